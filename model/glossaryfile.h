@@ -1,0 +1,29 @@
+// The glossary file (.qmd), little-endian, from offset 0:
+//   int32 ×3          version words (1, 1, 0 when written)
+//   text              Title            text  HtmlFile      bool  ShowEditor
+//   text              Editor           text  EMail         text  Summary
+//   bool              ReturnLink       text  ReturnLabel   text  ReturnURL
+//   int32             N, the number of term records
+//   N × record        text Name, Reading, Spell, Explanation, Related
+// text = int32 byte length L, then L bytes of CP932; bool = one byte (0 false).
+// No magic number, no checksum; records run bin 0 to 36, each in list order.
+#pragma once
+
+#include "model/stringlist.h"
+
+#include <filesystem>
+
+namespace qm {
+
+class TTermList;
+
+// Reads the file into the glossary, which is left untouched when the file
+// cannot be opened or is corrupt (std::runtime_error naming the file).
+void LoadGlossaryFile(TTermList& glossary, const std::filesystem::path& path,
+                      TStringList* dropped = nullptr);
+
+// Replaces the file atomically. On failure the old file is whole, the
+// glossary keeps its Modified flag and version words, and the error names the file.
+void SaveGlossaryFile(TTermList& glossary, const std::filesystem::path& path);
+
+} // namespace qm

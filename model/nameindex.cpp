@@ -1,0 +1,59 @@
+#include "model/nameindex.h"
+
+#include "model/term.h"
+
+#include <functional>
+
+namespace qm {
+
+size_t NameIndex::Hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
+
+std::string_view NameIndex::NameOf(const TTerm* term) { return term->Name; }
+
+void NameIndex::Grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+    const size_t mask = slots_.size() - 1;
+    for (const Slot& s : old) {
+        if (!s.term) continue;
+        size_t i = s.hash & mask;
+        while (slots_[i].term) i = (i + 1) & mask;
+        slots_[i] = s;
+    }
+}
+
+void NameIndex::Insert(TTerm* term) {
+    if ((size_ + 1) * 2 > slots_.size()) Grow();
+    const size_t mask = slots_.size() - 1;
+    const size_t hash = Hash(term->Name);
+    size_t i = hash & mask;
+    while (slots_[i].term) i = (i + 1) & mask;
+    slots_[i] = {hash, term};
+    ++size_;
+}
+
+void NameIndex::Erase(const TTerm* term) {
+    if (slots_.empty()) return;
+    const size_t mask = slots_.size() - 1;
+    size_t i = Hash(term->Name) & mask;
+    while (slots_[i].term && slots_[i].term != term) i = (i + 1) & mask;
+    if (!slots_[i].term) return;
+    // Pull later entries of the probe run back into the hole.
+    for (size_t j = (i + 1) & mask; slots_[j].term; j = (j + 1) & mask) {
+        size_t home = slots_[j].hash & mask;
+        bool movable = i <= j ? (home <= i || home > j) : (home <= i && home > j);
+        if (movable) {
+            slots_[i] = slots_[j];
+            i = j;
+        }
+    }
+    slots_[i] = Slot{};
+    --size_;
+}
+
+void NameIndex::Clear() {
+    slots_.clear();
+    size_ = 0;
+}
+
+} // namespace qm

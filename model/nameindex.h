@@ -1,0 +1,46 @@
+// The glossary's index of terms by exact Name: an open-addressing hash table
+// of term pointers (linear probing, backward-shift deletion), one entry per
+// term, so terms that share a name are all found.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+namespace qm {
+
+class TTerm;
+
+class NameIndex {
+public:
+    void Insert(TTerm* term);
+    void Erase(const TTerm* term);
+    void Clear();
+    size_t Size() const { return size_; }
+
+    // Calls fn(term) for every term whose Name equals name byte for byte.
+    template <typename Fn> void ForEach(std::string_view name, Fn&& fn) const;
+
+private:
+    struct Slot {
+        size_t hash = 0;
+        TTerm* term = nullptr;
+    };
+    static size_t Hash(std::string_view name);
+    static std::string_view NameOf(const TTerm* term);
+    void Grow();
+
+    std::vector<Slot> slots_;
+    size_t size_ = 0;
+};
+
+template <typename Fn> void NameIndex::ForEach(std::string_view name, Fn&& fn) const {
+    if (slots_.empty()) return;
+    const size_t mask = slots_.size() - 1;
+    const size_t hash = Hash(name);
+    for (size_t i = hash & mask; slots_[i].term; i = (i + 1) & mask) {
+        if (slots_[i].hash == hash && NameOf(slots_[i].term) == name) fn(slots_[i].term);
+    }
+}
+
+} // namespace qm

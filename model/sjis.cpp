@@ -1,0 +1,290 @@
+#include "model/sjis.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <iconv.h>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace qm {
+
+namespace {
+
+constexpr char32_t kEscapeBase = 0xF0000; // plane 15 private use area
+constexpr char32_t kNoChar = 0xFFFFFFFF;
+
+unsigned FoldChar(unsigned code) {
+    if (code >= 'A' && code <= 'Z') return code + 0x20;
+    if (code >= 0x8260 && code <= 0x8279) return code + 0x21; // Ａ–Ｚ
+    if (code >= 0x839F && code <= 0x83B6) return code + 0x20; // Α–Ω
+    if (code >= 0x8440 && code <= 0x844E) return code + 0x30; // А–Н
+    if (code >= 0x844F && code <= 0x8460) return code + 0x31; // О–Я; 0x847F is no character
+    return code;
+}
+
+// Walks a CP932 text one character at a time, calling fn(code, length).
+template <typename Fn> void ForEachChar(std::string_view text, Fn fn) {
+    size_t i = 0;
+    while (i < text.size()) {
+        auto b = static_cast<unsigned char>(text[i]);
+        if (IsLeadByte(b) && i + 1 < text.size()) {
+            fn((b << 8) | static_cast<unsigned char>(text[i + 1]), 2);
+            i += 2;
+        } else {
+            fn(b, 1);
+            i += 1;
+        }
+    }
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Decodes one UTF-8 sequence at text[i]; returns kNoChar for an invalid one.
+char32_t NextUtf8(std::string_view text, size_t& i) {
+    auto b0 = static_cast<unsigned char>(text[i]);
+    int len = b0 < 0x80 ? 1 : (b0 & 0xE0) == 0xC0 ? 2 : (b0 & 0xF0) == 0xE0 ? 3 : (b0 & 0xF8) == 0xF0 ? 4 : 0;
+    if (len == 0 || i + len > text.size()) {
+        ++i;
+        return kNoChar;
+    }
+    char32_t cp = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
+    for (int k = 1; k < len; ++k) {
+        auto b = static_cast<unsigned char>(text[i + k]);
+        if ((b & 0xC0) != 0x80) {
+            ++i;
+            return kNoChar;
+        }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+    i += len;
+    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return kNoChar;
+    return cp;
+}
+
+// glibc's CP932 converter, asked once per code and remembered.
+class Cp932Tables {
+public:
+    static const Cp932Tables& Get() {
+        static const Cp932Tables tables;
+        return tables;
+    }
+
+    // The code point a byte or two-byte code shows as; kNoChar when the code
+    // must be escaped (undecodable, or not surviving a round trip).
+    char32_t Decode(unsigned code) const { return decode_[code]; }
+
+    // The CP932 code of a code point, or -1. Variants that CP932 maps onto a
+    // code already taken (U+301C → 0x8160) are asked of iconv on first use.
+    int Encode(char32_t cp) const {
+        std::lock_guard lock(mutex_);
+        if (auto it = encode_.find(cp); it != encode_.end()) return it->second;
+        int code = IconvEncode(cp);
+        encode_.emplace(cp, code);
+        return code;
+    }
+
+private:
+    Cp932Tables() : decode_(0x10000, kNoChar) {
+        toUnicode_ = iconv_open("UTF-32LE", "CP932");
+        fromUnicode_ = iconv_open("CP932", "UTF-32LE");
+        if (toUnicode_ == reinterpret_cast<iconv_t>(-1) || fromUnicode_ == reinterpret_cast<iconv_t>(-1))
+            throw std::runtime_error("iconv に CP932 の変換がありません");
+        for (unsigned b = 0; b < 0x100; ++b)
+            if (!IsLeadByte(static_cast<unsigned char>(b))) Learn(b, 1);
+        for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+            if (!IsLeadByte(static_cast<unsigned char>(lead))) continue;
+            for (unsigned trail = 0x40; trail <= 0xFC; ++trail)
+                if (trail != 0x7F) Learn((lead << 8) | trail, 2);
+        }
+    }
+    ~Cp932Tables() {
+        iconv_close(toUnicode_);
+        iconv_close(fromUnicode_);
+    }
+    Cp932Tables(const Cp932Tables&) = delete;
+    Cp932Tables& operator=(const Cp932Tables&) = delete;
+
+    void Learn(unsigned code, int length) {
+        char in[2];
+        if (length == 2) {
+            in[0] = static_cast<char>(code >> 8);
+            in[1] = static_cast<char>(code & 0xFF);
+        } else {
+            in[0] = static_cast<char>(code);
+        }
+        char32_t out[4];
+        char* inp = in;
+        size_t inLeft = static_cast<size_t>(length);
+        char* outp = reinterpret_cast<char*>(out);
+        size_t outLeft = sizeof out;
+        iconv(toUnicode_, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(toUnicode_, &inp, &inLeft, &outp, &outLeft) == static_cast<size_t>(-1) || inLeft != 0 ||
+            sizeof out - outLeft != sizeof(char32_t))
+            return;
+        char32_t cp = out[0];
+        int back = IconvEncode(cp);
+        encode_.emplace(cp, back);
+        if (back == static_cast<int>(code)) decode_[code] = cp;
+    }
+
+    int IconvEncode(char32_t cp) const {
+        char32_t in[1] = {cp};
+        char out[8];
+        char* inp = reinterpret_cast<char*>(in);
+        size_t inLeft = sizeof in;
+        char* outp = out;
+        size_t outLeft = sizeof out;
+        iconv(fromUnicode_, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(fromUnicode_, &inp, &inLeft, &outp, &outLeft) == static_cast<size_t>(-1) || inLeft != 0)
+            return -1;
+        size_t n = sizeof out - outLeft;
+        if (n == 1) return static_cast<unsigned char>(out[0]);
+        if (n == 2) return (static_cast<unsigned char>(out[0]) << 8) | static_cast<unsigned char>(out[1]);
+        return -1;
+    }
+
+    std::vector<char32_t> decode_;
+    mutable std::unordered_map<char32_t, int> encode_;
+    mutable std::mutex mutex_;
+    iconv_t toUnicode_;
+    iconv_t fromUnicode_;
+};
+
+bool IsValidTrail(unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
+
+std::string Describe(char32_t cp) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(cp));
+    if (cp < 0x20 || cp == 0x7F) return hex;
+    return "「" + CodePointToUtf8(cp) + "」(" + hex + ")";
+}
+
+} // namespace
+
+std::string FoldCase(std::string_view text) {
+    std::string out(text);
+    size_t i = 0;
+    ForEachChar(text, [&](unsigned code, int length) {
+        unsigned folded = FoldChar(code);
+        if (folded != code) {
+            if (length == 2) {
+                out[i] = static_cast<char>(folded >> 8);
+                out[i + 1] = static_cast<char>(folded & 0xFF);
+            } else {
+                out[i] = static_cast<char>(folded);
+            }
+        }
+        i += static_cast<size_t>(length);
+    });
+    return out;
+}
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false; // folding keeps every character's length
+    size_t i = 0;
+    while (i < a.size()) {
+        auto ca = static_cast<unsigned char>(a[i]);
+        auto cb = static_cast<unsigned char>(b[i]);
+        if (IsLeadByte(ca) && i + 1 < a.size()) {
+            if (!IsLeadByte(cb)) return false;
+            unsigned x = (ca << 8) | static_cast<unsigned char>(a[i + 1]);
+            unsigned y = (cb << 8) | static_cast<unsigned char>(b[i + 1]);
+            if (FoldChar(x) != FoldChar(y)) return false;
+            i += 2;
+        } else {
+            if (IsLeadByte(cb) && i + 1 < b.size()) return false;
+            if (FoldChar(ca) != FoldChar(cb)) return false;
+            i += 1;
+        }
+    }
+    return true;
+}
+
+std::string CodePointToUtf8(char32_t cp) {
+    std::string out;
+    AppendUtf8(out, cp);
+    return out;
+}
+
+std::string Cp932ToUtf8(std::string_view sjis) {
+    const auto& tables = Cp932Tables::Get();
+    std::string out;
+    out.reserve(sjis.size() + sjis.size() / 2);
+    size_t i = 0;
+    while (i < sjis.size()) {
+        auto b = static_cast<unsigned char>(sjis[i]);
+        unsigned code = b;
+        size_t length = 1;
+        if (IsLeadByte(b) && i + 1 < sjis.size() && IsValidTrail(static_cast<unsigned char>(sjis[i + 1]))) {
+            code = (b << 8) | static_cast<unsigned char>(sjis[i + 1]);
+            length = 2;
+        }
+        if (code < 0x80) {
+            out += static_cast<char>(code);
+        } else {
+            char32_t cp = IsLeadByte(b) && length == 1 ? kNoChar : tables.Decode(code);
+            AppendUtf8(out, cp == kNoChar ? kEscapeBase + code : cp);
+        }
+        i += length;
+    }
+    return out;
+}
+
+std::string Utf8ToCp932(std::string_view utf8) {
+    const auto& tables = Cp932Tables::Get();
+    std::string out;
+    out.reserve(utf8.size());
+    size_t i = 0;
+    while (i < utf8.size()) {
+        if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+            out += utf8[i++];
+            continue;
+        }
+        size_t start = i;
+        char32_t cp = NextUtf8(utf8, i);
+        if (cp == kNoChar) {
+            throw ConversionError(cp, "UTF-8 として正しくないバイト列があります（" + std::to_string(start + 1) +
+                                          " バイト目）");
+        }
+        int code = -1;
+        if (cp >= kEscapeBase && cp <= kEscapeBase + 0xFFFF) {
+            // Only what Cp932ToUtf8 produces comes back: an escaped byte or code.
+            unsigned raw = cp - kEscapeBase;
+            bool twoByte = raw > 0xFF;
+            bool escaped = twoByte ? IsLeadByte(static_cast<unsigned char>(raw >> 8)) &&
+                                         IsValidTrail(static_cast<unsigned char>(raw & 0xFF)) &&
+                                         tables.Decode(raw) == kNoChar
+                                   : raw >= 0x80 && (IsLeadByte(static_cast<unsigned char>(raw)) ||
+                                                     tables.Decode(raw) == kNoChar);
+            if (escaped) code = static_cast<int>(raw);
+        } else {
+            code = tables.Encode(cp);
+        }
+        if (code < 0) throw ConversionError(cp, Describe(cp) + " は Shift_JIS (CP932) で表せない文字です");
+        if (code > 0xFF) out += static_cast<char>(code >> 8);
+        out += static_cast<char>(code & 0xFF);
+    }
+    return out;
+}
+
+} // namespace qm

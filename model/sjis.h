@@ -1,0 +1,57 @@
+// Shift_JIS (CP932) text: character walking, case folding and the one
+// conversion pair between CP932 and UTF-8 that every edge of the program uses.
+//
+// Glossary text is a std::string of CP932 bytes throughout the core; UTF-8
+// appears only where text leaves for a widget, a terminal or a file name.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace qm {
+
+// A byte that begins a two-byte character: 0x81–0x9F or 0xE0–0xFC.
+constexpr bool IsLeadByte(unsigned char b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+constexpr bool IsLeadByte(char b) { return IsLeadByte(static_cast<unsigned char>(b)); }
+
+// Lower-cases character by character: ASCII A–Z, and the double-byte capitals
+// of full-width Latin, Greek and Cyrillic. The second byte of a double-byte
+// character is never folded on its own. The result has the input's length.
+std::string FoldCase(std::string_view text);
+
+// Equality "without regard to letter case", by the folding above.
+bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+
+// Thrown when Unicode text holds a character that CP932 cannot hold, or is
+// not valid UTF-8. what() is UTF-8 and names the character.
+class ConversionError : public std::runtime_error {
+public:
+    ConversionError(char32_t codePoint, const std::string& message)
+        : std::runtime_error(message), codePoint_(codePoint) {}
+    char32_t CodePoint() const { return codePoint_; }
+
+private:
+    char32_t codePoint_;
+};
+
+// CP932 → UTF-8. Never fails and never loses a byte: bytes that CP932 cannot
+// decode, a lone lead byte, and codes that would not come back unchanged
+// (the NEC and IBM duplicates) become code points of plane 15's private use
+// area, U+F0000 + the byte or the two-byte code, which Utf8ToCp932 turns back.
+std::string Cp932ToUtf8(std::string_view sjis);
+
+// UTF-8 → CP932, strict: a character CP932 cannot hold throws ConversionError.
+// The usual variants map as glibc's CP932 maps them (U+301C → 0x8160 …).
+std::string Utf8ToCp932(std::string_view utf8);
+
+// A CP932 constant written readably in the source: Sjis("用語") is the CP932
+// form of the UTF-8 literal. Use it for captions and messages, not in loops.
+inline std::string Sjis(std::string_view utf8) { return Utf8ToCp932(utf8); }
+
+// The UTF-8 form of one code point (for messages naming a character).
+std::string CodePointToUtf8(char32_t cp);
+
+} // namespace qm

@@ -1,0 +1,186 @@
+#include "model/termlist.h"
+
+#include "model/binaryio.h"
+#include "model/sjis.h"
+#include "model/term.h"
+
+namespace qm {
+
+namespace {
+// Every record holds at least its five text lengths.
+constexpr uint64_t kMinRecordSize = 5 * 4;
+} // namespace
+
+const std::string& TTermList::DefaultTitle() {
+    static const std::string title = Sjis("(無題)");
+    return title;
+}
+
+const std::string& TTermList::DefaultSummary() {
+    static const std::string summary =
+        Sjis("（Quillmereの[ファイル(F) | プロパティ(P)]で用語集のタイトルや紹介文、編集者情報の設定が行えます。）");
+    return summary;
+}
+
+TTermList::TTermList() : Title(DefaultTitle()), Summary(DefaultSummary()) {
+    bins_.reserve(CategoryCount);
+    for (int c = 0; c < CategoryCount; ++c) {
+        bins_.push_back(std::make_unique<TTermListBin>(c));
+        bins_.back()->glossary_ = this;
+    }
+}
+
+TTermList::~TTermList() = default;
+
+int TTermList::Count() const {
+    int count = 0;
+    for (const auto& bin : bins_) count += bin->Count();
+    return count;
+}
+
+bool TTermList::Add(std::unique_ptr<TTerm>& term) {
+    if (!term || bins_.empty()) return false;
+    int category = term->IndexCategory();
+    if (category == NoCategory) return false;
+    bins_[static_cast<size_t>(category)]->Insert(std::move(term));
+    Modified = true;
+    return true;
+}
+
+bool TTermList::Holds(const TTerm* term) const {
+    return term && term->Bin() && term->Bin()->glossary_ == this;
+}
+
+bool TTermList::Remove(TTerm* term) {
+    Modified = true;
+    if (!Holds(term)) return false;
+    return bins_[static_cast<size_t>(term->Bin()->Category())]->Remove(term);
+}
+
+void TTermList::Clear() {
+    names_.Clear();
+    for (auto& bin : bins_) {
+        bin->glossary_ = nullptr; // the index is already empty
+        bin->Clear();
+        bin->glossary_ = this;
+    }
+}
+
+void TTermList::FreeBins() {
+    Clear();
+    bins_.clear();
+}
+
+template <typename Pred> TTerm* TTermList::FirstNamed(std::string_view name, Pred inBin) const {
+    TTerm* best = nullptr;
+    int bestCategory = CategoryCount;
+    names_.ForEach(name, [&](TTerm* t) {
+        int c = t->Bin()->Category();
+        if (!inBin(c)) return;
+        if (!best || c < bestCategory || (c == bestCategory && t->Bin()->IndexOf(t) < t->Bin()->IndexOf(best))) {
+            best = t;
+            bestCategory = c;
+        }
+    });
+    return best;
+}
+
+TTerm* TTermList::FindByName(std::string_view name) const {
+    int category = ClassifyKey(NameKey(name));
+    if (category < FirstKanaCategory) return FirstNamed(name, [&](int c) { return c == category; });
+    return FirstNamed(name, [](int c) { return c >= FirstKanaCategory; });
+}
+
+TTerm* TTermList::FindAnywhere(std::string_view name) const {
+    return FirstNamed(name, [](int) { return true; });
+}
+
+void TTermList::GetAllNames(TStringList& names) const {
+    names.clear();
+    names.reserve(static_cast<size_t>(Count()));
+    for (const auto& bin : bins_)
+        for (TTerm* p = bin->Head(); p; p = p->Next()) names.push_back(p->Name);
+}
+
+void TTermList::NamesReferring(std::string_view name, TStringList& names) const {
+    for (const auto& bin : bins_) bin->NamesReferring(name, names);
+}
+
+void TTermList::RelateAll() {
+    for (auto& bin : bins_) bin->RelateAll(*this);
+    Modified = true;
+}
+
+void TTermList::SaveToStream(BinaryWriter& out) {
+    HeaderWords = {1, 1, 0};
+    for (int32_t word : HeaderWords) out.WriteInt32(word);
+    out.WriteText(Title);
+    out.WriteText(HtmlFile);
+    out.WriteBool(ShowEditor);
+    out.WriteText(Editor);
+    out.WriteText(EMail);
+    out.WriteText(Summary);
+    out.WriteBool(ReturnLink);
+    out.WriteText(ReturnLabel);
+    out.WriteText(ReturnURL);
+    out.WriteInt32(Count());
+    for (const auto& bin : bins_) bin->WriteTo(out);
+    out.Flush();
+    Modified = false;
+}
+
+void TTermList::ReadContent(BinaryReader& in, TStringList* dropped) {
+    for (int32_t& word : HeaderWords) word = in.ReadInt32("バージョン番号");
+    Title = in.ReadText("タイトル");
+    HtmlFile = in.ReadText("HTML保存先");
+    ShowEditor = in.ReadBool("編集者情報の表示");
+    Editor = in.ReadText("編集者");
+    EMail = in.ReadText("E-Mail");
+    Summary = in.ReadText("見出し文章");
+    ReturnLink = in.ReadBool("戻るリンクの有無");
+    ReturnLabel = in.ReadText("戻るリンクのラベル");
+    ReturnURL = in.ReadText("戻るリンクのURL");
+    int32_t count = in.ReadInt32("用語数");
+    if (count < 0) throw FormatError("用語数が負の値 (" + std::to_string(count) + ") です");
+    if (static_cast<uint64_t>(count) > in.Remaining() / kMinRecordSize)
+        throw FormatError("用語数 (" + std::to_string(count) + ") がファイルの残り (" +
+                          std::to_string(in.Remaining()) + " バイト) に収まりません");
+    for (int32_t i = 0; i < count; ++i) {
+        auto term = std::make_unique<TTerm>();
+        try {
+            term->ReadFrom(in);
+        } catch (const FormatError& e) {
+            throw FormatError(std::to_string(i + 1) + " 件目の用語の" + e.what());
+        }
+        if (!Add(term) && dropped) dropped->push_back(term->Name);
+    }
+    Modified = false;
+}
+
+void TTermList::LoadFromStream(BinaryReader& in, TStringList* dropped) {
+    TTermList fresh;
+    TStringList droppedHere;
+    fresh.ReadContent(in, dropped ? &droppedHere : nullptr);
+    Swap(fresh);
+    if (dropped) *dropped = std::move(droppedHere);
+}
+
+void TTermList::Swap(TTermList& other) noexcept {
+    std::swap(Modified, other.Modified);
+    std::swap(HeaderWords, other.HeaderWords);
+    std::swap(Title, other.Title);
+    std::swap(HtmlFile, other.HtmlFile);
+    std::swap(ShowEditor, other.ShowEditor);
+    std::swap(Editor, other.Editor);
+    std::swap(EMail, other.EMail);
+    std::swap(Summary, other.Summary);
+    std::swap(ReturnLink, other.ReturnLink);
+    std::swap(ReturnLabel, other.ReturnLabel);
+    std::swap(ReturnURL, other.ReturnURL);
+    std::swap(bins_, other.bins_);
+    std::swap(names_, other.names_);
+    for (auto& bin : bins_) bin->glossary_ = this;
+    for (auto& bin : other.bins_) bin->glossary_ = &other;
+}
+
+} // namespace qm

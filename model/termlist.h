@@ -1,0 +1,90 @@
+// TTermList: the glossary document. 37 index bins holding every term, the
+// changed flag, the version words of the file and the nine properties that
+// describe the published site.
+#pragma once
+
+#include "model/indexcategory.h"
+#include "model/nameindex.h"
+#include "model/stringlist.h"
+#include "model/termlistbin.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qm {
+
+class TTerm;
+class BinaryReader;
+class BinaryWriter;
+
+class TTermList {
+public:
+    bool Modified = false;
+    std::array<int32_t, 3> HeaderWords{1, 1, 0};
+
+    // The nine properties, in the order of the file.
+    std::string Title;
+    std::string HtmlFile; // CP932, like every other text
+    bool ShowEditor = true;
+    std::string Editor;
+    std::string EMail;
+    std::string Summary;
+    bool ReturnLink = true;
+    std::string ReturnLabel;
+    std::string ReturnURL;
+
+    TTermList();
+    ~TTermList();
+    TTermList(const TTermList&) = delete;
+    TTermList& operator=(const TTermList&) = delete;
+
+    static const std::string& DefaultTitle();
+    static const std::string& DefaultSummary();
+
+    int BinCount() const { return static_cast<int>(bins_.size()); }
+    TTermListBin& Bin(int category) { return *bins_.at(static_cast<size_t>(category)); }
+    const TTermListBin& Bin(int category) const { return *bins_.at(static_cast<size_t>(category)); }
+    int Count() const;
+
+    // Files the term into the bin of its category and takes it (term becomes
+    // empty); a term of no category is refused and stays with the caller.
+    bool Add(std::unique_ptr<TTerm>& term);
+    // Removes and destroys a term this glossary holds; false for any other.
+    bool Remove(TTerm* term);
+    bool Holds(const TTerm* term) const;
+    void Clear();
+    void FreeBins();
+
+    // The term named exactly so: in the bin the name classifies into, or for
+    // a name of no Latin or digit category, in the kana bins 27..36.
+    TTerm* FindByName(std::string_view name) const;
+    // The first term so named over bins 0..36, each in list order.
+    TTerm* FindAnywhere(std::string_view name) const;
+    void GetAllNames(TStringList& names) const;
+    void NamesReferring(std::string_view name, TStringList& names) const;
+    void RelateAll();
+
+    // The glossary file. Loading builds a new glossary and takes it over only
+    // when the whole stream was read, so a corrupt file changes nothing here.
+    // Records that fit no category are dropped; their names go to *dropped.
+    void SaveToStream(BinaryWriter& out);
+    void LoadFromStream(BinaryReader& in, TStringList* dropped = nullptr);
+
+    void Swap(TTermList& other) noexcept;
+
+private:
+    friend class TTermListBin;
+    void NoteFiled(TTerm* term) { names_.Insert(term); }
+    void NoteRemoving(const TTerm* term) { names_.Erase(term); }
+    void ReadContent(BinaryReader& in, TStringList* dropped);
+    template <typename Pred> TTerm* FirstNamed(std::string_view name, Pred inBin) const;
+
+    std::vector<std::unique_ptr<TTermListBin>> bins_;
+    NameIndex names_;
+};
+
+} // namespace qm

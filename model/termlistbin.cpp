@@ -1,0 +1,210 @@
+#include "model/termlistbin.h"
+
+#include "model/binaryio.h"
+#include "model/indexcategory.h"
+#include "model/sjis.h"
+#include "model/term.h"
+#include "model/termlist.h"
+
+#include <algorithm>
+
+namespace qm {
+
+TTermListBin::TTermListBin(int category) : category_(category) {}
+
+TTermListBin::~TTermListBin() {
+    glossary_ = nullptr;
+    Clear();
+}
+
+std::string TTermListBin::SortKey(const TTerm& term) const {
+    if (category_ >= FirstKanaCategory) return KatakanaToHiragana(term.Reading);
+    return FoldCase(term.Name);
+}
+
+bool TTermListBin::Holds(const TTerm* term) const { return term && term->bin_ == this; }
+
+void TTermListBin::LinkAtTail(TTerm* term) {
+    term->prev_ = tail_;
+    term->next_ = nullptr;
+    if (tail_)
+        tail_->next_ = term;
+    else
+        head_ = term;
+    tail_ = term;
+}
+
+void TTermListBin::LinkBefore(TTerm* term, TTerm* next) {
+    term->next_ = next;
+    term->prev_ = next->prev_;
+    if (next->prev_)
+        next->prev_->next_ = term;
+    else
+        head_ = term;
+    next->prev_ = term;
+}
+
+void TTermListBin::Renumber(TermBlock& block, size_t fromSlot) {
+    for (size_t i = fromSlot; i < block.items.size(); ++i) {
+        block.items[i]->block_ = &block;
+        block.items[i]->slot_ = static_cast<uint32_t>(i);
+    }
+}
+
+void TTermListBin::InsertIntoBlock(size_t blockIndex, size_t slot, TTerm* term) {
+    TermBlock& block = *blocks_[blockIndex];
+    block.items.insert(block.items.begin() + static_cast<std::ptrdiff_t>(slot), term);
+    Renumber(block, slot);
+    cleanBlocks_ = std::min(cleanBlocks_, blockIndex + 1);
+    if (block.items.size() > kMaxBlock) SplitBlock(blockIndex);
+}
+
+void TTermListBin::SplitBlock(size_t blockIndex) {
+    TermBlock& block = *blocks_[blockIndex];
+    auto half = block.items.begin() + static_cast<std::ptrdiff_t>(block.items.size() / 2);
+    auto tail = std::make_unique<TermBlock>();
+    tail->items.assign(half, block.items.end());
+    block.items.erase(half, block.items.end());
+    Renumber(*tail, 0);
+    blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(blockIndex) + 1, std::move(tail));
+    cleanBlocks_ = std::min(cleanBlocks_, blockIndex + 1);
+}
+
+void TTermListBin::Insert(std::unique_ptr<TTerm> owned) {
+    TTerm* term = owned.release();
+    term->sortKey_ = SortKey(*term);
+    term->bin_ = this;
+    const std::string& key = term->sortKey_;
+    if (!tail_ || key >= tail_->sortKey_) {
+        // In order (the way a saved file comes back): fill the last block.
+        if (blocks_.empty() || blocks_.back()->items.size() >= kMaxBlock) {
+            blocks_.push_back(std::make_unique<TermBlock>());
+        }
+        TermBlock& last = *blocks_.back();
+        last.items.push_back(term);
+        term->block_ = &last;
+        term->slot_ = static_cast<uint32_t>(last.items.size() - 1);
+        LinkAtTail(term);
+    } else {
+        // The first block whose last key is greater holds the place; within it,
+        // the place after every equal key.
+        auto byLastKey = [](const std::string& k, const std::unique_ptr<TermBlock>& b) {
+            return k < b->items.back()->sortKey_;
+        };
+        auto blockIt = std::upper_bound(blocks_.begin(), blocks_.end(), key, byLastKey);
+        auto& items = (*blockIt)->items;
+        auto slotIt = std::upper_bound(items.begin(), items.end(), key,
+                                       [](const std::string& k, const TTerm* t) { return k < t->sortKey_; });
+        TTerm* next = *slotIt;
+        InsertIntoBlock(static_cast<size_t>(blockIt - blocks_.begin()), static_cast<size_t>(slotIt - items.begin()),
+                        term);
+        LinkBefore(term, next);
+    }
+    ++count_;
+    if (glossary_) glossary_->NoteFiled(term);
+}
+
+size_t TTermListBin::BlockIndexOf(const TermBlock* block) const {
+    auto it = std::find_if(blocks_.begin(), blocks_.end(), [&](const auto& b) { return b.get() == block; });
+    return static_cast<size_t>(it - blocks_.begin());
+}
+
+bool TTermListBin::Remove(TTerm* term) {
+    if (!Holds(term)) return false;
+    if (glossary_) glossary_->NoteRemoving(term);
+    if (term->prev_)
+        term->prev_->next_ = term->next_;
+    else
+        head_ = term->next_;
+    if (term->next_)
+        term->next_->prev_ = term->prev_;
+    else
+        tail_ = term->prev_;
+
+    TermBlock* block = term->block_;
+    size_t blockIndex = BlockIndexOf(block);
+    block->items.erase(block->items.begin() + term->slot_);
+    if (block->items.empty()) {
+        blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(blockIndex));
+        cleanBlocks_ = std::min(cleanBlocks_, blockIndex);
+    } else {
+        Renumber(*block, term->slot_);
+        cleanBlocks_ = std::min(cleanBlocks_, blockIndex + 1);
+    }
+    --count_;
+    delete term;
+    return true;
+}
+
+void TTermListBin::Clear() {
+    TTerm* p = head_;
+    while (p) {
+        TTerm* next = p->next_;
+        if (glossary_) glossary_->NoteRemoving(p);
+        delete p;
+        p = next;
+    }
+    head_ = tail_ = nullptr;
+    count_ = 0;
+    blocks_.clear();
+    cleanBlocks_ = 0;
+}
+
+void TTermListBin::UpdateFirsts() const {
+    for (size_t i = cleanBlocks_; i < blocks_.size(); ++i) {
+        blocks_[i]->first = i == 0 ? 0 : blocks_[i - 1]->first + static_cast<int>(blocks_[i - 1]->items.size());
+    }
+    cleanBlocks_ = blocks_.size();
+}
+
+TTerm* TTermListBin::At(int position) const {
+    if (position < 0 || position >= count_) return nullptr;
+    UpdateFirsts();
+    auto it = std::upper_bound(blocks_.begin(), blocks_.end(), position,
+                               [](int pos, const std::unique_ptr<TermBlock>& b) { return pos < b->first; });
+    const TermBlock& block = **(it - 1);
+    return block.items[static_cast<size_t>(position - block.first)];
+}
+
+int TTermListBin::IndexOf(const TTerm* term) const {
+    if (!Holds(term)) return count_;
+    UpdateFirsts();
+    return term->block_->first + static_cast<int>(term->slot_);
+}
+
+TTerm* TTermListBin::FindByName(std::string_view name) const {
+    for (TTerm* p = head_; p; p = p->next_)
+        if (p->Name == name) return p;
+    return nullptr;
+}
+
+void TTermListBin::GetNames(TStringList& names) const {
+    names.clear();
+    names.reserve(static_cast<size_t>(count_));
+    for (TTerm* p = head_; p; p = p->next_) names.push_back(p->Name);
+}
+
+void TTermListBin::NamesReferring(std::string_view name, TStringList& names) const {
+    for (TTerm* p = head_; p; p = p->next_)
+        if (p->HasRelated(name)) names.push_back(p->Name);
+}
+
+int TTermListBin::AnchorIndex(const TTerm* term) const {
+    if (!term || !term->Spell.empty()) return -1;
+    int counter = 0;
+    for (TTerm* p = head_; p; p = p->next_) {
+        if (p->Equals(term)) return counter;
+        if (p->Spell.empty()) ++counter;
+    }
+    return -1;
+}
+
+void TTermListBin::RelateAll(TTermList& glossary) {
+    for (TTerm* p = head_; p; p = p->next_) p->UpdateMutualLinks(glossary, {}, {});
+}
+
+void TTermListBin::WriteTo(BinaryWriter& out) const {
+    for (TTerm* p = head_; p; p = p->next_) p->WriteTo(out);
+}
+
+} // namespace qm

@@ -1,0 +1,82 @@
+// TTermListBin: the terms of one index category as a sorted doubly linked
+// list (Head, Prev, Next), stable for equal keys.
+//
+// Beside the links the bin keeps its terms in a list of blocks of at most
+// kMaxBlock entries, each block knowing its first position. That makes
+// Count constant, At and IndexOf logarithmic, appending in order constant and
+// inserting in the middle a binary search plus a short move inside one block.
+#pragma once
+
+#include "model/stringlist.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qm {
+
+class TTerm;
+class TTermList;
+class BinaryWriter;
+
+struct TermBlock {
+    std::vector<TTerm*> items;
+    int first = 0; // position of items[0] in the bin; valid below the bin's dirty mark
+};
+
+class TTermListBin {
+public:
+    explicit TTermListBin(int category);
+    ~TTermListBin(); // destroys the terms still held
+    TTermListBin(const TTermListBin&) = delete;
+    TTermListBin& operator=(const TTermListBin&) = delete;
+
+    int Category() const { return category_; }
+    TTerm* Head() const { return head_; }
+    TTerm* Tail() const { return tail_; }
+
+    // Links the term in after every term of an equal or lower key; takes ownership.
+    void Insert(std::unique_ptr<TTerm> term);
+    // Unlinks and destroys a term this bin holds; anything else is left alone.
+    bool Remove(TTerm* term);
+    void Clear();
+
+    int Count() const { return count_; }
+    bool Holds(const TTerm* term) const;
+    TTerm* At(int position) const;
+    int IndexOf(const TTerm* term) const; // Count() when not held
+    TTerm* FindByName(std::string_view name) const;
+    void GetNames(TStringList& names) const;
+    void NamesReferring(std::string_view name, TStringList& names) const;
+    // The number the body page anchors a term without Spell by; -1 with a Spell.
+    int AnchorIndex(const TTerm* term) const;
+
+    void RelateAll(TTermList& glossary);
+    void WriteTo(BinaryWriter& out) const;
+
+    // The key this bin sorts a term by.
+    std::string SortKey(const TTerm& term) const;
+
+private:
+    friend class TTermList;
+    static constexpr size_t kMaxBlock = 512;
+
+    void LinkBefore(TTerm* term, TTerm* next);
+    void LinkAtTail(TTerm* term);
+    void InsertIntoBlock(size_t blockIndex, size_t slot, TTerm* term);
+    void SplitBlock(size_t blockIndex);
+    void Renumber(TermBlock& block, size_t fromSlot);
+    void UpdateFirsts() const;
+    size_t BlockIndexOf(const TermBlock* block) const;
+
+    int category_;
+    TTerm* head_ = nullptr;
+    TTerm* tail_ = nullptr;
+    int count_ = 0;
+    std::vector<std::unique_ptr<TermBlock>> blocks_;
+    mutable size_t cleanBlocks_ = 0; // blocks_[0 .. cleanBlocks_) have a correct `first`
+    TTermList* glossary_ = nullptr;  // told of every term filed or removed, for its name index
+};
+
+} // namespace qm
