@@ -1,0 +1,68 @@
+// An INI document read and written the way the Windows profile functions do:
+//
+//   [Section]        a section header; blanks around the name are ignored
+//   Key = value      a key; blanks around key and value are ignored, and one
+//                    pair of matching quotes ("…" or '…') around the value too
+//
+// Section and key names match without regard to case; the first matching
+// section, and in it the first matching key, count. CR LF, a lone CR and a
+// lone LF each end a line. Writing a key that is present replaces its line; a
+// missing key goes after the last line of its section, a missing section at
+// the end. Every other line (comments, blank lines, keys of other programs)
+// is kept byte for byte. The document is written back with CR LF.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qm {
+
+class IniDocument {
+public:
+    IniDocument() = default;
+    explicit IniDocument(std::string_view bytes);
+
+    // The value as read: trimmed, one pair of matching quotes removed.
+    std::optional<std::string> ReadValue(std::string_view section, std::string_view key) const;
+    std::string ReadString(std::string_view section, std::string_view key,
+                           std::string_view fallback) const;
+    // A decimal integer with an optional sign, or hexadecimal after "$", "0x"
+    // or "0X" read as 32-bit two's complement; anything else gives fallback.
+    int32_t ReadInteger(std::string_view section, std::string_view key, int32_t fallback) const;
+    bool ReadBool(std::string_view section, std::string_view key, bool fallback) const;
+
+    void WriteString(std::string_view section, std::string_view key, std::string_view value);
+    void WriteInteger(std::string_view section, std::string_view key, int32_t value);
+    void WriteBool(std::string_view section, std::string_view key, bool value);
+
+    const std::vector<std::string>& Lines() const { return lines_; }
+    // Every line followed by CR LF.
+    std::string Serialize() const;
+
+private:
+    struct Range {
+        size_t header; // index of the section's header line
+        size_t end;    // one past its last line
+    };
+    std::optional<Range> FindSection(std::string_view section) const;
+    std::optional<size_t> FindKey(const Range& range, std::string_view key) const;
+
+    std::vector<std::string> lines_;
+};
+
+// Parses an integer by the rules of ReadInteger; nullopt when it is none.
+std::optional<int32_t> ParseIniInteger(std::string_view text);
+
+// The document in a file; a file that does not exist (nor its folder) reads
+// as an empty document. Other failures throw "ファイル %s を開けません".
+IniDocument ReadIniFile(const std::filesystem::path& path);
+
+// Replaces the file atomically, creating its folder when missing. On failure
+// the file is left as it was and std::runtime_error says "%s に書き込めません".
+void WriteIniFile(const IniDocument& doc, const std::filesystem::path& path);
+
+} // namespace qm
