@@ -1,0 +1,126 @@
+#include "html/sitewriter.h"
+
+#include "html/bodypage.h"
+#include "html/headerpage.h"
+#include "html/htmltext.h"
+#include "html/listpage.h"
+#include "model/atomicfile.h"
+#include "model/sjis.h"
+#include "model/termlist.h"
+
+#include <system_error>
+
+namespace qm {
+
+namespace {
+
+template <typename Fill> void WritePageFile(const std::filesystem::path& path, Fill&& fill) {
+    AtomicFile file(path);
+    PageWriter out(file);
+    fill(out);
+    out.Flush();
+    file.Commit();
+}
+
+// nativeFrameset is where the files go; framesetName is the frameset's file
+// name in CP932, from which the pages' names inside the site are made.
+bool Publish(const TTermList& glossary, const TEnvOpt& opt,
+             const std::filesystem::path& nativeFrameset, std::string_view framesetName,
+             const PublishClock& clock) {
+    const std::string native = nativeFrameset.string();
+    const size_t slash = native.rfind('/');
+    if (slash == std::string::npos)
+        return false;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(native.substr(0, slash + 1), ec))
+        return false;
+
+    const SiteFiles files = SitePaths(nativeFrameset);
+    const std::string head = HtmlHead(glossary);
+    const std::string listPage = HtmlPageFileName(framesetName, PageKind::List);
+    const std::string bodyPage = HtmlPageFileName(framesetName, PageKind::Body);
+    WritePageFile(files.Header, [&](PageWriter& out) {
+        WriteHeaderPage(out, glossary, opt, head, listPage, clock);
+    });
+    WritePageFile(files.List,
+                  [&](PageWriter& out) { WriteListPage(out, glossary, opt, head, bodyPage); });
+    WritePageFile(files.Body, [&](PageWriter& out) { WriteBodyPage(out, glossary, opt, head); });
+    WritePageFile(files.Frameset, [&](PageWriter& out) {
+        WriteFramesetPage(out, glossary, opt, head, framesetName);
+    });
+    return true;
+}
+
+} // namespace
+
+std::string HtmlPageFileName(std::string_view framesetPath, int kind) {
+    static constexpr std::string_view kSuffixes[] = {"_header", "_list", "_body"};
+    if (kind < 0 || kind > 2)
+        return std::string(framesetPath);
+    const size_t slash = framesetPath.rfind('/');
+    const size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
+    const size_t dot = framesetPath.rfind('.');
+    const size_t extStart =
+        (dot != std::string_view::npos && dot >= nameStart) ? dot : framesetPath.size();
+    std::string out(framesetPath.substr(0, extStart));
+    out += kSuffixes[kind];
+    out += framesetPath.substr(extStart);
+    return out;
+}
+
+std::string_view FileNamePart(std::string_view path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::string HtmlHead(const TTermList& glossary) {
+    const auto& v = glossary.HeaderWords;
+    return "<HEAD>\r\n"
+           "  <META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; CHARSET=Shift_JIS\">\r\n"
+           "  <META NAME=\"GENERATOR\" CONTENT=\"Quillmere - Version" +
+           VersionToStr(v[0], v[1], v[2]) +
+           "\">\r\n"
+           "  <META NAME=\"Author\" CONTENT=\"" +
+           glossary.EMail +
+           "\">\r\n"
+           "  <TITLE>" +
+           glossary.Title +
+           "</TITLE>\r\n"
+           "</HEAD>\r\n";
+}
+
+void WriteFramesetPage(PageWriter& out, const TTermList&, const TEnvOpt& opt, std::string_view head,
+                       std::string_view framesetPath) {
+    auto frame = [&](std::string_view indent, std::string_view name, PageKind kind) {
+        out.Item(std::string(indent) + "<FRAME NAME=\"" + std::string(name) + "\" SRC=\"" +
+                 std::string(FileNamePart(HtmlPageFileName(framesetPath, kind))) + "\">");
+    };
+    out.Item("<HTML>");
+    out.Item(head);
+    out.Item("<FRAMESET ROWS=\"" + std::to_string(opt.HeaderHeight) + "%,*\">");
+    frame("  ", "_header", PageKind::Header);
+    out.Item("  <FRAMESET COLS=\"" + std::to_string(opt.TermlistWidth) + "%,*\">");
+    frame("    ", "_list", PageKind::List);
+    frame("    ", "_body", PageKind::Body);
+    out.Item("  </FRAMESET>");
+    out.Item("</FRAMESET>");
+    out.Item("</HTML>");
+}
+
+SiteFiles SitePaths(const std::filesystem::path& frameset) {
+    const std::string path = frameset.string();
+    return {HtmlPageFileName(path, PageKind::Header), HtmlPageFileName(path, PageKind::List),
+            HtmlPageFileName(path, PageKind::Body), frameset};
+}
+
+bool SaveAsHtml(const TTermList& glossary, const TEnvOpt& opt, const PublishClock& clock) {
+    return Publish(glossary, opt, Cp932ToUtf8(glossary.HtmlFile), glossary.HtmlFile, clock);
+}
+
+bool SaveAsHtml(const TTermList& glossary, const TEnvOpt& opt,
+                const std::filesystem::path& framesetPath, const PublishClock& clock) {
+    const std::string name = Utf8ToCp932(FileNamePart(framesetPath.string()));
+    return Publish(glossary, opt, framesetPath, name, clock);
+}
+
+} // namespace qm
