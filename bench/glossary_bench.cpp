@@ -1,0 +1,380 @@
+// Timings of the glossary core on generated glossaries of 100,000 and
+// 1,000,000 terms, with a summary against the targets at the end.
+//
+// The heavy operations (filing, save, load, RelateAll) take manual time: each
+// iteration prepares its own input untimed (fresh terms, a fresh glossary)
+// and only the operation itself is measured; destroying the result is not.
+#include "bench/benchutil.h"
+#include "bench/generate.h"
+#include "model/binaryio.h"
+#include "model/glossaryfile.h"
+#include "model/term.h"
+#include "model/termlist.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qm::bench {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kSmall = 100000;
+constexpr size_t kLarge = 1000000;
+constexpr size_t kSampleCount = 1 << 16; // names and positions cycled through by the look-ups
+
+double Since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+ScratchDir& Scratch() {
+    static ScratchDir dir;
+    return dir;
+}
+
+// What the benchmarks of one size share, made on first use.
+struct Corpus {
+    std::unique_ptr<TTermList> glossary;
+    std::string bytes;          // its file
+    std::filesystem::path file; // the same bytes on disk
+    std::vector<std::string> hits;
+    std::vector<std::string> misses;
+};
+
+std::string FileBytes(TTermList& glossary) {
+    StringSink sink;
+    BinaryWriter writer(sink);
+    glossary.SaveToStream(writer);
+    return std::move(sink.bytes);
+}
+
+Corpus& CorpusOf(size_t terms) {
+    static std::map<size_t, Corpus> cache;
+    auto found = cache.find(terms);
+    if (found != cache.end())
+        return found->second;
+    Corpus& c = cache[terms];
+    c.glossary = GenerateGlossary(terms);
+    c.bytes = FileBytes(*c.glossary);
+    c.file = Scratch().Path() / ("glossary-" + std::to_string(terms) + ".qmd");
+    WriteAndSync(c.file, c.bytes);
+    TStringList names;
+    c.glossary->GetAllNames(names);
+    SplitMix64 rng(terms);
+    for (size_t i = 0; i < kSampleCount; ++i) {
+        c.hits.push_back(names[rng.Below(names.size())]);
+        c.misses.push_back(names[rng.Below(names.size())] + "~");
+    }
+    return c;
+}
+
+std::unique_ptr<TTermList> LoadBytes(const std::string& bytes) {
+    auto list = std::make_unique<TTermList>();
+    MemorySource source(bytes);
+    BinaryReader reader(source, bytes.size());
+    list->LoadFromStream(reader);
+    return list;
+}
+
+// --- heavy operations, manual time ---
+
+void BM_Add(benchmark::State& state, size_t terms) {
+    for (auto _ : state) {
+        auto made = GenerateTerms(terms);
+        auto list = std::make_unique<TTermList>();
+        auto start = Clock::now();
+        for (auto& term : made)
+            list->Add(term);
+        state.SetIterationTime(Since(start));
+        benchmark::DoNotOptimize(list->Count());
+    }
+}
+
+void BM_Save(benchmark::State& state, size_t terms) {
+    Corpus& c = CorpusOf(terms);
+    auto path = Scratch().Path() / "saved.qmd";
+    for (auto _ : state) {
+        auto start = Clock::now();
+        SaveGlossaryFile(*c.glossary, path);
+        state.SetIterationTime(Since(start));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.bytes.size()));
+}
+
+void BM_WriteFsync(benchmark::State& state, size_t terms) {
+    Corpus& c = CorpusOf(terms);
+    auto path = Scratch().Path() / "plain.bin";
+    for (auto _ : state) {
+        auto start = Clock::now();
+        WriteAndSync(path, c.bytes);
+        state.SetIterationTime(Since(start));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.bytes.size()));
+}
+
+void BM_Load(benchmark::State& state, size_t terms) {
+    Corpus& c = CorpusOf(terms);
+    for (auto _ : state) {
+        auto list = std::make_unique<TTermList>();
+        auto start = Clock::now();
+        LoadGlossaryFile(*list, c.file);
+        state.SetIterationTime(Since(start));
+        if (static_cast<size_t>(list->Count()) != terms)
+            state.SkipWithError("loaded a different count");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.bytes.size()));
+}
+
+void BM_ReadBytes(benchmark::State& state, size_t terms) {
+    Corpus& c = CorpusOf(terms);
+    for (auto _ : state) {
+        auto start = Clock::now();
+        benchmark::DoNotOptimize(ReadThrough(c.file));
+        state.SetIterationTime(Since(start));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.bytes.size()));
+}
+
+void BM_RelateAll(benchmark::State& state, size_t terms) {
+    Corpus& c = CorpusOf(terms);
+    for (auto _ : state) {
+        auto list = LoadBytes(c.bytes);
+        auto start = Clock::now();
+        list->RelateAll();
+        state.SetIterationTime(Since(start));
+    }
+}
+
+// --- look-ups, automatic time, per operation ---
+
+void BM_CollectReferrers(benchmark::State& state, size_t terms) {
+    Corpus& c = CorpusOf(terms);
+    TTerm probe; // like the editor's fresh term for an unregistered name
+    size_t i = 0;
+    for (auto _ : state) {
+        probe.Name = c.hits[i++ % kSampleCount];
+        probe.Related.clear();
+        probe.CollectReferrers(*c.glossary);
+        benchmark::DoNotOptimize(probe.Related.data());
+    }
+}
+
+template <bool Hit, bool Anywhere> void BM_Find(benchmark::State& state, size_t terms) {
+    Corpus& c = CorpusOf(terms);
+    const auto& names = Hit ? c.hits : c.misses;
+    size_t i = 0;
+    size_t found = 0;
+    for (auto _ : state) {
+        const std::string& name = names[i++ % kSampleCount];
+        TTerm* t = Anywhere ? c.glossary->FindAnywhere(name) : c.glossary->FindByName(name);
+        found += t != nullptr;
+        benchmark::DoNotOptimize(t);
+    }
+    if (Hit && Anywhere && found != i)
+        state.SkipWithError("FindAnywhere missed a registered name");
+    if (!Hit && found != 0)
+        state.SkipWithError("found an unregistered name");
+}
+
+struct OneBin {
+    std::unique_ptr<TTermList> glossary;
+    const TTermListBin* bin = nullptr;
+    std::vector<int> positions;
+    std::vector<const TTerm*> terms;
+};
+
+OneBin& SingleBin() {
+    static OneBin one = [] {
+        OneBin b;
+        b.glossary = GenerateSingleBinGlossary(kSmall);
+        b.bin = &b.glossary->Bin(kSingleBinCategory);
+        SplitMix64 rng(7);
+        for (size_t i = 0; i < kSampleCount; ++i) {
+            b.positions.push_back(
+                static_cast<int>(rng.Below(static_cast<uint64_t>(b.bin->Count()))));
+            b.terms.push_back(b.bin->At(b.positions.back()));
+        }
+        return b;
+    }();
+    return one;
+}
+
+void BM_BinAt(benchmark::State& state) {
+    OneBin& b = SingleBin();
+    size_t i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(b.bin->At(b.positions[i++ % kSampleCount]));
+    state.counters["count"] = b.bin->Count();
+}
+
+void BM_BinIndexOf(benchmark::State& state) {
+    OneBin& b = SingleBin();
+    size_t i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(b.bin->IndexOf(b.terms[i++ % kSampleCount]));
+    state.counters["count"] = b.bin->Count();
+}
+
+// --- summary ---
+
+std::map<std::string, double>& Results() { // registered name → seconds per iteration
+    static std::map<std::string, double> results;
+    return results;
+}
+
+class CollectingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration)
+                continue;
+            Results()[run.run_name.function_name] =
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+std::string Human(double seconds) {
+    char buf[32];
+    if (seconds >= 1)
+        std::snprintf(buf, sizeof buf, "%.2f s", seconds);
+    else if (seconds >= 1e-3)
+        std::snprintf(buf, sizeof buf, "%.1f ms", seconds * 1e3);
+    else if (seconds >= 1e-6)
+        std::snprintf(buf, sizeof buf, "%.2f us", seconds * 1e6);
+    else
+        std::snprintf(buf, sizeof buf, "%.0f ns", seconds * 1e9);
+    return buf;
+}
+
+// "Load" and 100000 give "Load/100000", the name the benchmark is registered under.
+std::string Key(std::string_view name, size_t terms) {
+    std::string key(name);
+    key += '/';
+    key += std::to_string(terms);
+    return key;
+}
+
+std::optional<double> Result(const std::string& name) {
+    auto it = Results().find(name);
+    if (it == Results().end())
+        return std::nullopt;
+    return it->second;
+}
+
+// Prints one line per operation; returns false when a target was missed.
+bool PrintSummary() {
+    struct Row {
+        const char* label;
+        const char* name;
+        double limit; // seconds at 1,000,000 terms; 0 for no target
+    };
+    const Row rows[] = {
+        {"Add, random order", "Add", 0},
+        {"SaveGlossaryFile", "Save", 1.0},
+        {"  write+fsync", "WriteFsync", 0},
+        {"LoadGlossaryFile", "Load", 1.0},
+        {"  read bytes", "ReadBytes", 0},
+        {"RelateAll", "RelateAll", 2.0},
+        {"CollectReferrers", "CollectReferrers", 0},
+        {"FindByName, hit", "FindByName/hit", 0},
+        {"FindByName, miss", "FindByName/miss", 0},
+        {"FindAnywhere, hit", "FindAnywhere/hit", 0},
+    };
+    constexpr double kMaxRatio = 12;
+    bool allMet = true;
+    std::printf("\nSummary (mean time per operation)\n");
+    std::printf("%-20s %12s %12s %7s  %s\n", "operation", "100,000", "1,000,000", "ratio",
+                "target at 1,000,000");
+    for (const Row& row : rows) {
+        auto small = Result(Key(row.name, kSmall));
+        auto large = Result(Key(row.name, kLarge));
+        if (!small && !large)
+            continue;
+        std::string ratio = small && large ? std::to_string(*large / *small).substr(0, 5) : "-";
+        std::string verdict;
+        if (row.limit > 0) {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "<= %.0f s, ratio <= %.0f: ", row.limit, kMaxRatio);
+            verdict = buf;
+            if (!large) {
+                verdict += "not measured";
+            } else {
+                bool met = *large <= row.limit && (!small || *large / *small <= kMaxRatio);
+                verdict += met ? "met" : "MISSED";
+                allMet = allMet && met;
+            }
+        }
+        std::printf("%-20s %12s %12s %7s  %s\n", row.label, small ? Human(*small).c_str() : "-",
+                    large ? Human(*large).c_str() : "-", ratio.c_str(), verdict.c_str());
+    }
+    for (size_t n : {kSmall, kLarge}) {
+        auto save = Result(Key("Save", n));
+        auto write = Result(Key("WriteFsync", n));
+        auto load = Result(Key("Load", n));
+        auto read = Result(Key("ReadBytes", n));
+        if (save && write)
+            std::printf("Save / write+fsync at %zu terms: %.2f\n", n, *save / *write);
+        if (load && read)
+            std::printf("Load / read bytes at %zu terms: %.1f\n", n, *load / *read);
+    }
+    for (const char* name : {"Bin/At/100000", "Bin/IndexOf/100000"})
+        if (auto t = Result(name))
+            std::printf("%s (one bin of 100,000 terms): %s\n", name, Human(*t).c_str());
+    for (size_t n : {kSmall, kLarge}) {
+        auto it = Results().find(Key("Load", n));
+        if (it != Results().end())
+            std::printf("file of %zu terms: %zu bytes\n", n, CorpusOf(n).bytes.size());
+    }
+    std::printf("targets: %s\n", allMet ? "all met" : "MISSED (see above)");
+    return allMet;
+}
+
+void Register() {
+    for (size_t n : {kSmall, kLarge}) {
+        const int heavy = n == kSmall ? 5 : 3;
+        auto manual = [&](const char* name, void (*fn)(benchmark::State&, size_t), int iterations) {
+            benchmark::RegisterBenchmark(Key(name, n).c_str(), fn, n)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(iterations);
+        };
+        manual("Add", BM_Add, heavy);
+        manual("Save", BM_Save, heavy);
+        manual("WriteFsync", BM_WriteFsync, heavy);
+        manual("Load", BM_Load, heavy);
+        manual("ReadBytes", BM_ReadBytes, 2 * heavy);
+        manual("RelateAll", BM_RelateAll, heavy);
+        benchmark::RegisterBenchmark(Key("CollectReferrers", n).c_str(), BM_CollectReferrers, n)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(Key("FindByName/hit", n).c_str(), BM_Find<true, false>, n);
+        benchmark::RegisterBenchmark(Key("FindByName/miss", n).c_str(), BM_Find<false, false>, n);
+        benchmark::RegisterBenchmark(Key("FindAnywhere/hit", n).c_str(), BM_Find<true, true>, n);
+    }
+    benchmark::RegisterBenchmark("Bin/At/100000", BM_BinAt);
+    benchmark::RegisterBenchmark("Bin/IndexOf/100000", BM_BinIndexOf);
+}
+
+} // namespace
+
+} // namespace qm::bench
+
+int main(int argc, char** argv) {
+    qm::bench::Register();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    qm::bench::CollectingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    bool met = qm::bench::PrintSummary();
+    benchmark::Shutdown();
+    return met ? 0 : 3;
+}
