@@ -1,1 +1,33 @@
-int main() { return 0; }
+// quillmere-cli: the glossary file without the window.
+//
+// Adding a command: write cli/<name>.cpp (every cli/*.cpp is compiled) that
+// defines `extern const qm::cli::Command k<Name>Command{...}` with its name,
+// usage, help and run function (see check.cpp), then declare it below and
+// add it to kCommands. The dispatcher does --help, usage errors and exit codes.
+#include "cli/command.h"
+
+#include <clocale>
+#include <iostream>
+
+namespace qm::cli {
+extern const Command kCheckCommand;
+extern const Command kResaveCommand;
+extern const Command kImportCommand;
+extern const Command kExportCommand;
+} // namespace qm::cli
+
+namespace {
+
+const qm::cli::Command* const kCommands[] = {
+    &qm::cli::kCheckCommand,
+    &qm::cli::kResaveCommand,
+    &qm::cli::kImportCommand,
+    &qm::cli::kExportCommand,
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_MESSAGES, ""); // system error texts in the user's language
+    return qm::cli::Dispatch(kCommands, argc, argv, std::cout, std::cerr);
+}

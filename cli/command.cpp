@@ -1,0 +1,189 @@
+#include "cli/command.h"
+
+#include "model/sjis.h"
+
+#include <algorithm>
+#include <optional>
+#include <ostream>
+
+namespace qm::cli {
+
+namespace {
+
+constexpr std::string_view kProgram = "quillmere-cli";
+
+const Command* FindCommand(std::span<const Command* const> commands, std::string_view name) {
+    for (const Command* command : commands)
+        if (command->name == name)
+            return command;
+    return nullptr;
+}
+
+bool IsHelp(std::string_view arg) {
+    return arg == "--help" || arg == "-h";
+}
+
+// --help counts only where options count, before a "--".
+bool AsksForHelp(const std::vector<std::string>& args) {
+    for (const auto& arg : args) {
+        if (arg == "--")
+            return false;
+        if (IsHelp(arg))
+            return true;
+    }
+    return false;
+}
+
+void PrintOverview(std::span<const Command* const> commands, std::ostream& out) {
+    size_t width = 0;
+    for (const Command* command : commands)
+        width = std::max(width, command->name.size());
+    out << "使い方: " << kProgram << " コマンド [引数...]\n\n"
+        << "Quillmere の用語集ファイル (.qmd) を、画面を使わずに調べ、作り、書き出します。\n\n"
+        << "コマンド:\n";
+    for (const Command* command : commands) {
+        out << "  " << command->name << std::string(width + 2 - command->name.size(), ' ')
+            << command->summary << '\n';
+    }
+    out << "\n各コマンドの説明は「" << kProgram << " コマンド --help」で表示します。\n"
+        << "終了コード: 0 成功、1 エラー、2 使い方の誤り\n";
+}
+
+void PrintUsageLine(const Command& command, std::ostream& out) {
+    out << "使い方: " << kProgram << ' ' << command.name;
+    if (!command.operands.empty())
+        out << ' ' << command.operands;
+    out << '\n';
+}
+
+void PrintHelp(const Command& command, std::ostream& out) {
+    PrintUsageLine(command, out);
+    out << '\n' << command.summary << '\n';
+    if (!command.help.empty())
+        out << '\n' << command.help;
+    if (!command.help.empty() && command.help.back() != '\n')
+        out << '\n';
+}
+
+int UsageFailure(std::ostream& err, std::string_view message) {
+    err << kProgram << ": " << message << '\n'
+        << "コマンドの一覧は「" << kProgram << " --help」で表示します。\n";
+    return kExitUsage;
+}
+
+// A status of 0 is only true if what was printed arrived.
+int Finish(int status, std::ostream& out, std::ostream& err) {
+    out.flush();
+    if (status == kExitOk && !out) {
+        err << kProgram << ": 標準出力に書き込めません\n";
+        return kExitError;
+    }
+    return status;
+}
+
+} // namespace
+
+void Invocation::Report(std::string_view message) const {
+    err << kProgram << ' ' << command.name << ": " << message << '\n';
+}
+
+void Invocation::Warn(std::string_view message) const {
+    err << kProgram << ' ' << command.name << ": 警告: " << message << '\n';
+}
+
+std::string_view Arguments::Value(std::string_view option, std::string_view fallback) const {
+    auto it = options.find(option);
+    return it == options.end() ? fallback : std::string_view(it->second);
+}
+
+Arguments ParseArguments(const std::vector<std::string>& args,
+                         std::initializer_list<Option> options,
+                         std::initializer_list<std::string_view> operandNames) {
+    Arguments parsed;
+    bool optionsEnded = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            parsed.operands.push_back(arg);
+            continue;
+        }
+        std::string name = arg;
+        std::optional<std::string> value;
+        if (size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+        }
+        auto option = std::find_if(options.begin(), options.end(),
+                                   [&](const Option& o) { return o.name == name; });
+        if (option == options.end())
+            throw UsageError("不明なオプション「" + name + "」です");
+        if (option->takesValue && !value) {
+            if (i + 1 >= args.size())
+                throw UsageError("オプション " + name + " の値がありません");
+            value = args[++i];
+        } else if (!option->takesValue && value) {
+            throw UsageError("オプション " + name + " は値を取りません");
+        }
+        parsed.options[name] = value.value_or("");
+    }
+    const size_t wanted = operandNames.size();
+    if (parsed.operands.size() < wanted)
+        throw UsageError(std::string(operandNames.begin()[parsed.operands.size()]) +
+                         " が指定されていません");
+    if (parsed.operands.size() > wanted)
+        throw UsageError("余分な引数「" + parsed.operands[wanted] + "」があります");
+    return parsed;
+}
+
+int Dispatch(std::span<const Command* const> commands, int argc, char** argv, std::ostream& out,
+             std::ostream& err) {
+    std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+    if (args.empty())
+        return UsageFailure(err, "コマンドが指定されていません");
+    if (IsHelp(args[0])) {
+        PrintOverview(commands, out);
+        return Finish(kExitOk, out, err);
+    }
+    const Command* command = FindCommand(commands, args[0]);
+    if (!command) {
+        if (args[0].starts_with("-"))
+            return UsageFailure(err, "不明なオプション「" + args[0] + "」です");
+        return UsageFailure(err, "「" + args[0] + "」というコマンドはありません");
+    }
+    args.erase(args.begin());
+    if (AsksForHelp(args)) {
+        PrintHelp(*command, out);
+        return Finish(kExitOk, out, err);
+    }
+    Invocation call{*command, std::move(args), out, err};
+    try {
+        return Finish(command->run(call), out, err);
+    } catch (const UsageError& e) {
+        call.Report(e.what());
+        PrintUsageLine(*command, err);
+        err << "詳しくは「" << kProgram << ' ' << command->name << " --help」で表示します。\n";
+        return kExitUsage;
+    } catch (const std::exception& e) {
+        call.Report(e.what());
+        return kExitError;
+    }
+}
+
+void WarnDropped(const Invocation& call, const TStringList& dropped) {
+    if (dropped.empty())
+        return;
+    std::string names;
+    for (const auto& name : dropped) {
+        if (!names.empty())
+            names += "、";
+        names += "「" + Cp932ToUtf8(name) + "」";
+    }
+    call.Warn("索引のどの分類にも入らない用語 " + std::to_string(dropped.size()) +
+              " 件は読み込まれず、出力に含まれません: " + names);
+}
+
+} // namespace qm::cli

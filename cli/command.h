@@ -1,0 +1,79 @@
+// The frame every quillmere-cli command runs in: its table row, what it is
+// given, its argument parser, and the dispatcher that main() hands argv to.
+//
+// A command reports trouble by throwing: UsageError for arguments it cannot
+// take (exit 2, with a pointer to its --help), anything else derived from
+// std::exception for a failure (exit 1). All text on the streams is UTF-8.
+#pragma once
+
+#include "model/stringlist.h"
+
+#include <initializer_list>
+#include <iosfwd>
+#include <map>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qm::cli {
+
+constexpr int kExitOk = 0;
+constexpr int kExitError = 1;
+constexpr int kExitUsage = 2;
+
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Command;
+
+struct Invocation {
+    const Command& command;
+    std::vector<std::string> args; // after the command's name, --help already taken out
+    std::ostream& out;
+    std::ostream& err;
+
+    // "quillmere-cli <command>: <message>" on err.
+    void Report(std::string_view message) const;
+    void Warn(std::string_view message) const;
+};
+
+struct Command {
+    std::string_view name;
+    std::string_view operands; // the usage line after the name: "FILE.qmd"
+    std::string_view summary;  // one line for `quillmere-cli --help`
+    std::string_view help;     // the rest of `quillmere-cli <name> --help`
+    int (*run)(Invocation& call);
+};
+
+struct Option {
+    std::string_view name; // "--encoding"
+    bool takesValue = false;
+};
+
+struct Arguments {
+    std::vector<std::string> operands;
+    std::map<std::string, std::string, std::less<>> options; // name → value ("" for a flag)
+
+    bool Has(std::string_view option) const { return options.find(option) != options.end(); }
+    std::string_view Value(std::string_view option, std::string_view fallback) const;
+};
+
+// Options may stand anywhere, as "--name value" or "--name=value"; "--" ends
+// them. Throws UsageError for an unknown option, a missing value, or a number
+// of operands other than operandNames.size() (whose names the message uses).
+Arguments ParseArguments(const std::vector<std::string>& args,
+                         std::initializer_list<Option> options,
+                         std::initializer_list<std::string_view> operandNames);
+
+// Runs argv against the table; returns the exit status.
+int Dispatch(std::span<const Command* const> commands, int argc, char** argv, std::ostream& out,
+             std::ostream& err);
+
+// Tells on err which records a load left out, since a later save loses them.
+void WarnDropped(const Invocation& call, const TStringList& dropped);
+
+} // namespace qm::cli

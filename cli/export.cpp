@@ -1,0 +1,41 @@
+// quillmere-cli export FILE.qmd OUT.csv: the glossary's terms as CSV.
+#include "cli/command.h"
+#include "cli/encodingoption.h"
+#include "cli/fileio.h"
+#include "cli/glossarycsv.h"
+#include "model/glossaryfile.h"
+#include "model/termlist.h"
+
+namespace qm::cli {
+
+namespace {
+
+int RunExport(Invocation& call) {
+    Arguments args = ParseArguments(call.args, {kEncodingOption}, {"FILE.qmd", "OUT.csv"});
+    const CsvEncoding encoding = EncodingOption(args);
+    TTermList glossary;
+    TStringList dropped;
+    LoadGlossaryFile(glossary, args.operands[0], &dropped);
+    WarnDropped(call, dropped);
+    ReplaceFile(args.operands[1], ExportCsv(glossary, encoding));
+    return kExitOk;
+}
+
+} // namespace
+
+extern const Command kExportCommand{
+    .name = "export",
+    .operands = "FILE.qmd OUT.csv [--encoding utf-8|cp932]",
+    .summary = "用語集ファイルの用語を CSV ファイルに書き出します。",
+    .help =
+        "書き出す CSV は import が読む形です（見出し行 name,reading,spell,explanation,related、\n"
+        "レコードの終わりは CR LF、説明の中の改行は LF、関連は 1 行に 1 つの用語名）。\n"
+        "書き出した CSV を import すれば、用語は元と同じになります。\n"
+        "タイトルなどの用語集のプロパティは CSV には含まれません。\n"
+        "\n"
+        "オプション:\n"
+        "  --encoding utf-8|cp932  CSV の文字コード（既定は utf-8、BOM は付けません）\n",
+    .run = RunExport,
+};
+
+} // namespace qm::cli

@@ -1,0 +1,34 @@
+// quillmere-cli resave IN.qmd OUT.qmd: a load and a save, as the window's
+// Open and Save As would do them.
+#include "cli/command.h"
+#include "model/glossaryfile.h"
+#include "model/termlist.h"
+
+namespace qm::cli {
+
+namespace {
+
+int RunResave(Invocation& call) {
+    Arguments args = ParseArguments(call.args, {}, {"IN.qmd", "OUT.qmd"});
+    TTermList glossary;
+    TStringList dropped;
+    LoadGlossaryFile(glossary, args.operands[0], &dropped);
+    WarnDropped(call, dropped);
+    SaveGlossaryFile(glossary, args.operands[1]);
+    return kExitOk;
+}
+
+} // namespace
+
+extern const Command kResaveCommand{
+    .name = "resave",
+    .operands = "IN.qmd OUT.qmd",
+    .summary = "用語集ファイルを読み込み、別のファイル（または同じファイル）に保存し直します。",
+    .help =
+        "保存し直したファイルのバージョン番号は 1.1.0 になり、用語は分類ごとに並べ直されます。\n"
+        "どの分類にも入らない用語は読み込まれないため、保存されません（警告を表示します）。\n"
+        "OUT.qmd は、書き終えてから置き換えます。失敗しても元のファイルはそのまま残ります。\n",
+    .run = RunResave,
+};
+
+} // namespace qm::cli

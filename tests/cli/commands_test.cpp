@@ -1,0 +1,260 @@
+// quillmere-cli as a user runs it: a separate process, its streams and its exit status.
+#include "cli/fileio.h"
+#include "model/binaryio.h"
+#include "model/glossaryfile.h"
+#include "model/sjis.h"
+#include "model/term.h"
+#include "model/termlist.h"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace qm::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string Int(int32_t v) {
+    auto u = static_cast<uint32_t>(v);
+    return {static_cast<char>(u), static_cast<char>(u >> 8), static_cast<char>(u >> 16),
+            static_cast<char>(u >> 24)};
+}
+std::string Text(const std::string& s) {
+    return Int(static_cast<int32_t>(s.size())) + s;
+}
+std::string Record(const std::string& name, const std::string& reading = "") {
+    return Text(name) + Text(reading) + Text("") + Text("") + Text("");
+}
+
+class Cli : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "quillmere-cli-test.XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+    void Write(const std::string& name, const std::string& bytes) const {
+        ReplaceFile(Path(name), bytes);
+    }
+    std::string Read(const std::string& name) const { return ReadWholeFile(Path(name)); }
+
+    Outcome Run(std::vector<std::string> args) const {
+        args.insert(args.begin(), QM_CLI_PATH);
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const std::string out = Path(".stdout"), err = Path(".stderr");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        pid_t pid = 0;
+        int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        Outcome outcome;
+        if (spawned != 0)
+            return outcome;
+        int wstatus = 0;
+        waitpid(pid, &wstatus, 0);
+        outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+        outcome.out = ReadWholeFile(out);
+        outcome.err = ReadWholeFile(err);
+        return outcome;
+    }
+
+    fs::path dir_;
+};
+
+std::string Header() {
+    return "name,reading,spell,explanation,related\r\n";
+}
+
+TEST_F(Cli, ExitStatusesForUsageErrorsAndFailures) {
+    Write("bad.qmd", Int(1) + Int(1) + Int(0) + Int(1000)); // a title longer than the file
+    Write("good.csv", Header() + "CSS,,,,\r\n");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    } cases[] = {
+        {{}, 2, "quillmere-cli: コマンドが指定されていません"},
+        {{"frobnicate"}, 2, "「frobnicate」というコマンドはありません"},
+        {{"--version"}, 2, "不明なオプション「--version」です"},
+        {{"check"},
+         2,
+         "quillmere-cli check: FILE.qmd が指定されていません\n使い方: quillmere-cli check "
+         "FILE.qmd\n"},
+        {{"check", "a.qmd", "b.qmd"}, 2, "余分な引数「b.qmd」があります"},
+        {{"resave", "a.qmd"}, 2, "OUT.qmd が指定されていません"},
+        {{"import", "a.csv", "b.qmd", "--encoding", "latin1"},
+         2,
+         "文字コード「latin1」は使えません"},
+        {{"import", "a.csv", "b.qmd", "--encoding"}, 2, "オプション --encoding の値がありません"},
+        {{"import", "a.csv", "b.qmd", "--relate=yes"}, 2, "オプション --relate は値を取りません"},
+        {{"export", "a.qmd", "b.csv", "--relate"}, 2, "不明なオプション「--relate」です"},
+        {{"check", Path("missing.qmd")}, 1, "ファイル " + Path("missing.qmd") + " を開けません"},
+        {{"check", Path("bad.qmd")}, 1, "用語集ファイル " + Path("bad.qmd") + " は壊れています"},
+        {{"check", dir_.string()}, 1, "を開けません"},
+        {{"import", Path("missing.csv"), Path("x.qmd")}, 1, "を開けません"},
+        {{"import", Path("good.csv"), Path("no/such/dir/x.qmd")}, 1, "を作成できません"},
+        {{"export", Path("bad.qmd"), Path("x.csv")}, 1, "は壊れています"},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const auto& a : c.args)
+            shown += " " + a;
+        SCOPED_TRACE(shown);
+        Outcome o = Run(c.args);
+        EXPECT_EQ(o.status, c.status);
+        EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
+        EXPECT_EQ(o.out, "");
+    }
+    EXPECT_FALSE(fs::exists(Path("x.qmd")));
+    EXPECT_FALSE(fs::exists(Path("x.csv")));
+}
+
+TEST_F(Cli, EveryCommandHasHelp) {
+    Outcome all = Run({"--help"});
+    EXPECT_EQ(all.status, 0);
+    EXPECT_EQ(all.err, "");
+    EXPECT_TRUE(all.out.starts_with("使い方: quillmere-cli コマンド [引数...]\n")) << all.out;
+    for (std::string name : {"check", "resave", "import", "export"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(all.out.find("\n  " + name + " "), std::string::npos);
+        for (const auto& args : {std::vector<std::string>{name, "--help"},
+                                 std::vector<std::string>{name, "some.file", "-h", "--bogus"}}) {
+            Outcome o = Run(args);
+            EXPECT_EQ(o.status, 0);
+            EXPECT_EQ(o.err, "");
+            EXPECT_TRUE(o.out.starts_with("使い方: quillmere-cli " + name + " ")) << o.out;
+        }
+    }
+    // After "--" it is a file name.
+    Outcome o = Run({"check", "--", "--help"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("ファイル --help を開けません"), std::string::npos) << o.err;
+}
+
+TEST_F(Cli, CheckCountsEveryCategoryAndNamesTheDroppedRecords) {
+    // Title "T", other properties empty, then four records; " x" fits no category.
+    std::string file = Int(1) + Int(1) + Int(0) + Text("T") + Text("") + "\1" + Text("") +
+                       Text("") + Text("") + "\1" + Text("") + Text("") + Int(4) + Record("ABC") +
+                       Record(" x") + Record(Sjis("用語"), Sjis("ようご")) + Record("apple");
+    Write("small.qmd", file);
+    Outcome o = Run({"check", Path("small.qmd")});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "");
+    std::string expected = "用語数: 3\n数: 0\nＡ: 2\n";
+    for (const char* letter :
+         {"Ｂ", "Ｃ", "Ｄ", "Ｅ", "Ｆ", "Ｇ", "Ｈ", "Ｉ", "Ｊ", "Ｋ", "Ｌ", "Ｍ", "Ｎ",
+          "Ｏ", "Ｐ", "Ｑ", "Ｒ", "Ｓ", "Ｔ", "Ｕ", "Ｖ", "Ｗ", "Ｘ", "Ｙ", "Ｚ"})
+        expected += std::string(letter) + ": 0\n";
+    expected += "あ: 0\nか: 0\nさ: 0\nた: 0\nな: 0\nは: 0\nま: 0\nや: 1\nら: 0\nわ: 0\n"
+                "分類できずに除いた用語: 1\n  「 x」\n";
+    EXPECT_EQ(o.out, expected);
+
+    // resave and export go on without the dropped record, and say so.
+    for (const auto& args :
+         {std::vector<std::string>{"resave", Path("small.qmd"), Path("again.qmd")},
+          std::vector<std::string>{"export", Path("small.qmd"), Path("small.csv")}}) {
+        Outcome w = Run(args);
+        EXPECT_EQ(w.status, 0);
+        EXPECT_EQ(w.err, "quillmere-cli " + args[0] +
+                             ": 警告: 索引のどの分類にも入らない用語 1 "
+                             "件は読み込まれず、出力に含まれません: 「 x」\n");
+    }
+    TTermList again;
+    LoadGlossaryFile(again, Path("again.qmd"));
+    EXPECT_EQ(again.Count(), 3);
+    EXPECT_EQ(again.Title, "T");
+}
+
+TEST_F(Cli, ImportNamesEveryBadLineAndWritesNothing) {
+    Write("old.qmd", "keep me");
+    Write("bad.csv", Header() + "CSS,,,,\r\n漢字,,,,\r\n\"two\nlines\",,,\r\nOK,,,😀,\r\n");
+    Outcome o = Run({"import", Path("bad.csv"), Path("old.qmd")});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    const std::string at = "quillmere-cli import: " + Path("bad.csv") + ":";
+    EXPECT_EQ(o.err,
+              at + "3: 用語「漢字」は読みが空のため、索引のどの分類にも入りません\n" + at +
+                  "4: 欄の数が 4 です（5 つ必要です）\n" + at +
+                  "6: explanation 欄: 「😀」(U+1F600) は Shift_JIS (CP932) で表せない文字です\n"
+                  "quillmere-cli import: 誤りが 3 件あるため、" +
+                  Path("old.qmd") + " は書き込みませんでした\n");
+    EXPECT_EQ(Read("old.qmd"), "keep me");
+}
+
+TEST_F(Cli, ImportRelateAndExportTravelBothWays) {
+    // Already in the form export writes, so it comes back unchanged.
+    const std::string csv = Header() +
+                            "CSS,しーえすえす,Cascading Style "
+                            "Sheets,\"見た目を決める。\n二行目\",\"HTML\n未登録\n\"\r\n"
+                            "HTML,えいちてぃーえむえる,,\"<B>太字</B>と \"\"引用\"\"\",\r\n";
+    Write("in.csv", csv);
+    for (const char* encoding : {"utf-8", "cp932"}) {
+        SCOPED_TRACE(encoding);
+        const std::string input = std::string(encoding) == "cp932" ? Sjis(csv) : csv;
+        Write("in.csv", input);
+        Outcome plain = Run({"import", Path("in.csv"), Path("plain.qmd"), "--encoding", encoding});
+        ASSERT_EQ(plain.status, 0) << plain.err;
+        EXPECT_EQ(plain.out + plain.err, "");
+        Outcome back = Run(
+            {"export", Path("plain.qmd"), Path("back.csv"), "--encoding=" + std::string(encoding)});
+        ASSERT_EQ(back.status, 0) << back.err;
+        EXPECT_EQ(Read("back.csv"), input);
+    }
+
+    Outcome related =
+        Run({"import", "--relate", Path("in.csv"), Path("related.qmd"), "--encoding", "cp932"});
+    ASSERT_EQ(related.status, 0) << related.err;
+    TTermList g;
+    LoadGlossaryFile(g, Path("related.qmd"));
+    EXPECT_EQ(g.FindByName("HTML")->Related, "CSS\r\n");
+    EXPECT_EQ(g.FindByName("CSS")->Related, Sjis("HTML\r\n未登録\r\n"));
+    EXPECT_EQ(g.Title, TTermList::DefaultTitle());
+}
+
+TEST_F(Cli, ResaveWritesWhatTheGlossaryWouldSave) {
+    TTermList g;
+    g.Title = Sjis("題");
+    auto term = std::make_unique<TTerm>("B", "", "", "", "");
+    g.Add(term);
+    term = std::make_unique<TTerm>("A", "", "", "", "");
+    g.Add(term);
+    StringSink sink;
+    BinaryWriter writer(sink);
+    g.SaveToStream(writer);
+    // Version words 2, 5, 7 and the records out of order: both are put right.
+    std::string file = Int(2) + Int(5) + Int(7) + sink.bytes.substr(12);
+    const std::string records = Record("A") + Record("B");
+    ASSERT_NE(file.find(records), std::string::npos);
+    file.replace(file.find(records), records.size(), Record("B") + Record("A"));
+    Write("in.qmd", file);
+    Outcome o = Run({"resave", Path("in.qmd"), Path("in.qmd")});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out + o.err, "");
+    EXPECT_EQ(Read("in.qmd"), sink.bytes);
+}
+
+} // namespace
+} // namespace qm::cli

@@ -1,0 +1,236 @@
+#include "cli/glossarycsv.h"
+#include "model/binaryio.h"
+#include "model/sjis.h"
+#include "model/term.h"
+#include "model/termlist.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace qm::cli {
+namespace {
+
+using namespace std::string_literals;
+
+std::string S(std::string_view utf8) {
+    return Sjis(utf8);
+}
+
+std::string FileBytes(TTermList& glossary) {
+    StringSink sink;
+    BinaryWriter writer(sink);
+    glossary.SaveToStream(writer);
+    return sink.bytes;
+}
+
+void Add(TTermList& glossary, std::string name, std::string reading = {}, std::string spell = {},
+         std::string explanation = {}, std::string related = {}) {
+    auto term = std::make_unique<TTerm>(std::move(name), std::move(reading), std::move(spell),
+                                        std::move(explanation), std::move(related));
+    ASSERT_TRUE(glossary.Add(term));
+}
+
+// Texts in the forms the program writes (CR LF line breaks, related names each
+// followed by CR LF), with bytes that Unicode cannot carry as they are.
+void FillAwkwardGlossary(TTermList& g) {
+    Add(g, S("用語"), S("ようご"), "term", S("一行目\r\n二行目、\"引用\"とコンマ,\r\n\r\n"),
+        S("HTML\r\nタグ\r\n"));
+    Add(g, "HTML", S("えいちてぃーえむえる"), "HyperText Markup Language", "<B>bold</B>",
+        S("用語\r\n"));
+    Add(g, "apple", "", "", "", "");
+    Add(g, "APPLE", "", "", " padded ", "\r\n"); // equal sort keys keep their order
+    Add(g, "a,b", "", "\"q\"", "x\ry", S("未登録\r\n\r\nB\r\n")); // lone CR, an empty related name
+    Add(g, "#1", "", "", "nul\0and\x1A\x7F"s, "");
+    // Undecodable bytes, a lone lead byte, and NEC/IBM duplicates that decode to
+    // the same character as another code.
+    Add(g, "\x82\xA0\x80\xA0\xFD\xFE\xFF", "\x82\xA0", "\xB1\xB2", "\x87\x90\xED\x40\xEE\xEF\x82",
+        "\x82\r\n\xFA\x40\r\n");
+    Add(g, S("漢字"), "a", "", "", "");
+}
+
+class RoundTrip : public testing::TestWithParam<CsvEncoding> {};
+
+TEST_P(RoundTrip, ExportThenImportGivesTheSameFileByteForByte) {
+    TTermList original;
+    FillAwkwardGlossary(original);
+    const std::string before = FileBytes(original);
+    const std::string csv = ExportCsv(original, GetParam());
+
+    TTermList imported;
+    auto problems = ImportCsv(csv, GetParam(), imported);
+    ASSERT_TRUE(problems.empty()) << problems.front().line << ": " << problems.front().message;
+    EXPECT_EQ(imported.Count(), original.Count());
+    EXPECT_EQ(FileBytes(imported), before);
+    EXPECT_EQ(ExportCsv(imported, GetParam()), csv);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothEncodings, RoundTrip,
+                         testing::Values(CsvEncoding::Utf8, CsvEncoding::Cp932),
+                         [](const auto& info) {
+                             return info.param == CsvEncoding::Utf8 ? "Utf8" : "Cp932";
+                         });
+
+TEST(ExportCsv, WritesTheHeaderQuotesLfBreaksAndNoBom) {
+    TTermList g;
+    Add(g, S("用語"), S("ようご"), "term", S("一行目\r\n二行目"), S("HTML\r\nタグ\r\n"));
+    Add(g, "CSV", S("しーえすぶい"), "", S("a,b と \"c\""), "");
+    EXPECT_EQ(ExportCsv(g, CsvEncoding::Utf8),
+              "name,reading,spell,explanation,related\r\n"
+              "CSV,しーえすぶい,,\"a,b と \"\"c\"\"\",\r\n"
+              "用語,ようご,term,\"一行目\n二行目\",\"HTML\nタグ\n\"\r\n");
+    EXPECT_EQ(ExportCsv(g, CsvEncoding::Cp932),
+              S("name,reading,spell,explanation,related\r\n"
+                "CSV,しーえすぶい,,\"a,b と \"\"c\"\"\",\r\n"
+                "用語,ようご,term,\"一行目\n二行目\",\"HTML\nタグ\n\"\r\n"));
+}
+
+TEST(ExportCsv, PropertiesStayBehindAndImportStartsFromDefaults) {
+    TTermList g;
+    g.Title = S("私の用語集");
+    g.ShowEditor = false;
+    g.Summary = S("紹介");
+    g.ReturnLink = false;
+    g.ReturnURL = "../";
+    Add(g, "CSS");
+    TTermList back;
+    ASSERT_TRUE(ImportCsv(ExportCsv(g, CsvEncoding::Utf8), CsvEncoding::Utf8, back).empty());
+    TTermList fresh;
+    Add(fresh, "CSS");
+    EXPECT_EQ(back.Title, TTermList::DefaultTitle());
+    EXPECT_EQ(back.Summary, TTermList::DefaultSummary());
+    EXPECT_TRUE(back.ShowEditor);
+    EXPECT_TRUE(back.ReturnLink);
+    EXPECT_EQ(FileBytes(back), FileBytes(fresh));
+}
+
+TEST(ImportCsv, TurnsLineBreaksIntoTheGlossarysForms) {
+    const std::string csv = "\xEF\xBB\xBF"
+                            "name,reading,spell,explanation,related\n"
+                            "A,,,\"1\n2\r\n3\",\"x\r\ny\"\n"
+                            "B,,,,\"z\n\"\r\n"
+                            "C,,,\"lone\rcr\",";
+    TTermList g;
+    ASSERT_TRUE(ImportCsv(csv, CsvEncoding::Utf8, g).empty());
+    ASSERT_EQ(g.Count(), 3);
+    const TTerm* a = g.FindByName("A");
+    EXPECT_EQ(a->Explanation, "1\r\n2\r\n3");
+    EXPECT_EQ(a->Related, "x\r\ny\r\n");
+    EXPECT_EQ(g.FindByName("B")->Related, "z\r\n");
+    EXPECT_EQ(g.FindByName("C")->Explanation, "lone\rcr");
+    EXPECT_EQ(g.FindByName("C")->Related, "");
+}
+
+TEST(ImportCsv, Cp932TakesTheBytesAsTheyAre) {
+    // 表 (95 5C) and ソ (83 5C) end in a backslash byte; 0x80 and 0xFD decode to nothing.
+    const std::string csv = "name,reading,spell,explanation,related\r\n" + S("表") + "," +
+                            S("ひょう") + ",,\x80\xFD" + S("ソ") + ",\r\n";
+    TTermList g;
+    ASSERT_TRUE(ImportCsv(csv, CsvEncoding::Cp932, g).empty());
+    const TTerm* t = g.FindByName(S("表"));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->Explanation, "\x80\xFD" + S("ソ"));
+}
+
+TEST(EncodingNamed, KnowsTwoNames) {
+    EXPECT_EQ(EncodingNamed("utf-8"), CsvEncoding::Utf8);
+    EXPECT_EQ(EncodingNamed("UTF-8"), CsvEncoding::Utf8);
+    EXPECT_EQ(EncodingNamed("cp932"), CsvEncoding::Cp932);
+    EXPECT_EQ(EncodingNamed("CP932"), CsvEncoding::Cp932);
+    EXPECT_EQ(EncodingNamed("utf8"), std::nullopt);
+    EXPECT_EQ(EncodingNamed("shift_jis"), std::nullopt);
+}
+
+struct Refusal {
+    const char* what;
+    std::string csv;
+    CsvEncoding encoding;
+    std::vector<std::pair<int, std::string>> problems; // line, part of the message
+};
+
+const std::string kHead = "name,reading,spell,explanation,related\r\n";
+
+std::vector<Refusal> Refusals() {
+    return {
+        {"an empty file",
+         "",
+         CsvEncoding::Utf8,
+         {{1, "見出し行 name,reading,spell,explanation,related がありません"}}},
+        {"a missing header", "CSS,,,,\r\n", CsvEncoding::Utf8, {{1, "見出し行が"}}},
+        {"a short header",
+         "name,reading,spell,explanation\r\n",
+         CsvEncoding::Utf8,
+         {{1, "見出し行が"}}},
+        {"a BOM read as CP932", "\xEF\xBB\xBF" + kHead, CsvEncoding::Cp932, {{1, "見出し行が"}}},
+        {"too few fields",
+         kHead + "A,,,,\r\nB,,,\r\n",
+         CsvEncoding::Utf8,
+         {{3, "欄の数が 4 です（5 つ必要です）"}}},
+        {"too many fields", kHead + "A,,,,,\r\n", CsvEncoding::Utf8, {{2, "欄の数が 6 です"}}},
+        {"an unterminated quote after a record of three lines",
+         kHead + "A,,,\"1\n2\n3\",\r\nB,,,\"open,\r\nC,,,,\r\n",
+         CsvEncoding::Utf8,
+         {{5, "引用符 (\") が閉じられていません"}}},
+        {"text after a closing quote",
+         kHead + "\"A\"x,,,,\r\n",
+         CsvEncoding::Utf8,
+         {{2, "文字が続いています"}}},
+        {"a character CP932 cannot hold",
+         kHead + "A,,,絵文字😀です,\r\n",
+         CsvEncoding::Utf8,
+         {{2, "explanation 欄: 「😀」(U+1F600) は Shift_JIS (CP932) で表せない文字です"}}},
+        {"two such characters in one record",
+         kHead + "Aé,,,,한\r\n",
+         CsvEncoding::Utf8,
+         {{2, "name 欄: 「é」"}, {2, "related 欄: 「한」"}}},
+        {"bytes that are not UTF-8",
+         kHead + "A,,,\x82\xA0,\r\n",
+         CsvEncoding::Utf8,
+         {{2, "explanation 欄: UTF-8 として正しくないバイト列"}}},
+        {"an empty name", kHead + ",x,,,\r\n", CsvEncoding::Utf8, {{2, "用語名が空です"}}},
+        {"a name beginning with a space",
+         kHead + " A,,,,\r\n",
+         CsvEncoding::Utf8,
+         {{2, "用語「 "
+              "A」は先頭の文字が英数字・記号でも全角の文字でもないため、索引のどの分類にも入りませ"
+              "ん"}}},
+        {"a kanji name without a reading",
+         kHead + "漢字,,,,\r\n",
+         CsvEncoding::Utf8,
+         {{2, "読みが空のため"}}},
+        {"a kanji name whose reading starts with a kanji",
+         kHead + "漢字,漢,,,\r\n",
+         CsvEncoding::Utf8,
+         {{2, "読み「漢」の先頭の文字では分類が決まらないため"}}},
+        {"every bad record, in line order",
+         kHead + "ok,,,,\r\n\"x\n\ny\",,,\r\n ,,,,\r\nok2,,,,\r\nB,,,,,\r\nC,,,\"open",
+         CsvEncoding::Utf8,
+         {{3, "欄の数が 4"}, {6, "用語「 」"}, {8, "欄の数が 6"}, {9, "閉じられていません"}}},
+    };
+}
+
+TEST(ImportCsv, RefusesWhatTheGlossaryCannotHoldNamingTheLines) {
+    for (const auto& r : Refusals()) {
+        SCOPED_TRACE(r.what);
+        TTermList g;
+        Add(g, "kept");
+        auto problems = ImportCsv(r.csv, r.encoding, g);
+        ASSERT_EQ(problems.size(), r.problems.size());
+        for (size_t i = 0; i < problems.size(); ++i) {
+            EXPECT_EQ(problems[i].line, r.problems[i].first) << problems[i].message;
+            EXPECT_NE(problems[i].message.find(r.problems[i].second), std::string::npos)
+                << problems[i].message;
+        }
+        EXPECT_EQ(g.Count(), 1);
+        EXPECT_NE(g.FindByName("kept"), nullptr);
+    }
+}
+
+TEST(ImportCsv, AcceptsAHeaderAloneAndEmptyLines) {
+    TTermList g;
+    Add(g, "old");
+    ASSERT_TRUE(ImportCsv("\n" + kHead + "\r\n", CsvEncoding::Utf8, g).empty());
+    EXPECT_EQ(g.Count(), 0);
+}
+
+} // namespace
+} // namespace qm::cli
