@@ -56,8 +56,10 @@ private:
                     problem_ =
                         "閉じた引用符 (\") の後に、区切りのコンマも改行もなく文字が続いています";
             }
+            const size_t start = pos_;
             while (!AtFieldEnd())
-                field += text_[pos_++];
+                ++pos_;
+            field.append(text_.substr(start, pos_ - start));
             record.fields.push_back(std::move(field));
             if (pos_ < text_.size() && text_[pos_] == ',') {
                 ++pos_;
