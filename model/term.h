@@ -62,7 +62,6 @@ private:
     TTerm* next_ = nullptr;
     TTermListBin* bin_ = nullptr;
     TermBlock* block_ = nullptr;
-    uint32_t slot_ = 0;
     std::string sortKey_; // computed once, when filed
 };
 

@@ -44,17 +44,15 @@ void TTermListBin::LinkBefore(TTerm* term, TTerm* next) {
     next->prev_ = term;
 }
 
-void TTermListBin::Renumber(TermBlock& block, size_t fromSlot) {
-    for (size_t i = fromSlot; i < block.items.size(); ++i) {
-        block.items[i]->block_ = &block;
-        block.items[i]->slot_ = static_cast<uint32_t>(i);
-    }
+size_t TTermListBin::SlotOf(const TTerm* term) {
+    const auto& items = term->block_->items;
+    return static_cast<size_t>(std::find(items.begin(), items.end(), term) - items.begin());
 }
 
 void TTermListBin::InsertIntoBlock(size_t blockIndex, size_t slot, TTerm* term) {
     TermBlock& block = *blocks_[blockIndex];
     block.items.insert(block.items.begin() + static_cast<std::ptrdiff_t>(slot), term);
-    Renumber(block, slot);
+    term->block_ = &block;
     cleanBlocks_ = std::min(cleanBlocks_, blockIndex + 1);
     if (block.items.size() > kMaxBlock) SplitBlock(blockIndex);
 }
@@ -65,7 +63,7 @@ void TTermListBin::SplitBlock(size_t blockIndex) {
     auto tail = std::make_unique<TermBlock>();
     tail->items.assign(half, block.items.end());
     block.items.erase(half, block.items.end());
-    Renumber(*tail, 0);
+    for (TTerm* moved : tail->items) moved->block_ = tail.get();
     blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(blockIndex) + 1, std::move(tail));
     cleanBlocks_ = std::min(cleanBlocks_, blockIndex + 1);
 }
@@ -83,7 +81,6 @@ void TTermListBin::Insert(std::unique_ptr<TTerm> owned) {
         TermBlock& last = *blocks_.back();
         last.items.push_back(term);
         term->block_ = &last;
-        term->slot_ = static_cast<uint32_t>(last.items.size() - 1);
         LinkAtTail(term);
     } else {
         // The first block whose last key is greater holds the place; within it,
@@ -123,12 +120,11 @@ bool TTermListBin::Remove(TTerm* term) {
 
     TermBlock* block = term->block_;
     size_t blockIndex = BlockIndexOf(block);
-    block->items.erase(block->items.begin() + term->slot_);
+    block->items.erase(block->items.begin() + static_cast<std::ptrdiff_t>(SlotOf(term)));
     if (block->items.empty()) {
         blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(blockIndex));
         cleanBlocks_ = std::min(cleanBlocks_, blockIndex);
     } else {
-        Renumber(*block, term->slot_);
         cleanBlocks_ = std::min(cleanBlocks_, blockIndex + 1);
     }
     --count_;
@@ -169,7 +165,7 @@ TTerm* TTermListBin::At(int position) const {
 int TTermListBin::IndexOf(const TTerm* term) const {
     if (!Holds(term)) return count_;
     UpdateFirsts();
-    return term->block_->first + static_cast<int>(term->slot_);
+    return term->block_->first + static_cast<int>(SlotOf(term));
 }
 
 TTerm* TTermListBin::FindByName(std::string_view name) const {

@@ -3,8 +3,10 @@
 //
 // Beside the links the bin keeps its terms in a list of blocks of at most
 // kMaxBlock entries, each block knowing its first position. That makes
-// Count constant, At and IndexOf logarithmic, appending in order constant and
-// inserting in the middle a binary search plus a short move inside one block.
+// Count constant, At logarithmic, IndexOf a scan of one block, appending in
+// order constant and inserting in the middle a binary search plus a short
+// move inside one block. Terms know their block but not their slot in it, so
+// an insertion touches no other term (only a split re-points the half it moves).
 #pragma once
 
 #include "model/stringlist.h"
@@ -66,7 +68,7 @@ private:
     void LinkAtTail(TTerm* term);
     void InsertIntoBlock(size_t blockIndex, size_t slot, TTerm* term);
     void SplitBlock(size_t blockIndex);
-    void Renumber(TermBlock& block, size_t fromSlot);
+    static size_t SlotOf(const TTerm* term);
     void UpdateFirsts() const;
     size_t BlockIndexOf(const TermBlock* block) const;
 
