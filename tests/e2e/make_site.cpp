@@ -1,0 +1,83 @@
+// Publishes the browser test's fixture glossary twice under the folder given
+// as the argument: default/glossary.html with the default options, and
+// spell/glossary.html with SpellNameLabel on. The date is fixed.
+#include "html/sitewriter.h"
+#include "model/sjis.h"
+#include "model/term.h"
+#include "model/termlist.h"
+#include "settings/envopt.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+using qm::Sjis;
+
+void Add(qm::TTermList& g, const char* name, const char* reading, const char* spell,
+         const char* explanation, const char* related) {
+    auto term = std::make_unique<qm::TTerm>(Sjis(name), Sjis(reading), Sjis(spell),
+                                            Sjis(explanation), Sjis(related));
+    if (!g.Add(term)) throw std::runtime_error(std::string("not filed: ") + name);
+}
+
+void Fill(qm::TTermList& g) {
+    g.Title = Sjis("テスト用語集");
+    g.Editor = Sjis("山田太郎");
+    g.EMail = "yamada@example.jp";
+    g.Summary = Sjis("Quillmereで作った\r\n試験用の用語集です。");
+    g.ReturnLink = true;
+    g.ReturnLabel = Sjis("ホームへ");
+    g.ReturnURL = "https://example.jp/";
+
+    Add(g, "用語集", "ようごしゅう", "Glossary", "言葉を集めて説明したもの。\r\n索引から引ける。",
+        "索引\r\n辞書\r\n未登録の語\r\n");
+    Add(g, "索引", "さくいん", "Index", "用語を探すための一覧。", "用語集\r\n");
+    Add(g, "辞書", "じしょ", "", "言葉の意味を調べる本。", "用語集\r\n索引\r\n");
+    Add(g, "アクセス", "あくせす", "Access", "接続して使うこと。", "");
+    Add(g, "カタカナ", "かたかな", "", "片仮名のこと。", "ひらがな\r\n");
+    Add(g, "Apple", "", "", "果物の一種。", "Banana\r\n");
+    Add(g, "Banana", "", "", "黄色い果物。", "Apple\r\n");
+    Add(g, "3D", "", "", "三次元。", "");
+    // Enough entries after the others that every target can be scrolled to the top.
+    for (int i = 1; i <= 40; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "話題%02d", i);
+        Add(g, name, "わだい", "", "一行目\r\n二行目\r\n三行目\r\n四行目", "");
+    }
+}
+
+qm::PublishClock FixedClock() {
+    qm::PublishClock clock;
+    clock.Today = [] { return qm::PublishDate{2000, 1, 2, 0}; };
+    clock.WeekdayName = [](int) { return Sjis("日"); };
+    return clock;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+        return 2;
+    }
+    try {
+        const std::filesystem::path root = argv[1];
+        std::filesystem::create_directories(root / "default");
+        std::filesystem::create_directories(root / "spell");
+        qm::TTermList g;
+        Fill(g);
+        g.HtmlFile = Sjis((root / "default/glossary.html").string());
+        qm::TEnvOpt opt;
+        if (!qm::SaveAsHtml(g, opt, FixedClock())) throw std::runtime_error("no folder");
+        opt.SpellNameLabel = true;
+        if (!qm::SaveAsHtml(g, opt, root / "spell/glossary.html", FixedClock()))
+            throw std::runtime_error("no folder");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "make_site: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
