@@ -14,6 +14,7 @@ extern const Command kCheckCommand;
 extern const Command kResaveCommand;
 extern const Command kImportCommand;
 extern const Command kExportCommand;
+extern const Command kPublishCommand;
 } // namespace qm::cli
 
 namespace {
@@ -23,6 +24,7 @@ const qm::cli::Command* const kCommands[] = {
     &qm::cli::kResaveCommand,
     &qm::cli::kImportCommand,
     &qm::cli::kExportCommand,
+    &qm::cli::kPublishCommand,
 };
 
 } // namespace

@@ -1,0 +1,182 @@
+// quillmere-cli publish, run as a separate process with its own settings folder.
+#include "cli/fileio.h"
+#include "model/glossaryfile.h"
+#include "model/sjis.h"
+#include "model/term.h"
+#include "model/termlist.h"
+
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <spawn.h>
+#include <sys/wait.h>
+
+namespace qm::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class Publish : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern =
+            (fs::temp_directory_path() / "quillmere-publish-test.XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        fs::create_directories(dir_ / "config");
+        fs::create_directories(dir_ / "site");
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path Path(const std::string& name) const { return dir_ / name; }
+    std::string Read(const std::string& name) const { return ReadWholeFile(Path(name)); }
+
+    // A glossary with one term, published by default to HtmlFile.
+    std::string MakeGlossary(const std::string& htmlFile) const {
+        TTermList g;
+        g.Title = Sjis("用語集");
+        g.HtmlFile = Sjis(htmlFile);
+        auto term = std::make_unique<TTerm>("Apple", "", "", "", "");
+        EXPECT_TRUE(g.Add(term));
+        const std::string path = Path("g.qmd").string();
+        SaveGlossaryFile(g, path);
+        return path;
+    }
+
+    void WriteUserSettings(const std::string& text) const {
+        fs::create_directories(dir_ / "config/quillmere");
+        ReplaceFile(dir_ / "config/quillmere/quillmere.ini", text);
+    }
+
+    Outcome Run(std::vector<std::string> args) const {
+        args.insert(args.begin(), QM_CLI_PATH);
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env = {"XDG_CONFIG_HOME=" + Path("config").string(),
+                                        "HOME=" + dir_.string(), "LC_ALL=C",
+                                        "SOURCE_DATE_EPOCH=946771200"}; // 2000-01-02, a Sunday
+        std::vector<char*> envp;
+        for (auto& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const std::string out = Path(".stdout").string(), err = Path(".stderr").string();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        pid_t pid = 0;
+        int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        Outcome outcome;
+        if (spawned != 0)
+            return outcome;
+        int wstatus = 0;
+        waitpid(pid, &wstatus, 0);
+        outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+        outcome.out = ReadWholeFile(out);
+        outcome.err = ReadWholeFile(err);
+        return outcome;
+    }
+
+    size_t FilesIn(const std::string& name) const {
+        return static_cast<size_t>(
+            std::distance(fs::directory_iterator(Path(name)), fs::directory_iterator()));
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(Publish, ToTheGlossarysHtmlFileWithTheUsersSettings) {
+    const std::string qmd = MakeGlossary(Path("site/glossary.html").string());
+    WriteUserSettings("[Frame Format Config]\r\nHeaderHeight=33\r\n");
+    Outcome o = Run({"publish", qmd});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    const std::string site = Path("site").string();
+    EXPECT_EQ(o.out, site + "/glossary_header.html\n" + site + "/glossary_list.html\n" + site +
+                         "/glossary_body.html\n" + site + "/glossary.html\n");
+    const std::string frameset = Read("site/glossary.html");
+    EXPECT_NE(frameset.find("<FRAMESET ROWS=\"33%,*\">\r\n"), std::string::npos) << frameset;
+    EXPECT_NE(frameset.find(Sjis("<TITLE>用語集</TITLE>")), std::string::npos);
+    EXPECT_NE(Read("site/glossary_header.html").find(Sjis("最終更新日：2000年01月02日(Sun)")),
+              std::string::npos);
+    EXPECT_NE(Read("site/glossary_list.html").find("glossary_body.html#A_LABEL0"),
+              std::string::npos);
+}
+
+TEST_F(Publish, ToAnotherPathWithASettingsFile) {
+    const std::string qmd = MakeGlossary(Path("site/glossary.html").string());
+    WriteUserSettings("[Html Config]\r\nAtoZ=0\r\n");
+    ReplaceFile(Path("other.ini"), "[Html Config]\r\nAtoZ=1\r\n");
+    fs::create_directories(Path("out"));
+    Outcome o = Run({"publish", qmd, "--settings", Path("other.ini").string(), "--to",
+                     Path("out/words.htm").string()});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out.substr(o.out.rfind('\n', o.out.size() - 2) + 1),
+              Path("out/words.htm").string() + "\n");
+    EXPECT_EQ(FilesIn("site"), 0u);
+    EXPECT_EQ(FilesIn("out"), 4u);
+    EXPECT_NE(Read("out/words.htm").find("SRC=\"words_list.htm\""), std::string::npos);
+    EXPECT_NE(Read("out/words_list.htm").find(">[A-Z]</A>"), std::string::npos);
+}
+
+TEST_F(Publish, DefaultsWhenThereAreNoSettings) {
+    const std::string qmd = MakeGlossary(Path("site/g.html").string());
+    Outcome o = Run({"publish", qmd});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(Read("site/g.html").find("<FRAMESET ROWS=\"20%,*\">"), std::string::npos);
+    EXPECT_FALSE(fs::exists(Path("config/quillmere/quillmere.ini")))
+        << "publishing writes no settings";
+}
+
+TEST_F(Publish, FailuresWriteNothing) {
+    const std::string withFile = MakeGlossary(Path("missing/g.html").string());
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"publish", withFile}, "quillmere-cli publish: HTML保存先ディレクトリが不正です。\n"},
+        {{"publish", withFile, "--to", Path("no/such/x.html").string()},
+         "quillmere-cli publish: HTML保存先ディレクトリが不正です。\n"},
+        {{"publish", withFile, "--settings", Path("none.ini").string()},
+         "ファイル " + Path("none.ini").string() + " を開けません"},
+        {{"publish", Path("none.qmd").string()}, "を開けません"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        Outcome o = Run(c.args);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.out, "");
+        EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
+    }
+    EXPECT_FALSE(fs::exists(Path("missing")));
+    EXPECT_FALSE(fs::exists(Path("no")));
+
+    const std::string noFile = MakeGlossary("");
+    Outcome o = Run({"publish", noFile});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("HTML ファイルの出力先が設定されていません"), std::string::npos) << o.err;
+    EXPECT_EQ(FilesIn("site"), 0u);
+}
+
+TEST_F(Publish, Help) {
+    Outcome o = Run({"publish", "--help"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_TRUE(o.out.starts_with("使い方: quillmere-cli publish FILE.qmd")) << o.out;
+    Outcome all = Run({"--help"});
+    EXPECT_NE(all.out.find("\n  publish "), std::string::npos) << all.out;
+}
+
+} // namespace
+} // namespace qm::cli
