@@ -1,0 +1,46 @@
+// The association of glossary files (*.qmd) with this program, per user, the
+// XDG way: a MIME package naming the type, a desktop entry that opens it with
+// the running program, the icons, and the default in mimeapps.list.
+//
+//   $XDG_DATA_HOME/mime/packages/quillmere.xml                 type, glob, comment, icon
+//   $XDG_DATA_HOME/applications/quillmere.desktop              Exec "<program>" %f
+//   $XDG_DATA_HOME/icons/hicolor/scalable/mimetypes/application-x-quillmere.svg
+//   $XDG_DATA_HOME/icons/hicolor/scalable/apps/quillmere.svg
+//   $XDG_CONFIG_HOME/mimeapps.list   [Default Applications] application/x-quillmere=quillmere.desktop
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace qm {
+
+inline constexpr char kGlossaryMimeType[] = "application/x-quillmere";
+inline constexpr char kDesktopId[] = "quillmere.desktop";
+
+struct AssociationPaths {
+    QString MimePackage;
+    QString DesktopEntry;
+    QString DocumentIcon;
+    QString ProgramIcon;
+    QString MimeAppsList;
+};
+// Where the files are now (from XDG_DATA_HOME and XDG_CONFIG_HOME, or their defaults).
+AssociationPaths CurrentAssociationPaths();
+
+// One argument of a desktop entry's Exec key: double-quoted, with " ` $ and backslash
+// escaped for the quoting and again for the string value, % doubled.
+QString DesktopExecArgument(const QString& argument);
+// The desktop entry as RegisterAssociation writes it for program.
+QByteArray DesktopEntryText(const QString& program);
+
+// Writes the association for the running program, taking over *.qmd from any
+// other; then refreshes the MIME and desktop databases when their tools are
+// installed. A file that cannot be written throws with its name.
+void RegisterAssociation();
+// Removes the files above and our default line; other lines stay.
+void UnregisterAssociation();
+// True when every part holds exactly what RegisterAssociation would write now
+// for the running program. Creates nothing.
+bool IsAssociated();
+
+} // namespace qm

@@ -1,0 +1,232 @@
+#include "platform/listbox.h"
+
+#include "model/sjis.h"
+#include "platform/textconv.h"
+
+#include <QAbstractListModel>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qm {
+
+class ListBoxModel final : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(items.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= rowCount()) return {};
+        if (role == Qt::DisplayRole)
+            return ToQString(items[static_cast<size_t>(index.row())]);
+        if (role == Qt::SizeHintRole) return size;
+        // Rows may be lower than the font's line: keep the baseline low, where
+        // the glyphs end, rather than centring the line and cutting both ends.
+        if (role == Qt::TextAlignmentRole) return static_cast<int>(Qt::AlignLeft | Qt::AlignBottom);
+        return {};
+    }
+    void Reset(TStringList newItems) {
+        beginResetModel();
+        items = std::move(newItems);
+        endResetModel();
+    }
+    void Insert(int row, std::string item) {
+        beginInsertRows({}, row, row);
+        items.insert(items.begin() + row, std::move(item));
+        endInsertRows();
+    }
+    void Remove(int row) {
+        beginRemoveRows({}, row, row);
+        items.erase(items.begin() + row);
+        endRemoveRows();
+    }
+    // Every row is `size` big; the view asks the first row only.
+    void SetSize(QSize newSize) {
+        if (newSize == size) return;
+        size = newSize;
+        emit layoutAboutToBeChanged();
+        emit layoutChanged();
+    }
+
+    TStringList items;
+    QSize size;
+};
+
+// Pixel advances per CP932 character, to estimate the width of many items
+// quickly; only the widest candidates are then measured exactly.
+struct TListBox::WidthCache {
+    explicit WidthCache(const QFont& f) : font(f), metrics(f) {}
+
+    double Advance(unsigned code, std::string_view character) {
+        std::vector<float>& table = code < 0x100 ? single : twoByte;
+        if (table.empty()) table.assign(code < 0x100 ? 0x100 : 0x10000, -1.0f);
+        float& slot = table[code & (code < 0x100 ? 0xFF : 0xFFFF)];
+        if (slot < 0) slot = static_cast<float>(metrics.horizontalAdvance(ToQString(character)));
+        return slot;
+    }
+    double Estimate(std::string_view text) {
+        double width = 0;
+        for (size_t i = 0; i < text.size();) {
+            const auto lead = static_cast<unsigned char>(text[i]);
+            if (IsLeadByte(lead) && i + 1 < text.size()) {
+                const unsigned code = lead << 8 | static_cast<unsigned char>(text[i + 1]);
+                width += Advance(code, text.substr(i, 2));
+                i += 2;
+            } else {
+                width += Advance(lead, text.substr(i, 1));
+                ++i;
+            }
+        }
+        return width;
+    }
+
+    QFont font;
+    QFontMetricsF metrics;
+    std::vector<float> single;
+    std::vector<float> twoByte;
+};
+
+namespace {
+
+constexpr size_t kMeasureAllUpTo = 1000; // below this every item is measured exactly
+constexpr size_t kExactCandidates = 32;  // else the widest estimates are
+
+} // namespace
+
+TListBox::TListBox(QWidget* parent)
+    : QListView(parent), model_(new ListBoxModel(this)), itemHeight_(fontMetrics().height()) {
+    setModel(model_);
+    setUniformItemSizes(true);
+    setTextElideMode(Qt::ElideNone);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    Relayout();
+}
+
+TListBox::~TListBox() = default;
+
+void TListBox::SetItems(TStringList items) {
+    model_->Reset(std::move(items));
+    Relayout();
+}
+
+void TListBox::AddItem(std::string item) { InsertItem(Count(), std::move(item)); }
+
+void TListBox::InsertItem(int row, std::string item) {
+    model_->Insert(std::clamp(row, 0, Count()), std::move(item));
+}
+
+void TListBox::RemoveItem(int row) {
+    if (row < 0 || row >= Count()) return;
+    model_->Remove(row);
+}
+
+const TStringList& TListBox::Items() const { return model_->items; }
+
+int TListBox::Count() const { return model_->rowCount(); }
+
+const std::string& TListBox::Item(int row) const { return model_->items.at(static_cast<size_t>(row)); }
+
+int TListBox::ItemIndex() const {
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && selectionModel()->isSelected(current)) return current.row();
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.front().row();
+}
+
+void TListBox::SetItemIndex(int row) {
+    if (row < 0 || row >= Count()) {
+        selectionModel()->clearSelection();
+        return;
+    }
+    const QModelIndex index = model_->index(row);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    scrollTo(index);
+}
+
+std::vector<int> TListBox::SelectedRows() const {
+    std::vector<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedIndexes()) rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void TListBox::SetItemHeight(int height) {
+    itemHeight_ = height;
+    Relayout();
+}
+
+void TListBox::SetHorizontalExtent(int extent) {
+    extent_ = extent;
+    Relayout();
+}
+
+void TListBox::Relayout() { model_->SetSize(QSize(extent_, itemHeight_)); }
+
+int TListBox::WidestItemWidth() const {
+    const TStringList& items = model_->items;
+    if (items.empty()) return 0;
+    const QFontMetrics exact(font());
+    const auto measure = [&](const std::string& item) {
+        return exact.horizontalAdvance(ToQString(item));
+    };
+    int widest = 0;
+    if (items.size() <= kMeasureAllUpTo) {
+        for (const std::string& item : items) widest = std::max(widest, measure(item));
+        return widest;
+    }
+    if (!widths_ || widths_->font != font()) widths_ = std::make_unique<WidthCache>(font());
+    std::vector<std::pair<double, size_t>> estimates;
+    estimates.reserve(items.size());
+    for (size_t i = 0; i < items.size(); ++i) estimates.emplace_back(widths_->Estimate(items[i]), i);
+    const auto cut = estimates.begin() + static_cast<std::ptrdiff_t>(kExactCandidates);
+    std::nth_element(estimates.begin(), cut, estimates.end(), std::greater<>());
+    for (auto it = estimates.begin(); it != cut; ++it) widest = std::max(widest, measure(items[it->second]));
+    return widest;
+}
+
+void TListBox::keyPressEvent(QKeyEvent* event) {
+    const int before = ItemIndex();
+    QListView::keyPressEvent(event);
+    const int after = ItemIndex();
+    if (after >= 0 && after != before) emit UserSelected(after);
+}
+
+void TListBox::mousePressEvent(QMouseEvent* event) {
+    rowAtPress_ = ItemIndex();
+    QListView::mousePressEvent(event);
+}
+
+// The selection handling is over once the base class returns, so a handler may
+// refill this very list.
+void TListBox::mouseReleaseEvent(QMouseEvent* event) {
+    const QModelIndex under = indexAt(event->position().toPoint());
+    QListView::mouseReleaseEvent(event);
+    const int row = ItemIndex();
+    if (row >= 0 && (row != rowAtPress_ || (under.isValid() && under.row() == row))) {
+        emit UserSelected(row);
+    }
+    rowAtPress_ = -1;
+}
+
+void TListBox::mouseDoubleClickEvent(QMouseEvent* event) {
+    QListView::mouseDoubleClickEvent(event);
+    const int row = ItemIndex();
+    if (row >= 0) emit UserDoubleClicked(row);
+}
+
+void TListBox::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) widths_.reset();
+    QListView::changeEvent(event);
+}
+
+void AdjustListExtent(TListBox& list) { list.SetHorizontalExtent(list.WidestItemWidth() + 6); }
+
+} // namespace qm

@@ -1,0 +1,145 @@
+#include "platform/listbox.h"
+#include "platform/textconv.h"
+#include "tests/platform/guitest.h"
+
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace qm;
+using qm::test::S;
+
+namespace {
+
+int Widest(const TListBox& list) {
+    const QFontMetrics metrics(list.font());
+    int widest = 0;
+    for (const std::string& item : list.Items()) {
+        widest = std::max(widest, metrics.horizontalAdvance(ToQString(item)));
+    }
+    return widest;
+}
+
+QPoint RowCentre(const TListBox& list, int row) {
+    return list.visualRect(list.model()->index(row, 0)).center();
+}
+
+} // namespace
+
+class ListBoxTest : public QObject {
+    Q_OBJECT
+private slots:
+    void extentOfAnEmptyListIsSix() {
+        TListBox list;
+        AdjustListExtent(list);
+        QCOMPARE(list.HorizontalExtent(), 6);
+    }
+
+    void extentIsTheWidestItemPlusSix_data() {
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("one") << QStringList{"用語"};
+        QTest::newRow("mixed") << QStringList{"A", "とても長い用語の名前です", "WWWWWWWW", "iii"};
+        QTest::newRow("blank items") << QStringList{"", " ", "x"};
+    }
+    void extentIsTheWidestItemPlusSix() {
+        QFETCH(QStringList, items);
+        TListBox list;
+        TStringList names;
+        for (const QString& item : items) names.push_back(FromQString(item));
+        list.SetItems(names);
+        AdjustListExtent(list);
+        QCOMPARE(list.HorizontalExtent(), Widest(list) + 6);
+    }
+
+    void extentOfALongListIsExactToo() {
+        TListBox list;
+        list.setFont(QFont(list.font().family(), 13));
+        TStringList names;
+        for (int i = 0; i < 5000; ++i) {
+            names.push_back(S("用語") + std::to_string(i * 7919 % 100000) + (i % 3 ? "ab" : "WV"));
+        }
+        names[4321] = S("ずっと長いけれど目立たない用語") + "AVAVAVAVAV";
+        list.SetItems(names);
+        AdjustListExtent(list);
+        QCOMPARE(list.HorizontalExtent(), Widest(list) + 6);
+    }
+
+    void extentSetsTheHorizontalScrollRange() {
+        TListBox list;
+        list.resize(113, 100);
+        list.SetItems({S("とても長い用語の名前ですからスクロールします")});
+        AdjustListExtent(list);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QTRY_COMPARE(list.horizontalScrollBar()->maximum(),
+                     list.HorizontalExtent() - list.viewport()->width());
+    }
+
+    void itemsAreKeptAsBytes() {
+        TListBox list;
+        list.SetItems({S("あ"), "\x80", S("う")});
+        list.InsertItem(1, S("い"));
+        list.AddItem(S("え"));
+        list.RemoveItem(0);
+        QCOMPARE(list.Count(), 4);
+        QCOMPARE(list.Item(0), S("い"));
+        QCOMPARE(list.Item(1), std::string("\x80"));
+        QCOMPARE(FromQString(list.model()->index(1, 0).data().toString()), std::string("\x80"));
+        QCOMPARE(list.ItemIndex(), -1);
+    }
+
+    void onlyTheUsersSelectionsAreSignalled() {
+        TListBox list;
+        list.resize(120, 200);
+        list.SetItemHeight(14);
+        list.SetItems({"a", "b", "c", "d"});
+        QSignalSpy selected(&list, &TListBox::UserSelected);
+        QSignalSpy doubled(&list, &TListBox::UserDoubleClicked);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+
+        list.SetItemIndex(2);
+        QCOMPARE(list.ItemIndex(), 2);
+        QCOMPARE(selected.count(), 0);
+
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, RowCentre(list, 1));
+        QCOMPARE(list.ItemIndex(), 1);
+        QCOMPARE(selected.count(), 1);
+        QCOMPARE(selected.takeFirst().at(0).toInt(), 1);
+
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, RowCentre(list, 1)); // again
+        QCOMPARE(selected.count(), 1);
+
+        list.setFocus();
+        QTest::keyClick(&list, Qt::Key_Down);
+        QCOMPARE(list.ItemIndex(), 2);
+        QCOMPARE(selected.count(), 2);
+        QTest::keyClick(&list, Qt::Key_End);
+        QCOMPARE(list.ItemIndex(), 3);
+        QTest::keyClick(&list, Qt::Key_Down); // nowhere to go
+        QCOMPARE(selected.count(), 3);
+
+        QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, RowCentre(list, 0));
+        QCOMPARE(doubled.count(), 1);
+        QCOMPARE(doubled.takeFirst().at(0).toInt(), 0);
+
+        list.SetItemIndex(-1);
+        QCOMPARE(list.ItemIndex(), -1);
+    }
+
+    void clickingAnEmptyListSelectsNothing() {
+        TListBox list;
+        list.resize(120, 100);
+        QSignalSpy selected(&list, &TListBox::UserSelected);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(10, 10));
+        list.setFocus();
+        QTest::keyClick(&list, Qt::Key_Down);
+        QCOMPARE(selected.count(), 0);
+        QCOMPARE(list.ItemIndex(), -1);
+    }
+};
+
+QTEST_MAIN(ListBoxTest)
+#include "listbox_test.moc"
