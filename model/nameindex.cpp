@@ -2,6 +2,7 @@
 
 #include "model/term.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace qm {
@@ -10,9 +11,9 @@ size_t NameIndex::Hash(std::string_view name) { return std::hash<std::string_vie
 
 std::string_view NameIndex::NameOf(const TTerm* term) { return term->Name; }
 
-void NameIndex::Grow() {
+void NameIndex::Rehash(size_t slotCount) {
     std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+    slots_.assign(slotCount, Slot{});
     const size_t mask = slots_.size() - 1;
     for (const Slot& s : old) {
         if (!s.term) continue;
@@ -22,8 +23,14 @@ void NameIndex::Grow() {
     }
 }
 
+void NameIndex::Reserve(size_t count) {
+    size_t slotCount = std::max<size_t>(slots_.size(), 64);
+    while ((count + 1) * 2 > slotCount) slotCount *= 2;
+    if (slotCount > slots_.size()) Rehash(slotCount);
+}
+
 void NameIndex::Insert(TTerm* term) {
-    if ((size_ + 1) * 2 > slots_.size()) Grow();
+    if ((size_ + 1) * 2 > slots_.size()) Rehash(slots_.empty() ? 64 : slots_.size() * 2);
     const size_t mask = slots_.size() - 1;
     const size_t hash = Hash(term->Name);
     size_t i = hash & mask;

@@ -16,6 +16,8 @@ public:
     void Insert(TTerm* term);
     void Erase(const TTerm* term);
     void Clear();
+    // Makes room for `count` terms at once, so filing them never rehashes.
+    void Reserve(size_t count);
     size_t Size() const { return size_; }
 
     // Calls fn(term) for every term whose Name equals name byte for byte.
@@ -28,7 +30,7 @@ private:
     };
     static size_t Hash(std::string_view name);
     static std::string_view NameOf(const TTerm* term);
-    void Grow();
+    void Rehash(size_t slotCount);
 
     std::vector<Slot> slots_;
     size_t size_ = 0;

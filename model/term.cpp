@@ -28,8 +28,28 @@ bool TTerm::HasRelated(std::string_view name) const {
     return found;
 }
 
+namespace {
+
+// The text is already what WriteLines(ReadLines(text)) gives: every line
+// ends in CR LF and there is no lone CR or LF.
+bool IsWrittenForm(std::string_view text) {
+    if (text.empty()) return true;
+    if (text.size() < 2 || text.substr(text.size() - 2) != "\r\n") return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n') return false;
+        if (text[i] == '\r' && text[++i] != '\n') return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void TTerm::AddRelated(std::string_view name) {
     if (HasRelated(name)) return;
+    if (IsWrittenForm(Related)) { // the usual case: append, without taking the list apart
+        Related.append(name).append("\r\n");
+        return;
+    }
     TStringList lines = ReadLines(Related);
     lines.emplace_back(name);
     Related = WriteLines(lines);
@@ -53,11 +73,15 @@ void TTerm::UpdateMutualLinks(std::string_view oldName, std::string_view oldRela
 void TTerm::UpdateMutualLinks(TTermList& glossary, std::string_view oldName, std::string_view oldRelated) {
     // Copies: a listed term may be this one, whose texts change underneath.
     const std::string formerName(oldName);
-    for (const auto& name : ReadLines(oldRelated))
+    const std::string formerRelated(oldRelated);
+    ForEachLine(formerRelated, [&](std::string_view name) {
         if (TTerm* other = glossary.FindByName(name)) other->RemoveRelated(formerName);
-    const std::string myName = Name;
-    for (const auto& name : ReadLines(Related))
-        if (TTerm* other = glossary.FindByName(name)) other->AddRelated(myName);
+    });
+    // The own list can be walked in place: the look-up finds this term only
+    // for its own name, which the list then holds, so AddRelated leaves it be.
+    ForEachLine(Related, [&](std::string_view name) {
+        if (TTerm* other = glossary.FindByName(name)) other->AddRelated(Name);
+    });
 }
 
 void TTerm::CollectReferrers() { CollectReferrers(RequireCurrentGlossary()); }

@@ -145,6 +145,7 @@ void TTermList::ReadContent(BinaryReader& in, TStringList* dropped) {
     if (static_cast<uint64_t>(count) > in.Remaining() / kMinRecordSize)
         throw FormatError("用語数 (" + std::to_string(count) + ") がファイルの残り (" +
                           std::to_string(in.Remaining()) + " バイト) に収まりません");
+    names_.Reserve(static_cast<size_t>(count)); // bounded by the file's size, checked above
     for (int32_t i = 0; i < count; ++i) {
         auto term = std::make_unique<TTerm>();
         try {

@@ -73,6 +73,14 @@ TEST_F(MutualLinks, RelateAllOnlyAdds) {
     EXPECT_TRUE(empty.Modified);
 }
 
+TEST_F(MutualLinks, RelateAllWithTermsListingThemselves) {
+    TTerm* a = AddTerm(list, "A1", "", "A1\nB1");
+    TTerm* b = AddTerm(list, "B1", "", "B1\r\n");
+    list.RelateAll();
+    EXPECT_EQ(a->Related, "A1\nB1"); // holds its own name already: untouched, form and all
+    EXPECT_EQ(b->Related, "B1\r\nA1\r\n");
+}
+
 TEST(CurrentGlossary, IsRequiredForTheShortForms) {
     SetCurrentGlossary(nullptr);
     TTerm t("A", "");

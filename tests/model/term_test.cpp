@@ -47,6 +47,33 @@ TEST(Term, RelatedEditsRewriteTheWrittenForm) {
     EXPECT_TRUE(t.HasRelated(test::S("ａｂｃ")));
 }
 
+TEST(Term, AddRelatedGivesTheWrittenFormWhateverTheLineEnds) {
+    struct Case {
+        const char* before;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"", "N\r\n"},
+        {"A\r\n", "A\r\nN\r\n"},
+        {"A\r\n\r\n", "A\r\n\r\nN\r\n"},
+        {"\r\n", "\r\nN\r\n"},
+        {"A", "A\r\nN\r\n"},
+        {"A\r", "A\r\nN\r\n"},
+        {"A\n", "A\r\nN\r\n"},
+        {"A\nB\r\n", "A\r\nB\r\nN\r\n"},
+        {"A\rB\r\n", "A\r\nB\r\nN\r\n"},
+        {"A\r\n\n", "A\r\n\r\nN\r\n"},
+        {"A\r\r\n", "A\r\n\r\nN\r\n"},
+    };
+    for (const Case& c : cases) {
+        TTerm t("x", "");
+        t.Related = c.before;
+        t.AddRelated("N");
+        EXPECT_EQ(t.Related, c.after)
+            << "before: " << testing::PrintToString(std::string(c.before));
+    }
+}
+
 TEST(Term, EqualsComparesAllFiveTextsExactly) {
     TTerm a("n", "r", "s", "Explanation", "rel\r\n");
     TTerm b("n", "r", "s", "Explanation", "rel\r\n");
