@@ -1,0 +1,230 @@
+#include "platform/association.h"
+#include "tests/platform/guitest.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace qm;
+using qm::test::FreshXdg;
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+};
+
+// Runs a desktop tool with the test's XDG folders and no desktop environment,
+// so xdg-mime takes its generic path.
+Run Tool(const QString& program, const QStringList& args) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+                             "GNOME_DESKTOP_SESSION_ID"}) {
+        env.remove(QLatin1String(name));
+    }
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, args);
+    if (!process.waitForFinished(60000)) return {};
+    return {process.exitCode(), QString::fromUtf8(process.readAll()).trimmed()};
+}
+
+QByteArray Read(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void Write(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QStringList FilesUnder(const QString& folder) {
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) files << it.next();
+    return files;
+}
+
+const QByteArray kOtherLines = "# kept as it is\n"
+                               "[Default Applications]\n"
+                               "text/html=firefox.desktop\n"
+                               "\n"
+                               "[Added Associations]\n"
+                               "image/png=viewer.desktop;\n";
+
+} // namespace
+
+class AssociationTest : public QObject {
+    Q_OBJECT
+private slots:
+    void registerWritesEveryPart() {
+        FreshXdg xdg;
+        QVERIFY(!IsAssociated());
+        RegisterAssociation();
+        QVERIFY(IsAssociated());
+
+        const AssociationPaths paths = CurrentAssociationPaths();
+        QCOMPARE(paths.MimePackage, xdg.DataHome() + "/mime/packages/quillmere.xml");
+        QCOMPARE(paths.MimeAppsList, xdg.ConfigHome() + "/mimeapps.list");
+        const QString package = QString::fromUtf8(Read(paths.MimePackage));
+        QVERIFY(package.contains("<mime-type type=\"application/x-quillmere\">"));
+        QVERIFY(package.contains("<glob pattern=\"*.qmd\"/>"));
+        QVERIFY(package.contains("<comment>Quillmere用語集</comment>"));
+        QVERIFY(package.contains("<icon name=\"application-x-quillmere\"/>"));
+        QVERIFY(Read(paths.DocumentIcon).startsWith("<svg"));
+        QVERIFY(Read(paths.ProgramIcon).startsWith("<svg"));
+        const QString entry = QString::fromUtf8(Read(paths.DesktopEntry));
+        QVERIFY(entry.startsWith("[Desktop Entry]\n"));
+        QVERIFY(entry.contains("\nExec=" +
+                               DesktopExecArgument(QCoreApplication::applicationFilePath()) +
+                               " %f\n"));
+        QVERIFY(entry.contains("\nMimeType=application/x-quillmere;\n"));
+        QVERIFY(entry.contains("\nType=Application\n"));
+        QVERIFY(entry.contains("\nName=Quillmere\n"));
+        QVERIFY(entry.contains("\nIcon=quillmere\n"));
+        QCOMPARE(Read(paths.MimeAppsList),
+                 QByteArray("[Default Applications]\napplication/x-quillmere=quillmere.desktop\n"));
+    }
+
+    void theDesktopKnowsTheAssociation() {
+        for (const char* tool : {"xdg-mime", "desktop-file-validate", "update-mime-database"}) {
+            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+                QSKIP("the desktop tools are not installed");
+        }
+        FreshXdg xdg;
+        const QString file = xdg.Root() + "/x.qmd";
+        Write(file, QByteArray("\x01\x00\x00\x00", 4));
+        RegisterAssociation();
+        const Run filetype = Tool("xdg-mime", {"query", "filetype", file});
+        QCOMPARE(filetype.out, QStringLiteral("application/x-quillmere"));
+        const Run fallback = Tool("xdg-mime", {"query", "default", "application/x-quillmere"});
+        QCOMPARE(fallback.out, QStringLiteral("quillmere.desktop"));
+        const Run validate = Tool("desktop-file-validate", {CurrentAssociationPaths().DesktopEntry});
+        QCOMPARE(validate.exitCode, 0);
+        QCOMPARE(validate.out, QString());
+
+        UnregisterAssociation();
+        QVERIFY(Tool("xdg-mime", {"query", "filetype", file}).out != "application/x-quillmere");
+        QCOMPARE(Tool("xdg-mime", {"query", "default", "application/x-quillmere"}).out, QString());
+    }
+
+    void askingCreatesNothing() {
+        FreshXdg xdg;
+        QVERIFY(!IsAssociated());
+        QCOMPARE(FilesUnder(xdg.DataHome()), QStringList());
+        QCOMPARE(FilesUnder(xdg.ConfigHome()), QStringList());
+    }
+
+    void unregisterRemovesOnlyWhatItOwns() {
+        FreshXdg xdg;
+        const AssociationPaths paths = CurrentAssociationPaths();
+        Write(paths.MimeAppsList, kOtherLines);
+        Write(xdg.DataHome() + "/applications/other.desktop", "[Desktop Entry]\n");
+        RegisterAssociation();
+        QCOMPARE(Read(paths.MimeAppsList), QByteArray("# kept as it is\n"
+                                                        "[Default Applications]\n"
+                                                        "text/html=firefox.desktop\n"
+                                                        "application/x-quillmere=quillmere.desktop\n"
+                                                        "\n"
+                                                        "[Added Associations]\n"
+                                                        "image/png=viewer.desktop;\n"));
+        UnregisterAssociation();
+        QVERIFY(!IsAssociated());
+        QCOMPARE(Read(paths.MimeAppsList), kOtherLines);
+        for (const QString& gone : {paths.MimePackage, paths.DesktopEntry, paths.DocumentIcon,
+                                    paths.ProgramIcon}) {
+            QVERIFY2(!QFile::exists(gone), qPrintable(gone));
+        }
+        QVERIFY(QFile::exists(xdg.DataHome() + "/applications/other.desktop"));
+    }
+
+    void anotherDefaultIsTakenOver() {
+        FreshXdg xdg;
+        RegisterAssociation();
+        const AssociationPaths paths = CurrentAssociationPaths();
+        Write(paths.MimeAppsList, "[Default Applications]\n"
+                                  "application/x-quillmere=other.desktop\n"
+                                  "text/plain=editor.desktop\n");
+        QVERIFY(!IsAssociated());
+        UnregisterAssociation(); // the other program's default is not ours to remove
+        QVERIFY(Read(paths.MimeAppsList).contains("application/x-quillmere=other.desktop"));
+        RegisterAssociation();
+        QVERIFY(IsAssociated());
+        QCOMPARE(Read(paths.MimeAppsList), QByteArray("[Default Applications]\n"
+                                                        "application/x-quillmere=quillmere.desktop\n"
+                                                        "text/plain=editor.desktop\n"));
+    }
+
+    void aMovedProgramIsNoLongerAssociated() {
+        FreshXdg xdg;
+        RegisterAssociation();
+        const QString entry = CurrentAssociationPaths().DesktopEntry;
+        Write(entry, DesktopEntryText(QStringLiteral("/opt/old place/quillmere")));
+        QVERIFY(!IsAssociated());
+        RegisterAssociation();
+        QVERIFY(IsAssociated());
+    }
+
+    void everyPartCounts() {
+        FreshXdg xdg;
+        RegisterAssociation();
+        const AssociationPaths paths = CurrentAssociationPaths();
+        for (const QString& part : {paths.MimePackage, paths.DesktopEntry, paths.DocumentIcon,
+                                    paths.ProgramIcon}) {
+            const QByteArray kept = Read(part);
+            Write(part, kept + " ");
+            QVERIFY2(!IsAssociated(), qPrintable(part));
+            Write(part, kept);
+            QVERIFY(IsAssociated());
+        }
+    }
+
+    void execArgumentIsQuoted_data() {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("exec");
+        QTest::newRow("plain") << "/usr/bin/quillmere" << "\"/usr/bin/quillmere\"";
+        QTest::newRow("blank") << "/opt/my apps/quillmere" << "\"/opt/my apps/quillmere\"";
+        QTest::newRow("quote") << "/a\"b" << "\"/a\\\\\"b\"";
+        QTest::newRow("dollar and backtick") << "/a$b`c" << "\"/a\\\\$b\\\\`c\"";
+        QTest::newRow("backslash") << "/a\\b" << "\"/a\\\\\\\\b\"";
+        QTest::newRow("percent") << "/100%/q" << "\"/100%%/q\"";
+        QTest::newRow("Japanese") << "/home/用語/quillmere" << "\"/home/用語/quillmere\"";
+    }
+    void execArgumentIsQuoted() {
+        QFETCH(QString, program);
+        QFETCH(QString, exec);
+        QCOMPARE(DesktopExecArgument(program), exec);
+    }
+
+    // GLib reads the Exec back into the very program path, however odd. (Not
+    // with a "%": it is written "%%" as desktop entries require, and GLib looks
+    // for the program before it undoes that.)
+    void execStartsTheProgramItNames() {
+        if (QStandardPaths::findExecutable("gio").isEmpty()) QSKIP("gio is not installed");
+        FreshXdg xdg;
+        const QString folder = xdg.Root() + "/odd \"dir\" $HOME `x` \\ end";
+        QVERIFY(QDir().mkpath(folder));
+        const QString program = folder + "/quillmere";
+        const QString marker = xdg.Root() + "/marker";
+        Write(program, ("#!/bin/sh\nprintf '%s' \"$1\" > '" + marker + "'\n").toUtf8());
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString entry = xdg.Root() + "/test.desktop";
+        Write(entry, DesktopEntryText(program));
+        const QString glossary = xdg.Root() + "/a b.qmd";
+        const Run launch = Tool("gio", {"launch", entry, glossary});
+        QVERIFY2(launch.exitCode == 0, qPrintable(launch.out));
+        QTRY_COMPARE(QString::fromUtf8(Read(marker)), glossary);
+    }
+};
+
+QTEST_MAIN(AssociationTest)
+#include "association_test.moc"
