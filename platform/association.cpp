@@ -11,7 +11,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
-
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -24,7 +23,9 @@ const QString kDocumentIconName = QStringLiteral("application-x-quillmere");
 const QString kProgramIconName = QStringLiteral("quillmere");
 const QString kDefaultsSection = QStringLiteral("[Default Applications]");
 
-QString DataHome() { return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation); }
+QString DataHome() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
 QString ConfigHome() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
 }
@@ -49,7 +50,8 @@ QString DefaultLine() {
 
 std::optional<QByteArray> ReadFile(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
     return file.readAll();
 }
 
@@ -57,13 +59,16 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
     const std::filesystem::path target = QStringToPath(path);
     std::error_code ec;
     std::filesystem::create_directories(target.parent_path(), ec);
-    if (ec) throw std::runtime_error(CannotCreateMessage(target));
+    if (ec)
+        throw std::runtime_error(CannotCreateMessage(target));
     AtomicFile file(target);
     file.Write(bytes.constData(), static_cast<size_t>(bytes.size()));
     file.Commit();
 }
 
-void RemoveFile(const QString& path) { QFile::remove(path); }
+void RemoveFile(const QString& path) {
+    QFile::remove(path);
+}
 
 // mimeapps.list as lines, edited in place so that every other line stays.
 struct MimeApps {
@@ -73,13 +78,18 @@ struct MimeApps {
         MimeApps apps;
         if (auto bytes = ReadFile(path)) {
             apps.lines = QString::fromUtf8(*bytes).split(QLatin1Char('\n'));
-            if (!apps.lines.isEmpty() && apps.lines.back().isEmpty()) apps.lines.removeLast();
+            if (!apps.lines.isEmpty() && apps.lines.back().isEmpty())
+                apps.lines.removeLast();
         }
         return apps;
     }
-    QByteArray Text() const { return lines.isEmpty() ? QByteArray() : (lines.join('\n') + '\n').toUtf8(); }
+    QByteArray Text() const {
+        return lines.isEmpty() ? QByteArray() : (lines.join('\n') + '\n').toUtf8();
+    }
 
-    static bool IsSection(const QString& line) { return line.trimmed().startsWith(QLatin1Char('[')); }
+    static bool IsSection(const QString& line) {
+        return line.trimmed().startsWith(QLatin1Char('['));
+    }
     static QString KeyOf(const QString& line) {
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         return eq < 0 ? QString() : line.left(eq).trimmed();
@@ -91,23 +101,27 @@ struct MimeApps {
     // The range of lines of the first defaults section, header excluded.
     std::optional<std::pair<qsizetype, qsizetype>> DefaultsSection() const {
         for (qsizetype i = 0; i < lines.size(); ++i) {
-            if (lines[i].trimmed() != kDefaultsSection) continue;
+            if (lines[i].trimmed() != kDefaultsSection)
+                continue;
             qsizetype end = i + 1;
-            while (end < lines.size() && !IsSection(lines[end])) ++end;
+            while (end < lines.size() && !IsSection(lines[end]))
+                ++end;
             return std::make_pair(i + 1, end);
         }
         return std::nullopt;
     }
     qsizetype OurKeyLine(qsizetype begin, qsizetype end) const {
         for (qsizetype i = begin; i < end; ++i) {
-            if (KeyOf(lines[i]) == QLatin1String(kGlossaryMimeType)) return i;
+            if (KeyOf(lines[i]) == QLatin1String(kGlossaryMimeType))
+                return i;
         }
         return -1;
     }
 
     bool NamesUs() const {
         const auto section = DefaultsSection();
-        if (!section) return false;
+        if (!section)
+            return false;
         const qsizetype line = OurKeyLine(section->first, section->second);
         return line >= 0 && ValueOf(lines[line]) == QLatin1String(kDesktopId);
     }
@@ -115,7 +129,8 @@ struct MimeApps {
     void SetDefault() {
         const auto section = DefaultsSection();
         if (!section) {
-            if (!lines.isEmpty() && !lines.back().trimmed().isEmpty()) lines.append(QString());
+            if (!lines.isEmpty() && !lines.back().trimmed().isEmpty())
+                lines.append(QString());
             lines.append(kDefaultsSection);
             lines.append(DefaultLine());
             return;
@@ -127,7 +142,8 @@ struct MimeApps {
         }
         qsizetype after = section->first; // after the section's last non-blank line
         for (qsizetype i = section->first; i < section->second; ++i) {
-            if (!lines[i].trimmed().isEmpty()) after = i + 1;
+            if (!lines[i].trimmed().isEmpty())
+                after = i + 1;
         }
         lines.insert(after, DefaultLine());
     }
@@ -147,7 +163,8 @@ struct MimeApps {
     }
     bool InDefaultsSection(qsizetype index) const {
         for (qsizetype i = index - 1; i >= 0; --i) {
-            if (IsSection(lines[i])) return lines[i].trimmed() == kDefaultsSection;
+            if (IsSection(lines[i]))
+                return lines[i].trimmed() == kDefaultsSection;
         }
         return false;
     }
@@ -155,7 +172,8 @@ struct MimeApps {
 
 void Refresh(const QString& tool, const QString& folder) {
     const QString program = QStandardPaths::findExecutable(tool);
-    if (program.isEmpty() || !QDir(folder).exists()) return;
+    if (program.isEmpty() || !QDir(folder).exists())
+        return;
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setStandardOutputFile(QProcess::nullDevice());
@@ -169,7 +187,9 @@ void RefreshDatabases(const AssociationPaths& paths) {
             QFileInfo(paths.DesktopEntry).absolutePath());
 }
 
-QString RunningProgram() { return QCoreApplication::applicationFilePath(); }
+QString RunningProgram() {
+    return QCoreApplication::applicationFilePath();
+}
 
 } // namespace
 
@@ -196,12 +216,23 @@ QString DesktopExecArgument(const QString& argument) {
     QString value = QStringLiteral("\"");
     for (const QChar c : quoted) {
         switch (c.unicode()) {
-        case '\\': value += QStringLiteral("\\\\"); break;
-        case '\n': value += QStringLiteral("\\n"); break;
-        case '\t': value += QStringLiteral("\\t"); break;
-        case '\r': value += QStringLiteral("\\r"); break;
-        case '%': value += QStringLiteral("%%"); break;
-        default: value += c;
+        case '\\':
+            value += QStringLiteral("\\\\");
+            break;
+        case '\n':
+            value += QStringLiteral("\\n");
+            break;
+        case '\t':
+            value += QStringLiteral("\\t");
+            break;
+        case '\r':
+            value += QStringLiteral("\\r");
+            break;
+        case '%':
+            value += QStringLiteral("%%");
+            break;
+        default:
+            value += c;
         }
     }
     return value + QLatin1Char('"');
@@ -239,7 +270,8 @@ void UnregisterAssociation() {
     RemoveFile(paths.DocumentIcon);
     RemoveFile(paths.ProgramIcon);
     MimeApps apps = MimeApps::Read(paths.MimeAppsList);
-    if (apps.RemoveDefault()) WriteFile(paths.MimeAppsList, apps.Text());
+    if (apps.RemoveDefault())
+        WriteFile(paths.MimeAppsList, apps.Text());
     RefreshDatabases(paths);
 }
 
@@ -251,7 +283,8 @@ bool IsAssociated() {
     };
     return holds(paths.MimePackage, MimePackageText()) &&
            holds(paths.DesktopEntry, DesktopEntryText(RunningProgram())) &&
-           holds(paths.DocumentIcon, IconFileBytes(QStringLiteral("application-x-quillmere.svg"))) &&
+           holds(paths.DocumentIcon,
+                 IconFileBytes(QStringLiteral("application-x-quillmere.svg"))) &&
            holds(paths.ProgramIcon, IconFileBytes(QStringLiteral("quillmere.svg"))) &&
            MimeApps::Read(paths.MimeAppsList).NamesUs();
 }

@@ -6,7 +6,8 @@
 //   $XDG_DATA_HOME/applications/quillmere.desktop              Exec "<program>" %f
 //   $XDG_DATA_HOME/icons/hicolor/scalable/mimetypes/application-x-quillmere.svg
 //   $XDG_DATA_HOME/icons/hicolor/scalable/apps/quillmere.svg
-//   $XDG_CONFIG_HOME/mimeapps.list   [Default Applications] application/x-quillmere=quillmere.desktop
+//   $XDG_CONFIG_HOME/mimeapps.list   [Default Applications]
+//   application/x-quillmere=quillmere.desktop
 #pragma once
 
 #include <QByteArray>

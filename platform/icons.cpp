@@ -6,7 +6,9 @@
 
 // The resources live in this static library; without a reference the linker
 // would drop them.
-static void InitIconResources() { Q_INIT_RESOURCE(icons); }
+static void InitIconResources() {
+    Q_INIT_RESOURCE(icons);
+}
 
 namespace qm {
 namespace {
@@ -25,13 +27,18 @@ QString IconResource(const QString& fileName) {
 
 QByteArray IconFileBytes(const QString& fileName) {
     QFile file(IconResource(fileName));
-    if (!file.open(QIODevice::ReadOnly)) return {};
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
     return file.readAll();
 }
 
-QIcon ProgramIcon() { return QIcon(IconResource(QStringLiteral("quillmere.svg"))); }
+QIcon ProgramIcon() {
+    return QIcon(IconResource(QStringLiteral("quillmere.svg")));
+}
 
-QIcon DocumentIcon() { return QIcon(IconResource(QStringLiteral("application-x-quillmere.svg"))); }
+QIcon DocumentIcon() {
+    return QIcon(IconResource(QStringLiteral("application-x-quillmere.svg")));
+}
 
 QIcon ToolIcon(const QString& name) {
     return QIcon(IconResource(QStringLiteral("tool-") + name + QStringLiteral(".svg")));

@@ -7,7 +7,8 @@ namespace {
 
 QString MatchFamily(const char* pattern) {
     FcPattern* query = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
-    if (!query) return {};
+    if (!query)
+        return {};
     FcConfigSubstitute(nullptr, query, FcMatchPattern);
     FcDefaultSubstitute(query);
     FcResult result = FcResultNoMatch;
@@ -17,7 +18,8 @@ QString MatchFamily(const char* pattern) {
     if (match && FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch) {
         family = QString::fromUtf8(reinterpret_cast<const char*>(name));
     }
-    if (match) FcPatternDestroy(match);
+    if (match)
+        FcPatternDestroy(match);
     FcPatternDestroy(query);
     return family;
 }

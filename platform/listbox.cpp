@@ -8,7 +8,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
-
 #include <algorithm>
 #include <cmath>
 
@@ -22,13 +21,16 @@ public:
         return parent.isValid() ? 0 : static_cast<int>(items.size());
     }
     QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid() || index.row() >= rowCount()) return {};
+        if (!index.isValid() || index.row() >= rowCount())
+            return {};
         if (role == Qt::DisplayRole)
             return ToQString(items[static_cast<size_t>(index.row())]);
-        if (role == Qt::SizeHintRole) return size;
+        if (role == Qt::SizeHintRole)
+            return size;
         // Rows may be lower than the font's line: keep the baseline low, where
         // the glyphs end, rather than centring the line and cutting both ends.
-        if (role == Qt::TextAlignmentRole) return static_cast<int>(Qt::AlignLeft | Qt::AlignBottom);
+        if (role == Qt::TextAlignmentRole)
+            return static_cast<int>(Qt::AlignLeft | Qt::AlignBottom);
         return {};
     }
     void Reset(TStringList newItems) {
@@ -48,7 +50,8 @@ public:
     }
     // Every row is `size` big; the view asks the first row only.
     void SetSize(QSize newSize) {
-        if (newSize == size) return;
+        if (newSize == size)
+            return;
         size = newSize;
         emit layoutAboutToBeChanged();
         emit layoutChanged();
@@ -65,9 +68,11 @@ struct TListBox::WidthCache {
 
     double Advance(unsigned code, std::string_view character) {
         std::vector<float>& table = code < 0x100 ? single : twoByte;
-        if (table.empty()) table.assign(code < 0x100 ? 0x100 : 0x10000, -1.0f);
+        if (table.empty())
+            table.assign(code < 0x100 ? 0x100 : 0x10000, -1.0f);
         float& slot = table[code & (code < 0x100 ? 0xFF : 0xFFFF)];
-        if (slot < 0) slot = static_cast<float>(metrics.horizontalAdvance(ToQString(character)));
+        if (slot < 0)
+            slot = static_cast<float>(metrics.horizontalAdvance(ToQString(character)));
         return slot;
     }
     double Estimate(std::string_view text) {
@@ -117,26 +122,36 @@ void TListBox::SetItems(TStringList items) {
     Relayout();
 }
 
-void TListBox::AddItem(std::string item) { InsertItem(Count(), std::move(item)); }
+void TListBox::AddItem(std::string item) {
+    InsertItem(Count(), std::move(item));
+}
 
 void TListBox::InsertItem(int row, std::string item) {
     model_->Insert(std::clamp(row, 0, Count()), std::move(item));
 }
 
 void TListBox::RemoveItem(int row) {
-    if (row < 0 || row >= Count()) return;
+    if (row < 0 || row >= Count())
+        return;
     model_->Remove(row);
 }
 
-const TStringList& TListBox::Items() const { return model_->items; }
+const TStringList& TListBox::Items() const {
+    return model_->items;
+}
 
-int TListBox::Count() const { return model_->rowCount(); }
+int TListBox::Count() const {
+    return model_->rowCount();
+}
 
-const std::string& TListBox::Item(int row) const { return model_->items.at(static_cast<size_t>(row)); }
+const std::string& TListBox::Item(int row) const {
+    return model_->items.at(static_cast<size_t>(row));
+}
 
 int TListBox::ItemIndex() const {
     const QModelIndex current = currentIndex();
-    if (current.isValid() && selectionModel()->isSelected(current)) return current.row();
+    if (current.isValid() && selectionModel()->isSelected(current))
+        return current.row();
     const QModelIndexList selected = selectionModel()->selectedIndexes();
     return selected.isEmpty() ? -1 : selected.front().row();
 }
@@ -153,7 +168,8 @@ void TListBox::SetItemIndex(int row) {
 
 std::vector<int> TListBox::SelectedRows() const {
     std::vector<int> rows;
-    for (const QModelIndex& index : selectionModel()->selectedIndexes()) rows.push_back(index.row());
+    for (const QModelIndex& index : selectionModel()->selectedIndexes())
+        rows.push_back(index.row());
     std::sort(rows.begin(), rows.end());
     return rows;
 }
@@ -168,27 +184,34 @@ void TListBox::SetHorizontalExtent(int extent) {
     Relayout();
 }
 
-void TListBox::Relayout() { model_->SetSize(QSize(extent_, itemHeight_)); }
+void TListBox::Relayout() {
+    model_->SetSize(QSize(extent_, itemHeight_));
+}
 
 int TListBox::WidestItemWidth() const {
     const TStringList& items = model_->items;
-    if (items.empty()) return 0;
+    if (items.empty())
+        return 0;
     const QFontMetrics exact(font());
     const auto measure = [&](const std::string& item) {
         return exact.horizontalAdvance(ToQString(item));
     };
     int widest = 0;
     if (items.size() <= kMeasureAllUpTo) {
-        for (const std::string& item : items) widest = std::max(widest, measure(item));
+        for (const std::string& item : items)
+            widest = std::max(widest, measure(item));
         return widest;
     }
-    if (!widths_ || widths_->font != font()) widths_ = std::make_unique<WidthCache>(font());
+    if (!widths_ || widths_->font != font())
+        widths_ = std::make_unique<WidthCache>(font());
     std::vector<std::pair<double, size_t>> estimates;
     estimates.reserve(items.size());
-    for (size_t i = 0; i < items.size(); ++i) estimates.emplace_back(widths_->Estimate(items[i]), i);
+    for (size_t i = 0; i < items.size(); ++i)
+        estimates.emplace_back(widths_->Estimate(items[i]), i);
     const auto cut = estimates.begin() + static_cast<std::ptrdiff_t>(kExactCandidates);
     std::nth_element(estimates.begin(), cut, estimates.end(), std::greater<>());
-    for (auto it = estimates.begin(); it != cut; ++it) widest = std::max(widest, measure(items[it->second]));
+    for (auto it = estimates.begin(); it != cut; ++it)
+        widest = std::max(widest, measure(items[it->second]));
     return widest;
 }
 
@@ -196,7 +219,8 @@ void TListBox::keyPressEvent(QKeyEvent* event) {
     const int before = ItemIndex();
     QListView::keyPressEvent(event);
     const int after = ItemIndex();
-    if (after >= 0 && after != before) emit UserSelected(after);
+    if (after >= 0 && after != before)
+        emit UserSelected(after);
 }
 
 void TListBox::mousePressEvent(QMouseEvent* event) {
@@ -219,14 +243,18 @@ void TListBox::mouseReleaseEvent(QMouseEvent* event) {
 void TListBox::mouseDoubleClickEvent(QMouseEvent* event) {
     QListView::mouseDoubleClickEvent(event);
     const int row = ItemIndex();
-    if (row >= 0) emit UserDoubleClicked(row);
+    if (row >= 0)
+        emit UserDoubleClicked(row);
 }
 
 void TListBox::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::FontChange) widths_.reset();
+    if (event->type() == QEvent::FontChange)
+        widths_.reset();
     QListView::changeEvent(event);
 }
 
-void AdjustListExtent(TListBox& list) { list.SetHorizontalExtent(list.WidestItemWidth() + 6); }
+void AdjustListExtent(TListBox& list) {
+    list.SetHorizontalExtent(list.WidestItemWidth() + 6);
+}
 
 } // namespace qm

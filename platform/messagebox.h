@@ -51,7 +51,8 @@ int CloseBoxResult(int flags);
 class ScriptedMessageBoxes : public ScriptedSeam<MessageBoxCall, int> {
 public:
     ScriptedMessageBoxes()
-        : ScriptedSeam(MessageBoxSeam(), [](const MessageBoxCall& c) { return CloseBoxResult(c.Flags); }) {}
+        : ScriptedSeam(MessageBoxSeam(),
+                       [](const MessageBoxCall& c) { return CloseBoxResult(c.Flags); }) {}
 };
 
 } // namespace qm

@@ -10,7 +10,8 @@ void THistoryList::Clear() {
 }
 
 void THistoryList::Push(TTerm* t) {
-    if (Items[static_cast<size_t>(Position)] == t) return;
+    if (Items[static_cast<size_t>(Position)] == t)
+        return;
     const auto old = Items;
     Items.fill(nullptr);
     Items[0] = t;
@@ -21,10 +22,12 @@ void THistoryList::Push(TTerm* t) {
 }
 
 void THistoryList::Remove(const TTerm* t) {
-    if (!t) return;
+    if (!t)
+        return;
     Items[static_cast<size_t>(Position)] = nullptr;
     for (TTerm*& slot : Items) {
-        if (slot && slot->Equals(t)) slot = nullptr;
+        if (slot && slot->Equals(t))
+            slot = nullptr;
     }
 }
 
@@ -50,14 +53,16 @@ TTerm* THistoryList::Forward() {
 
 bool THistoryList::CanBack() const {
     for (int i = Position + 1; i < Capacity; ++i) {
-        if (Items[static_cast<size_t>(i)]) return true;
+        if (Items[static_cast<size_t>(i)])
+            return true;
     }
     return false;
 }
 
 bool THistoryList::CanForward() const {
     for (int i = Position - 1; i >= 0; --i) {
-        if (Items[static_cast<size_t>(i)]) return true;
+        if (Items[static_cast<size_t>(i)])
+            return true;
     }
     return false;
 }

@@ -23,7 +23,6 @@
 #include <QShortcut>
 #include <QStatusTipEvent>
 #include <QToolButton>
-
 #include <system_error>
 
 namespace qm {
@@ -42,15 +41,20 @@ const QString kModifiedMark = QStringLiteral(" (更新)");
 
 QString IndexCaption(int category) {
     static const QString kana = QStringLiteral("あかさたなはまやらわ");
-    if (category == 0) return QStringLiteral("数");
-    if (category <= 26) return QString(QChar(u'A' + (category - 1)));
+    if (category == 0)
+        return QStringLiteral("数");
+    if (category <= 26)
+        return QString(QChar(u'A' + (category - 1)));
     return kana.mid(category - 27, 1);
 }
 
 QPoint IndexButtonPosition(int category) {
-    if (category == 0) return {16, 12};
-    if (category <= 13) return {44 + 28 * (category - 1), 12};
-    if (category <= 26) return {44 + 28 * (category - 14), 40};
+    if (category == 0)
+        return {16, 12};
+    if (category <= 13)
+        return {44 + 28 * (category - 1), 12};
+    if (category <= 26)
+        return {44 + 28 * (category - 14), 40};
     return {44 + 28 * (category - 27), 68};
 }
 
@@ -128,7 +132,9 @@ TQMMainForm::TQMMainForm(const std::filesystem::path& argument, QWidget* parent)
     RunCommand([&] { FormCreate(argument); });
 }
 
-TQMMainForm::~TQMMainForm() { FormDestroy(); }
+TQMMainForm::~TQMMainForm() {
+    FormDestroy();
+}
 
 void TQMMainForm::Run(void (TQMMainForm::*handler)()) {
     RunCommand([this, handler] { (this->*handler)(); });
@@ -142,7 +148,8 @@ QAction* TQMMainForm::MakeAction(QMenu* menu, const char* name, const QString& c
     auto* action = new QAction(caption, this);
     action->setObjectName(QLatin1String(name));
     action->setStatusTip(hint);
-    if (!shortcut.isEmpty()) action->setShortcut(shortcut);
+    if (!shortcut.isEmpty())
+        action->setShortcut(shortcut);
     connect(action, &QAction::triggered, this, [this, handler] { Run(handler); });
     menu->addAction(action);
     return action;
@@ -193,9 +200,9 @@ void TQMMainForm::BuildMenu() {
     EditTermMenu = MakeAction(EditMenu, "EditTermMenu", QStringLiteral("ﾃﾞｰﾀ編集(&E)"),
                               QStringLiteral("選択中の用語ﾃﾞｰﾀを編集します。"),
                               &TQMMainForm::EditTermMenuClick, ctrl(Qt::Key_E));
-    DeleteTermMenu = MakeAction(EditMenu, "DeleteTermMenu", QStringLiteral("削除(&D)"),
-                                QStringLiteral("選択中の用語を削除します。"),
-                                &TQMMainForm::DeleteTermMenuClick);
+    DeleteTermMenu =
+        MakeAction(EditMenu, "DeleteTermMenu", QStringLiteral("削除(&D)"),
+                   QStringLiteral("選択中の用語を削除します。"), &TQMMainForm::DeleteTermMenuClick);
 
     DisplayMenu = submenu(bar, "DisplayMenu", QStringLiteral("表示(&V)"),
                           QStringLiteral("表示に関するﾒﾆｭｰです。"));
@@ -210,33 +217,32 @@ void TQMMainForm::BuildMenu() {
     ToolMenu = submenu(bar, "ToolMenu", QStringLiteral("ﾂｰﾙ(&T)"),
                        QStringLiteral("各種ﾂｰﾙを起動します。"));
     bar->addMenu(ToolMenu);
-    OptionMenu = MakeAction(ToolMenu, "OptionMenu", QStringLiteral("ｵﾌﾟｼｮﾝ(&O)"),
-                            QStringLiteral("ｵﾌﾟｼｮﾝの設定を行います。"),
-                            &TQMMainForm::OptionMenuClick);
+    OptionMenu =
+        MakeAction(ToolMenu, "OptionMenu", QStringLiteral("ｵﾌﾟｼｮﾝ(&O)"),
+                   QStringLiteral("ｵﾌﾟｼｮﾝの設定を行います。"), &TQMMainForm::OptionMenuClick);
     SaveHtmlMenu = MakeAction(ToolMenu, "SaveHtmlMenu", QStringLiteral("HTMLﾌｧｲﾙ出力(&H)"),
                               QStringLiteral("編集中の用語集をHTML形式で保存します。"),
                               &TQMMainForm::SaveHtmlMenuClick, ctrl(Qt::Key_H));
-    RefleshRelatedMenu = MakeAction(ToolMenu, "RefleshRelatedMenu",
-                                    QStringLiteral("全相互関連付け(&R)"),
-                                    QStringLiteral("全用語の相互関連付けを行います。"),
-                                    &TQMMainForm::RefleshRelatedMenuClick);
+    RefleshRelatedMenu = MakeAction(
+        ToolMenu, "RefleshRelatedMenu", QStringLiteral("全相互関連付け(&R)"),
+        QStringLiteral("全用語の相互関連付けを行います。"), &TQMMainForm::RefleshRelatedMenuClick);
 
     HelpMenu = submenu(bar, "HelpMenu", QStringLiteral("ﾍﾙﾌﾟ(&H)"),
                        QStringLiteral("ﾍﾙﾌﾟに関するﾒﾆｭｰです。"));
     bar->addMenu(HelpMenu);
-    HelpIndexMenu = MakeAction(HelpMenu, "HelpIndexMenu", QStringLiteral("目次(&C)"),
-                               QStringLiteral("ﾍﾙﾌﾟﾌｧｲﾙを開きます。"),
-                               &TQMMainForm::HelpIndexMenuClick);
+    HelpIndexMenu =
+        MakeAction(HelpMenu, "HelpIndexMenu", QStringLiteral("目次(&C)"),
+                   QStringLiteral("ﾍﾙﾌﾟﾌｧｲﾙを開きます。"), &TQMMainForm::HelpIndexMenuClick);
     GoToWebPageMenu = submenu(HelpMenu, "GoToWebPageMenu", QStringLiteral("Webﾍﾟｰｼﾞ(&W)"),
                               QStringLiteral("関連Webﾍﾟｰｼﾞを表示します。"));
     HelpMenu->addMenu(GoToWebPageMenu);
     NewestInfoMenu = MakeAction(GoToWebPageMenu, "NewestInfoMenu", QStringLiteral("最新情報(&N)"),
                                 QStringLiteral("Quillmereの最新情報を表示します。"),
                                 &TQMMainForm::NewestInfoMenuClick);
-    SupportConferenceMenu = MakeAction(GoToWebPageMenu, "SupportConferenceMenu",
-                                       QStringLiteral("ｻﾎﾟｰﾄ会議室(&S)"),
-                                       QStringLiteral("Quillmereのｻﾎﾟｰﾄ会議室を表示します。"),
-                                       &TQMMainForm::SupportConferenceMenuClick);
+    SupportConferenceMenu =
+        MakeAction(GoToWebPageMenu, "SupportConferenceMenu", QStringLiteral("ｻﾎﾟｰﾄ会議室(&S)"),
+                   QStringLiteral("Quillmereのｻﾎﾟｰﾄ会議室を表示します。"),
+                   &TQMMainForm::SupportConferenceMenuClick);
     AboutMenu = MakeAction(HelpMenu, "AboutMenu", QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&A)"),
                            QStringLiteral("Quillmereのﾊﾞｰｼﾞｮﾝ情報を表示します。"),
                            &TQMMainForm::AboutMenuClick);
@@ -261,16 +267,16 @@ void TQMMainForm::BuildToolBar(QWidget* strip) {
     NewToolBtn = MakeToolButton(strip, "NewToolBtn", 5,
                                 QStringLiteral("新規作成|新しい用語集を作成します。"),
                                 &TQMMainForm::NewToolBtnClick);
-    OpenToolBtn = MakeToolButton(strip, "OpenToolBtn", 29,
-                                 QStringLiteral("開く|用語集を開きます。"),
-                                 &TQMMainForm::OpenToolBtnClick);
+    OpenToolBtn =
+        MakeToolButton(strip, "OpenToolBtn", 29, QStringLiteral("開く|用語集を開きます。"),
+                       &TQMMainForm::OpenToolBtnClick);
     SaveToolBtn = MakeToolButton(strip, "SaveToolBtn", 53,
                                  QStringLiteral("上書き保存|現在編集中の用語集を保存します。"),
                                  &TQMMainForm::SaveToolBtnClick);
-    SaveHtmlToolBtn = MakeToolButton(
-        strip, "SaveHtmlToolBtn", 77,
-        QStringLiteral("HTML形式で保存|編集中の用語集をHTML形式で保存します。"),
-        &TQMMainForm::SaveHtmlToolBtnClick);
+    SaveHtmlToolBtn =
+        MakeToolButton(strip, "SaveHtmlToolBtn", 77,
+                       QStringLiteral("HTML形式で保存|編集中の用語集をHTML形式で保存します。"),
+                       &TQMMainForm::SaveHtmlToolBtnClick);
     BackToolBtn = MakeToolButton(strip, "BackToolBtn", 109,
                                  QStringLiteral("戻る|表示履歴の一つ前の用語を表示します。"),
                                  &TQMMainForm::GoBack);
@@ -347,7 +353,8 @@ void TQMMainForm::BuildTermArea(QWidget* area) {
     SpellEdit = field("SpellEdit", 76);
     MakeLabel(area, "TermLabel", QStringLiteral("用語："), QRect(127, 12, 43, 20));
     MakeLabel(area, "ReadingLabel", QStringLiteral("読み："), QRect(127, 44, 43, 20));
-    QLabel* spell = MakeLabel(area, "SpellLabel", QStringLiteral("スペル："), QRect(127, 76, 43, 20));
+    QLabel* spell =
+        MakeLabel(area, "SpellLabel", QStringLiteral("スペル："), QRect(127, 76, 43, 20));
     if (spell->sizeHint().width() > spell->width()) {
         QFont tighter = spell->font();
         tighter.setLetterSpacing(QFont::AbsoluteSpacing, -1);
@@ -407,27 +414,32 @@ void TQMMainForm::FormCreate(const std::filesystem::path& argument) {
     const std::filesystem::path settings = SettingsFileName();
     std::error_code ec;
     if (std::filesystem::exists(settings, ec)) {
-        if (const auto pos = EnvOpt->LoadFromIni(settings)) ApplyWindowPos(*pos);
+        if (const auto pos = EnvOpt->LoadFromIni(settings))
+            ApplyWindowPos(*pos);
     } else {
         const QString welcome = QStringLiteral("Quillmereの世界へようこそ！");
         const QString caption = QStringLiteral("ようこそQuillmereへ");
         if (IsAssociated()) {
             ShowMessageBox(welcome, caption, MB_OK);
-        } else if (ShowMessageBox(welcome + QStringLiteral("\r\nqmdファイルをQuillmereと関連づけますか？"),
-                                  caption, MB_YESNO) == IDYES) {
+        } else if (ShowMessageBox(
+                       welcome + QStringLiteral("\r\nqmdファイルをQuillmereと関連づけますか？"),
+                       caption, MB_YESNO) == IDYES) {
             RegisterAssociation();
         }
         EnvOpt->SaveToIni(CurrentWindowPos(), settings);
     }
 
-    for (int category = 0; category < CategoryCount; ++category) UpdateIndexHint(category);
-    if (!argument.empty()) OpenGlossary(LongFileName(argument));
+    for (int category = 0; category < CategoryCount; ++category)
+        UpdateIndexHint(category);
+    if (!argument.empty())
+        OpenGlossary(LongFileName(argument));
     UpdateHistoryButtons();
     UpdateTitle(false);
 }
 
 void TQMMainForm::FormDestroy() {
-    if (destroyed_ || !EnvOpt) return;
+    if (destroyed_ || !EnvOpt)
+        return;
     destroyed_ = true;
     RunCommand([this] { EnvOpt->SaveWindowPos(CurrentWindowPos()); });
     if (TermList) {
@@ -436,7 +448,8 @@ void TQMMainForm::FormDestroy() {
     }
     EnvOpt.reset();
     HistoryList.reset();
-    if (CurrentGlossary() == TermList.get()) SetCurrentGlossary(nullptr);
+    if (CurrentGlossary() == TermList.get())
+        SetCurrentGlossary(nullptr);
     TermList.reset();
 }
 
@@ -445,15 +458,22 @@ void TQMMainForm::SetGlossary(std::unique_ptr<TTermList> glossary) {
     SetCurrentGlossary(TermList.get());
 }
 
-TWindowPos TQMMainForm::CurrentWindowPos() const { return {y(), x()}; }
+TWindowPos TQMMainForm::CurrentWindowPos() const {
+    return {y(), x()};
+}
 
-void TQMMainForm::ApplyWindowPos(TWindowPos pos) { move(pos.Left, pos.Top); }
+void TQMMainForm::ApplyWindowPos(TWindowPos pos) {
+    move(pos.Left, pos.Top);
+}
 
-void TQMMainForm::ExitMenuClick() { close(); }
+void TQMMainForm::ExitMenuClick() {
+    close();
+}
 
 void TQMMainForm::closeEvent(QCloseEvent* event) {
     bool canClose = true;
-    if (!RunCommand([&] { FormCloseQuery(canClose); })) canClose = false;
+    if (!RunCommand([&] { FormCloseQuery(canClose); }))
+        canClose = false;
     event->setAccepted(canClose);
 }
 
@@ -536,7 +556,8 @@ void TQMMainForm::ShowTerm(TTerm* term) {
         TermEdit->setText(ToQString(term->Name));
         ReadingEdit->setText(ToQString(term->Reading));
         SpellEdit->setText(ToQString(term->Spell));
-        for (QLineEdit* edit : {TermEdit, ReadingEdit, SpellEdit}) edit->setCursorPosition(0);
+        for (QLineEdit* edit : {TermEdit, ReadingEdit, SpellEdit})
+            edit->setCursorPosition(0);
         ExplanationMemo->setPlainText(DisplayText(term->Explanation));
         RelatedListBox->SetItems(ReadLines(term->Related));
     } else {
@@ -550,7 +571,8 @@ void TQMMainForm::ShowTerm(TTerm* term) {
 }
 
 void TQMMainForm::SelectTermName(int position) {
-    if (position < TermNameList->Count()) TermNameList->SetItemIndex(position);
+    if (position < TermNameList->Count())
+        TermNameList->SetItemIndex(position);
 }
 
 TTerm* TQMMainForm::SelectedTerm() const {
@@ -560,7 +582,8 @@ TTerm* TQMMainForm::SelectedTerm() const {
 
 void TQMMainForm::TermNameListClick() {
     TTerm* term = SelectedTerm();
-    if (!term) return;
+    if (!term)
+        return;
     ShowTerm(term);
     HistoryList->Push(term);
     UpdateHistoryButtons();
@@ -568,7 +591,8 @@ void TQMMainForm::TermNameListClick() {
 
 void TQMMainForm::RelatedListBoxClick() {
     const int selected = RelatedListBox->ItemIndex();
-    if (selected < 0) return;
+    if (selected < 0)
+        return;
     const std::string name = RelatedListBox->Item(selected); // the list is refilled below
     TTerm* term = TermList->FindAnywhere(name);
     if (!term) {

@@ -17,25 +17,47 @@ bool TQMMainForm::QuerySave() {
     return true;
 }
 
-void TQMMainForm::FormCloseQuery(bool& canClose) { canClose = QuerySave(); }
+void TQMMainForm::FormCloseQuery(bool& canClose) {
+    canClose = QuerySave();
+}
 
 void TQMMainForm::NewGlossary() {}
 
-bool TQMMainForm::SaveGlossary() { return false; }
+bool TQMMainForm::SaveGlossary() {
+    return false;
+}
 
-bool TQMMainForm::SaveGlossaryAs() { return false; }
+bool TQMMainForm::SaveGlossaryAs() {
+    return false;
+}
 
 void TQMMainForm::SaveHtml() {}
 
-void TQMMainForm::NewMenuClick() { NewGlossary(); }
-void TQMMainForm::NewToolBtnClick() { NewGlossary(); }
+void TQMMainForm::NewMenuClick() {
+    NewGlossary();
+}
+void TQMMainForm::NewToolBtnClick() {
+    NewGlossary();
+}
 void TQMMainForm::OpenMenuClick() {}
-void TQMMainForm::OpenToolBtnClick() { OpenMenuClick(); }
-void TQMMainForm::SaveMenuClick() { SaveGlossary(); }
-void TQMMainForm::SaveToolBtnClick() { SaveGlossary(); }
-void TQMMainForm::SaveAsMenuClick() { SaveGlossaryAs(); }
+void TQMMainForm::OpenToolBtnClick() {
+    OpenMenuClick();
+}
+void TQMMainForm::SaveMenuClick() {
+    SaveGlossary();
+}
+void TQMMainForm::SaveToolBtnClick() {
+    SaveGlossary();
+}
+void TQMMainForm::SaveAsMenuClick() {
+    SaveGlossaryAs();
+}
 void TQMMainForm::PropertyMenuClick() {}
-void TQMMainForm::SaveHtmlMenuClick() { SaveHtml(); }
-void TQMMainForm::SaveHtmlToolBtnClick() { SaveHtml(); }
+void TQMMainForm::SaveHtmlMenuClick() {
+    SaveHtml();
+}
+void TQMMainForm::SaveHtmlToolBtnClick() {
+    SaveHtml();
+}
 
 } // namespace qm

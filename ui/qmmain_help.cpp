@@ -1,8 +1,7 @@
 // Options, help, the two web pages and About.
-#include "ui/qmmain.h"
-
 #include "platform/textconv.h"
 #include "settings/settingspath.h"
+#include "ui/qmmain.h"
 
 namespace qm {
 

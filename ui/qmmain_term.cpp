@@ -12,17 +12,32 @@ void TQMMainForm::RelateAllTerms() {}
 
 void TQMMainForm::RelatedNameNotFound(const std::string& /*name*/) {}
 
-void TQMMainForm::AddTermMenuClick() { ExecTermDialog(tdmAdd, nullptr); }
-void TQMMainForm::AddTermToolBtnClick() { ExecTermDialog(tdmAdd, nullptr); }
+void TQMMainForm::AddTermMenuClick() {
+    ExecTermDialog(tdmAdd, nullptr);
+}
+void TQMMainForm::AddTermToolBtnClick() {
+    ExecTermDialog(tdmAdd, nullptr);
+}
 
 void TQMMainForm::EditTermMenuClick() {
-    if (TTerm* term = SelectedTerm()) ExecTermDialog(tdmEdit, term);
+    if (TTerm* term = SelectedTerm())
+        ExecTermDialog(tdmEdit, term);
 }
-void TQMMainForm::EditTermToolBtnClick() { EditTermMenuClick(); }
-void TQMMainForm::TermNameListDblClick() { EditTermMenuClick(); }
+void TQMMainForm::EditTermToolBtnClick() {
+    EditTermMenuClick();
+}
+void TQMMainForm::TermNameListDblClick() {
+    EditTermMenuClick();
+}
 
-void TQMMainForm::DeleteTermMenuClick() { DeleteSelectedTerm(); }
-void TQMMainForm::DeleteToolBtnClick() { DeleteSelectedTerm(); }
-void TQMMainForm::RefleshRelatedMenuClick() { RelateAllTerms(); }
+void TQMMainForm::DeleteTermMenuClick() {
+    DeleteSelectedTerm();
+}
+void TQMMainForm::DeleteToolBtnClick() {
+    DeleteSelectedTerm();
+}
+void TQMMainForm::RefleshRelatedMenuClick() {
+    RelateAllTerms();
+}
 
 } // namespace qm

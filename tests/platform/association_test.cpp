@@ -30,7 +30,8 @@ Run Tool(const QString& program, const QStringList& args) {
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, args);
-    if (!process.waitForFinished(60000)) return {};
+    if (!process.waitForFinished(60000))
+        return {};
     return {process.exitCode(), QString::fromUtf8(process.readAll()).trimmed()};
 }
 
@@ -50,7 +51,8 @@ QStringList FilesUnder(const QString& folder) {
     QStringList files;
     QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
-    while (it.hasNext()) files << it.next();
+    while (it.hasNext())
+        files << it.next();
     return files;
 }
 
@@ -84,9 +86,8 @@ private slots:
         QVERIFY(Read(paths.ProgramIcon).startsWith("<svg"));
         const QString entry = QString::fromUtf8(Read(paths.DesktopEntry));
         QVERIFY(entry.startsWith("[Desktop Entry]\n"));
-        QVERIFY(entry.contains("\nExec=" +
-                               DesktopExecArgument(QCoreApplication::applicationFilePath()) +
-                               " %f\n"));
+        QVERIFY(entry.contains(
+            "\nExec=" + DesktopExecArgument(QCoreApplication::applicationFilePath()) + " %f\n"));
         QVERIFY(entry.contains("\nMimeType=application/x-quillmere;\n"));
         QVERIFY(entry.contains("\nType=Application\n"));
         QVERIFY(entry.contains("\nName=Quillmere\n"));
@@ -108,7 +109,8 @@ private slots:
         QCOMPARE(filetype.out, QStringLiteral("application/x-quillmere"));
         const Run fallback = Tool("xdg-mime", {"query", "default", "application/x-quillmere"});
         QCOMPARE(fallback.out, QStringLiteral("quillmere.desktop"));
-        const Run validate = Tool("desktop-file-validate", {CurrentAssociationPaths().DesktopEntry});
+        const Run validate =
+            Tool("desktop-file-validate", {CurrentAssociationPaths().DesktopEntry});
         QCOMPARE(validate.exitCode, 0);
         QCOMPARE(validate.out, QString());
 
@@ -131,17 +133,17 @@ private slots:
         Write(xdg.DataHome() + "/applications/other.desktop", "[Desktop Entry]\n");
         RegisterAssociation();
         QCOMPARE(Read(paths.MimeAppsList), QByteArray("# kept as it is\n"
-                                                        "[Default Applications]\n"
-                                                        "text/html=firefox.desktop\n"
-                                                        "application/x-quillmere=quillmere.desktop\n"
-                                                        "\n"
-                                                        "[Added Associations]\n"
-                                                        "image/png=viewer.desktop;\n"));
+                                                      "[Default Applications]\n"
+                                                      "text/html=firefox.desktop\n"
+                                                      "application/x-quillmere=quillmere.desktop\n"
+                                                      "\n"
+                                                      "[Added Associations]\n"
+                                                      "image/png=viewer.desktop;\n"));
         UnregisterAssociation();
         QVERIFY(!IsAssociated());
         QCOMPARE(Read(paths.MimeAppsList), kOtherLines);
-        for (const QString& gone : {paths.MimePackage, paths.DesktopEntry, paths.DocumentIcon,
-                                    paths.ProgramIcon}) {
+        for (const QString& gone :
+             {paths.MimePackage, paths.DesktopEntry, paths.DocumentIcon, paths.ProgramIcon}) {
             QVERIFY2(!QFile::exists(gone), qPrintable(gone));
         }
         QVERIFY(QFile::exists(xdg.DataHome() + "/applications/other.desktop"));
@@ -160,8 +162,8 @@ private slots:
         RegisterAssociation();
         QVERIFY(IsAssociated());
         QCOMPARE(Read(paths.MimeAppsList), QByteArray("[Default Applications]\n"
-                                                        "application/x-quillmere=quillmere.desktop\n"
-                                                        "text/plain=editor.desktop\n"));
+                                                      "application/x-quillmere=quillmere.desktop\n"
+                                                      "text/plain=editor.desktop\n"));
     }
 
     void aMovedProgramIsNoLongerAssociated() {
@@ -178,8 +180,8 @@ private slots:
         FreshXdg xdg;
         RegisterAssociation();
         const AssociationPaths paths = CurrentAssociationPaths();
-        for (const QString& part : {paths.MimePackage, paths.DesktopEntry, paths.DocumentIcon,
-                                    paths.ProgramIcon}) {
+        for (const QString& part :
+             {paths.MimePackage, paths.DesktopEntry, paths.DocumentIcon, paths.ProgramIcon}) {
             const QByteArray kept = Read(part);
             Write(part, kept + " ");
             QVERIFY2(!IsAssociated(), qPrintable(part));
@@ -191,13 +193,20 @@ private slots:
     void execArgumentIsQuoted_data() {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("exec");
-        QTest::newRow("plain") << "/usr/bin/quillmere" << "\"/usr/bin/quillmere\"";
-        QTest::newRow("blank") << "/opt/my apps/quillmere" << "\"/opt/my apps/quillmere\"";
-        QTest::newRow("quote") << "/a\"b" << "\"/a\\\\\"b\"";
-        QTest::newRow("dollar and backtick") << "/a$b`c" << "\"/a\\\\$b\\\\`c\"";
-        QTest::newRow("backslash") << "/a\\b" << "\"/a\\\\\\\\b\"";
-        QTest::newRow("percent") << "/100%/q" << "\"/100%%/q\"";
-        QTest::newRow("Japanese") << "/home/用語/quillmere" << "\"/home/用語/quillmere\"";
+        QTest::newRow("plain") << "/usr/bin/quillmere"
+                               << "\"/usr/bin/quillmere\"";
+        QTest::newRow("blank") << "/opt/my apps/quillmere"
+                               << "\"/opt/my apps/quillmere\"";
+        QTest::newRow("quote") << "/a\"b"
+                               << "\"/a\\\\\"b\"";
+        QTest::newRow("dollar and backtick") << "/a$b`c"
+                                             << "\"/a\\\\$b\\\\`c\"";
+        QTest::newRow("backslash") << "/a\\b"
+                                   << "\"/a\\\\\\\\b\"";
+        QTest::newRow("percent") << "/100%/q"
+                                 << "\"/100%%/q\"";
+        QTest::newRow("Japanese") << "/home/用語/quillmere"
+                                  << "\"/home/用語/quillmere\"";
     }
     void execArgumentIsQuoted() {
         QFETCH(QString, program);
@@ -209,7 +218,8 @@ private slots:
     // with a "%": it is written "%%" as desktop entries require, and GLib looks
     // for the program before it undoes that.)
     void execStartsTheProgramItNames() {
-        if (QStandardPaths::findExecutable("gio").isEmpty()) QSKIP("gio is not installed");
+        if (QStandardPaths::findExecutable("gio").isEmpty())
+            QSKIP("gio is not installed");
         FreshXdg xdg;
         const QString folder = xdg.Root() + "/odd \"dir\" $HOME `x` \\ end";
         QVERIFY(QDir().mkpath(folder));

@@ -35,7 +35,8 @@ private slots:
     void aMessageOutsideCp932IsShownAsWell() {
         ScriptedMessageBoxes boxes;
         RunCommand([] { throw std::runtime_error("ファイル /tmp/café.qmd を作成できません"); });
-        QCOMPARE(boxes.Calls().at(0).Text, QStringLiteral("ファイル /tmp/café.qmd を作成できません"));
+        QCOMPARE(boxes.Calls().at(0).Text,
+                 QStringLiteral("ファイル /tmp/café.qmd を作成できません"));
     }
 
     void anythingThrownIsCaught() {

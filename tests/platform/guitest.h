@@ -16,15 +16,17 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
-#include <string>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace qm::test {
 
 // CP932 bytes of a UTF-8 literal.
-inline std::string S(std::string_view utf8) { return Sjis(utf8); }
+inline std::string S(std::string_view utf8) {
+    return Sjis(utf8);
+}
 
 // Fresh, empty HOME and XDG_CONFIG_HOME / XDG_DATA_HOME for one test, put back after.
 class FreshXdg {
@@ -101,7 +103,8 @@ inline std::string RelatedText(std::string_view lines) {
     size_t start = 0;
     while (start < lines.size()) {
         size_t end = lines.find('\n', start);
-        if (end == std::string_view::npos) end = lines.size();
+        if (end == std::string_view::npos)
+            end = lines.size();
         out += S(lines.substr(start, end - start)) + "\r\n";
         start = end + 1;
     }
@@ -113,13 +116,15 @@ inline std::unique_ptr<TTermList> MakeGlossary(std::initializer_list<TermSpec> t
     for (const TermSpec& t : terms) {
         auto term = std::make_unique<TTerm>(S(t.name), S(t.reading), S(t.spell), S(t.explanation),
                                             RelatedText(t.related));
-        if (!glossary->Add(term)) throw std::logic_error("a test term has no category");
+        if (!glossary->Add(term))
+            throw std::logic_error("a test term has no category");
     }
     glossary->Modified = false;
     return glossary;
 }
 
-inline void WriteGlossary(const std::filesystem::path& path, std::initializer_list<TermSpec> terms) {
+inline void WriteGlossary(const std::filesystem::path& path,
+                          std::initializer_list<TermSpec> terms) {
     SaveGlossaryFile(*MakeGlossary(terms), path);
 }
 

@@ -14,7 +14,8 @@ private slots:
         fcMatch.start(QStringLiteral("fc-match"),
                       {QStringLiteral("-f"), QStringLiteral("%{family[0]}"),
                        QStringLiteral("sans-serif:lang=ja")});
-        if (!fcMatch.waitForFinished()) QSKIP("fc-match is not installed");
+        if (!fcMatch.waitForFinished())
+            QSKIP("fc-match is not installed");
         const QString expected = QString::fromUtf8(fcMatch.readAllStandardOutput()).trimmed();
         QCOMPARE(JapaneseGothicFamily(), expected);
     }

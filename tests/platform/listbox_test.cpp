@@ -45,7 +45,8 @@ private slots:
         QFETCH(QStringList, items);
         TListBox list;
         TStringList names;
-        for (const QString& item : items) names.push_back(FromQString(item));
+        for (const QString& item : items)
+            names.push_back(FromQString(item));
         list.SetItems(names);
         AdjustListExtent(list);
         QCOMPARE(list.HorizontalExtent(), Widest(list) + 6);

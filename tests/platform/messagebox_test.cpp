@@ -6,7 +6,6 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QTest>
-
 #include <algorithm>
 
 using namespace qm;
@@ -32,7 +31,8 @@ int ShowReal(const QString& text, int flags, const std::function<void(QMessageBo
         if (seen) {
             seen->title = box->windowTitle();
             seen->text = box->text();
-            for (QAbstractButton* b : box->buttons()) seen->buttons << b->text();
+            for (QAbstractButton* b : box->buttons())
+                seen->buttons << b->text();
             seen->buttons.sort();
             seen->icon = box->icon();
             seen->format = box->textFormat();
@@ -45,7 +45,8 @@ int ShowReal(const QString& text, int flags, const std::function<void(QMessageBo
 
 QAbstractButton* ButtonWithText(QMessageBox* box, const QString& text) {
     for (QAbstractButton* b : box->buttons()) {
-        if (b->text() == text) return b;
+        if (b->text() == text)
+            return b;
     }
     return nullptr;
 }
@@ -118,16 +119,17 @@ private slots:
         QTest::addColumn<QStringList>("buttons");
         QTest::newRow("OK") << MB_OK << QStringList{"OK"};
         QTest::newRow("OK Cancel") << MB_OKCANCEL << QStringList{"OK", "キャンセル"};
-        QTest::newRow("Yes No Cancel") << MB_YESNOCANCEL
-                                       << QStringList{"いいえ(&N)", "キャンセル", "はい(&Y)"};
+        QTest::newRow("Yes No Cancel")
+            << MB_YESNOCANCEL << QStringList{"いいえ(&N)", "キャンセル", "はい(&Y)"};
         QTest::newRow("Yes No") << MB_YESNO << QStringList{"いいえ(&N)", "はい(&Y)"};
     }
     void realBoxShowsButtonsInJapanese() {
         QFETCH(int, flags);
         QFETCH(QStringList, buttons);
         Seen seen;
-        ShowReal(QStringLiteral("一行目\r\n<b>二行目</b>"), flags, [](QMessageBox* box) { box->close(); },
-                 &seen);
+        ShowReal(
+            QStringLiteral("一行目\r\n<b>二行目</b>"), flags,
+            [](QMessageBox* box) { box->close(); }, &seen);
         QStringList expected = buttons;
         expected.sort();
         QCOMPARE(seen.buttons, expected);
@@ -164,8 +166,9 @@ private slots:
     }
 
     void yesNoCancelClosedByCloseBoxOrEscReturnsCancel() {
-        QCOMPARE(ShowReal(QStringLiteral("?"), MB_YESNOCANCEL, [](QMessageBox* box) { box->close(); }),
-                 IDCANCEL);
+        QCOMPARE(
+            ShowReal(QStringLiteral("?"), MB_YESNOCANCEL, [](QMessageBox* box) { box->close(); }),
+            IDCANCEL);
         QCOMPARE(ShowReal(QStringLiteral("?"), MB_YESNOCANCEL,
                           [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }),
                  IDCANCEL);

@@ -23,8 +23,9 @@ private slots:
     void targets_data() {
         QTest::addColumn<QByteArray>("target");
         QTest::addColumn<QUrl>("url");
-        QTest::newRow("file path") << QByteArray::fromStdString(S("/tmp/用語 集/index.html"))
-                                   << QUrl::fromLocalFile(QStringLiteral("/tmp/用語 集/index.html"));
+        QTest::newRow("file path")
+            << QByteArray::fromStdString(S("/tmp/用語 集/index.html"))
+            << QUrl::fromLocalFile(QStringLiteral("/tmp/用語 集/index.html"));
         QTest::newRow("web address") << QByteArray("https://example.org/q?a=1&b=2#top")
                                      << QUrl(QStringLiteral("https://example.org/q?a=1&b=2#top"));
         QTest::newRow("mail address") << QByteArray("mailto:editor@example.org")

@@ -2,7 +2,6 @@
 #include "ui/historylist.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,13 +17,15 @@ protected:
     }
     std::vector<TTerm*> Terms(int n) {
         std::vector<TTerm*> out;
-        for (int i = 0; i < n; ++i) out.push_back(T("T" + std::to_string(i)));
+        for (int i = 0; i < n; ++i)
+            out.push_back(T("T" + std::to_string(i)));
         return out;
     }
     // Steps back until nothing is left, returning the names reached.
     static std::string BackAll(THistoryList& h) {
         std::string out;
-        while (TTerm* t = h.Back()) out += t->Name + " ";
+        while (TTerm* t = h.Back())
+            out += t->Name + " ";
         return out;
     }
 
@@ -79,21 +80,26 @@ TEST_F(HistoryListTest, PushAfterBackDropsTheNewerEntries) {
 
 TEST_F(HistoryListTest, KeepsTenEntries) {
     const std::vector<TTerm*> terms = Terms(11);
-    for (TTerm* t : terms) h.Push(t);
+    for (TTerm* t : terms)
+        h.Push(t);
     EXPECT_EQ(BackAll(h), "T9 T8 T7 T6 T5 T4 T3 T2 T1 ");
 }
 
 TEST_F(HistoryListTest, OldSlotNineAlwaysFallsOff) {
     const std::vector<TTerm*> terms = Terms(10); // T9 newest … T0 in slot 9
-    for (TTerm* t : terms) h.Push(t);
-    for (int i = 0; i < 8; ++i) h.Back();
+    for (TTerm* t : terms)
+        h.Push(t);
+    for (int i = 0; i < 8; ++i)
+        h.Back();
     EXPECT_EQ(h.Position, 8);
     h.Push(T("N")); // the entry on display follows; T0 in slot 9 goes
     EXPECT_EQ(BackAll(h), "T1 ");
     EXPECT_EQ(h.Position, 1);
     h.Clear();
-    for (TTerm* t : terms) h.Push(t);
-    for (int i = 0; i < 9; ++i) h.Back();
+    for (TTerm* t : terms)
+        h.Push(t);
+    for (int i = 0; i < 9; ++i)
+        h.Back();
     h.Push(T("M")); // from slot 9 even the entry on display falls off
     EXPECT_FALSE(h.CanBack());
 }

@@ -19,7 +19,6 @@
 #include <QStatusTipEvent>
 #include <QTest>
 #include <QToolButton>
-
 #include <fstream>
 
 using namespace qm;
@@ -32,26 +31,30 @@ namespace {
 // A glossary over five categories, with a name two terms share in あ and か
 // and related names that differ from a Name only in case or width.
 void WriteSample(const std::filesystem::path& path) {
-    WriteGlossary(path, {
-                            {"Alpha", "", "Beta\nかな\n漢字\nalpha\nＡｌｐｈａ", "一行目\r\n二行目"},
-                            {"apple", "", "", "", "APL"},
-                            {"Beta", "", "Alpha"},
-                            {"かな", "かな", "Alpha"},
-                            {"漢字", "かんじ", "Alpha"},
-                            {"漢字", "あざ"},
-                            {"漢字", "あさ"},
-                        });
+    WriteGlossary(path,
+                  {
+                      {"Alpha", "", "Beta\nかな\n漢字\nalpha\nＡｌｐｈａ", "一行目\r\n二行目"},
+                      {"apple", "", "", "", "APL"},
+                      {"Beta", "", "Alpha"},
+                      {"かな", "かな", "Alpha"},
+                      {"漢字", "かんじ", "Alpha"},
+                      {"漢字", "あざ"},
+                      {"漢字", "あさ"},
+                  });
 }
 
 constexpr int kA = 1, kB = 2, kZ = 26, kAGyou = 27, kKaGyou = 28;
 
 QStringList ListItems(const TListBox* list) {
     QStringList items;
-    for (const std::string& item : list->Items()) items << ToQString(item);
+    for (const std::string& item : list->Items())
+        items << ToQString(item);
     return items;
 }
 
-QString Shown(const TQMMainForm& form) { return form.TermEdit->text(); }
+QString Shown(const TQMMainForm& form) {
+    return form.TermEdit->text();
+}
 
 QPoint RowCentre(const TListBox* list, int row) {
     return list->visualRect(list->model()->index(row, 0)).center();
@@ -74,7 +77,8 @@ public:
     std::unique_ptr<TQMMainForm> StartShown(const std::filesystem::path& argument = {}) {
         auto form = Start(argument);
         form->show();
-        if (!QTest::qWaitForWindowExposed(form.get())) throw std::runtime_error("not exposed");
+        if (!QTest::qWaitForWindowExposed(form.get()))
+            throw std::runtime_error("not exposed");
         return form;
     }
 
@@ -111,8 +115,10 @@ private slots:
             boxes.Then(answer);
             TQMMainForm form;
             QCOMPARE(boxes.Calls().size(), size_t(1));
-            QCOMPARE(boxes.Calls()[0].Text,
-                     QStringLiteral("Quillmereの世界へようこそ！\r\nqmdファイルをQuillmereと関連づけますか？"));
+            QCOMPARE(
+                boxes.Calls()[0].Text,
+                QStringLiteral(
+                    "Quillmereの世界へようこそ！\r\nqmdファイルをQuillmereと関連づけますか？"));
             QCOMPARE(boxes.Calls()[0].Caption, QStringLiteral("ようこそQuillmereへ"));
             QCOMPARE(boxes.Calls()[0].Flags, MB_YESNO);
             QCOMPARE(IsAssociated(), answer == IDYES);
@@ -210,12 +216,14 @@ private slots:
         auto form = f.Start();
         form->IndexButtons[kZ]->click();
         RunCommand([&] { form->OpenGlossary(empty); });
-        for (int c = 0; c < 37; ++c) QVERIFY(form->IndexButtons[c]->toolTip().endsWith("： 0"));
+        for (int c = 0; c < 37; ++c)
+            QVERIFY(form->IndexButtons[c]->toolTip().endsWith("： 0"));
         QCOMPARE(form->StatusPanel0->text(), QStringLiteral("総用語数： 0"));
         QCOMPARE(form->windowTitle(), QStringLiteral("Quillmere - ") + PathToQString(empty));
         QCOMPARE(form->CurrentCategory, kZ); // kept from before
         QVERIFY(form->IndexButtons[kZ]->isChecked());
-        for (TTerm* slot : form->HistoryList->Items) QCOMPARE(slot, nullptr);
+        for (TTerm* slot : form->HistoryList->Items)
+            QCOMPARE(slot, nullptr);
     }
 
     void indexHintsFollowTheCounts() {
@@ -249,14 +257,15 @@ private slots:
         QTest::addColumn<bool>("modified");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("taskbar");
-        QTest::newRow("untitled") << "" << false << "Quillmere - (無題)" << "Quillmere - (無題)";
-        QTest::newRow("untitled changed")
-            << "" << true << "Quillmere - (無題) (更新)" << "Quillmere - (無題) (更新)";
-        QTest::newRow("titled") << "/home/u/data/a.qmd" << false
-                                << "Quillmere - /home/u/data/a.qmd" << "Quillmere - a.qmd";
-        QTest::newRow("titled changed") << "/home/u/用語/a b.qmd" << true
-                                        << "Quillmere - /home/u/用語/a b.qmd (更新)"
-                                        << "Quillmere - a b.qmd (更新)";
+        QTest::newRow("untitled") << "" << false << "Quillmere - (無題)"
+                                  << "Quillmere - (無題)";
+        QTest::newRow("untitled changed") << "" << true << "Quillmere - (無題) (更新)"
+                                          << "Quillmere - (無題) (更新)";
+        QTest::newRow("titled") << "/home/u/data/a.qmd" << false << "Quillmere - /home/u/data/a.qmd"
+                                << "Quillmere - a.qmd";
+        QTest::newRow("titled changed")
+            << "/home/u/用語/a b.qmd" << true << "Quillmere - /home/u/用語/a b.qmd (更新)"
+            << "Quillmere - a b.qmd (更新)";
     }
     void titleStates() {
         QFETCH(QString, file);
@@ -283,7 +292,8 @@ private slots:
         QCOMPARE(form->StatusPanel1->text(), QStringLiteral("新しい用語集を作成します。"));
         QCOMPARE(form->StatusPanel0->text(), QStringLiteral("総用語数： 7"));
         form->SaveAsMenu->showStatusText(form->menuBar());
-        QCOMPARE(form->StatusPanel1->text(), QStringLiteral("用語集を新しい名前を付けて保存します。"));
+        QCOMPARE(form->StatusPanel1->text(),
+                 QStringLiteral("用語集を新しい名前を付けて保存します。"));
         form->AppHint(QStringLiteral("短い|長い説明"));
         QCOMPARE(form->StatusPanel1->text(), QStringLiteral("長い説明"));
         QStatusTipEvent leave{QString()};
@@ -305,7 +315,8 @@ private slots:
 
         const auto at = [&](const char* name) {
             auto* w = form->findChild<QWidget*>(QLatin1String(name));
-            if (!w) return QRect();
+            if (!w)
+                return QRect();
             return QRect(w->mapTo(form->centralWidget(), QPoint(0, 0)), w->size());
         };
         QCOMPARE(at("NewToolBtn"), QRect(5, 3, 23, 22));
@@ -328,10 +339,12 @@ private slots:
         // Every caption fits its control in the Japanese font.
         for (QLabel* label : form->findChildren<QLabel*>()) {
             if (!label->text().isEmpty())
-                QVERIFY2(label->sizeHint().width() <= label->width() + 2, qPrintable(label->text()));
+                QVERIFY2(label->sizeHint().width() <= label->width() + 2,
+                         qPrintable(label->text()));
         }
         for (QToolButton* b : form->IndexButtons)
-            QVERIFY2(b->fontMetrics().horizontalAdvance(b->text()) < b->width() - 4, qPrintable(b->text()));
+            QVERIFY2(b->fontMetrics().horizontalAdvance(b->text()) < b->width() - 4,
+                     qPrintable(b->text()));
     }
 
     void indexButtonsAreOneGroup_data() {
@@ -352,7 +365,8 @@ private slots:
         QFETCH(QPoint, position);
         Fixture f;
         auto form = f.Start();
-        QToolButton* b = form->findChild<QToolButton*>(QStringLiteral("SpeedButton%1").arg(category + 1));
+        QToolButton* b =
+            form->findChild<QToolButton*>(QStringLiteral("SpeedButton%1").arg(category + 1));
         QCOMPARE(b, form->IndexButtons[category]);
         QCOMPARE(b->text(), caption);
         QCOMPARE(b->geometry(), QRect(position, QSize(25, 25)));
@@ -366,8 +380,10 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QKeySequence>("shortcut");
         QTest::addColumn<QString>("hint");
-        const auto row = [](const char* name, const char* caption, QKeySequence key, const char* hint) {
-            QTest::newRow(name) << name << QString::fromUtf8(caption) << key << QString::fromUtf8(hint);
+        const auto row = [](const char* name, const char* caption, QKeySequence key,
+                            const char* hint) {
+            QTest::newRow(name) << name << QString::fromUtf8(caption) << key
+                                << QString::fromUtf8(hint);
         };
         const auto ctrl = [](Qt::Key k) { return QKeySequence(Qt::CTRL | k); };
         row("NewMenu", "新規作成(&N)", ctrl(Qt::Key_N), "新しい用語集を作成します。");
@@ -382,7 +398,8 @@ private slots:
         row("BackMenu", "戻る(&B)", ctrl(Qt::Key_B), "表示履歴の一つ前の用語を表示します。");
         row("ForwardMenu", "進む(&F)", ctrl(Qt::Key_F), "表示履歴の次の用語を表示します。");
         row("OptionMenu", "ｵﾌﾟｼｮﾝ(&O)", {}, "ｵﾌﾟｼｮﾝの設定を行います。");
-        row("SaveHtmlMenu", "HTMLﾌｧｲﾙ出力(&H)", ctrl(Qt::Key_H), "編集中の用語集をHTML形式で保存します。");
+        row("SaveHtmlMenu", "HTMLﾌｧｲﾙ出力(&H)", ctrl(Qt::Key_H),
+            "編集中の用語集をHTML形式で保存します。");
         row("RefleshRelatedMenu", "全相互関連付け(&R)", {}, "全用語の相互関連付けを行います。");
         row("HelpIndexMenu", "目次(&C)", {}, "ﾍﾙﾌﾟﾌｧｲﾙを開きます。");
         row("NewestInfoMenu", "最新情報(&N)", {}, "Quillmereの最新情報を表示します。");
@@ -413,14 +430,17 @@ private slots:
         Fixture f;
         auto form = f.Start();
         QStringList top;
-        for (QAction* a : form->menuBar()->actions()) top << a->text();
+        for (QAction* a : form->menuBar()->actions())
+            top << a->text();
         QCOMPARE(top, (QStringList{"ﾌｧｲﾙ(&F)", "編集(&E)", "表示(&V)", "ﾂｰﾙ(&T)", "ﾍﾙﾌﾟ(&H)"}));
         QStringList file;
-        for (QAction* a : form->FileMenu->actions()) file << (a->isSeparator() ? "-" : a->objectName());
+        for (QAction* a : form->FileMenu->actions())
+            file << (a->isSeparator() ? "-" : a->objectName());
         QCOMPARE(file, (QStringList{"NewMenu", "OpenMenu", "SaveMenu", "SaveAsMenu", "PropertyMenu",
                                     "-", "ExitMenu"}));
         QStringList help;
-        for (QAction* a : form->HelpMenu->actions()) help << a->objectName();
+        for (QAction* a : form->HelpMenu->actions())
+            help << a->objectName();
         QCOMPARE(help, (QStringList{"HelpIndexMenu", "GoToWebPageMenuItem", "AboutMenu"}));
     }
 
@@ -446,7 +466,8 @@ private slots:
         form->IndexButtons[kZ]->click();
         QCOMPARE(form->TermNameList->Count(), 0);
         QVERIFY(form->TermEdit->text().isEmpty() && form->ReadingEdit->text().isEmpty());
-        QVERIFY(form->SpellEdit->text().isEmpty() && form->ExplanationMemo->toPlainText().isEmpty());
+        QVERIFY(form->SpellEdit->text().isEmpty() &&
+                form->ExplanationMemo->toPlainText().isEmpty());
         QCOMPARE(form->RelatedListBox->Count(), 0);
         QCOMPARE(form->HistoryList->Items[0], nullptr);
         QCOMPARE(form->HistoryList->Items[1], form->TermList->Bin(kA).Head());

@@ -13,11 +13,13 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return 1;
+    if (!screen)
+        return 1;
     QPixmap shot = argc == 2 ? screen->grabWindow(0)
                              : screen->grabWindow(0, std::atoi(argv[2]), std::atoi(argv[3]),
                                                   std::atoi(argv[4]), std::atoi(argv[5]));
-    if (argc == 7) shot = shot.scaled(shot.size() * std::atoi(argv[6]));
+    if (argc == 7)
+        shot = shot.scaled(shot.size() * std::atoi(argv[6]));
     if (!shot.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
         std::fprintf(stderr, "cannot save %s\n", argv[1]);
         return 1;
