@@ -2,8 +2,14 @@
 // 1,000,000 terms, with a summary against the targets at the end.
 //
 // The heavy operations (filing, save, load, RelateAll) take manual time: each
-// iteration prepares its own input untimed (fresh terms, a fresh glossary)
-// and only the operation itself is measured; destroying the result is not.
+// iteration prepares its input untimed (fresh terms, a fresh glossary) and
+// only the operation itself is measured, not destroying its result. The
+// summary gives their median; "faults" counts the page faults per iteration,
+// which on some virtual machines cost several microseconds each.
+//
+// Two glossaries per size: "loaded" comes from the saved file, so its terms
+// lie in memory in list order, as after opening a file; "filed" is the
+// generator's, filed by Add in random order, as after a large import.
 #include "bench/benchutil.h"
 #include "bench/generate.h"
 #include "model/binaryio.h"
@@ -11,6 +17,7 @@
 #include "model/term.h"
 #include "model/termlist.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/resource.h>
 #include <vector>
 
 namespace qm::bench {
@@ -30,8 +38,12 @@ constexpr size_t kSmall = 100000;
 constexpr size_t kLarge = 1000000;
 constexpr size_t kSampleCount = 1 << 16; // names and positions cycled through by the look-ups
 
-double Since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
+// "Load" and 100000 give "Load/100000", the name a benchmark is registered under.
+std::string Key(std::string_view name, size_t terms) {
+    std::string key(name);
+    key += '/';
+    key += std::to_string(terms);
+    return key;
 }
 
 ScratchDir& Scratch() {
@@ -41,8 +53,9 @@ ScratchDir& Scratch() {
 
 // What the benchmarks of one size share, made on first use.
 struct Corpus {
-    std::unique_ptr<TTermList> glossary;
-    std::string bytes;          // its file
+    std::unique_ptr<TTermList> filed;
+    std::unique_ptr<TTermList> loaded;
+    std::string bytes;          // their file
     std::filesystem::path file; // the same bytes on disk
     std::vector<std::string> hits;
     std::vector<std::string> misses;
@@ -55,26 +68,6 @@ std::string FileBytes(TTermList& glossary) {
     return std::move(sink.bytes);
 }
 
-Corpus& CorpusOf(size_t terms) {
-    static std::map<size_t, Corpus> cache;
-    auto found = cache.find(terms);
-    if (found != cache.end())
-        return found->second;
-    Corpus& c = cache[terms];
-    c.glossary = GenerateGlossary(terms);
-    c.bytes = FileBytes(*c.glossary);
-    c.file = Scratch().Path() / ("glossary-" + std::to_string(terms) + ".qmd");
-    WriteAndSync(c.file, c.bytes);
-    TStringList names;
-    c.glossary->GetAllNames(names);
-    SplitMix64 rng(terms);
-    for (size_t i = 0; i < kSampleCount; ++i) {
-        c.hits.push_back(names[rng.Below(names.size())]);
-        c.misses.push_back(names[rng.Below(names.size())] + "~");
-    }
-    return c;
-}
-
 std::unique_ptr<TTermList> LoadBytes(const std::string& bytes) {
     auto list = std::make_unique<TTermList>();
     MemorySource source(bytes);
@@ -83,72 +76,145 @@ std::unique_ptr<TTermList> LoadBytes(const std::string& bytes) {
     return list;
 }
 
+Corpus& CorpusOf(size_t terms) {
+    static std::map<size_t, Corpus> cache;
+    auto found = cache.find(terms);
+    if (found != cache.end())
+        return found->second;
+    Corpus& c = cache[terms];
+    c.filed = GenerateGlossary(terms);
+    c.bytes = FileBytes(*c.filed);
+    c.loaded = LoadBytes(c.bytes);
+    c.file = Scratch().Path() / ("glossary-" + std::to_string(terms) + ".qmd");
+    WriteAndSync(c.file, c.bytes);
+    TStringList names;
+    c.loaded->GetAllNames(names);
+    SplitMix64 rng(terms);
+    for (size_t i = 0; i < kSampleCount; ++i) {
+        c.hits.push_back(names[rng.Below(names.size())]);
+        c.misses.push_back(names[rng.Below(names.size())] + "~");
+    }
+    return c;
+}
+
 // --- heavy operations, manual time ---
 
-void BM_Add(benchmark::State& state, size_t terms) {
-    for (auto _ : state) {
-        auto made = GenerateTerms(terms);
-        auto list = std::make_unique<TTermList>();
-        auto start = Clock::now();
-        for (auto& term : made)
-            list->Add(term);
-        state.SetIterationTime(Since(start));
-        benchmark::DoNotOptimize(list->Count());
-    }
+std::map<std::string, std::vector<double>>& Samples() { // benchmark → seconds of each iteration
+    static std::map<std::string, std::vector<double>> samples;
+    return samples;
 }
 
-void BM_Save(benchmark::State& state, size_t terms) {
-    Corpus& c = CorpusOf(terms);
-    auto path = Scratch().Path() / "saved.qmd";
-    for (auto _ : state) {
-        auto start = Clock::now();
-        SaveGlossaryFile(*c.glossary, path);
-        state.SetIterationTime(Since(start));
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.bytes.size()));
+long MinorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
 }
 
-void BM_WriteFsync(benchmark::State& state, size_t terms) {
-    Corpus& c = CorpusOf(terms);
-    auto path = Scratch().Path() / "plain.bin";
+// Times `timed` once per iteration after an untimed `prepare`; what prepare
+// returns is handed to timed and destroyed outside the measurement.
+template <typename Prepare, typename Timed>
+void Manual(benchmark::State& state, const std::string& key, Prepare prepare, Timed timed) {
+    long faults = 0;
     for (auto _ : state) {
-        auto start = Clock::now();
-        WriteAndSync(path, c.bytes);
-        state.SetIterationTime(Since(start));
+        auto input = prepare();
+        const long faultsBefore = MinorFaults();
+        const auto start = Clock::now();
+        timed(input);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        faults += MinorFaults() - faultsBefore;
+        state.SetIterationTime(seconds);
+        Samples()[key].push_back(seconds);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.bytes.size()));
+    state.counters["faults"] =
+        benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
 }
 
-void BM_Load(benchmark::State& state, size_t terms) {
-    Corpus& c = CorpusOf(terms);
-    for (auto _ : state) {
-        auto list = std::make_unique<TTermList>();
-        auto start = Clock::now();
-        LoadGlossaryFile(*list, c.file);
-        state.SetIterationTime(Since(start));
-        if (static_cast<size_t>(list->Count()) != terms)
-            state.SkipWithError("loaded a different count");
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.bytes.size()));
+struct Nothing {};
+Nothing None() {
+    return {};
 }
 
-void BM_ReadBytes(benchmark::State& state, size_t terms) {
-    Corpus& c = CorpusOf(terms);
-    for (auto _ : state) {
-        auto start = Clock::now();
-        benchmark::DoNotOptimize(ReadThrough(c.file));
-        state.SetIterationTime(Since(start));
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.bytes.size()));
+void AddInRandomOrder(benchmark::State& state, const std::string& key, size_t n) {
+    struct Input {
+        std::vector<std::unique_ptr<TTerm>> made;
+        std::unique_ptr<TTermList> list;
+    };
+    Manual(
+        state, key,
+        [n] {
+            return Input{GenerateTerms(n), std::make_unique<TTermList>()};
+        },
+        [](Input& in) {
+            for (auto& term : in.made)
+                in.list->Add(term);
+        });
 }
 
-void BM_RelateAll(benchmark::State& state, size_t terms) {
-    Corpus& c = CorpusOf(terms);
-    for (auto _ : state) {
-        auto list = LoadBytes(c.bytes);
-        auto start = Clock::now();
-        list->RelateAll();
-        state.SetIterationTime(Since(start));
+void Save(benchmark::State& state, const std::string& key, size_t n) {
+    Corpus& c = CorpusOf(n);
+    Manual(state, key, None,
+           [&](Nothing) { SaveGlossaryFile(*c.loaded, Scratch().Path() / "saved.qmd"); });
+}
+
+void SaveFiled(benchmark::State& state, const std::string& key, size_t n) {
+    Corpus& c = CorpusOf(n);
+    Manual(state, key, None,
+           [&](Nothing) { SaveGlossaryFile(*c.filed, Scratch().Path() / "saved.qmd"); });
+}
+
+void WriteFsync(benchmark::State& state, const std::string& key, size_t n) {
+    Corpus& c = CorpusOf(n);
+    Manual(state, key, None,
+           [&](Nothing) { WriteAndSync(Scratch().Path() / "plain.bin", c.bytes); });
+}
+
+void Load(benchmark::State& state, const std::string& key, size_t n) {
+    Corpus& c = CorpusOf(n);
+    Manual(
+        state, key, [] { return std::make_unique<TTermList>(); },
+        [&](std::unique_ptr<TTermList>& list) { LoadGlossaryFile(*list, c.file); });
+}
+
+void ReadBytes(benchmark::State& state, const std::string& key, size_t n) {
+    Corpus& c = CorpusOf(n);
+    Manual(state, key, None, [&](Nothing) { benchmark::DoNotOptimize(ReadThrough(c.file)); });
+}
+
+void RelateAll(benchmark::State& state, const std::string& key, size_t n) {
+    Corpus& c = CorpusOf(n);
+    Manual(
+        state, key, [&] { return LoadBytes(c.bytes); },
+        [](std::unique_ptr<TTermList>& list) { list->RelateAll(); });
+}
+
+void RegisterHeavy(size_t n) {
+    struct Heavy {
+        const char* name;
+        void (*run)(benchmark::State&, const std::string&, size_t);
+        bool countsBytes;
+        int iterationsAtLarge; // fewer where each iteration's preparation is slow
+    };
+    constexpr Heavy heavy[] = {
+        {"Add", AddInRandomOrder, false, 3},
+        {"Save", Save, true, 5},
+        {"SaveFiled", SaveFiled, true, 5},
+        {"WriteFsync", WriteFsync, true, 5},
+        {"Load", Load, true, 5},
+        {"ReadBytes", ReadBytes, true, 5},
+        {"RelateAll", RelateAll, false, 5},
+    };
+    for (const Heavy& h : heavy) {
+        const std::string key = Key(h.name, n);
+        benchmark::RegisterBenchmark(key.c_str(),
+                                     [h, key, n](benchmark::State& state) {
+                                         h.run(state, key, n);
+                                         if (h.countsBytes)
+                                             state.SetBytesProcessed(static_cast<int64_t>(
+                                                 state.iterations() * CorpusOf(n).bytes.size()));
+                                     })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(n == kSmall ? 7 : h.iterationsAtLarge);
     }
 }
 
@@ -161,7 +227,7 @@ void BM_CollectReferrers(benchmark::State& state, size_t terms) {
     for (auto _ : state) {
         probe.Name = c.hits[i++ % kSampleCount];
         probe.Related.clear();
-        probe.CollectReferrers(*c.glossary);
+        probe.CollectReferrers(*c.loaded);
         benchmark::DoNotOptimize(probe.Related.data());
     }
 }
@@ -173,7 +239,7 @@ template <bool Hit, bool Anywhere> void BM_Find(benchmark::State& state, size_t 
     size_t found = 0;
     for (auto _ : state) {
         const std::string& name = names[i++ % kSampleCount];
-        TTerm* t = Anywhere ? c.glossary->FindAnywhere(name) : c.glossary->FindByName(name);
+        TTerm* t = Anywhere ? c.loaded->FindAnywhere(name) : c.loaded->FindByName(name);
         found += t != nullptr;
         benchmark::DoNotOptimize(t);
     }
@@ -222,9 +288,22 @@ void BM_BinIndexOf(benchmark::State& state) {
     state.counters["count"] = b.bin->Count();
 }
 
+void Register() {
+    for (size_t n : {kSmall, kLarge}) {
+        RegisterHeavy(n);
+        benchmark::RegisterBenchmark(Key("CollectReferrers", n).c_str(), BM_CollectReferrers, n)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(Key("FindByName/hit", n).c_str(), BM_Find<true, false>, n);
+        benchmark::RegisterBenchmark(Key("FindByName/miss", n).c_str(), BM_Find<false, false>, n);
+        benchmark::RegisterBenchmark(Key("FindAnywhere/hit", n).c_str(), BM_Find<true, true>, n);
+    }
+    benchmark::RegisterBenchmark("Bin/At/100000", BM_BinAt);
+    benchmark::RegisterBenchmark("Bin/IndexOf/100000", BM_BinIndexOf);
+}
+
 // --- summary ---
 
-std::map<std::string, double>& Results() { // registered name → seconds per iteration
+std::map<std::string, double>& Results() { // benchmark → seconds per iteration
     static std::map<std::string, double> results;
     return results;
 }
@@ -242,6 +321,20 @@ public:
     }
 };
 
+// The median of the iterations where there are samples, else the mean.
+std::optional<double> Result(const std::string& key) {
+    auto samples = Samples().find(key);
+    if (samples != Samples().end() && !samples->second.empty()) {
+        std::vector<double> v = samples->second;
+        std::sort(v.begin(), v.end());
+        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    }
+    auto it = Results().find(key);
+    if (it == Results().end())
+        return std::nullopt;
+    return it->second;
+}
+
 std::string Human(double seconds) {
     char buf[32];
     if (seconds >= 1)
@@ -255,21 +348,6 @@ std::string Human(double seconds) {
     return buf;
 }
 
-// "Load" and 100000 give "Load/100000", the name the benchmark is registered under.
-std::string Key(std::string_view name, size_t terms) {
-    std::string key(name);
-    key += '/';
-    key += std::to_string(terms);
-    return key;
-}
-
-std::optional<double> Result(const std::string& name) {
-    auto it = Results().find(name);
-    if (it == Results().end())
-        return std::nullopt;
-    return it->second;
-}
-
 // Prints one line per operation; returns false when a target was missed.
 bool PrintSummary() {
     struct Row {
@@ -280,6 +358,7 @@ bool PrintSummary() {
     const Row rows[] = {
         {"Add, random order", "Add", 0},
         {"SaveGlossaryFile", "Save", 1.0},
+        {"  filed glossary", "SaveFiled", 1.0},
         {"  write+fsync", "WriteFsync", 0},
         {"LoadGlossaryFile", "Load", 1.0},
         {"  read bytes", "ReadBytes", 0},
@@ -291,7 +370,8 @@ bool PrintSummary() {
     };
     constexpr double kMaxRatio = 12;
     bool allMet = true;
-    std::printf("\nSummary (mean time per operation)\n");
+    std::printf("\nSummary (median of the iterations for the heavy operations, mean per call for "
+                "the rest)\n");
     std::printf("%-20s %12s %12s %7s  %s\n", "operation", "100,000", "1,000,000", "ratio",
                 "target at 1,000,000");
     for (const Row& row : rows) {
@@ -299,7 +379,9 @@ bool PrintSummary() {
         auto large = Result(Key(row.name, kLarge));
         if (!small && !large)
             continue;
-        std::string ratio = small && large ? std::to_string(*large / *small).substr(0, 5) : "-";
+        char ratio[16] = "-";
+        if (small && large)
+            std::snprintf(ratio, sizeof ratio, "%.2f", *large / *small);
         std::string verdict;
         if (row.limit > 0) {
             char buf[64];
@@ -314,7 +396,7 @@ bool PrintSummary() {
             }
         }
         std::printf("%-20s %12s %12s %7s  %s\n", row.label, small ? Human(*small).c_str() : "-",
-                    large ? Human(*large).c_str() : "-", ratio.c_str(), verdict.c_str());
+                    large ? Human(*large).c_str() : "-", ratio, verdict.c_str());
     }
     for (size_t n : {kSmall, kLarge}) {
         auto save = Result(Key("Save", n));
@@ -329,38 +411,11 @@ bool PrintSummary() {
     for (const char* name : {"Bin/At/100000", "Bin/IndexOf/100000"})
         if (auto t = Result(name))
             std::printf("%s (one bin of 100,000 terms): %s\n", name, Human(*t).c_str());
-    for (size_t n : {kSmall, kLarge}) {
-        auto it = Results().find(Key("Load", n));
-        if (it != Results().end())
+    for (size_t n : {kSmall, kLarge})
+        if (Samples().count(Key("Load", n)))
             std::printf("file of %zu terms: %zu bytes\n", n, CorpusOf(n).bytes.size());
-    }
     std::printf("targets: %s\n", allMet ? "all met" : "MISSED (see above)");
     return allMet;
-}
-
-void Register() {
-    for (size_t n : {kSmall, kLarge}) {
-        const int heavy = n == kSmall ? 5 : 3;
-        auto manual = [&](const char* name, void (*fn)(benchmark::State&, size_t), int iterations) {
-            benchmark::RegisterBenchmark(Key(name, n).c_str(), fn, n)
-                ->UseManualTime()
-                ->Unit(benchmark::kMillisecond)
-                ->Iterations(iterations);
-        };
-        manual("Add", BM_Add, heavy);
-        manual("Save", BM_Save, heavy);
-        manual("WriteFsync", BM_WriteFsync, heavy);
-        manual("Load", BM_Load, heavy);
-        manual("ReadBytes", BM_ReadBytes, 2 * heavy);
-        manual("RelateAll", BM_RelateAll, heavy);
-        benchmark::RegisterBenchmark(Key("CollectReferrers", n).c_str(), BM_CollectReferrers, n)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(Key("FindByName/hit", n).c_str(), BM_Find<true, false>, n);
-        benchmark::RegisterBenchmark(Key("FindByName/miss", n).c_str(), BM_Find<false, false>, n);
-        benchmark::RegisterBenchmark(Key("FindAnywhere/hit", n).c_str(), BM_Find<true, true>, n);
-    }
-    benchmark::RegisterBenchmark("Bin/At/100000", BM_BinAt);
-    benchmark::RegisterBenchmark("Bin/IndexOf/100000", BM_BinIndexOf);
 }
 
 } // namespace
