@@ -9,7 +9,7 @@ purpose=${1:-test}
 run_packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-svg-dev qt6-translations-l10n libgl-dev
-    fonts-noto-cjk xdg-utils shared-mime-info desktop-file-utils
+    libfontconfig-dev fonts-noto-cjk xdg-utils shared-mime-info desktop-file-utils
     libgtest-dev libgmock-dev
 )
 test_packages=(
