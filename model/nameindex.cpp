@@ -39,6 +39,22 @@ void NameIndex::Insert(TTerm* term) {
     ++size_;
 }
 
+void NameIndex::InsertAll(const std::vector<TTerm*>& terms) {
+    Reserve(size_ + terms.size());
+    std::vector<size_t> hashes;
+    hashes.reserve(terms.size());
+    for (const TTerm* term : terms) hashes.push_back(Hash(term->Name));
+    const size_t mask = slots_.size() - 1;
+    constexpr size_t kAhead = 16;
+    for (size_t k = 0; k < terms.size(); ++k) {
+        if (k + kAhead < terms.size()) __builtin_prefetch(&slots_[hashes[k + kAhead] & mask]);
+        size_t i = hashes[k] & mask;
+        while (slots_[i].term) i = (i + 1) & mask;
+        slots_[i] = {hashes[k], terms[k]};
+    }
+    size_ += terms.size();
+}
+
 void NameIndex::Erase(const TTerm* term) {
     if (slots_.empty()) return;
     const size_t mask = slots_.size() - 1;

@@ -14,6 +14,9 @@ class TTerm;
 class NameIndex {
 public:
     void Insert(TTerm* term);
+    // Inserts many terms at once, far faster on a large index than one by one:
+    // the slots' cache misses overlap instead of each waiting for the last.
+    void InsertAll(const std::vector<TTerm*>& terms);
     void Erase(const TTerm* term);
     void Clear();
     // Makes room for `count` terms at once, so filing them never rehashes.

@@ -145,7 +145,14 @@ void TTermList::ReadContent(BinaryReader& in, TStringList* dropped) {
     if (static_cast<uint64_t>(count) > in.Remaining() / kMinRecordSize)
         throw FormatError("用語数 (" + std::to_string(count) + ") がファイルの残り (" +
                           std::to_string(in.Remaining()) + " バイト) に収まりません");
-    names_.Reserve(static_cast<size_t>(count)); // bounded by the file's size, checked above
+    // The name index is built at the end in one go; nothing looks names up before.
+    std::vector<TTerm*> filed;
+    filed.reserve(static_cast<size_t>(count)); // bounded by the file's size, checked above
+    unindexed_ = &filed;
+    struct Deferral {
+        std::vector<TTerm*>*& pending;
+        ~Deferral() { pending = nullptr; }
+    } deferral{unindexed_};
     for (int32_t i = 0; i < count; ++i) {
         auto term = std::make_unique<TTerm>();
         try {
@@ -155,6 +162,8 @@ void TTermList::ReadContent(BinaryReader& in, TStringList* dropped) {
         }
         if (!Add(term) && dropped) dropped->push_back(term->Name);
     }
+    unindexed_ = nullptr;
+    names_.InsertAll(filed);
     Modified = false;
 }
 

@@ -78,13 +78,19 @@ public:
 
 private:
     friend class TTermListBin;
-    void NoteFiled(TTerm* term) { names_.Insert(term); }
+    void NoteFiled(TTerm* term) {
+        if (unindexed_)
+            unindexed_->push_back(term);
+        else
+            names_.Insert(term);
+    }
     void NoteRemoving(const TTerm* term) { names_.Erase(term); }
     void ReadContent(BinaryReader& in, TStringList* dropped);
     template <typename Pred> TTerm* FirstNamed(std::string_view name, Pred inBin) const;
 
     std::vector<std::unique_ptr<TTermListBin>> bins_;
     NameIndex names_;
+    std::vector<TTerm*>* unindexed_ = nullptr; // while loading: filed, not yet in names_
 };
 
 } // namespace qm

@@ -107,6 +107,23 @@ TEST(GlossaryFile, LoadRefilesRecordsInAnyOrder) {
     EXPECT_EQ(list.HeaderWords, (std::array<int32_t, 3>{1, 1, 0}));
 }
 
+TEST(GlossaryFile, LoadedTermsAreFoundByName) {
+    // Two terms named 漢字, in bins 1 and 28; a third record fits no category.
+    TTermList list;
+    Load(list, File(4, Record(S("漢字"), "a") + Record(S("漢字"), S("かんじ")) + Record(" x") + Record("Zed")));
+    ASSERT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.FindByName("Zed"), list.Bin(26).Head());
+    EXPECT_EQ(list.FindByName(S("漢字")), list.Bin(28).Head());
+    EXPECT_EQ(list.FindAnywhere(S("漢字")), list.Bin(1).Head());
+    EXPECT_EQ(list.FindAnywhere(" x"), nullptr);
+
+    // Terms filed after the load are indexed as usual.
+    TTerm* later = AddTerm(list, "Later");
+    EXPECT_EQ(list.FindByName("Later"), later);
+    list.Remove(list.Bin(26).Head());
+    EXPECT_EQ(list.FindByName("Zed"), nullptr);
+}
+
 TEST(GlossaryFile, CorruptFilesAreRefusedAndChangeNothing) {
     const std::string good = File(2, Record("Alpha", "", "", "text") + Record("Beta"));
     struct Case {
