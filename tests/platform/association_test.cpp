@@ -97,7 +97,8 @@ private slots:
     }
 
     void theDesktopKnowsTheAssociation() {
-        for (const char* tool : {"xdg-mime", "desktop-file-validate", "update-mime-database"}) {
+        for (const char* tool : {"xdg-mime", "desktop-file-validate", "update-mime-database",
+                                 "update-desktop-database"}) {
             if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
                 QSKIP("the desktop tools are not installed");
         }
@@ -105,8 +106,16 @@ private slots:
         const QString file = xdg.Root() + "/x.qmd";
         Write(file, QByteArray("\x01\x00\x00\x00", 4));
         RegisterAssociation();
-        const Run filetype = Tool("xdg-mime", {"query", "filetype", file});
-        QCOMPARE(filetype.out, QStringLiteral("application/x-quillmere"));
+        QVERIFY(Read(xdg.DataHome() + "/mime/globs2").contains(":application/x-quillmere:*.qmd"));
+        QVERIFY(Read(xdg.DataHome() + "/applications/mimeinfo.cache")
+                    .contains("application/x-quillmere=quillmere.desktop;"));
+        // xdg-mime without a desktop asks mimetype (libfile-mimeinfo-perl) or else
+        // file(1), which knows nothing of the MIME database.
+        const bool byDatabase = !QStandardPaths::findExecutable("mimetype").isEmpty();
+        if (byDatabase) {
+            const Run filetype = Tool("xdg-mime", {"query", "filetype", file});
+            QCOMPARE(filetype.out, QStringLiteral("application/x-quillmere"));
+        }
         const Run fallback = Tool("xdg-mime", {"query", "default", "application/x-quillmere"});
         QCOMPARE(fallback.out, QStringLiteral("quillmere.desktop"));
         const Run validate =
@@ -115,7 +124,8 @@ private slots:
         QCOMPARE(validate.out, QString());
 
         UnregisterAssociation();
-        QVERIFY(Tool("xdg-mime", {"query", "filetype", file}).out != "application/x-quillmere");
+        if (byDatabase)
+            QVERIFY(Tool("xdg-mime", {"query", "filetype", file}).out != "application/x-quillmere");
         QCOMPARE(Tool("xdg-mime", {"query", "default", "application/x-quillmere"}).out, QString());
     }
 
