@@ -200,7 +200,24 @@ void TTermListBin::RelateAll(TTermList& glossary) {
 }
 
 void TTermListBin::WriteTo(BinaryWriter& out) const {
-    for (TTerm* p = head_; p; p = p->next_) p->WriteTo(out);
+    // The blocks hold the terms in list order, so the terms a few places ahead
+    // are known without following links. Fetching them early hides the cache
+    // misses of a bin whose terms lie scattered in memory (filed in random order).
+    constexpr size_t kAhead = 8;
+    std::vector<const TTerm*> order;
+    order.reserve(static_cast<size_t>(count_));
+    for (const auto& block : blocks_) order.insert(order.end(), block->items.begin(), block->items.end());
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i + 2 * kAhead < order.size()) {
+            const char* object = reinterpret_cast<const char*>(order[i + 2 * kAhead]);
+            for (size_t offset = 0; offset < sizeof(TTerm); offset += 64) __builtin_prefetch(object + offset);
+        }
+        if (i + kAhead < order.size()) {
+            __builtin_prefetch(order[i + kAhead]->Explanation.data());
+            __builtin_prefetch(order[i + kAhead]->Related.data());
+        }
+        order[i]->WriteTo(out);
+    }
 }
 
 } // namespace qm

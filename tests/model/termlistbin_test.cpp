@@ -1,3 +1,4 @@
+#include "model/binaryio.h"
 #include "model/term.h"
 #include "model/termlistbin.h"
 #include "testutil.h"
@@ -161,6 +162,14 @@ TEST(TermListBin, ManyInsertsInRandomOrderStayConsistent) {
         p = next;
     }
     ExpectConsistent(bin);
+    // The file gets the records in list order.
+    StringSink written, expected;
+    BinaryWriter toWritten(written), toExpected(expected);
+    bin.WriteTo(toWritten);
+    for (TTerm* p = bin.Head(); p; p = p->Next()) p->WriteTo(toExpected);
+    toWritten.Flush();
+    toExpected.Flush();
+    EXPECT_EQ(written.bytes, expected.bytes);
     bin.Clear();
     EXPECT_EQ(bin.Count(), 0);
     EXPECT_EQ(bin.Head(), nullptr);
