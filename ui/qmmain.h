@@ -16,6 +16,7 @@
 #pragma once
 
 #include "model/termlist.h"
+#include "platform/filedialog.h"
 #include "settings/envopt.h"
 #include "ui/historylist.h"
 
@@ -43,15 +44,6 @@ class TListBox;
 class TTerm;
 
 enum TTermDialogMode { tdmAdd, tdmEdit, tdmAddPrefilled };
-
-// What one of the window's file dialogs remembers from one use to the next.
-struct TFileDialog {
-    QStringList Filters; // "Quillmere用語集（*.qmd）", "HTMLﾌｧｲﾙ（*.html;*.htm）", with patterns
-    int FilterIndex = 1; // 1-based, the entry preselected
-    QString DefaultExt;  // "html"
-    QString FileName;    // the name proposed next time
-    bool ConfirmOverwrite = false;
-};
 
 class TQMMainForm : public QMainWindow {
     Q_OBJECT

@@ -5,10 +5,15 @@
 namespace qm {
 
 void TQMMainForm::SetUpFileDialogs() {
-    const QStringList filters{QStringLiteral("Quillmere用語集（*.qmd） (*.qmd)"),
-                              QStringLiteral("HTMLﾌｧｲﾙ（*.html;*.htm） (*.html *.htm)")};
-    OpenDialog = {filters, 1, QStringLiteral("html"), QString(), false};
-    SaveDialog = {filters, 1, QStringLiteral("html"), QString(), true};
+    const QString filter =
+        QStringLiteral("Quillmere用語集（*.qmd）|*.qmd|HTMLﾌｧｲﾙ（*.html;*.htm）|*.html;*.htm");
+    OpenDialog = TFileDialog{};
+    OpenDialog.Filter = filter;
+    OpenDialog.DefaultExt = QStringLiteral("html");
+    SaveDialog = OpenDialog;
+    // A glossary saved under a name typed without extension is a .qmd file.
+    SaveDialog.ExtensionFollowsFilter = true;
+    SaveDialog.ConfirmOverwrite = true;
 }
 
 bool TQMMainForm::QuerySave() {

@@ -1,0 +1,118 @@
+#include "platform/filedialog.h"
+
+#include "platform/textconv.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <utility>
+
+namespace qm {
+namespace {
+
+// The entries of a filter string as (description, patterns) pairs.
+QList<std::pair<QString, QStringList>> FilterEntries(const QString& filter) {
+    QList<std::pair<QString, QStringList>> entries;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        entries.append({parts[i], parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)});
+    return entries;
+}
+
+int ClampedIndex(const TFileDialog& dialog) {
+    const int count = static_cast<int>(FilterEntries(dialog.Filter).size());
+    // Windows takes an index out of range as the first entry.
+    return dialog.FilterIndex >= 1 && dialog.FilterIndex <= count ? dialog.FilterIndex : 1;
+}
+
+FileDialogResult RealFileDialog(const FileDialogCall& call) {
+    const TFileDialog& asked = call.Dialog;
+    QFileDialog dialog(QApplication::activeWindow());
+    // Qt's own dialog speaks the program's Japanese and behaves alike everywhere.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // The descriptions already show their patterns.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(call.Kind == FileDialogKind::Save ? QFileDialog::AcceptSave
+                                                           : QFileDialog::AcceptOpen);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite,
+                     call.Kind != FileDialogKind::Save || !asked.ConfirmOverwrite);
+    const QStringList filters = NameFilters(asked.Filter);
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        const int index = ClampedIndex(asked);
+        dialog.selectNameFilter(filters[index - 1]);
+        dialog.setDefaultSuffix(DefaultExtensionFor(asked, index));
+    } else {
+        dialog.setDefaultSuffix(asked.DefaultExt);
+    }
+    if (asked.ExtensionFollowsFilter) {
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                         [&](const QString& chosen) {
+                             const int index = static_cast<int>(filters.indexOf(chosen)) + 1;
+                             dialog.setDefaultSuffix(DefaultExtensionFor(asked, index));
+                         });
+    }
+    if (!asked.FileName.isEmpty())
+        dialog.selectFile(asked.FileName);
+
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return FileDialogAnswer{dialog.selectedFiles().constFirst(),
+                            static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1};
+}
+
+std::optional<std::filesystem::path> Execute(FileDialogKind kind, TFileDialog& dialog) {
+    const FileDialogResult answer = FileDialogSeam()({kind, dialog});
+    if (!answer || answer->FileName.isEmpty())
+        return std::nullopt;
+    if (answer->FilterIndex > 0)
+        dialog.FilterIndex = answer->FilterIndex;
+    dialog.FileName =
+        WithDefaultExtension(answer->FileName, DefaultExtensionFor(dialog, ClampedIndex(dialog)));
+    return QStringToPath(dialog.FileName);
+}
+
+} // namespace
+
+Seam<FileDialogCall, FileDialogResult>& FileDialogSeam() {
+    static Seam<FileDialogCall, FileDialogResult> seam(&RealFileDialog);
+    return seam;
+}
+
+std::optional<std::filesystem::path> ExecuteOpenDialog(TFileDialog& dialog) {
+    return Execute(FileDialogKind::Open, dialog);
+}
+
+std::optional<std::filesystem::path> ExecuteSaveDialog(TFileDialog& dialog) {
+    return Execute(FileDialogKind::Save, dialog);
+}
+
+QStringList NameFilters(const QString& filter) {
+    QStringList out;
+    for (const auto& [description, patterns] : FilterEntries(filter))
+        out << description + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+                   QLatin1Char(')');
+    return out;
+}
+
+QString DefaultExtensionFor(const TFileDialog& dialog, int filterIndex) {
+    if (!dialog.ExtensionFollowsFilter)
+        return dialog.DefaultExt;
+    const auto entries = FilterEntries(dialog.Filter);
+    if (filterIndex < 1 || filterIndex > entries.size() || entries[filterIndex - 1].second.isEmpty())
+        return dialog.DefaultExt;
+    const QString& pattern = entries[filterIndex - 1].second.constFirst();
+    const bool concrete = pattern.startsWith(QStringLiteral("*.")) && pattern.size() > 2 &&
+                          !pattern.mid(2).contains(QLatin1Char('*')) &&
+                          !pattern.mid(2).contains(QLatin1Char('?'));
+    return concrete ? pattern.mid(2) : dialog.DefaultExt;
+}
+
+QString WithDefaultExtension(const QString& name, const QString& extension) {
+    const QString fileName = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    if (extension.isEmpty() || fileName.isEmpty() || fileName.contains(QLatin1Char('.')))
+        return name;
+    return name + QLatin1Char('.') + extension;
+}
+
+} // namespace qm
