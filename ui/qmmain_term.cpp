@@ -1,16 +1,116 @@
 // The term commands of the main window: Add, Edit, Delete, Relate all, and the
 // offer to add a related name that no term bears.
+#include "model/indexcategory.h"
+#include "model/term.h"
+#include "platform/listbox.h"
+#include "platform/messagebox.h"
+#include "ui/qmaddterm.h"
 #include "ui/qmmain.h"
+
+#include <QPushButton>
+#include <memory>
+#include <string>
 
 namespace qm {
 
-void TQMMainForm::ExecTermDialog(TTermDialogMode /*mode*/, TTerm* /*term*/) {}
+// An edit files the edited version as a new term and then removes the old
+// one, so that it lands at its sorted place, in another category if need be.
+void TQMMainForm::ExecTermDialog(TTermDialogMode mode, TTerm* term) {
+    const bool edit = mode == tdmEdit;
+    if (edit && !term)
+        return;
+    TQMAddTermDlg dialog(this);
+    if (term && mode != tdmAdd)
+        dialog.LoadTerm(*term);
+    dialog.setWindowTitle(edit ? QStringLiteral("用語編集ダイアログ")
+                               : QStringLiteral("用語追加ダイアログ"));
+    dialog.OKBtn->setText(edit ? QStringLiteral("更新") : QStringLiteral("追加"));
+    dialog.Glossary = TermList.get();
+    if (ExecTermEditor(dialog) != QDialog::Accepted)
+        return;
 
-void TQMMainForm::DeleteSelectedTerm() {}
+    TTerm* old = edit ? term : nullptr;
+    auto fresh = std::make_unique<TTerm>();
+    dialog.StoreTerm(*fresh);
+    if (old && fresh->Equals(old)) {
+        ShowTotalCount(TermList->Count());
+        return;
+    }
+    TTerm* added = fresh.get();
+    if (!TermList->Add(fresh)) {
+        // The dialog refuses such a term already; this stays as the last word.
+        ShowMessageBox(NoCategoryMessage(), QStringLiteral("警告"), MB_OK);
+        ShowTotalCount(TermList->Count());
+        return;
+    }
 
-void TQMMainForm::RelateAllTerms() {}
+    if (EnvOpt->AutoDualLink) {
+        // Copies: the links being mended may include the old term's own list.
+        const std::string oldName = old ? old->Name : std::string();
+        const std::string oldRelated = old ? old->Related : std::string();
+        added->CollectReferrers(*TermList);
+        added->UpdateMutualLinks(*TermList, oldName, oldRelated);
+    }
+    int oldCategory = NoCategory;
+    if (old) {
+        oldCategory = old->IndexCategory();
+        HistoryList->Remove(old);
+        TermList->Remove(old);
+    }
+    CurrentCategory = added->IndexCategory();
+    PutIndexButtonDown(CurrentCategory);
+    FillTermNameList(CurrentCategory);
+    UpdateIndexHint(CurrentCategory);
+    if (old && oldCategory != CurrentCategory)
+        UpdateIndexHint(oldCategory);
+    ShowTerm(added);
+    SelectTermName(TermList->Bin(CurrentCategory).IndexOf(added));
+    HistoryList->Push(added);
+    UpdateHistoryButtons();
+    UpdateTitle(true);
+    ShowTotalCount(TermList->Count());
+}
 
-void TQMMainForm::RelatedNameNotFound(const std::string& /*name*/) {}
+void TQMMainForm::DeleteSelectedTerm() {
+    int position = TermNameList->ItemIndex();
+    if (position >= 0) {
+        TTerm* term = TermList->Bin(CurrentCategory).At(position);
+        HistoryList->Remove(term);
+        UpdateHistoryButtons();
+        if (EnvOpt->AutoDualLink)
+            term->UnlinkFromRelated(*TermList);
+        TermList->Remove(term);
+        UpdateTitle(true);
+        FillTermNameList(CurrentCategory);
+        UpdateIndexHint(CurrentCategory);
+        if (position >= TermNameList->Count())
+            position = TermNameList->Count() - 1;
+        SelectTermName(position);
+        TermNameListClick();
+    }
+    ShowTotalCount(TermList->Count());
+}
+
+void TQMMainForm::RelateAllTerms() {
+    if (ShowMessageBox(QStringLiteral("全用語の相互関連づけを行いますか？"), QStringLiteral("確認"),
+                       MB_OKCANCEL) != IDOK)
+        return;
+    TermList->RelateAll();
+    ShowMessageBox(QStringLiteral("全用語の相互関連づけを完了しました。"), QStringLiteral("確認"),
+                   MB_OK);
+    UpdateTitle(true);
+    TermNameListClick();
+}
+
+void TQMMainForm::RelatedNameNotFound(const std::string& name) {
+    if (!EnvOpt->RelatedClickAdd)
+        return;
+    // Only a template for the editor: it never enters the glossary itself.
+    TTerm offer;
+    offer.Name = name;
+    offer.CollectReferrers(*TermList);
+    ExecTermDialog(tdmAddPrefilled, &offer);
+}
 
 void TQMMainForm::AddTermMenuClick() {
     ExecTermDialog(tdmAdd, nullptr);

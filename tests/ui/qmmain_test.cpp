@@ -7,6 +7,7 @@
 #include "settings/envopt.h"
 #include "settings/inifile.h"
 #include "tests/platform/guitest.h"
+#include "ui/qmaddterm.h"
 #include "ui/qmmain.h"
 
 #include <QButtonGroup>
@@ -559,6 +560,9 @@ private slots:
         Fixture f;
         auto form = f.StartShown(f.sample);
         TListBox* related = form->RelatedListBox;
+        // The offer to add the unknown name opens the term editor; cancel it.
+        ScriptedSeam<TermEditorCall, int> editor(TermEditorSeam(),
+                                                 [](const TermEditorCall&) { return 0; });
         QTest::mouseClick(related->viewport(), Qt::LeftButton, {}, RowCentre(related, row));
         QCOMPARE(form->CurrentCategory, kA);
         QCOMPARE(Shown(*form), QStringLiteral("Alpha"));
@@ -670,6 +674,9 @@ private slots:
         QTest::keyClick(form->TermEdit, Qt::Key_B, Qt::ControlModifier); // Back
         QCOMPARE(form->CurrentCategory, kA);
         QSignalSpy add(form->AddTermMenu, &QAction::triggered);
+        // Add opens the term editor; cancel it.
+        ScriptedSeam<TermEditorCall, int> editor(TermEditorSeam(),
+                                                 [](const TermEditorCall&) { return 0; });
         QTest::keyClick(form->TermEdit, Qt::Key_A, Qt::ControlModifier); // Add, not select-all
         QCOMPARE(add.count(), 1);
         QVERIFY(!form->TermEdit->hasSelectedText());

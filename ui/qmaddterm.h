@@ -1,0 +1,101 @@
+// TQMAddTermDlg: the term editor, in which a term is typed or edited. It
+// changes nothing in the glossary: the caller fills it from a term, shows it,
+// and after OK copies its fields into a new term.
+//
+// OK closes the dialog only when the fields make a term the glossary can
+// file: a name, a reading where the name needs one, an index category, and
+// texts that Shift_JIS can hold. A field the user left alone gives back the
+// exact bytes it was filled with, even where showing them needed a detour.
+#pragma once
+
+#include "model/stringlist.h"
+#include "platform/seam.h"
+
+#include <QDialog>
+#include <QString>
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace qm {
+
+class TListBox;
+class TTerm;
+class TTermList;
+
+class TQMAddTermDlg : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int ClientWidth = 437;
+    static constexpr int ClientHeight = 273;
+    static constexpr int HelpContext = 10;
+
+    explicit TQMAddTermDlg(QWidget* parent = nullptr);
+    ~TQMAddTermDlg() override;
+
+    // The glossary whose names the chooser offers; set by the caller.
+    TTermList* Glossary = nullptr;
+
+    void LoadTerm(const TTerm& term);
+    // Throws std::runtime_error naming the field and the character when a
+    // changed field holds one that Shift_JIS cannot (FormCloseQuery tells first).
+    void StoreTerm(TTerm& term) const;
+    void ClearFields();
+
+    void ClearBtnClick();
+    void AddRlatedBtnClick();
+    void HelpBtnClick();
+    // True when the dialog may close with OK; otherwise it has said why.
+    bool FormCloseQuery();
+
+    // Closing with OK asks FormCloseQuery first; Cancel, Esc and the close box do not.
+    void done(int result) override;
+
+    QLabel* Label1 = nullptr;
+    QLineEdit* TermEdit = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* ReadingEdit = nullptr;
+    QLabel* Label5 = nullptr;
+    QLineEdit* SpellEdit = nullptr;
+    QLabel* Label3 = nullptr;
+    QPlainTextEdit* ExplanationMemo = nullptr;
+    QLabel* Label4 = nullptr;
+    TListBox* RelatedListBox = nullptr;
+    QPushButton* AddRlatedBtn = nullptr;
+    QPushButton* OKBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
+    QPushButton* ClearBtn = nullptr;
+    QPushButton* HelpBtn = nullptr;
+
+private:
+    // What a field was filled with, and how it read back once shown.
+    struct Loaded {
+        std::string Bytes;
+        QString Shown;
+    };
+    std::string FieldBytes(const QString& now, const Loaded& loaded, const QString& field) const;
+    std::string ExplanationBytes() const;
+    std::string RelatedBytes() const;
+    void RememberShown();
+
+    Loaded name_, reading_, spell_, explanation_;
+    std::string related_;
+    TStringList relatedRows_;
+};
+
+// The message of a term that fits no index category (in the dialog and when
+// the glossary refuses it).
+QString NoCategoryMessage();
+
+// Showing the editor modally, behind a seam so that a test can fill it and
+// press its buttons. Returns QDialog::Accepted or Rejected.
+struct TermEditorCall {
+    TQMAddTermDlg* Dialog = nullptr;
+};
+Seam<TermEditorCall, int>& TermEditorSeam();
+int ExecTermEditor(TQMAddTermDlg& dialog);
+
+} // namespace qm
