@@ -1,10 +1,15 @@
 #include "html/bodypage.h"
 
 #include "html/htmltext.h"
+#include "html/pageruns.h"
 #include "html/sections.h"
+#include "model/indexcategory.h"
 #include "model/sjis.h"
 #include "model/term.h"
 #include "model/termlist.h"
+
+#include <array>
+#include <optional>
 
 namespace qm {
 
@@ -21,11 +26,12 @@ const BodyText& Text() {
     return text;
 }
 
-template <typename Out, typename NumberOf>
-void AppendRelatedLinks(Out& out, const TTerm& term, const TTermList& glossary,
-                        NumberOf&& numberOf) {
+// resolve(name, k) gives the k-th related name's target, or nullopt.
+template <typename Out, typename Resolve>
+void AppendRelatedLinks(Out& out, const TTerm& term, Resolve&& resolve) {
     std::string_view rest = term.Related;
     bool first = true;
+    int k = 0;
     // Only names followed by CR LF count; text after the last one is not a name.
     for (size_t cut = rest.find("\r\n"); cut != std::string_view::npos; cut = rest.find("\r\n")) {
         std::string_view name = rest.substr(0, cut);
@@ -34,11 +40,14 @@ void AppendRelatedLinks(Out& out, const TTerm& term, const TTermList& glossary,
             out.append(Text().arrow);
             first = false;
         }
-        if (const TTerm* target = glossary.FindByName(name)) {
+        if (std::optional<AnchorTable::Anchor> target = resolve(name, k++)) {
             out.append("<A HREF=\"#");
-            AppendTermAnchor(out, *target,
-                             CategoryLabel(target->Bin()->Category(), LabelKind::Name),
-                             numberOf(*target));
+            if (target->number == -1) {
+                out.append(target->spellAnchor);
+            } else {
+                out.append(CategoryLabel(target->category, LabelKind::Name));
+                AppendDecimal(out, target->number);
+            }
             out.append("\">");
             out.append(name);
             out.append("</A>");
@@ -50,18 +59,36 @@ void AppendRelatedLinks(Out& out, const TTerm& term, const TTermList& glossary,
     }
 }
 
+// Calls fn(name) for the related names of a term, as AppendRelatedLinks takes them.
+template <typename Fn> void ForEachRelatedName(const TTerm& term, Fn&& fn) {
+    std::string_view rest = term.Related;
+    for (size_t cut = rest.find("\r\n"); cut != std::string_view::npos; cut = rest.find("\r\n")) {
+        fn(rest.substr(0, cut));
+        rest.remove_prefix(cut + 2);
+    }
+}
+
+// The hashes of a term's first related names, taken some terms ahead of the
+// writing so that their look-ups find the table and the targets in the cache.
+struct AheadHashes {
+    static constexpr int kMax = 8;
+    uint64_t hash[kMax];
+    int count = 0;
+};
+constexpr int kFarAhead = 12; // hash the names and fetch their slots
+constexpr int kNearAhead = 5; // fetch the terms the slots point to
+constexpr int kRing = 16;     // > kFarAhead
+
 // What every entry of a page shares.
 struct BodyContext {
-    PageWriter& out;
     const TTermList& glossary;
     const TEnvOpt& opt;
     const AnchorTable& anchors;
     FontTagParts nameFont;
 };
 
-BodyContext MakeContext(PageWriter& out, const TTermList& glossary, const TEnvOpt& opt,
-                        const AnchorTable& anchors) {
-    return {out, glossary, opt, anchors, MakeFontTagParts(opt.FrameColor[2].Strong, 1)};
+BodyContext MakeContext(const TTermList& glossary, const TEnvOpt& opt, const AnchorTable& anchors) {
+    return {glossary, opt, anchors, MakeFontTagParts(opt.FrameColor[2].Strong, 1)};
 }
 
 void WriteReadingLine(PageWriter& out, const TTerm& term, const TEnvOpt& opt) {
@@ -80,8 +107,8 @@ void WriteReadingLine(PageWriter& out, const TTerm& term, const TEnvOpt& opt) {
     out.EndItem();
 }
 
-void WriteEntry(BodyContext& ctx, const TTerm& term, std::string_view sectionAnchor, int number) {
-    PageWriter& out = ctx.out;
+void WriteEntry(PageWriter& out, const BodyContext& ctx, const TTerm& term,
+                std::string_view sectionAnchor, int number, const AheadHashes& ahead) {
     out.append(ctx.nameFont.open);
     out.append("<B><A NAME=\"");
     AppendTermAnchor(out, term, sectionAnchor, number);
@@ -97,86 +124,135 @@ void WriteEntry(BodyContext& ctx, const TTerm& term, std::string_view sectionAnc
         out.append("<BR>\r\n<BR>");
         out.EndItem();
     }
-    AppendRelatedLinks(out, term, ctx.glossary,
-                       [&](const TTerm& target) { return ctx.anchors.NumberOf(target); });
+    AppendRelatedLinks(out, term, [&](std::string_view name, int k) {
+        return ctx.anchors.Find(name, k < ahead.count ? ahead.hash[k] : AnchorTable::Hash(name));
+    });
     out.EndItem();
     out.Item("</BLOCKQUOTE>\r\n");
 }
 
-void WriteSection(BodyContext& ctx, const TTermListBin& bin) {
-    PageWriter& out = ctx.out;
-    const std::string& anchor = CategoryLabel(bin.Category(), LabelKind::Name);
-    if (auto heading = SectionHeading(bin, ctx.opt)) {
-        const FontTagParts font = MakeFontTagParts(-1, 1);
-        out.Item("<HR>");
-        out.append(font.open);
-        out.append("<B><A NAME=\"");
-        out.append(anchor);
-        out.append("\">");
-        out.append(*heading);
-        out.append("</A></B>");
-        out.append(font.close);
-        out.EndItem();
-        out.Item("<P>\r\n");
-    }
-    ForEachNumbered(bin, ctx.opt.SpellNameLabel,
-                    [&](const TTerm& term, int number) { WriteEntry(ctx, term, anchor, number); });
+void HashAhead(const AnchorTable& anchors, const TTerm& term, AheadHashes& ahead) {
+    ahead.count = 0;
+    ForEachRelatedName(term, [&](std::string_view name) {
+        if (ahead.count == AheadHashes::kMax)
+            return;
+        const uint64_t hash = AnchorTable::Hash(name);
+        anchors.PrefetchSlot(hash);
+        ahead.hash[ahead.count++] = hash;
+    });
+}
+
+void FetchAhead(const AnchorTable& anchors, const AheadHashes& ahead) {
+    for (int k = 0; k < ahead.count; ++k)
+        anchors.PrefetchName(ahead.hash[k]);
+}
+
+void WriteHeading(PageWriter& out, const TTermListBin& bin, const TEnvOpt& opt) {
+    auto heading = SectionHeading(bin, opt);
+    if (!heading)
+        return;
+    const FontTagParts font = MakeFontTagParts(-1, 1);
+    out.Item("<HR>");
+    out.append(font.open);
+    out.append("<B><A NAME=\"");
+    out.append(CategoryLabel(bin.Category(), LabelKind::Name));
+    out.append("\">");
+    out.append(*heading);
+    out.append("</A></B>");
+    out.append(font.close);
+    out.EndItem();
+    out.Item("<P>\r\n");
+}
+
+void WriteRun(PageWriter& out, const BodyContext& ctx, const TermRun& run) {
+    if (run.opensSection)
+        WriteHeading(out, *run.bin, ctx.opt);
+    const std::string& anchor = CategoryLabel(run.bin->Category(), LabelKind::Name);
+    // The related look-ups land all over memory; start them a few entries early.
+    std::array<AheadHashes, kRing> ring;
+    const TTerm* far = run.first;
+    const TTerm* near = run.first;
+    int farAt = 0;
+    int nearAt = 0;
+    auto hashFar = [&] {
+        if (farAt < run.count) {
+            HashAhead(ctx.anchors, *far, ring[static_cast<size_t>(farAt++ % kRing)]);
+            far = far->Next();
+        }
+    };
+    auto fetchNear = [&] {
+        if (nearAt < run.count) {
+            FetchAhead(ctx.anchors, ring[static_cast<size_t>(nearAt++ % kRing)]);
+            near = near->Next();
+        }
+    };
+    for (int q = 0; q < kFarAhead; ++q)
+        hashFar();
+    for (int q = 0; q < kNearAhead; ++q)
+        fetchNear();
+    int at = 0;
+    ForEachNumberedInRun(run, ctx.opt.SpellNameLabel, [&](const TTerm& term, int number) {
+        hashFar();
+        fetchNear();
+        WriteEntry(out, ctx, term, anchor, number, ring[static_cast<size_t>(at++ % kRing)]);
+    });
+}
+
+TermRun WholeBin(const TTermListBin& bin) {
+    return {&bin, bin.Head(), bin.Count(), 0, true};
 }
 
 } // namespace
 
-AnchorTable::AnchorTable(const TTermList& glossary, const TEnvOpt& opt)
-    : spellNameLabel_(opt.SpellNameLabel) {
-    if (!spellNameLabel_)
-        return;
-    for (int c = 0; c < glossary.BinCount(); ++c) {
-        const TTermListBin& bin = glossary.Bin(c);
-        auto& numbers = numbers_[static_cast<size_t>(c)];
-        numbers.reserve(static_cast<size_t>(bin.Count()));
-        ForEachNumbered(bin, true, [&](const TTerm&, int number) { numbers.push_back(number); });
-    }
-}
-
-int AnchorTable::NumberOf(const TTerm& term) const {
-    const TTermListBin* bin = term.Bin();
-    const int position = bin->IndexOf(&term);
-    if (!spellNameLabel_)
-        return position;
-    return numbers_[static_cast<size_t>(bin->Category())][static_cast<size_t>(position)];
+void WriteBodyPage(PageWriter& out, const TTermList& glossary, const TEnvOpt& opt,
+                   std::string_view head, const PageTuning& tuning) {
+    const TermRuns runs = CutIntoRuns(glossary, tuning.RunTerms, opt.SpellNameLabel, tuning);
+    WriteBodyPage(out, glossary, opt, head, AnchorTable(glossary, opt, runs, tuning), runs, tuning);
 }
 
 void WriteBodyPage(PageWriter& out, const TTermList& glossary, const TEnvOpt& opt,
-                   std::string_view head) {
-    const AnchorTable anchors(glossary, opt);
-    BodyContext ctx = MakeContext(out, glossary, opt, anchors);
+                   std::string_view head, const AnchorTable& anchors, const TermRuns& runs,
+                   const PageTuning& tuning) {
+    const BodyContext ctx = MakeContext(glossary, opt, anchors);
     out.Item("<HTML>");
     out.Item(head);
     out.Item(opt.FrameColor[2].BodyTag());
-    for (int c = 0; c < glossary.BinCount(); ++c)
-        WriteSection(ctx, glossary.Bin(c));
+    WriteRunsInOrder(out, runs.size(), tuning,
+                     [&](PageWriter& part, size_t i) { WriteRun(part, ctx, runs[i]); });
     out.Item("</BODY>");
     out.Item("</HTML>");
 }
 
 void WriteBodySection(PageWriter& out, const TTermListBin& bin, const TTermList& glossary,
                       const TEnvOpt& opt, const AnchorTable& anchors) {
-    BodyContext ctx = MakeContext(out, glossary, opt, anchors);
-    WriteSection(ctx, bin);
+    WriteRun(out, MakeContext(glossary, opt, anchors), WholeBin(bin));
 }
 
 void WriteBodyEntry(PageWriter& out, const TTerm& term, const TTermList& glossary,
                     const TEnvOpt& opt, const AnchorTable& anchors, std::string_view sectionAnchor,
                     int number) {
-    BodyContext ctx = MakeContext(out, glossary, opt, anchors);
-    WriteEntry(ctx, term, sectionAnchor, number);
+    const AheadHashes none{};
+    WriteEntry(out, MakeContext(glossary, opt, anchors), term, sectionAnchor, number, none);
 }
 
 std::string RelatedLinks(const TTerm& term, const TTermList& glossary, const TEnvOpt& opt) {
     std::string out;
-    AppendRelatedLinks(out, term, glossary, [&](const TTerm& target) {
-        const TTermListBin& bin = *target.Bin();
-        return opt.SpellNameLabel ? bin.AnchorIndex(&target) : bin.IndexOf(&target);
-    });
+    std::string spellAnchor;
+    AppendRelatedLinks(
+        out, term, [&](std::string_view name, int) -> std::optional<AnchorTable::Anchor> {
+            const TTerm* target = glossary.FindByName(name);
+            if (!target)
+                return std::nullopt;
+            const int category = target->IndexCategory();
+            const TTermListBin& bin = glossary.Bin(category);
+            AnchorTable::Anchor anchor{
+                category, opt.SpellNameLabel ? bin.AnchorIndex(target) : bin.IndexOf(target), {}};
+            if (anchor.number == -1) {
+                spellAnchor = MakeAnchorName(target->Spell);
+                anchor.spellAnchor = spellAnchor;
+            }
+            return anchor;
+        });
     return out;
 }
 

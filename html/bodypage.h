@@ -4,15 +4,14 @@
 // page and the related links point to.
 #pragma once
 
+#include "html/anchortable.h"
+#include "html/pageruns.h"
 #include "html/pagewriter.h"
 #include "model/indexcategory.h"
 #include "settings/envopt.h"
 
-#include <array>
-#include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace qm {
 
@@ -20,25 +19,13 @@ class TTerm;
 class TTermList;
 class TTermListBin;
 
-// The anchor number of every term of a glossary, worked out once per publish
-// so that a related link finds its target's number without walking its bin.
-class AnchorTable {
-public:
-    AnchorTable(const TTermList& glossary, const TEnvOpt& opt);
-    // -1 for a term anchored by its Spell (SpellNameLabel on); else the
-    // number after its section anchor. The term must be one of the glossary's.
-    int NumberOf(const TTerm& term) const;
-
-private:
-    bool spellNameLabel_;
-    // With SpellNameLabel, each bin's numbers by position; without, the
-    // position itself is the number and nothing is kept.
-    std::array<std::vector<int32_t>, CategoryCount> numbers_;
-};
-
 // The whole page: <HTML>, the HEAD block, the body frame's BODY tag and the 37 sections.
 void WriteBodyPage(PageWriter& out, const TTermList& glossary, const TEnvOpt& opt,
-                   std::string_view head);
+                   std::string_view head, const PageTuning& tuning = {});
+// The same with the glossary already cut into runs and their link targets worked out.
+void WriteBodyPage(PageWriter& out, const TTermList& glossary, const TEnvOpt& opt,
+                   std::string_view head, const AnchorTable& anchors, const TermRuns& runs,
+                   const PageTuning& tuning = {});
 
 void WriteBodySection(PageWriter& out, const TTermListBin& bin, const TTermList& glossary,
                       const TEnvOpt& opt, const AnchorTable& anchors);

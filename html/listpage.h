@@ -4,6 +4,7 @@
 // section of the body page.
 #pragma once
 
+#include "html/pageruns.h"
 #include "html/pagewriter.h"
 #include "settings/envopt.h"
 
@@ -18,7 +19,12 @@ class TTermListBin;
 // The whole page: <HTML>, the HEAD block, the list frame's BODY tag, and the
 // 37 sections inside one <NOBR>. bodyPagePath: only its file name is used.
 void WriteListPage(PageWriter& out, const TTermList& glossary, const TEnvOpt& opt,
-                   std::string_view head, std::string_view bodyPagePath);
+                   std::string_view head, std::string_view bodyPagePath,
+                   const PageTuning& tuning = {});
+// The same with the glossary already cut into runs.
+void WriteListPage(PageWriter& out, const TTermList& glossary, const TEnvOpt& opt,
+                   std::string_view head, std::string_view bodyPagePath, const TermRuns& runs,
+                   const PageTuning& tuning = {});
 
 // One bin's heading, if it has one, and its names.
 void WriteListSection(PageWriter& out, const TTermListBin& bin, const TEnvOpt& opt,

@@ -4,22 +4,27 @@
 #include "html/headerpage.h"
 #include "html/htmltext.h"
 #include "html/listpage.h"
+#include "html/pageruns.h"
 #include "model/atomicfile.h"
 #include "model/sjis.h"
 #include "model/termlist.h"
 
+#include <future>
+#include <memory>
 #include <system_error>
 
 namespace qm {
 
 namespace {
 
-template <typename Fill> void WritePageFile(const std::filesystem::path& path, Fill&& fill) {
-    AtomicFile file(path);
-    PageWriter out(file);
+// A page written to its temporary file, ready to replace the target.
+template <typename Fill>
+std::unique_ptr<AtomicFile> WritePage(const std::filesystem::path& path, Fill&& fill) {
+    auto file = std::make_unique<AtomicFile>(path);
+    PageWriter out(*file);
     fill(out);
     out.Flush();
-    file.Commit();
+    return file;
 }
 
 // nativeFrameset is where the files go; framesetName is the frameset's file
@@ -39,15 +44,39 @@ bool Publish(const TTermList& glossary, const TEnvOpt& opt,
     const std::string head = HtmlHead(glossary);
     const std::string listPage = HtmlPageFileName(framesetName, PageKind::List);
     const std::string bodyPage = HtmlPageFileName(framesetName, PageKind::Body);
-    WritePageFile(files.Header, [&](PageWriter& out) {
+
+    // The list and body pages are written side by side, and the body page's
+    // link targets worked out meanwhile; each file still replaces its target
+    // strictly in the order header, list, body, frameset, and a page that
+    // fails stops the ones after it.
+    const PageTuning tuning;
+    const TermRuns runs = CutIntoRuns(glossary, tuning.RunTerms, opt.SpellNameLabel, tuning);
+    auto anchors = std::async(std::launch::async, [&] {
+        return std::make_unique<AnchorTable>(glossary, opt, runs, tuning);
+    });
+    WritePage(files.Header, [&](PageWriter& out) {
         WriteHeaderPage(out, glossary, opt, head, listPage, clock);
+    })->Commit();
+    auto listDone = std::async(std::launch::async, [&] {
+        WritePage(files.List, [&](PageWriter& out) {
+            WriteListPage(out, glossary, opt, head, bodyPage, runs, tuning);
+        })->Commit();
     });
-    WritePageFile(files.List,
-                  [&](PageWriter& out) { WriteListPage(out, glossary, opt, head, bodyPage); });
-    WritePageFile(files.Body, [&](PageWriter& out) { WriteBodyPage(out, glossary, opt, head); });
-    WritePageFile(files.Frameset, [&](PageWriter& out) {
+    std::unique_ptr<AtomicFile> body;
+    try {
+        const auto table = anchors.get();
+        body = WritePage(files.Body, [&](PageWriter& out) {
+            WriteBodyPage(out, glossary, opt, head, *table, runs, tuning);
+        });
+    } catch (...) {
+        listDone.get(); // the list page's failure, if it had one, comes first
+        throw;
+    }
+    listDone.get();
+    body->Commit();
+    WritePage(files.Frameset, [&](PageWriter& out) {
         WriteFramesetPage(out, glossary, opt, head, framesetName);
-    });
+    })->Commit();
     return true;
 }
 

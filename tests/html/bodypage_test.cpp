@@ -1,4 +1,5 @@
 #include "html/bodypage.h"
+#include "html/htmltext.h"
 #include "html/sitewriter.h"
 #include "htmltest.h"
 #include "model/termlist.h"
@@ -213,23 +214,62 @@ TEST(BodyPage, SpellNameLabelNumbersOnlyTermsWithoutSpell) {
     EXPECT_TRUE(Contains(page, "<A HREF=\"#Q_LABEL3\">Qd</A>\r\n</BLOCKQUOTE>"));
 }
 
-TEST(BodyPage, AnchorTableAgreesWithTheBins) {
+TEST(BodyPage, AnchorTableFindsWhatFindByNameFinds) {
     TTermList g;
-    const char* spells[] = {"", "s1", "", "", "s2", "", "s3", ""};
+    const char* spells[] = {"", "s-1", "", "", "s 2", "", "s3", ""};
     int i = 0;
     for (const char* spell : spells)
         ASSERT_TRUE(Add(g, "K" + std::to_string(i++), "", spell));
+    ASSERT_TRUE(Add(g, "K2", "", "a(g)ain")); // a second K2: the first one counts
     ASSERT_TRUE(Add(g, "かき", "かき"));
     ASSERT_TRUE(Add(g, "柿", "かき"));
+    ASSERT_TRUE(Add(g, "柿", "かき", "k.a-ki")); // same name, same bin
+    ASSERT_TRUE(Add(g, "柿", "はし"));           // same name, a later kana bin
+    ASSERT_TRUE(Add(g, "漢字", "a"));            // filed under Ａ, which FindByName never searches
+    ASSERT_TRUE(Add(g, "Ａ組", "あぐみ"));       // a full-width letter: found in the kana bins
+    const std::vector<std::string> names = {"K0",   "K1",   "K2", "K7", "かき", "柿",
+                                            "漢字", "Ａ組", "K9", "k0", "",     "かきく"};
     for (bool spellLabel : {false, true}) {
         TEnvOpt opt;
         opt.SpellNameLabel = spellLabel;
         const AnchorTable anchors(g, opt);
-        for (int c : {11, 28}) {
-            const TTermListBin& bin = g.Bin(c);
-            for (TTerm* p = bin.Head(); p; p = p->Next())
-                EXPECT_EQ(anchors.NumberOf(*p), spellLabel ? bin.AnchorIndex(p) : bin.IndexOf(p))
-                    << p->Name;
+        for (const auto& utf8 : names) {
+            const std::string name = S(utf8);
+            const TTerm* expected = g.FindByName(name);
+            const auto found = anchors.Find(name);
+            ASSERT_EQ(found.has_value(), expected != nullptr) << utf8;
+            if (!expected)
+                continue;
+            const TTermListBin& bin = *expected->Bin();
+            EXPECT_EQ(found->category, bin.Category()) << utf8;
+            EXPECT_EQ(found->number, spellLabel ? bin.AnchorIndex(expected) : bin.IndexOf(expected))
+                << utf8;
+            EXPECT_EQ(found->spellAnchor,
+                      found->number == -1 ? MakeAnchorName(expected->Spell) : std::string())
+                << utf8;
+        }
+    }
+}
+
+TEST(BodyPage, ManyRelatedLinksAgreeWithTheLiteralLookUps) {
+    // Enough entries, with enough related names each, for the look-ahead to wrap around.
+    TTermList g;
+    for (int i = 0; i < 60; ++i) {
+        std::string related;
+        for (int k = 0; k < 11; ++k)
+            related += "T" + std::to_string((i * 7 + k * 13) % 70) + "\r\n";
+        ASSERT_TRUE(Add(g, "T" + std::to_string(i), "", i % 3 ? "" : "sp" + std::to_string(i), "",
+                        related));
+    }
+    for (bool spellLabel : {false, true}) {
+        TEnvOpt opt;
+        opt.SpellNameLabel = spellLabel;
+        const std::string page = BodyPage(g, opt);
+        size_t at = 0;
+        for (TTerm* p = g.Bin(20).Head(); p; p = p->Next()) {
+            const std::string line = RelatedLinks(*p, g, opt) + "\r\n</BLOCKQUOTE>";
+            at = page.find(line, at);
+            ASSERT_NE(at, std::string::npos) << p->Name;
         }
     }
 }

@@ -1,0 +1,77 @@
+// Where the body page's related links point, worked out once per publish.
+//
+// For every name the glossary's FindByName would find, the table keeps the
+// anchor of that term: its section and number, or (SpellNameLabel) the anchor
+// made from its Spell. A related link then costs one look-up in two compact
+// arrays, which the page writer can prefetch a few entries ahead, instead of
+// a name search over the whole glossary plus asking the target's bin where
+// the term stands.
+#pragma once
+
+#include "html/pageruns.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace qm {
+
+class TTermList;
+class TEnvOpt;
+
+class AnchorTable {
+public:
+    struct Anchor {
+        int category = 0;
+        int number = 0;               // -1: the anchor is spellAnchor
+        std::string_view spellAnchor; // MakeAnchorName of the target's Spell
+    };
+
+    AnchorTable(const TTermList& glossary, const TEnvOpt& opt);
+    // The same from the glossary cut into runs (CutIntoRuns with opt's
+    // SpellNameLabel), which are read side by side on several threads.
+    AnchorTable(const TTermList& glossary, const TEnvOpt& opt, const TermRuns& runs,
+                const PageTuning& tuning = {});
+    ~AnchorTable();
+    AnchorTable(const AnchorTable&) = delete;
+    AnchorTable& operator=(const AnchorTable&) = delete;
+
+    static uint64_t Hash(std::string_view name);
+
+    // The anchor of the term FindByName(name) finds; nullopt when it finds none.
+    std::optional<Anchor> Find(std::string_view name) const { return Find(name, Hash(name)); }
+    std::optional<Anchor> Find(std::string_view name, uint64_t hash) const;
+
+    // Hints for a look-up to come: first its slot, then, once the slot is in
+    // the cache, the name it points to.
+    void PrefetchSlot(uint64_t hash) const { __builtin_prefetch(&slots_[hash >> shift_]); }
+    void PrefetchName(uint64_t hash) const;
+
+private:
+    struct Slot {
+        uint32_t tag;    // high bits of the hash's low word, and the category in the low 6 bits
+        uint32_t offset; // of the name in the arena
+        uint32_t length; // of the name; 0 for an empty slot (a filed term has a name)
+        int32_t number;  // >= 0 the number; else -(length of the Spell anchor after the name + 1)
+    };
+    static constexpr uint32_t kCategoryBits = 63;
+
+    void Build(const TermRuns& runs, bool spellNameLabel, const PageTuning& tuning);
+    void Insert(std::string_view name, std::string_view spellAnchor, uint64_t hash, int category,
+                int number);
+    bool Matches(const Slot& slot, std::string_view name, uint64_t hash) const;
+
+    // Both arrays come straight from the system, in huge pages where it has
+    // them: their look-ups land all over, and small pages would add a TLB
+    // miss to nearly every one.
+    Slot* slots_ = nullptr;
+    size_t slotBytes_ = 0;
+    char* arena_ = nullptr;
+    size_t arenaBytes_ = 0;
+    size_t arenaUsed_ = 0;
+    size_t mask_ = 0;
+    int shift_ = 0;
+};
+
+} // namespace qm
