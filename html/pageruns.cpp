@@ -17,11 +17,17 @@ namespace qm {
 namespace {
 
 constexpr unsigned kMaxThreads = 8;
+// Below this many runs (a glossary of some tens of thousands of terms) one
+// thread is as quick as starting more.
+constexpr size_t kRunsForThreads = 64;
 
 unsigned ThreadsFor(const PageTuning& tuning, size_t runs) {
     unsigned threads = tuning.Threads;
-    if (threads == 0)
+    if (threads == 0) {
+        if (runs < kRunsForThreads)
+            return 1;
         threads = std::min(kMaxThreads, std::max(1u, std::thread::hardware_concurrency()));
+    }
     return static_cast<unsigned>(std::min<size_t>(threads, runs));
 }
 

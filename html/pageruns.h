@@ -16,8 +16,9 @@ class TTermList;
 class TTermListBin;
 
 struct PageTuning {
-    unsigned Threads =
-        0; // writers besides the caller; 0 for as many as the machine has (at most 8)
+    // Threads writing runs: 0 for one with a small glossary, else as many as
+    // the machine has, at most 8.
+    unsigned Threads = 0;
     size_t RunTerms = 2048; // terms per run
 };
 
