@@ -18,6 +18,16 @@ QList<std::pair<QString, QStringList>> FilterEntries(const QString& filter) {
     return entries;
 }
 
+// The 1-based index of the filter the dialog shows, which without its
+// patterns is only the description; 0 for none.
+int ShownFilterIndex(const QStringList& filters, const QString& shown) {
+    for (qsizetype i = 0; i < filters.size(); ++i) {
+        if (filters[i] == shown || filters[i].startsWith(shown + QStringLiteral(" (")))
+            return static_cast<int>(i) + 1;
+    }
+    return 0;
+}
+
 int ClampedIndex(const TFileDialog& dialog) {
     const int count = static_cast<int>(FilterEntries(dialog.Filter).size());
     // Windows takes an index out of range as the first entry.
@@ -48,8 +58,8 @@ FileDialogResult RealFileDialog(const FileDialogCall& call) {
     if (asked.ExtensionFollowsFilter) {
         QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
                          [&](const QString& chosen) {
-                             const int index = static_cast<int>(filters.indexOf(chosen)) + 1;
-                             dialog.setDefaultSuffix(DefaultExtensionFor(asked, index));
+                             dialog.setDefaultSuffix(
+                                 DefaultExtensionFor(asked, ShownFilterIndex(filters, chosen)));
                          });
     }
     if (!asked.FileName.isEmpty())
@@ -58,7 +68,7 @@ FileDialogResult RealFileDialog(const FileDialogCall& call) {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return FileDialogAnswer{dialog.selectedFiles().constFirst(),
-                            static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1};
+                            ShownFilterIndex(filters, dialog.selectedNameFilter())};
 }
 
 std::optional<std::filesystem::path> Execute(FileDialogKind kind, TFileDialog& dialog) {
@@ -99,7 +109,8 @@ QString DefaultExtensionFor(const TFileDialog& dialog, int filterIndex) {
     if (!dialog.ExtensionFollowsFilter)
         return dialog.DefaultExt;
     const auto entries = FilterEntries(dialog.Filter);
-    if (filterIndex < 1 || filterIndex > entries.size() || entries[filterIndex - 1].second.isEmpty())
+    if (filterIndex < 1 || filterIndex > entries.size() ||
+        entries[filterIndex - 1].second.isEmpty())
         return dialog.DefaultExt;
     const QString& pattern = entries[filterIndex - 1].second.constFirst();
     const bool concrete = pattern.startsWith(QStringLiteral("*.")) && pattern.size() > 2 &&

@@ -1,0 +1,98 @@
+// TQMPropertyDlg: the dialog in which the nine properties of a glossary that
+// describe its published site are edited. The caller fills it from the
+// glossary, shows it, and stores it back after OK.
+#pragma once
+
+#include "platform/filedialog.h"
+
+#include <QDialog>
+#include <QString>
+#include <string>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QWidget;
+
+namespace qm {
+
+class TTermList;
+
+class TQMPropertyDlg : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int ClientWidth = 382;
+    static constexpr int ClientHeight = 340;
+    static constexpr int HelpContext = 13;
+
+    explicit TQMPropertyDlg(QWidget* parent = nullptr);
+
+    void LoadFromGlossary(const TTermList& glossary);
+    // Throws ConversionError for a changed text that CP932 cannot hold; OK
+    // refuses such a text first, so after OK this does not throw.
+    void SaveToGlossary(TTermList& glossary) const;
+
+    void HtmlFileBtnClick();
+    void EditorDataChkBtnClick();
+    void ReturnLinkChkBoxClick();
+    void HelpBtnClick();
+    void OKBtnClick();
+
+    // The chooser of HtmlFileBtn; it keeps its name and filter while the dialog lives.
+    TFileDialog OpenDialog;
+
+    // --- Controls, by the form's names ---
+    QTabWidget* PageControl = nullptr;
+    QWidget* BasicSheet = nullptr;
+    QWidget* InfoSheet = nullptr;
+    QGroupBox* GroupBox5 = nullptr;
+    QLabel* TitleLabel = nullptr;
+    QLineEdit* TitleEdit = nullptr;
+    QLabel* HtmlFileLabel = nullptr;
+    QLineEdit* HtmlFileEdit = nullptr;
+    QPushButton* HtmlFileBtn = nullptr;
+    QLabel* SummaryLabel = nullptr;
+    QPlainTextEdit* SummaryMemo = nullptr;
+    QGroupBox* EditorGroupBox = nullptr;
+    QCheckBox* EditorDataChkBtn = nullptr;
+    QLabel* EditorLabel = nullptr;
+    QLineEdit* EditorEdit = nullptr;
+    QLabel* EMailLabel = nullptr;
+    QLineEdit* EMailEdit = nullptr;
+    QGroupBox* ReturnLinkGroupBox = nullptr;
+    QCheckBox* ReturnLinkChkBox = nullptr;
+    QLabel* ReturnLabelLabel = nullptr;
+    QLineEdit* ReturnLabelEdit = nullptr;
+    QLabel* ReturnURLLabel = nullptr;
+    QLineEdit* ReturnURLEdit = nullptr;
+    QPushButton* OKBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
+    QPushButton* HelpBtn = nullptr;
+
+private:
+    // A text property as shown, with the bytes and the shown form it was
+    // loaded with: an edit the user left alone gives back the very bytes,
+    // even those that Unicode cannot carry unchanged.
+    struct Loaded {
+        std::string Bytes;
+        QString Shown;
+    };
+    struct Texts {
+        std::string Title, HtmlFile, Editor, EMail, Summary, ReturnLabel, ReturnURL;
+    };
+
+    void BuildBasicSheet();
+    void BuildInfoSheet();
+    QString SummaryText() const;
+    // The seven texts in CP932; throws ConversionError with the field's label
+    // in front of the message when a changed one cannot be converted.
+    Texts CurrentTexts(QWidget** failed = nullptr) const;
+
+    Loaded title_, htmlFile_, editor_, email_, summary_, returnLabel_, returnUrl_;
+};
+
+} // namespace qm
