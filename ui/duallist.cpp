@@ -174,10 +174,12 @@ void TDualListDlg::SetSrcItems(TStringList names) {
 }
 
 void TDualListDlg::AddRow(TListBox& list, std::string row) {
-    if (&list == SrcList)
-        list.InsertItem(SortedPosition(row), std::move(row));
-    else
+    if (&list == SrcList) {
+        const int at = SortedPosition(row);
+        list.InsertItem(at, std::move(row));
+    } else {
         list.AddItem(std::move(row));
+    }
 }
 
 void TDualListDlg::MoveSelected(TListBox& list, TListBox& destination) {

@@ -1,0 +1,318 @@
+#include "model/sjis.h"
+#include "platform/listbox.h"
+#include "platform/messagebox.h"
+#include "tests/ui/termtest.h"
+#include "ui/duallist.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <stdexcept>
+
+using namespace qm;
+using namespace qm::test;
+
+namespace {
+
+// A shown chooser, filled as the term editor fills it.
+struct Chooser {
+    explicit Chooser(const TStringList& all, const TStringList& related = {}) {
+        d.DstList->SetItems(related);
+        if (!related.empty()) {
+            d.ExcludeBtn->setEnabled(true);
+            d.ExAllBtn->setEnabled(true);
+        }
+        d.SetSrcItems(all);
+        d.show();
+        d.activateWindow(); // for the focus that the moves give
+        if (!QTest::qWaitForWindowActive(&d))
+            throw std::runtime_error("the chooser did not become active");
+    }
+    TDualListDlg d;
+};
+
+TStringList Sj(std::initializer_list<const char*> utf8) {
+    TStringList out;
+    for (const char* s : utf8)
+        out.push_back(S(s));
+    return out;
+}
+
+struct Buttons {
+    bool include, incAll, exclude, exAll;
+    friend bool operator==(const Buttons&, const Buttons&) = default;
+};
+Buttons Enabled(const TDualListDlg& d) {
+    return {d.IncludeBtn->isEnabled(), d.IncAllBtn->isEnabled(), d.ExcludeBtn->isEnabled(),
+            d.ExAllBtn->isEnabled()};
+}
+
+} // namespace
+
+class DualListTest : public QObject {
+    Q_OBJECT
+private slots:
+    void layout_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QRect>("geometry");
+        const auto row = [](const char* name, const char* text, QRect g) {
+            QTest::newRow(name) << QString::fromLatin1(name) << QString::fromUtf8(text) << g;
+        };
+        row("DstLabel", "関連用語リスト :", {12, 8, 145, 16});
+        row("DstList", "", {12, 24, 144, 213});
+        row("SrcLabel", "全登録用語リスト :", {196, 8, 145, 16});
+        row("SrcList", "", {192, 24, 144, 165});
+        row("IncludeBtn", "<", {160, 32, 24, 24});
+        row("IncAllBtn", "<<", {160, 64, 24, 24});
+        row("ExcludeBtn", ">", {160, 96, 24, 24});
+        row("ExAllBtn", ">>", {160, 128, 24, 24});
+        row("Label1", "その他から追加", {200, 200, -1, -1});
+        row("SrcEdit", "", {192, 216, 145, 20});
+        row("SpeedButton1", "<", {160, 212, 24, 24});
+        row("OKBtn", "OK", {61, 256, 75, 25});
+        row("CancelBtn", "キャンセル", {141, 256, 75, 25});
+        row("HelpBtn", "ヘルプ(&H)", {221, 256, 75, 25});
+    }
+    void layout() {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QFETCH(QRect, geometry);
+        TDualListDlg d;
+        auto* w = d.findChild<QWidget*>(name);
+        QVERIFY(w);
+        if (geometry.width() < 0)
+            QCOMPARE(w->pos(), geometry.topLeft());
+        else
+            QCOMPARE(w->geometry(), geometry);
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            QCOMPARE(b->text(), text);
+        if (auto* l = qobject_cast<QLabel*>(w))
+            QCOMPARE(l->text(), text);
+    }
+
+    void theDialogAsItStarts() {
+        TDualListDlg d;
+        QCOMPARE(d.size(), QSize(345, 292));
+        QCOMPARE(d.minimumSize(), d.maximumSize());
+        QCOMPARE(d.windowTitle(), QStringLiteral("関連用語選択ダイアログ"));
+        QCOMPARE(d.font().pixelSize(), 12);
+        QVERIFY(d.OKBtn->isDefault());
+        for (TListBox* list : {d.DstList, d.SrcList})
+            QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
+        QCOMPARE(Enabled(d), (Buttons{true, true, false, false}));
+        QVERIFY(d.SpeedButton1->isEnabled());
+    }
+
+    void srcListIgnoresLetterCaseAndKeepsTies() {
+        Chooser c(Sj({"beta", "かな", "Alpha", "ＡＢ", "alpha", "Zeta", "ａａ", "apple"}));
+        QCOMPARE(Rows(c.d.SrcList),
+                 (QStringList{"Alpha", "alpha", "apple", "beta", "Zeta", "ａａ", "ＡＢ", "かな"}));
+        // Moved back in, a row goes after the rows equal to it.
+        Chooser back(Sj({"beta", "alpha", "Alpha"}), Sj({"ALPHA", "Beta"}));
+        QTest::mouseClick(back.d.ExAllBtn, Qt::LeftButton);
+        QCOMPARE(Rows(back.d.SrcList), (QStringList{"alpha", "Alpha", "ALPHA", "beta", "Beta"}));
+    }
+
+    void includeWithAnEmptyGlossary() {
+        Chooser c({});
+        QTest::mouseClick(c.d.IncludeBtn, Qt::LeftButton);
+        QCOMPARE(c.d.SrcList->Count(), 0);
+        QCOMPARE(c.d.SrcList->SelectedRows(), std::vector<int>{});
+        QCOMPARE(c.d.DstList->Count(), 0);
+        QCOMPARE(Enabled(c.d), (Buttons{false, false, false, false}));
+    }
+
+    void includeMovesTheSelectedRowsInReverse() {
+        Chooser c(Sj({"a", "b", "c", "d"}), Sj({"x"}));
+        ClickRow(c.d.SrcList, 1);
+        ClickRow(c.d.SrcList, 3, Qt::ControlModifier);
+        QCOMPARE(c.d.GetFirstSelection(*c.d.SrcList), 1);
+        QTest::mouseClick(c.d.IncludeBtn, Qt::LeftButton);
+        QCOMPARE(Rows(c.d.DstList), (QStringList{"x", "d", "b"}));
+        QCOMPARE(Rows(c.d.SrcList), (QStringList{"a", "c"}));
+        QCOMPARE(c.d.SrcList->SelectedRows(), std::vector<int>{1}); // c, in b's place
+        QVERIFY(c.d.SrcList->hasFocus());
+        QCOMPARE(Enabled(c.d), (Buttons{true, true, true, true}));
+    }
+
+    void includeOfTheLastRowSelectsTheNewLast() {
+        Chooser c(Sj({"a", "b", "c"}));
+        ClickRow(c.d.SrcList, 2);
+        QTest::mouseClick(c.d.IncludeBtn, Qt::LeftButton);
+        QCOMPARE(Rows(c.d.SrcList), (QStringList{"a", "b"}));
+        QCOMPARE(c.d.SrcList->SelectedRows(), std::vector<int>{1});
+        QCOMPARE(Enabled(c.d), (Buttons{true, true, true, true}));
+    }
+
+    void includeWithNothingSelectedSelectsTheFirst() {
+        Chooser c(Sj({"a", "b"}));
+        QTest::mouseClick(c.d.IncludeBtn, Qt::LeftButton);
+        QCOMPARE(c.d.DstList->Count(), 0);
+        QCOMPARE(c.d.SrcList->SelectedRows(), std::vector<int>{0});
+        QCOMPARE(Enabled(c.d), (Buttons{true, true, false, false}));
+    }
+
+    void excludeWithNothingSelectedMovesNothing() {
+        Chooser c(Sj({"a"}), Sj({"y", "x"}));
+        QTest::mouseClick(c.d.ExcludeBtn, Qt::LeftButton);
+        QCOMPARE(Rows(c.d.DstList), (QStringList{"y", "x"}));
+        QCOMPARE(c.d.DstList->SelectedRows(), std::vector<int>{0});
+        QVERIFY(c.d.DstList->hasFocus());
+    }
+
+    void excludeSortsTheRowsIn() {
+        Chooser c(Sj({"a", "c"}), Sj({"z", "B", "y"}));
+        ClickRow(c.d.DstList, 0);
+        ClickRow(c.d.DstList, 1, Qt::ControlModifier);
+        QTest::mouseClick(c.d.ExcludeBtn, Qt::LeftButton);
+        QCOMPARE(Rows(c.d.SrcList), (QStringList{"a", "B", "c", "z"}));
+        QCOMPARE(Rows(c.d.DstList), QStringList{"y"});
+        QCOMPARE(c.d.DstList->SelectedRows(), std::vector<int>{0});
+        ClickRow(c.d.DstList, 0);
+        QTest::mouseClick(c.d.ExcludeBtn, Qt::LeftButton);
+        QCOMPARE(c.d.DstList->Count(), 0);
+        QCOMPARE(Enabled(c.d), (Buttons{true, true, false, false}));
+    }
+
+    void allToTheLeftAndBack() {
+        Chooser c(Sj({"a", "b"}), Sj({"z"}));
+        QTest::mouseClick(c.d.IncAllBtn, Qt::LeftButton);
+        QCOMPARE(Rows(c.d.DstList), (QStringList{"z", "a", "b"}));
+        QCOMPARE(c.d.SrcList->Count(), 0);
+        QCOMPARE(Enabled(c.d), (Buttons{false, false, true, true}));
+        QTest::mouseClick(c.d.ExAllBtn, Qt::LeftButton);
+        QCOMPARE(Rows(c.d.SrcList), (QStringList{"a", "b", "z"}));
+        QCOMPARE(c.d.DstList->Count(), 0);
+        QCOMPARE(Enabled(c.d), (Buttons{true, true, false, false}));
+    }
+
+    void manyRowsBackAtOnceSortAsOneByOne() {
+        // Ties that differ only in case, in both lists.
+        TStringList registered, related;
+        for (int i = 0; i < 30; ++i)
+            registered.push_back((i % 2 ? "K" : "k") + std::to_string(i % 15));
+        for (int i = 0; i < 200; ++i)
+            related.push_back((i % 3 ? "K" : "k") + std::to_string((i * 7) % 25));
+        Chooser many(registered, related);
+        QTest::mouseClick(many.d.ExAllBtn, Qt::LeftButton);
+        TDualListDlg one;
+        one.SetSrcItems(registered);
+        for (const std::string& name : related)
+            one.AddRow(*one.SrcList, name);
+        QCOMPARE(many.d.SrcList->Items(), one.SrcList->Items());
+        QCOMPARE(many.d.SrcList->Count(), 230);
+    }
+
+    void rowsKeepTheirBytes() {
+        // An undecodable byte, a lone lead byte and an NEC duplicate of an IBM code.
+        const TStringList odd{std::string("A\x80"), std::string("B\x81"), std::string("C\xED\x40")};
+        Chooser c(odd);
+        QTest::mouseClick(c.d.IncAllBtn, Qt::LeftButton);
+        QCOMPARE(c.d.DstList->Items(), odd);
+        ClickRow(c.d.DstList, 2);
+        QTest::mouseClick(c.d.ExcludeBtn, Qt::LeftButton);
+        QTest::mouseClick(c.d.ExAllBtn, Qt::LeftButton);
+        QCOMPARE(c.d.SrcList->Items(), odd);
+    }
+
+    void typedNames_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("added");
+        QTest::addColumn<QString>("left");
+        QTest::newRow("trimmed") << " \t名前 x  " << QStringList{"名前 x"} << "";
+        QTest::newRow("a registered name") << "a" << QStringList{"a"} << "";
+        QTest::newRow("empty") << "" << QStringList{} << "";
+        QTest::newRow("blanks only") << "   " << QStringList{} << "   ";
+    }
+    void typedNames() {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, added);
+        QFETCH(QString, left);
+        Chooser c(Sj({"a"}), Sj({"a"}));
+        ScriptedMessageBoxes boxes;
+        c.d.SrcEdit->setText(typed);
+        QTest::mouseClick(c.d.SpeedButton1, Qt::LeftButton);
+        QCOMPARE(Rows(c.d.DstList), QStringList{"a"} + added);
+        QCOMPARE(c.d.SrcEdit->text(), left);
+        QCOMPARE(Rows(c.d.SrcList), QStringList{"a"});
+        QVERIFY(boxes.Calls().empty());
+    }
+
+    void aTypedNameFillsTheEmptyList() {
+        Chooser c({});
+        c.d.SrcEdit->setText(QStringLiteral("x"));
+        QTest::mouseClick(c.d.SpeedButton1, Qt::LeftButton);
+        QCOMPARE(Enabled(c.d), (Buttons{false, false, true, true}));
+        const QFontMetrics metrics(c.d.DstList->font());
+        QCOMPARE(c.d.DstList->HorizontalExtent(), metrics.horizontalAdvance("x") + 6);
+    }
+
+    void aTypedNameShiftJisCannotHoldIsRefused() {
+        Chooser c({});
+        ScriptedMessageBoxes boxes;
+        c.d.SrcEdit->setText(QStringLiteral("a😀"));
+        QTest::mouseClick(c.d.SpeedButton1, Qt::LeftButton);
+        QCOMPARE(c.d.DstList->Count(), 0);
+        QCOMPARE(c.d.SrcEdit->text(), QStringLiteral("a😀"));
+        QCOMPARE(boxes.Calls().size(), size_t(1));
+        QCOMPARE(boxes.Calls()[0].Text,
+                 QStringLiteral("「その他から追加」の「😀」(U+1F600) は Shift_JIS (CP932) "
+                                "で表せない文字です。"));
+        QCOMPARE(boxes.Calls()[0].Caption, QStringLiteral("警告"));
+        QCOMPARE(boxes.Calls()[0].Flags, MB_OK);
+    }
+
+    void showingSetsBothExtents() {
+        TDualListDlg d;
+        d.DstList->SetItems(Sj({"短い", "ずっと長い関連用語の名前"}));
+        d.SetSrcItems(Sj({"x"}));
+        d.show();
+        const QFontMetrics metrics(d.DstList->font());
+        QCOMPARE(d.DstList->HorizontalExtent(),
+                 metrics.horizontalAdvance(QStringLiteral("ずっと長い関連用語の名前")) + 6);
+        QCOMPARE(d.SrcList->HorizontalExtent(), metrics.horizontalAdvance("x") + 6);
+    }
+
+    void helpIsF1Only() {
+        HelpRecorder help;
+        TDualListDlg d;
+        d.show();
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QTest::mouseClick(d.HelpBtn, Qt::LeftButton);
+        QVERIFY(d.isVisible());
+        QCOMPARE(help.Contexts, std::vector<int>{});
+        QTest::keyClick(d.SrcEdit, Qt::Key_F1);
+        QCOMPARE(help.Contexts, std::vector<int>{35});
+    }
+
+    void theRealDialogEndsWithItsButtons_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("result");
+        QTest::newRow("OK") << "ok" << int(QDialog::Accepted);
+        QTest::newRow("Enter") << "enter" << int(QDialog::Accepted);
+        QTest::newRow("Cancel") << "cancel" << int(QDialog::Rejected);
+        QTest::newRow("Esc") << "esc" << int(QDialog::Rejected);
+    }
+    void theRealDialogEndsWithItsButtons() {
+        QFETCH(QString, how);
+        QFETCH(int, result);
+        TDualListDlg d;
+        d.SetSrcItems(Sj({"a"}));
+        WhenModalShown<TDualListDlg>([how](TDualListDlg* shown) {
+            if (how == "ok")
+                QTest::mouseClick(shown->OKBtn, Qt::LeftButton);
+            else if (how == "cancel")
+                QTest::mouseClick(shown->CancelBtn, Qt::LeftButton);
+            else
+                QTest::keyClick(shown->SrcList, how == "esc" ? Qt::Key_Escape : Qt::Key_Return);
+        });
+        QCOMPARE(ExecDualList(d), result);
+    }
+};
+
+QTEST_MAIN(DualListTest)
+#include "duallist_test.moc"

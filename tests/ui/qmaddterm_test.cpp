@@ -1,0 +1,452 @@
+#include "model/term.h"
+#include "model/termlist.h"
+#include "platform/japanesefont.h"
+#include "platform/listbox.h"
+#include "platform/messagebox.h"
+#include "tests/ui/termtest.h"
+#include "ui/qmaddterm.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using namespace qm;
+using namespace qm::test;
+
+namespace {
+
+const QString kNoCategory = QStringLiteral(
+    "用語追加エラー！\r\n「読み」の先頭文字が全角の平仮名またはカタカナでない可能性があります。");
+
+// A term whose texts do not come back unchanged through the widgets: lone
+// line breaks, a related list without its last CR LF, a byte CP932 cannot
+// decode and an NEC duplicate of an IBM code.
+std::unique_ptr<TTerm> OddTerm() {
+    return std::make_unique<TTerm>(std::string("Odd\x80"), S("おっど"), std::string("sp\xED\x40"),
+                                   std::string("one\ntwo\rthree\r\n"),
+                                   std::string("B\nC\xFD\r\nD"));
+}
+
+bool SameTexts(const TTerm& a, const TTerm& b) {
+    return a.Equals(&b);
+}
+
+} // namespace
+
+class TermEditorTest : public QObject {
+    Q_OBJECT
+private slots:
+    // --- Look ---
+
+    void layout_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QRect>("geometry");
+        const auto row = [](const char* name, const char* text, QRect g) {
+            QTest::newRow(name) << QString::fromLatin1(name) << QString::fromUtf8(text) << g;
+        };
+        row("Label1", "用語：", {16, 16, -1, -1});
+        row("TermEdit", "", {52, 12, 189, 20});
+        row("Label2", "読み：", {16, 48, -1, -1});
+        row("ReadingEdit", "", {52, 44, 189, 20});
+        row("Label5", "スペル：", {6, 80, -1, -1});
+        row("SpellEdit", "", {52, 76, 189, 20});
+        row("Label3", "説明：", {16, 116, -1, -1});
+        row("ExplanationMemo", "", {52, 112, 369, 117});
+        row("Label4", "関連：", {248, 16, -1, -1});
+        row("RelatedListBox", "", {284, 12, 138, 61});
+        row("AddRlatedBtn", "選択", {348, 80, 75, 25});
+        row("OKBtn", "OK", {63, 240, 75, 25});
+        row("CancelBtn", "キャンセル", {146, 240, 75, 25});
+        row("ClearBtn", "クリア(&C)", {228, 240, 75, 25});
+        row("HelpBtn", "ヘルプ(&H)", {312, 240, 75, 25});
+    }
+    void layout() {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QFETCH(QRect, geometry);
+        TQMAddTermDlg d;
+        auto* w = d.findChild<QWidget*>(name);
+        QVERIFY(w);
+        if (geometry.width() < 0)
+            QCOMPARE(w->pos(), geometry.topLeft());
+        else
+            QCOMPARE(w->geometry(), geometry);
+        if (auto* b = qobject_cast<QPushButton*>(w))
+            QCOMPARE(b->text(), text);
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            QCOMPARE(l->text(), text);
+            QVERIFY(l->x() + l->width() <= 52 || l->x() > 241); // clear of the edits
+        }
+    }
+
+    void theDialogAsItStarts() {
+        TQMAddTermDlg d;
+        QCOMPARE(d.size(), QSize(437, 273));
+        QCOMPARE(d.minimumSize(), d.maximumSize());
+        QCOMPARE(d.windowTitle(), QStringLiteral("ダイアログ"));
+        QCOMPARE(d.font().family(), JapaneseGothicFamily());
+        QCOMPARE(d.font().pixelSize(), 12);
+        QVERIFY(d.OKBtn->isDefault());
+        QVERIFY(d.ReadingEdit->testAttribute(Qt::WA_InputMethodEnabled));
+        QVERIFY(d.SpellEdit->inputMethodHints() & Qt::ImhLatinOnly);
+        QCOMPARE(d.ExplanationMemo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(d.ExplanationMemo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        QCOMPARE(d.RelatedListBox->selectionMode(), QAbstractItemView::SingleSelection);
+        QCOMPARE(d.Glossary, nullptr);
+        QCOMPARE(FieldsOf(d), EditorFields{});
+    }
+
+    // --- Checks on OK ---
+
+    void okChecksTheFields_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reading");
+        QTest::addColumn<QString>("spell");
+        QTest::addColumn<QString>("explanation");
+        QTest::addColumn<QString>("message"); // empty: the dialog closes with OK
+        const QString noReading = QStringLiteral("読みを入力してください。");
+        const QString notKana =
+            QStringLiteral("読みは全角ひらがなor全角カタカナで入力してください。");
+        QTest::newRow("no name") << ""
+                                 << ""
+                                 << ""
+                                 << ""
+                                 << "用語を入力してください。";
+        QTest::newRow("no name, a reading") << ""
+                                            << "よみ"
+                                            << ""
+                                            << ""
+                                            << "用語を入力してください。";
+        QTest::newRow("ABC without reading") << "ABC"
+                                             << ""
+                                             << ""
+                                             << ""
+                                             << "";
+        QTest::newRow("用語 without reading") << "用語"
+                                              << ""
+                                              << ""
+                                              << "" << noReading;
+        QTest::newRow("用語 read yougo") << "用語"
+                                         << "yougo"
+                                         << ""
+                                         << "" << notKana;
+        QTest::newRow("用語 read ようご") << "用語"
+                                          << "ようご"
+                                          << ""
+                                          << ""
+                                          << "";
+        QTest::newRow("用語 read ヨウゴ") << "用語"
+                                          << "ヨウゴ"
+                                          << ""
+                                          << ""
+                                          << "";
+        // Fit no category: refused here, while what was typed can still be mended.
+        QTest::newRow("用語 read 漢字") << "用語"
+                                        << "漢字"
+                                        << ""
+                                        << "" << kNoCategory;
+        QTest::newRow("用語 read ー") << "用語"
+                                      << "ーご"
+                                      << ""
+                                      << "" << kNoCategory;
+        QTest::newRow("one space") << " "
+                                   << ""
+                                   << ""
+                                   << "" << kNoCategory;
+        QTest::newRow("half-width kana") << "ｱｲ"
+                                         << ""
+                                         << ""
+                                         << "" << kNoCategory;
+        // Characters Shift_JIS cannot hold, named with their field.
+        QTest::newRow("emoji in the name")
+            << "A😀"
+            << ""
+            << ""
+            << ""
+            << "「用語」の「😀」(U+1F600) は Shift_JIS (CP932) で表せない文字です。";
+        QTest::newRow("hangul in the reading")
+            << "用語"
+            << "한"
+            << ""
+            << ""
+            << "「読み」の「한」(U+D55C) は Shift_JIS (CP932) で表せない文字です。";
+        QTest::newRow("emoji in the spell")
+            << "A"
+            << ""
+            << "b😀"
+            << ""
+            << "「スペル」の「😀」(U+1F600) は Shift_JIS (CP932) で表せない文字です。";
+        QTest::newRow("euro in the explanation")
+            << "A"
+            << ""
+            << ""
+            << "一行目\n€"
+            << "「説明」の「€」(U+20AC) は Shift_JIS (CP932) で表せない文字です。";
+    }
+    void okChecksTheFields() {
+        QFETCH(QString, name);
+        QFETCH(QString, reading);
+        QFETCH(QString, spell);
+        QFETCH(QString, explanation);
+        QFETCH(QString, message);
+        TQMAddTermDlg d;
+        d.show();
+        Type(d, name, reading, spell, explanation);
+        ScriptedMessageBoxes boxes;
+        const int result = Press(d, d.OKBtn);
+        if (message.isEmpty()) {
+            QCOMPARE(result, int(QDialog::Accepted));
+            QVERIFY(boxes.Calls().empty());
+            return;
+        }
+        QCOMPARE(result, -1); // still open
+        QCOMPARE(boxes.Calls().size(), size_t(1));
+        QCOMPARE(boxes.Calls()[0].Text, message);
+        QCOMPARE(boxes.Calls()[0].Caption, QStringLiteral("警告"));
+        QCOMPARE(boxes.Calls()[0].Flags, MB_OK);
+        QCOMPARE(FieldsOf(d), (EditorFields{name, reading, spell, explanation, {}}));
+    }
+
+    void cancelClosesWithoutChecks_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Cancel") << "cancel";
+        QTest::newRow("Esc") << "esc";
+        QTest::newRow("close box") << "close";
+    }
+    void cancelClosesWithoutChecks() {
+        QFETCH(QString, how);
+        TQMAddTermDlg d;
+        d.show();
+        ScriptedMessageBoxes boxes;
+        if (how == "cancel")
+            QTest::mouseClick(d.CancelBtn, Qt::LeftButton);
+        else if (how == "esc")
+            QTest::keyClick(d.TermEdit, Qt::Key_Escape);
+        else
+            d.close();
+        QVERIFY(!d.isVisible());
+        QCOMPARE(d.result(), int(QDialog::Rejected));
+        QVERIFY(boxes.Calls().empty());
+    }
+
+    void enterInAnEditPressesOk() {
+        TQMAddTermDlg d;
+        d.show();
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        d.ReadingEdit->setFocus();
+        ScriptedMessageBoxes boxes;
+        QTest::keyClick(d.ReadingEdit, Qt::Key_Return);
+        QCOMPARE(boxes.Calls().size(), size_t(1));
+        QCOMPARE(boxes.Calls()[0].Text, QStringLiteral("用語を入力してください。"));
+        QVERIFY(d.ReadingEdit->hasFocus()); // the focus stays where it was
+        d.TermEdit->setText(QStringLiteral("A"));
+        QTest::keyClick(d.TermEdit, Qt::Key_Return);
+        QVERIFY(!d.isVisible());
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+    }
+
+    // --- Filling and storing ---
+
+    void loadAndStore() {
+        TTerm term(S("用語"), S("ようご"), "yougo", S(" 一行目\r\n二行目 "), S("A\r\nかな\r\n"));
+        TQMAddTermDlg d;
+        d.LoadTerm(term);
+        QCOMPARE(FieldsOf(d),
+                 (EditorFields{"用語", "ようご", "yougo", " 一行目\n二行目 ", {"A", "かな"}}));
+        QCOMPARE(d.TermEdit->cursorPosition(), 0);
+        const QFontMetrics metrics(d.RelatedListBox->font());
+        QCOMPARE(d.RelatedListBox->HorizontalExtent(),
+                 metrics.horizontalAdvance(QStringLiteral("かな")) + 6);
+        TTerm stored;
+        d.StoreTerm(stored);
+        QVERIFY(SameTexts(stored, term));
+    }
+
+    void storeTakesWhatWasTyped() {
+        TQMAddTermDlg d;
+        Type(d, QStringLiteral(" 名 "), QStringLiteral("な"), QStringLiteral("n"),
+             QStringLiteral("a\nb"));
+        TTerm stored;
+        d.StoreTerm(stored);
+        QCOMPARE(stored.Name, S(" 名 ")); // nothing trimmed
+        QCOMPARE(stored.Reading, S("な"));
+        QCOMPARE(stored.Spell, "n");
+        QCOMPARE(stored.Explanation, "a\r\nb"); // nothing added at the end
+        QCOMPARE(stored.Related, "");
+    }
+
+    void anUntouchedTermKeepsItsBytes() {
+        const auto odd = OddTerm();
+        TQMAddTermDlg d;
+        d.LoadTerm(*odd);
+        TTerm stored;
+        d.StoreTerm(stored);
+        QVERIFY(SameTexts(stored, *odd));
+
+        // Changed and changed back is untouched as well.
+        d.ExplanationMemo->appendPlainText(QStringLiteral("x"));
+        d.ExplanationMemo->setPlainText(
+            d.ExplanationMemo->toPlainText().chopped(2)); // the line break and the x
+        d.SpellEdit->setText(d.SpellEdit->text() + QStringLiteral("!"));
+        d.StoreTerm(stored);
+        QCOMPARE(stored.Spell, std::string("sp\xED\x40!"));
+        QCOMPARE(stored.Explanation, odd->Explanation);
+        QCOMPARE(stored.Name, odd->Name);
+        QCOMPARE(stored.Related, odd->Related);
+
+        // A changed explanation is written with CR LF between its lines.
+        d.ExplanationMemo->setPlainText(QStringLiteral("one\ntwo"));
+        d.StoreTerm(stored);
+        QCOMPARE(stored.Explanation, "one\r\ntwo");
+    }
+
+    void clearEmptiesEverything() {
+        TQMAddTermDlg d;
+        d.LoadTerm(*OddTerm());
+        QTest::mouseClick(d.ClearBtn, Qt::LeftButton);
+        QCOMPARE(FieldsOf(d), EditorFields{});
+        QCOMPARE(d.RelatedListBox->HorizontalExtent(), 6);
+        TTerm stored;
+        d.StoreTerm(stored);
+        QVERIFY(SameTexts(stored, TTerm()));
+    }
+
+    // --- The chooser ---
+
+    void theChooserOffersEveryNameAndTheRelatedOnes() {
+        auto glossary = MakeGlossary({{"beta"}, {"Alpha"}, {"かな", "かな"}, {"Zeta"}});
+        TQMAddTermDlg d;
+        d.Glossary = glossary.get();
+        d.LoadTerm(TTerm("Zeta", "", "", "", S("Zeta\r\nかな\r\n")));
+        ChooserScript chooser;
+        QStringList offered, related;
+        bool exclude = false, exAll = false;
+        chooser.Then([&](TDualListDlg& c) {
+            offered = Rows(c.SrcList);
+            related = Rows(c.DstList);
+            exclude = c.ExcludeBtn->isEnabled();
+            exAll = c.ExAllBtn->isEnabled();
+            QCOMPARE(c.parent(), &d);
+            ChooseRegistered(c, {"Alpha"});
+        });
+        QTest::mouseClick(d.AddRlatedBtn, Qt::LeftButton);
+        QCOMPARE(chooser.Opened(), size_t(1));
+        QCOMPARE(offered, (QStringList{"Alpha", "beta", "Zeta", "かな"}));
+        QCOMPARE(related, (QStringList{"Zeta", "かな"}));
+        QVERIFY(exclude && exAll);
+        QCOMPARE(Rows(d.RelatedListBox), (QStringList{"Zeta", "かな", "Alpha"}));
+        const QFontMetrics metrics(d.RelatedListBox->font());
+        QCOMPARE(d.RelatedListBox->HorizontalExtent(), metrics.horizontalAdvance("Alpha") + 6);
+        TTerm stored;
+        d.StoreTerm(stored);
+        QCOMPARE(stored.Related, S("Zeta\r\nかな\r\nAlpha\r\n"));
+    }
+
+    void cancellingTheChooserChangesNothing() {
+        auto glossary = MakeGlossary({{"Alpha"}});
+        TQMAddTermDlg d;
+        d.Glossary = glossary.get();
+        d.LoadTerm(*OddTerm());
+        ChooserScript chooser;
+        chooser.Then([](TDualListDlg& c) {
+            QTest::mouseClick(c.ExAllBtn, Qt::LeftButton);
+            QTest::mouseClick(c.CancelBtn, Qt::LeftButton);
+        });
+        QTest::mouseClick(d.AddRlatedBtn, Qt::LeftButton);
+        TTerm stored;
+        d.StoreTerm(stored);
+        QCOMPARE(stored.Related, OddTerm()->Related);
+    }
+
+    void relatedRowsKeepTheirBytesThroughTheChooser() {
+        TQMAddTermDlg d;
+        d.LoadTerm(*OddTerm());
+        ChooserScript chooser;
+        chooser.Then([](TDualListDlg& c) { // out and back in, in the same order
+            QTest::mouseClick(c.ExAllBtn, Qt::LeftButton);
+            QTest::mouseClick(c.IncAllBtn, Qt::LeftButton);
+            QTest::mouseClick(c.OKBtn, Qt::LeftButton);
+        });
+        chooser.Then([](TDualListDlg& c) { // the other way round
+            QTest::mouseClick(c.ExAllBtn, Qt::LeftButton);
+            for (int row = 2; row >= 0; --row) {
+                ClickRow(c.SrcList, row);
+                QTest::mouseClick(c.IncludeBtn, Qt::LeftButton);
+            }
+            QTest::mouseClick(c.OKBtn, Qt::LeftButton);
+        });
+        TTerm stored;
+        QTest::mouseClick(d.AddRlatedBtn, Qt::LeftButton);
+        d.StoreTerm(stored);
+        QCOMPARE(stored.Related, OddTerm()->Related); // the same rows: the text as it was
+        QTest::mouseClick(d.AddRlatedBtn, Qt::LeftButton);
+        d.StoreTerm(stored);
+        QCOMPARE(stored.Related, std::string("D\r\nC\xFD\r\nB\r\n"));
+    }
+
+    void afterClearTheChooserStartsEmpty() {
+        TQMAddTermDlg d;
+        d.LoadTerm(*OddTerm());
+        QTest::mouseClick(d.ClearBtn, Qt::LeftButton);
+        ChooserScript chooser;
+        int rows = -1, offered = -1;
+        bool exclude = true, exAll = true;
+        chooser.Then([&](TDualListDlg& c) {
+            rows = c.DstList->Count();
+            offered = c.SrcList->Count(); // no glossary given
+            exclude = c.ExcludeBtn->isEnabled();
+            exAll = c.ExAllBtn->isEnabled();
+            QTest::mouseClick(c.CancelBtn, Qt::LeftButton);
+        });
+        QTest::mouseClick(d.AddRlatedBtn, Qt::LeftButton);
+        QCOMPARE(rows, 0);
+        QCOMPARE(offered, 0);
+        QVERIFY(!exclude && !exAll);
+    }
+
+    // --- Help and the real dialog ---
+
+    void helpShowsTheEditorsTopic() {
+        HelpRecorder help;
+        TQMAddTermDlg d;
+        d.show();
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QTest::mouseClick(d.HelpBtn, Qt::LeftButton);
+        QTest::keyClick(d.TermEdit, Qt::Key_F1);
+        QCOMPARE(help.Contexts, (std::vector<int>{10, 10}));
+        QVERIFY(d.isVisible());
+    }
+
+    void theRealDialogStaysOpenUntilTheFieldsWillDo() {
+        TQMAddTermDlg d;
+        ScriptedMessageBoxes boxes;
+        bool openAfterRefusal = false;
+        WhenModalShown<TQMAddTermDlg>([&](TQMAddTermDlg* shown) {
+            shown->TermEdit->setText(QStringLiteral("用語"));
+            QTest::mouseClick(shown->OKBtn, Qt::LeftButton);
+            openAfterRefusal = shown->isVisible();
+            shown->ReadingEdit->setText(QStringLiteral("ようご"));
+            QTest::mouseClick(shown->OKBtn, Qt::LeftButton);
+        });
+        QCOMPARE(ExecTermEditor(d), int(QDialog::Accepted));
+        QVERIFY(openAfterRefusal);
+        QCOMPARE(boxes.Calls().size(), size_t(1));
+        QCOMPARE(boxes.Calls()[0].Text, QStringLiteral("読みを入力してください。"));
+    }
+
+    void theRealDialogCancels() {
+        TQMAddTermDlg d;
+        WhenModalShown<TQMAddTermDlg>(
+            [](TQMAddTermDlg* shown) { QTest::keyClick(shown->TermEdit, Qt::Key_Escape); });
+        QCOMPARE(ExecTermEditor(d), int(QDialog::Rejected));
+    }
+};
+
+QTEST_MAIN(TermEditorTest)
+#include "qmaddterm_test.moc"
