@@ -1,22 +1,59 @@
 // Options, help, the two web pages and About.
-#include "platform/textconv.h"
-#include "settings/settingspath.h"
+#include "platform/association.h"
+#include "platform/help.h"
+#include "platform/shell.h"
+#include "ui/about.h"
+#include "ui/qmconfig.h"
 #include "ui/qmmain.h"
 
 namespace qm {
+namespace {
 
-// The help page beside the program, as the help file was.
-QString TQMMainForm::HelpFileFor(const QString& program) {
-    const std::string native = QStringToPath(program).native();
-    return PathToQString(ReplaceExtension(native, "html"));
+// The window's help file is the application's, as the help file was.
+void UseHelpFileOf(const TQMMainForm& form) {
+    if (!form.HelpFile.isEmpty())
+        SetHelpFile(form.HelpFile);
 }
 
-void TQMMainForm::ShowHelpContext(int /*context*/) {}
+} // namespace
 
-void TQMMainForm::OptionMenuClick() {}
-void TQMMainForm::HelpIndexMenuClick() {}
-void TQMMainForm::NewestInfoMenuClick() {}
-void TQMMainForm::SupportConferenceMenuClick() {}
-void TQMMainForm::AboutMenuClick() {}
+QString TQMMainForm::HelpFileFor(const QString& program) {
+    return HelpPageFor(program);
+}
+
+void TQMMainForm::ShowHelpContext(int context) {
+    UseHelpFileOf(*this);
+    qm::ShowHelpContext(context);
+}
+
+// Changed options take effect where they are next read; nothing is redrawn.
+void TQMMainForm::OptionMenuClick() {
+    TQMConfigDlg dialog(this);
+    dialog.LoadFromEnvOpt(*EnvOpt);
+    dialog.Associated = IsAssociated();
+    UseHelpFileOf(*this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    dialog.SaveToEnvOpt(*EnvOpt);
+    EnvOpt->SaveToIni(CurrentWindowPos());
+}
+
+void TQMMainForm::HelpIndexMenuClick() {
+    UseHelpFileOf(*this);
+    ShowHelpContents();
+}
+
+void TQMMainForm::NewestInfoMenuClick() {
+    ShellOpenHidden(kNewestInfoAddress);
+}
+
+void TQMMainForm::SupportConferenceMenuClick() {
+    ShellOpenHidden(kSupportConferenceAddress);
+}
+
+void TQMMainForm::AboutMenuClick() {
+    TAboutBox box(this);
+    box.exec();
+}
 
 } // namespace qm
