@@ -8,7 +8,6 @@
 #include "settings/envopt.h"
 
 #include <array>
-#include <bit>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -36,11 +35,12 @@ struct RunEntries {
     struct Entry {
         uint64_t hash;
         int32_t number;
+        uint32_t local; // offset of the name in `bytes`
         uint32_t nameLength;
         uint32_t anchorLength;
         int category;
     };
-    std::vector<Entry> entries;
+    std::vector<Entry> shard[AnchorTable::kShards]; // by the shard of the hash, each in list order
     std::string bytes;
 };
 
@@ -71,12 +71,11 @@ AnchorTable::AnchorTable(const TTermList& glossary, const TEnvOpt& opt)
 
 AnchorTable::AnchorTable(const TTermList& glossary, const TEnvOpt& opt, const TermRuns& runs,
                          const PageTuning& tuning) {
-    size_t slots = 16;
-    while (slots < 2 * static_cast<size_t>(glossary.Count()))
-        slots *= 2;
-    mask_ = slots - 1;
-    shift_ = 64 - std::countr_zero(slots);
-    slotBytes_ = slots * sizeof(Slot);
+    shardSlotBits_ = 4;
+    while ((size_t{1} << (shardSlotBits_ + kShardBits)) < 2 * static_cast<size_t>(glossary.Count()))
+        ++shardSlotBits_;
+    shardMask_ = (size_t{1} << shardSlotBits_) - 1;
+    slotBytes_ = (size_t{1} << (shardSlotBits_ + kShardBits)) * sizeof(Slot);
     slots_ = static_cast<Slot*>(MapZeroed(slotBytes_));
     try {
         Build(runs, opt.SpellNameLabel, tuning);
@@ -97,7 +96,6 @@ void AnchorTable::Build(const TermRuns& runs, bool spellNameLabel, const PageTun
     ParallelFor(runs.size(), tuning.Threads, [&](size_t i) {
         const int c = runs[i].bin->Category();
         RunEntries& out = read[i];
-        out.entries.reserve(static_cast<size_t>(runs[i].count));
         ForEachNumberedInRun(runs[i], spellNameLabel, [&](const TTerm& term, int number) {
             const int own = ClassifyKey(NameKey(term.Name));
             if (own < FirstKanaCategory ? own != c : c < FirstKanaCategory)
@@ -106,46 +104,51 @@ void AnchorTable::Build(const TermRuns& runs, bool spellNameLabel, const PageTun
             out.bytes += term.Name;
             if (number == -1)
                 AppendAnchorName(out.bytes, term.Spell);
-            out.entries.push_back(
-                {Hash(term.Name), number, static_cast<uint32_t>(term.Name.size()),
+            const uint64_t hash = Hash(term.Name);
+            out.shard[hash >> (64 - kShardBits)].push_back(
+                {hash, number, static_cast<uint32_t>(before),
+                 static_cast<uint32_t>(term.Name.size()),
                  static_cast<uint32_t>(out.bytes.size() - before - term.Name.size()), c});
         });
     });
-    size_t bytes = 1;
-    for (const auto& r : read)
-        bytes += r.bytes.size();
-    if (bytes >= UINT32_MAX)
+    std::vector<size_t> base(read.size() + 1, 0);
+    for (size_t i = 0; i < read.size(); ++i)
+        base[i + 1] = base[i] + read[i].bytes.size();
+    if (base.back() >= UINT32_MAX)
         throw std::length_error("glossary too large to publish");
-    arenaBytes_ = bytes;
+    arenaBytes_ = base.back() + 1;
     arena_ = static_cast<char*>(MapZeroed(arenaBytes_));
+    ParallelFor(read.size(), tuning.Threads, [&](size_t i) {
+        std::memcpy(arena_ + base[i], read[i].bytes.data(), read[i].bytes.size());
+    });
 
-    // Insert in order, each slot fetched a few entries before it is needed.
-    constexpr size_t kAhead = 8;
-    struct Pending {
-        const RunEntries::Entry* entry;
-        const char* bytes;
-    };
-    std::array<Pending, kAhead> ring{};
-    size_t queued = 0;
-    auto insert = [&](const Pending& p) {
-        const auto& e = *p.entry;
-        Insert({p.bytes, e.nameLength}, {p.bytes + e.nameLength, e.anchorLength}, e.hash,
-               e.category, e.number);
-    };
-    for (const auto& r : read) {
-        const char* bytes = r.bytes.data();
-        for (const auto& e : r.entries) {
-            PrefetchSlot(e.hash);
-            Pending& slot = ring[queued % kAhead];
-            if (queued >= kAhead)
-                insert(slot);
-            slot = {&e, bytes};
-            bytes += e.nameLength + e.anchorLength;
-            ++queued;
+    // Each shard takes its names in order, each slot fetched a few names
+    // before it is needed.
+    ParallelFor(kShards, tuning.Threads, [&](size_t shard) {
+        constexpr size_t kAhead = 8;
+        struct Pending {
+            const RunEntries::Entry* entry;
+            uint32_t offset;
+        };
+        std::array<Pending, kAhead> ring{};
+        size_t queued = 0;
+        auto insert = [&](const Pending& p) {
+            const auto& e = *p.entry;
+            Insert(e.hash, p.offset, e.nameLength, e.anchorLength, e.category, e.number);
+        };
+        for (size_t i = 0; i < read.size(); ++i) {
+            for (const auto& e : read[i].shard[shard]) {
+                PrefetchSlot(e.hash);
+                Pending& slot = ring[queued % kAhead];
+                if (queued >= kAhead)
+                    insert(slot);
+                slot = {&e, static_cast<uint32_t>(base[i] + e.local)};
+                ++queued;
+            }
         }
-    }
-    for (size_t i = queued > kAhead ? queued - kAhead : 0; i < queued; ++i)
-        insert(ring[i % kAhead]);
+        for (size_t i = queued > kAhead ? queued - kAhead : 0; i < queued; ++i)
+            insert(ring[i % kAhead]);
+    });
 }
 
 AnchorTable::~AnchorTable() {
@@ -159,28 +162,22 @@ bool AnchorTable::Matches(const Slot& slot, std::string_view name, uint64_t hash
            std::memcmp(arena_ + slot.offset, name.data(), name.size()) == 0;
 }
 
-void AnchorTable::Insert(std::string_view name, std::string_view spellAnchor, uint64_t hash,
+void AnchorTable::Insert(uint64_t hash, uint32_t offset, uint32_t nameLength, uint32_t anchorLength,
                          int category, int number) {
-    size_t i = hash >> shift_;
-    for (; slots_[i].length != 0; i = (i + 1) & mask_)
+    const std::string_view name(arena_ + offset, nameLength);
+    size_t i = Home(hash);
+    for (; slots_[i].length != 0; i = Next(i))
         if (Matches(slots_[i], name, hash))
             return; // an earlier term of that name is the one found
     Slot& slot = slots_[i];
     slot.tag = (static_cast<uint32_t>(hash) & ~kCategoryBits) | static_cast<uint32_t>(category);
-    slot.offset = static_cast<uint32_t>(arenaUsed_);
-    slot.length = static_cast<uint32_t>(name.size());
-    std::memcpy(arena_ + arenaUsed_, name.data(), name.size());
-    arenaUsed_ += name.size();
-    slot.number = number;
-    if (number == -1) {
-        std::memcpy(arena_ + arenaUsed_, spellAnchor.data(), spellAnchor.size());
-        arenaUsed_ += spellAnchor.size();
-        slot.number = -static_cast<int32_t>(spellAnchor.size()) - 1;
-    }
+    slot.offset = offset;
+    slot.length = nameLength;
+    slot.number = number == -1 ? -static_cast<int32_t>(anchorLength) - 1 : number;
 }
 
 std::optional<AnchorTable::Anchor> AnchorTable::Find(std::string_view name, uint64_t hash) const {
-    for (size_t i = hash >> shift_; slots_[i].length != 0; i = (i + 1) & mask_) {
+    for (size_t i = Home(hash); slots_[i].length != 0; i = Next(i)) {
         const Slot& slot = slots_[i];
         if (!Matches(slot, name, hash))
             continue;
@@ -199,7 +196,7 @@ std::optional<AnchorTable::Anchor> AnchorTable::Find(std::string_view name, uint
 }
 
 void AnchorTable::PrefetchName(uint64_t hash) const {
-    const Slot& slot = slots_[hash >> shift_];
+    const Slot& slot = slots_[Home(hash)];
     if (slot.length != 0 && ((slot.tag ^ static_cast<uint32_t>(hash)) & ~kCategoryBits) == 0)
         __builtin_prefetch(arena_ + slot.offset);
 }

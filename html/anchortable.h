@@ -45,8 +45,13 @@ public:
 
     // Hints for a look-up to come: first its slot, then, once the slot is in
     // the cache, the name it points to.
-    void PrefetchSlot(uint64_t hash) const { __builtin_prefetch(&slots_[hash >> shift_]); }
+    void PrefetchSlot(uint64_t hash) const { __builtin_prefetch(&slots_[Home(hash)]); }
     void PrefetchName(uint64_t hash) const;
+
+    // The table is cut into shards by the hash's top bits, so that threads
+    // can fill them side by side; probing stays inside a shard.
+    static constexpr int kShardBits = 4;
+    static constexpr size_t kShards = size_t{1} << kShardBits;
 
 private:
     struct Slot {
@@ -57,9 +62,15 @@ private:
     };
     static constexpr uint32_t kCategoryBits = 63;
 
+    size_t Home(uint64_t hash) const {
+        return static_cast<size_t>(((hash >> (64 - kShardBits)) << shardSlotBits_) |
+                                   ((hash << kShardBits) >> (64 - shardSlotBits_)));
+    }
+    size_t Next(size_t i) const { return (i & ~shardMask_) | ((i + 1) & shardMask_); }
+
     void Build(const TermRuns& runs, bool spellNameLabel, const PageTuning& tuning);
-    void Insert(std::string_view name, std::string_view spellAnchor, uint64_t hash, int category,
-                int number);
+    void Insert(uint64_t hash, uint32_t offset, uint32_t nameLength, uint32_t anchorLength,
+                int category, int number);
     bool Matches(const Slot& slot, std::string_view name, uint64_t hash) const;
 
     // Both arrays come straight from the system, in huge pages where it has
@@ -69,9 +80,8 @@ private:
     size_t slotBytes_ = 0;
     char* arena_ = nullptr;
     size_t arenaBytes_ = 0;
-    size_t arenaUsed_ = 0;
-    size_t mask_ = 0;
-    int shift_ = 0;
+    int shardSlotBits_ = 0; // each shard has 2^shardSlotBits_ slots
+    size_t shardMask_ = 0;
 };
 
 } // namespace qm

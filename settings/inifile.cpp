@@ -49,6 +49,13 @@ std::optional<KeyLine> ParseKeyLine(std::string_view line) {
     return KeyLine{Trim(line.substr(0, eq)), Trim(line.substr(eq + 1))};
 }
 
+std::string Joined(std::string_view a, std::string_view b, std::string_view c) {
+    std::string s;
+    s.reserve(a.size() + b.size() + c.size());
+    s.append(a).append(b).append(c);
+    return s;
+}
+
 std::string_view Unquote(std::string_view value) {
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.back() == value.front())
@@ -180,22 +187,21 @@ void IniDocument::WriteString(std::string_view section, std::string_view key,
                               std::string_view value) {
     auto range = FindSection(section);
     if (!range) {
-        lines_.push_back("[" + std::string(section) + "]");
-        lines_.push_back(std::string(key) + "=" + std::string(value));
+        lines_.push_back(Joined("[", section, "]"));
+        lines_.push_back(Joined(key, "=", value));
         return;
     }
     if (auto index = FindKey(*range, key)) {
         // Keep the key as the file spells it.
         std::string& line = lines_[*index];
-        line = std::string(ParseKeyLine(line)->key) + "=" + std::string(value);
+        line = Joined(ParseKeyLine(line)->key, "=", value);
         return;
     }
     // After the section's last non-blank line, so blank lines before the next section stay there.
     size_t at = range->end;
     while (at > range->header + 1 && Trim(lines_[at - 1]).empty())
         --at;
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at),
-                  std::string(key) + "=" + std::string(value));
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), Joined(key, "=", value));
 }
 
 void IniDocument::WriteInteger(std::string_view section, std::string_view key, int32_t value) {
