@@ -82,8 +82,10 @@ void CentreOnScreen(QDialog& dialog, QWidget* parent) {
     const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
+    // The whole window, frame included, once it has one.
     const QRect area = screen->availableGeometry();
-    dialog.move(area.center() - QPoint(dialog.width() / 2, dialog.height() / 2));
+    const QSize outer = dialog.frameGeometry().size();
+    dialog.move(area.center() - QPoint(outer.width() / 2, outer.height() / 2));
 }
 
 TDualListDlg::TDualListDlg(QWidget* parent)
@@ -137,6 +139,10 @@ TDualListDlg::~TDualListDlg() = default;
 
 void TDualListDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    if (!placed_) {
+        placed_ = true;
+        CentreOnScreen(*this, parentWidget());
+    }
     FormShow();
 }
 

@@ -69,6 +69,8 @@ private:
     // SrcList's collation: letter case ignored (FoldCase of the bytes), ties
     // in the order the rows came.
     int SortedPosition(const std::string& row) const;
+
+    bool placed_ = false;
 };
 
 // Showing the chooser modally, behind a seam so that a test can work its
@@ -79,8 +81,8 @@ struct DualListCall {
 Seam<DualListCall, int>& DualListSeam();
 int ExecDualList(TDualListDlg& dialog);
 
-// Places a dialog of a fixed client size in the middle of the screen that
-// parent is on (the primary screen without one).
+// Places a dialog in the middle of the screen that parent is on (the primary
+// screen without one); again when first shown, when its frame is known.
 void CentreOnScreen(QDialog& dialog, QWidget* parent);
 
 } // namespace qm

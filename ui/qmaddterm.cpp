@@ -149,6 +149,14 @@ TQMAddTermDlg::TQMAddTermDlg(QWidget* parent)
 
 TQMAddTermDlg::~TQMAddTermDlg() = default;
 
+void TQMAddTermDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!placed_) {
+        placed_ = true;
+        CentreOnScreen(*this, parentWidget());
+    }
+}
+
 // --- Fields ---
 
 void TQMAddTermDlg::LoadTerm(const TTerm& term) {

@@ -70,6 +70,9 @@ public:
     QPushButton* ClearBtn = nullptr;
     QPushButton* HelpBtn = nullptr;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     // What a field was filled with, and how it read back once shown.
     struct Loaded {
@@ -84,6 +87,7 @@ private:
     Loaded name_, reading_, spell_, explanation_;
     std::string related_;
     TStringList relatedRows_;
+    bool placed_ = false;
 };
 
 // The message of a term that fits no index category (in the dialog and when

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 #include <stdexcept>
@@ -95,6 +96,9 @@ private slots:
 
     void theDialogAsItStarts() {
         TDualListDlg d;
+        d.show();
+        const QPoint offset = d.frameGeometry().center() - d.screen()->availableGeometry().center();
+        QVERIFY(offset.manhattanLength() <= 2); // centred on the screen
         QCOMPARE(d.size(), QSize(345, 292));
         QCOMPARE(d.minimumSize(), d.maximumSize());
         QCOMPARE(d.windowTitle(), QStringLiteral("関連用語選択ダイアログ"));

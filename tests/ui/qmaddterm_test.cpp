@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 
@@ -85,6 +86,9 @@ private slots:
 
     void theDialogAsItStarts() {
         TQMAddTermDlg d;
+        d.show();
+        const QPoint offset = d.frameGeometry().center() - d.screen()->availableGeometry().center();
+        QVERIFY(offset.manhattanLength() <= 2); // centred on the screen
         QCOMPARE(d.size(), QSize(437, 273));
         QCOMPARE(d.minimumSize(), d.maximumSize());
         QCOMPARE(d.windowTitle(), QStringLiteral("ダイアログ"));
