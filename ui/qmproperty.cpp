@@ -16,7 +16,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QTabWidget>
+#include <algorithm>
 #include <initializer_list>
 
 namespace qm {
@@ -42,18 +45,33 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, QRect geometry) {
     return edit;
 }
 
-// A group box whose frame carries a check box in place of a title. The box
-// is the group box's sibling, not its title, so that it stays enabled
-// whatever becomes of the controls of the group.
+// A group box whose frame carries a check box in place of a title: the
+// frame keeps a blank title's gap, and the box sits in it. The box is the
+// group box's sibling, not its title, so that it stays enabled whatever
+// becomes of the controls of the group.
+class CheckedGroupBox : public QGroupBox {
+public:
+    using QGroupBox::QGroupBox;
+    QRect TitleRect() const {
+        QStyleOptionGroupBox option;
+        initStyleOption(&option);
+        return style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel,
+                                       this);
+    }
+};
+
 QGroupBox* MakeCheckedGroup(QWidget* sheet, const char* name, QCheckBox*& check,
                             const char* checkName, const QString& caption, int top) {
-    auto* group = Named(new QGroupBox(sheet), name);
-    group->setGeometry(8, top, kGroupWidth, 92);
+    auto* group = Named(new CheckedGroupBox(sheet), name);
+    group->setGeometry(8, top, kGroupWidth, 100);
     check = Named(new QCheckBox(caption, sheet), checkName);
-    check->setAutoFillBackground(true); // covers the frame line behind it
-    const QSize size = check->sizeHint();
-    check->setGeometry(16, top - size.height() / 2, size.width() + 2, size.height());
     check->setChecked(true);
+    const QSize size = check->sizeHint();
+    const int blank = std::max(1, group->fontMetrics().horizontalAdvance(QLatin1Char(' ')));
+    group->setTitle(QString((size.width() + blank - 1) / blank, QLatin1Char(' ')));
+    const QRect slot = group->TitleRect().translated(group->pos());
+    check->setGeometry(slot.left(), slot.center().y() - size.height() / 2, size.width(),
+                       size.height());
     return group;
 }
 
@@ -142,23 +160,23 @@ void TQMPropertyDlg::BuildBasicSheet() {
 void TQMPropertyDlg::BuildInfoSheet() {
     EditorGroupBox =
         MakeCheckedGroup(InfoSheet, "EditorGroupBox", EditorDataChkBtn, "EditorDataChkBtn",
-                         QStringLiteral("HTMLファイルに編集者情報を表示する"), 16);
+                         QStringLiteral("HTMLファイルに編集者情報を表示する"), 8);
     EditorLabel =
-        MakeLabel(EditorGroupBox, "EditorLabel", QStringLiteral("編集者"), {12, 24, 60, 20});
-    EditorEdit = MakeEdit(EditorGroupBox, "EditorEdit", {76, 24, 258, 20});
+        MakeLabel(EditorGroupBox, "EditorLabel", QStringLiteral("編集者"), {12, 32, 60, 20});
+    EditorEdit = MakeEdit(EditorGroupBox, "EditorEdit", {76, 32, 258, 20});
     EMailLabel =
-        MakeLabel(EditorGroupBox, "EMailLabel", QStringLiteral("E-Mail"), {12, 56, 60, 20});
-    EMailEdit = MakeEdit(EditorGroupBox, "EMailEdit", {76, 56, 258, 20});
+        MakeLabel(EditorGroupBox, "EMailLabel", QStringLiteral("E-Mail"), {12, 64, 60, 20});
+    EMailEdit = MakeEdit(EditorGroupBox, "EMailEdit", {76, 64, 258, 20});
 
     ReturnLinkGroupBox =
         MakeCheckedGroup(InfoSheet, "ReturnLinkGroupBox", ReturnLinkChkBox, "ReturnLinkChkBox",
-                         QStringLiteral("「←戻る」リンクを付ける"), 128);
+                         QStringLiteral("「←戻る」リンクを付ける"), 120);
     ReturnLabelLabel = MakeLabel(ReturnLinkGroupBox, "ReturnLabelLabel", QStringLiteral("ラベル"),
-                                 {12, 24, 60, 20});
-    ReturnLabelEdit = MakeEdit(ReturnLinkGroupBox, "ReturnLabelEdit", {76, 24, 258, 20});
+                                 {12, 32, 60, 20});
+    ReturnLabelEdit = MakeEdit(ReturnLinkGroupBox, "ReturnLabelEdit", {76, 32, 258, 20});
     ReturnURLLabel =
-        MakeLabel(ReturnLinkGroupBox, "ReturnURLLabel", QStringLiteral("URL"), {12, 56, 60, 20});
-    ReturnURLEdit = MakeEdit(ReturnLinkGroupBox, "ReturnURLEdit", {76, 56, 258, 20});
+        MakeLabel(ReturnLinkGroupBox, "ReturnURLLabel", QStringLiteral("URL"), {12, 64, 60, 20});
+    ReturnURLEdit = MakeEdit(ReturnLinkGroupBox, "ReturnURLEdit", {76, 64, 258, 20});
 }
 
 void TQMPropertyDlg::LoadFromGlossary(const TTermList& glossary) {

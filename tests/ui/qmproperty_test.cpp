@@ -1,0 +1,465 @@
+#include "model/termlist.h"
+#include "platform/filedialog.h"
+#include "platform/help.h"
+#include "platform/japanesefont.h"
+#include "platform/messagebox.h"
+#include "tests/platform/guitest.h"
+#include "ui/qmproperty.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace qm;
+using qm::test::S;
+using qm::test::WhenModalShown;
+
+namespace {
+
+// A glossary with every property set.
+std::unique_ptr<TTermList> Described() {
+    auto g = std::make_unique<TTermList>();
+    g->Title = S("用語集");
+    g->HtmlFile = S("/site/用語.html");
+    g->ShowEditor = true;
+    g->Editor = S("山田");
+    g->EMail = "yamada@example.org";
+    g->Summary = S("一行目\r\n二行目");
+    g->ReturnLink = true;
+    g->ReturnLabel = S("戻る");
+    g->ReturnURL = "../index.html";
+    return g;
+}
+
+// Records the help contexts asked for while it lives.
+class HelpWatch {
+public:
+    HelpWatch() {
+        previous_ = HelpSeam().Replace([this](const HelpCall& c) { contexts << c.Context; });
+    }
+    ~HelpWatch() { HelpSeam().Replace(std::move(previous_)); }
+    QList<int> contexts;
+
+private:
+    Seam<HelpCall, void>::Handler previous_;
+};
+
+void ShowAndWait(QWidget& w) {
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+}
+
+} // namespace
+
+class PropertyDlgTest : public QObject {
+    Q_OBJECT
+private slots:
+    // --- The form ---
+
+    void captionSizeAndPages() {
+        TQMPropertyDlg d;
+        QCOMPARE(d.windowTitle(), QStringLiteral("プロパティ"));
+        QCOMPARE(d.size(), QSize(382, 340));
+        QCOMPARE(d.minimumSize(), d.maximumSize());
+        QCOMPARE(d.font().family(), JapaneseUiFont().family());
+        QCOMPARE(d.PageControl->count(), 2);
+        QCOMPARE(d.PageControl->tabText(0), QStringLiteral("基本設定(&S)  "));
+        QCOMPARE(d.PageControl->tabText(1), QStringLiteral("情報(&I)  "));
+        QCOMPARE(d.PageControl->currentIndex(), 0);
+        QVERIFY(d.OKBtn->isDefault());
+        QCOMPARE(d.OKBtn->text(), QStringLiteral("OK"));
+        QCOMPARE(d.CancelBtn->text(), QStringLiteral("キャンセル"));
+        QCOMPARE(d.HelpBtn->text(), QStringLiteral("ヘルプ(&H)"));
+        QCOMPARE(d.HtmlFileBtn->text(), QStringLiteral("参照"));
+        QCOMPARE(d.GroupBox5->title(), QStringLiteral("HTMLファイル情報"));
+        QCOMPARE(d.EditorDataChkBtn->text(), QStringLiteral("HTMLファイルに編集者情報を表示する"));
+        QCOMPARE(d.ReturnLinkChkBox->text(), QStringLiteral("「←戻る」リンクを付ける"));
+        QVERIFY(d.EditorDataChkBtn->isChecked() && d.ReturnLinkChkBox->isChecked());
+        for (QLineEdit* edit : d.findChildren<QLineEdit*>())
+            QVERIFY2(edit->isEnabled(), qPrintable(edit->objectName()));
+    }
+
+    void labelsByTheirNames_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("title") << "TitleLabel"
+                               << "タイトル";
+        QTest::newRow("destination") << "HtmlFileLabel"
+                                     << "HTML保存先";
+        QTest::newRow("summary") << "SummaryLabel"
+                                 << "見出し文章";
+        QTest::newRow("editor") << "EditorLabel"
+                                << "編集者";
+        QTest::newRow("e-mail") << "EMailLabel"
+                                << "E-Mail";
+        QTest::newRow("return label") << "ReturnLabelLabel"
+                                      << "ラベル";
+        QTest::newRow("return address") << "ReturnURLLabel"
+                                        << "URL";
+    }
+    void labelsByTheirNames() {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        TQMPropertyDlg d;
+        auto* label = d.findChild<QLabel*>(name);
+        QVERIFY(label);
+        QCOMPARE(label->text(), text);
+    }
+
+    // Every control fits inside its page and the pages inside the dialog;
+    // the check boxes sit on the top line of their group box, outside it.
+    void theFormFitsItsClientArea() {
+        TQMPropertyDlg d;
+        ShowAndWait(d);
+        for (QWidget* sheet : {d.BasicSheet, d.InfoSheet}) {
+            d.PageControl->setCurrentWidget(sheet);
+            for (QWidget* w : sheet->findChildren<QWidget*>()) {
+                const QByteArray name =
+                    w->objectName().toUtf8() + " in " + w->parentWidget()->objectName().toUtf8();
+                QVERIFY2(w->parentWidget()->rect().contains(w->geometry()), name.constData());
+                if (qobject_cast<QLabel*>(w) || qobject_cast<QCheckBox*>(w))
+                    QVERIFY2(w->sizeHint().width() <= w->width(), name.constData()); // not cut
+            }
+        }
+        for (auto [check, group] : {std::pair{d.EditorDataChkBtn, d.EditorGroupBox},
+                                    std::pair{d.ReturnLinkChkBox, d.ReturnLinkGroupBox}}) {
+            QCOMPARE(check->parentWidget(), group->parentWidget());
+            QVERIFY(group->title().trimmed().isEmpty()); // the gap in the frame
+            QVERIFY(check->x() >= group->x());
+            QVERIFY(qAbs(check->y() - group->y()) <= 3);
+            QVERIFY(check->sizeHint().width() <= check->width());
+        }
+        QVERIFY(d.rect().contains(d.PageControl->geometry()));
+        for (QPushButton* b : {d.OKBtn, d.CancelBtn, d.HelpBtn, d.HtmlFileBtn}) {
+            QVERIFY(b->parentWidget()->rect().contains(b->geometry()));
+            QVERIFY(b->fontMetrics().horizontalAdvance(b->text()) + 8 <= b->width());
+        }
+    }
+
+    void opensCentredOnTheScreen() {
+        TQMPropertyDlg d;
+        ShowAndWait(d);
+        // Within the width of a window frame, which is not known before showing.
+        const QPoint offset = d.geometry().center() - d.screen()->availableGeometry().center();
+        QVERIFY(qAbs(offset.x()) <= 4 && qAbs(offset.y()) <= 4);
+    }
+
+    // --- Loading and storing ---
+
+    void loadShowsTheNineProperties() {
+        auto g = Described();
+        g->Summary = S("一\r\n二\r三\n四");
+        g->ShowEditor = false;
+        TQMPropertyDlg d;
+        d.LoadFromGlossary(*g);
+        QCOMPARE(d.TitleEdit->text(), QStringLiteral("用語集"));
+        QCOMPARE(d.HtmlFileEdit->text(), QStringLiteral("/site/用語.html"));
+        QVERIFY(!d.EditorDataChkBtn->isChecked());
+        QCOMPARE(d.EditorEdit->text(), QStringLiteral("山田"));
+        QCOMPARE(d.EMailEdit->text(), QStringLiteral("yamada@example.org"));
+        QCOMPARE(d.SummaryMemo->blockCount(), 4);
+        QCOMPARE(d.SummaryMemo->toPlainText(), QStringLiteral("一\n二\n三\n四"));
+        QVERIFY(d.ReturnLinkChkBox->isChecked());
+        QCOMPARE(d.ReturnLabelEdit->text(), QStringLiteral("戻る"));
+        QCOMPARE(d.ReturnURLEdit->text(), QStringLiteral("../index.html"));
+    }
+
+    // Bytes that Unicode does not carry unchanged, and line breaks the memo
+    // shows as CR LF, come back as they were when their field is left alone.
+    void okWithoutChangeChangesNothing_data() {
+        QTest::addColumn<QByteArray>("title");
+        QTest::addColumn<QByteArray>("summary");
+        QTest::addColumn<bool>("modified");
+        const QByteArray dflt = QByteArray::fromStdString(TTermList::DefaultSummary());
+        QTest::newRow("new glossary")
+            << QByteArray::fromStdString(TTermList::DefaultTitle()) << dflt << false;
+        QTest::newRow("already modified") << QByteArray("T") << dflt << true;
+        QTest::newRow("undecodable and duplicate codes")
+            << QByteArray("A\x80\xA0\xFD\xED\x40\x81") << QByteArray("x\xFF\r\ny") << false;
+        QTest::newRow("lone CR and LF in the summary")
+            << QByteArray("T") << QByteArray("a\rb\nc\r\n") << false;
+    }
+    void okWithoutChangeChangesNothing() {
+        QFETCH(QByteArray, title);
+        QFETCH(QByteArray, summary);
+        QFETCH(bool, modified);
+        TTermList g;
+        g.Title = title.toStdString();
+        g.Summary = summary.toStdString();
+        g.Modified = modified;
+        TQMPropertyDlg d;
+        d.LoadFromGlossary(g);
+        const QString shown = d.TitleEdit->text();
+        d.TitleEdit->clear(); // cleared and typed again
+        d.TitleEdit->setText(shown);
+        d.SaveToGlossary(g);
+        QCOMPARE(g.Modified, modified);
+        QCOMPARE(QByteArray::fromStdString(g.Title), title);
+        QCOMPARE(QByteArray::fromStdString(g.Summary), summary);
+        QVERIFY(g.ShowEditor && g.ReturnLink);
+    }
+
+    void clearingAndRetypingTheTitleIsNoChange() {
+        auto g = Described();
+        g->Title = "Words";
+        TQMPropertyDlg d;
+        d.LoadFromGlossary(*g);
+        d.TitleEdit->selectAll();
+        QTest::keyClick(d.TitleEdit, Qt::Key_Delete);
+        QVERIFY(d.TitleEdit->text().isEmpty());
+        QTest::keyClicks(d.TitleEdit, QStringLiteral("Words"));
+        d.SaveToGlossary(*g);
+        QVERIFY(!g->Modified);
+    }
+
+    void eachChangedValueMarksTheGlossary_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("title") << "TitleEdit"
+                               << "新しい題";
+        QTest::newRow("destination") << "HtmlFileEdit"
+                                     << "index.html";
+        QTest::newRow("editor") << "EditorEdit"
+                                << "";
+        QTest::newRow("e-mail") << "EMailEdit"
+                                << "x@example.org";
+        QTest::newRow("summary") << "SummaryMemo"
+                                 << "一行目\n二行目\n";
+        QTest::newRow("return label") << "ReturnLabelEdit"
+                                      << "←";
+        QTest::newRow("return address") << "ReturnURLEdit"
+                                        << "/";
+        QTest::newRow("show editor") << "EditorDataChkBtn"
+                                     << "";
+        QTest::newRow("return link") << "ReturnLinkChkBox"
+                                     << "";
+    }
+    void eachChangedValueMarksTheGlossary() {
+        QFETCH(QString, control);
+        QFETCH(QString, value);
+        auto g = Described();
+        TQMPropertyDlg d;
+        d.LoadFromGlossary(*g);
+        QWidget* w = d.findChild<QWidget*>(control);
+        QVERIFY(w);
+        if (auto* edit = qobject_cast<QLineEdit*>(w))
+            edit->setText(value);
+        else if (auto* memo = qobject_cast<QPlainTextEdit*>(w))
+            memo->setPlainText(value);
+        else
+            qobject_cast<QCheckBox*>(w)->click();
+        d.SaveToGlossary(*g);
+        QVERIFY(g->Modified);
+
+        // Only that value changed.
+        auto expected = Described();
+        if (control == QStringLiteral("TitleEdit"))
+            expected->Title = S("新しい題");
+        else if (control == QStringLiteral("HtmlFileEdit"))
+            expected->HtmlFile = "index.html";
+        else if (control == QStringLiteral("EditorEdit"))
+            expected->Editor.clear();
+        else if (control == QStringLiteral("EMailEdit"))
+            expected->EMail = "x@example.org";
+        else if (control == QStringLiteral("SummaryMemo"))
+            expected->Summary = S("一行目\r\n二行目\r\n");
+        else if (control == QStringLiteral("ReturnLabelEdit"))
+            expected->ReturnLabel = S("←");
+        else if (control == QStringLiteral("ReturnURLEdit"))
+            expected->ReturnURL = "/";
+        else if (control == QStringLiteral("EditorDataChkBtn"))
+            expected->ShowEditor = false;
+        else
+            expected->ReturnLink = false;
+        QCOMPARE(g->Title, expected->Title);
+        QCOMPARE(g->HtmlFile, expected->HtmlFile);
+        QCOMPARE(g->ShowEditor, expected->ShowEditor);
+        QCOMPARE(g->Editor, expected->Editor);
+        QCOMPARE(g->EMail, expected->EMail);
+        QCOMPARE(g->Summary, expected->Summary);
+        QCOMPARE(g->ReturnLink, expected->ReturnLink);
+        QCOMPARE(g->ReturnLabel, expected->ReturnLabel);
+        QCOMPARE(g->ReturnURL, expected->ReturnURL);
+    }
+
+    void summaryLinesAreJoinedByCrLf_data() {
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::newRow("two lines") << "一\n二" << QByteArray::fromStdString(S("一\r\n二"));
+        QTest::newRow("ending in an empty line") << "一\n"
+                                                 << QByteArray::fromStdString(S("一\r\n"));
+        QTest::newRow("empty") << "" << QByteArray();
+    }
+    void summaryLinesAreJoinedByCrLf() {
+        QFETCH(QString, shown);
+        QFETCH(QByteArray, stored);
+        TTermList g;
+        TQMPropertyDlg d;
+        d.LoadFromGlossary(g);
+        d.SummaryMemo->setPlainText(shown);
+        d.SaveToGlossary(g);
+        QCOMPARE(QByteArray::fromStdString(g.Summary), stored);
+    }
+
+    // --- The check boxes ---
+
+    void aClearedBoxDisablesItsGroup_data() {
+        QTest::addColumn<bool>("editorGroup");
+        QTest::newRow("editor") << true;
+        QTest::newRow("return link") << false;
+    }
+    void aClearedBoxDisablesItsGroup() {
+        QFETCH(bool, editorGroup);
+        auto g = Described();
+        (editorGroup ? g->ShowEditor : g->ReturnLink) = false;
+        TQMPropertyDlg d;
+        d.LoadFromGlossary(*g);
+        QCheckBox* box = editorGroup ? d.EditorDataChkBtn : d.ReturnLinkChkBox;
+        const QList<QWidget*> group =
+            editorGroup ? QList<QWidget*>{d.EditorLabel, d.EditorEdit, d.EMailLabel, d.EMailEdit}
+                        : QList<QWidget*>{d.ReturnLabelLabel, d.ReturnLabelEdit, d.ReturnURLLabel,
+                                          d.ReturnURLEdit};
+        const QList<QWidget*> others = editorGroup
+                                           ? QList<QWidget*>{d.ReturnLabelEdit, d.ReturnURLEdit}
+                                           : QList<QWidget*>{d.EditorEdit, d.EMailEdit};
+        QVERIFY(!box->isChecked());
+        QVERIFY(box->isEnabled());
+        for (QWidget* w : group)
+            QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
+        for (QWidget* w : others)
+            QVERIFY(w->isEnabled());
+        box->click();
+        for (QWidget* w : group)
+            QVERIFY(w->isEnabled());
+        box->click();
+        for (QWidget* w : group)
+            QVERIFY(!w->isEnabled());
+
+        // Disabled edits keep their texts, and those are stored too.
+        d.SaveToGlossary(*g);
+        QVERIFY(!g->Modified);
+        QCOMPARE(g->Editor, S("山田"));
+        QCOMPARE(g->ReturnLabel, S("戻る"));
+        QCOMPARE(g->ReturnURL, "../index.html");
+    }
+
+    // --- The file chooser ---
+
+    void htmlFileButton_data() {
+        QTest::addColumn<bool>("chooses");
+        QTest::newRow("chosen") << true;
+        QTest::newRow("cancelled") << false;
+    }
+    void htmlFileButton() {
+        QFETCH(bool, chooses);
+        auto g = Described();
+        TQMPropertyDlg d;
+        d.LoadFromGlossary(*g);
+        ScriptedFileDialogs choosers;
+        if (chooses)
+            choosers.Choose(QStringLiteral("/新しい/page"));
+        else
+            choosers.Cancel();
+        d.HtmlFileBtn->click();
+        const FileDialogCall& call = choosers.Calls().at(0);
+        QCOMPARE(call.Kind, FileDialogKind::Open);
+        QCOMPARE(call.Dialog.Filter, QStringLiteral("HTMLﾌｧｲﾙ（*.html;*.htm）|*.html;*.htm"));
+        QCOMPARE(call.Dialog.FilterIndex, 1);
+        QCOMPARE(call.Dialog.DefaultExt, QStringLiteral("html"));
+        QCOMPARE(call.Dialog.FileName, QStringLiteral("/site/用語.html"));
+        QCOMPARE(d.HtmlFileEdit->text(),
+                 chooses ? QStringLiteral("/新しい/page.html") : QStringLiteral("/site/用語.html"));
+        QCOMPARE(g->HtmlFile, S("/site/用語.html")); // only storing changes the glossary
+        d.SaveToGlossary(*g);
+        QCOMPARE(g->HtmlFile, chooses ? S("/新しい/page.html") : S("/site/用語.html"));
+        QCOMPARE(g->Modified, chooses);
+    }
+
+    // --- OK, Cancel, help ---
+
+    void aTextCp932CannotHoldIsRefused_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<int>("page");
+        QTest::newRow("title") << "TitleEdit"
+                               << "タイトル" << 0;
+        QTest::newRow("summary") << "SummaryMemo"
+                                 << "見出し文章" << 0;
+        QTest::newRow("editor") << "EditorEdit"
+                                << "編集者" << 1;
+        QTest::newRow("return address") << "ReturnURLEdit"
+                                        << "URL" << 1;
+    }
+    void aTextCp932CannotHoldIsRefused() {
+        QFETCH(QString, control);
+        QFETCH(QString, label);
+        QFETCH(int, page);
+        auto g = Described();
+        TQMPropertyDlg d;
+        d.LoadFromGlossary(*g);
+        ShowAndWait(d);
+        d.PageControl->setCurrentIndex(1 - page);
+        QWidget* w = d.findChild<QWidget*>(control);
+        const QString typed = QStringLiteral("Café");
+        if (auto* edit = qobject_cast<QLineEdit*>(w))
+            edit->setText(typed);
+        else
+            qobject_cast<QPlainTextEdit*>(w)->setPlainText(typed);
+        d.ReturnLabelEdit->setText(QStringLiteral("別")); // typed too, and kept
+
+        ScriptedMessageBoxes boxes;
+        d.OKBtn->click();
+        QCOMPARE(boxes.Calls().size(), size_t(1));
+        QCOMPARE(boxes.Calls()[0].Caption, QStringLiteral("警告"));
+        QCOMPARE(boxes.Calls()[0].Flags, MB_OK);
+        QVERIFY(boxes.Calls()[0].Text.startsWith(label));
+        QVERIFY(boxes.Calls()[0].Text.contains(QStringLiteral("「é」")));
+        QVERIFY(d.isVisible());
+        QCOMPARE(d.result(), int(QDialog::Rejected));
+        QCOMPARE(d.PageControl->currentIndex(), page);
+        QTRY_VERIFY(w->hasFocus());
+        const QString kept = control == QStringLiteral("SummaryMemo")
+                                 ? qobject_cast<QPlainTextEdit*>(w)->toPlainText()
+                                 : qobject_cast<QLineEdit*>(w)->text();
+        QCOMPARE(kept, typed);
+        QCOMPARE(d.ReturnLabelEdit->text(), QStringLiteral("別"));
+        QCOMPARE(g->Title, S("用語集"));
+    }
+
+    void theKeys_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("result");
+        QTest::newRow("Enter is OK") << int(Qt::Key_Return) << int(QDialog::Accepted);
+        QTest::newRow("Esc is Cancel") << int(Qt::Key_Escape) << int(QDialog::Rejected);
+    }
+    void theKeys() {
+        QFETCH(int, key);
+        QFETCH(int, result);
+        TQMPropertyDlg d;
+        WhenModalShown<TQMPropertyDlg>([key](TQMPropertyDlg* shown) {
+            shown->TitleEdit->setFocus();
+            QTest::keyClick(shown->TitleEdit, Qt::Key(key));
+        });
+        QCOMPARE(d.exec(), result);
+    }
+
+    void helpButtonAndF1ShowContext13() {
+        HelpWatch help;
+        TQMPropertyDlg d;
+        ShowAndWait(d);
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        d.HelpBtn->click();
+        QTest::keyClick(d.TitleEdit, Qt::Key_F1);
+        QCOMPARE(help.contexts, (QList<int>{13, 13}));
+    }
+};
+
+QTEST_MAIN(PropertyDlgTest)
+#include "qmproperty_test.moc"
