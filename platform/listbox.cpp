@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace qm {
@@ -61,18 +62,25 @@ public:
     QSize size;
 };
 
-// Pixel advances per CP932 character, to estimate the width of many items
-// quickly; only the widest candidates are then measured exactly.
+// A quick upper estimate of an item's width, to pick the few items worth
+// measuring exactly: single-byte characters by their own advance, every
+// double-byte one as wide as the widest full-width glyph. Measuring each
+// distinct kanji would load thousands of glyphs on the first fill.
 struct TListBox::WidthCache {
-    explicit WidthCache(const QFont& f) : font(f), metrics(f) {}
+    explicit WidthCache(const QFont& f) : font(f), metrics(f) {
+        for (const QChar c : QStringLiteral("漢あアＷ■"))
+            wide = std::max(wide, metrics.horizontalAdvance(c));
+        single.fill(-1);
+    }
 
-    double Advance(unsigned code, std::string_view character) {
-        std::vector<float>& table = code < 0x100 ? single : twoByte;
-        if (table.empty())
-            table.assign(code < 0x100 ? 0x100 : 0x10000, -1.0f);
-        float& slot = table[code & (code < 0x100 ? 0xFF : 0xFFFF)];
-        if (slot < 0)
-            slot = static_cast<float>(metrics.horizontalAdvance(ToQString(character)));
+    double Single(unsigned char byte) {
+        double& slot = single[byte];
+        if (slot < 0) {
+            const char character = static_cast<char>(byte);
+            const QString text = ToQString(std::string_view(&character, 1));
+            slot = text.size() == 1 ? metrics.horizontalAdvance(text[0])
+                                    : metrics.horizontalAdvance(text);
+        }
         return slot;
     }
     double Estimate(std::string_view text) {
@@ -80,11 +88,10 @@ struct TListBox::WidthCache {
         for (size_t i = 0; i < text.size();) {
             const auto lead = static_cast<unsigned char>(text[i]);
             if (IsLeadByte(lead) && i + 1 < text.size()) {
-                const unsigned code = lead << 8 | static_cast<unsigned char>(text[i + 1]);
-                width += Advance(code, text.substr(i, 2));
+                width += wide;
                 i += 2;
             } else {
-                width += Advance(lead, text.substr(i, 1));
+                width += Single(lead);
                 ++i;
             }
         }
@@ -93,14 +100,14 @@ struct TListBox::WidthCache {
 
     QFont font;
     QFontMetricsF metrics;
-    std::vector<float> single;
-    std::vector<float> twoByte;
+    double wide = 0;
+    std::array<double, 256> single;
 };
 
 namespace {
 
 constexpr size_t kMeasureAllUpTo = 1000; // below this every item is measured exactly
-constexpr size_t kExactCandidates = 32;  // else the widest estimates are
+constexpr size_t kExactCandidates = 64;  // else at most this many of the widest estimates are
 
 } // namespace
 
@@ -209,8 +216,10 @@ int TListBox::WidestItemWidth() const {
     for (size_t i = 0; i < items.size(); ++i)
         estimates.emplace_back(widths_->Estimate(items[i]), i);
     const auto cut = estimates.begin() + static_cast<std::ptrdiff_t>(kExactCandidates);
-    std::nth_element(estimates.begin(), cut, estimates.end(), std::greater<>());
-    for (auto it = estimates.begin(); it != cut; ++it)
+    std::partial_sort(estimates.begin(), cut, estimates.end(), std::greater<>());
+    // Widest estimate first; once an estimate cannot beat the widest measured
+    // (with a pixel for rounding and kerning), neither can any after it.
+    for (auto it = estimates.begin(); it != cut && it->first + 1 > widest; ++it)
         widest = std::max(widest, measure(items[it->second]));
     return widest;
 }

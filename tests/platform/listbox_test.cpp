@@ -52,14 +52,26 @@ private slots:
         QCOMPARE(list.HorizontalExtent(), Widest(list) + 6);
     }
 
+    // Long lists are estimated first and only the likely widest measured.
+    void extentOfALongListIsExactToo_data() {
+        QTest::addColumn<QString>("widest");
+        QTest::addColumn<QString>("filler");
+        QTest::newRow("kerned Latin") << "ずっと長いけれど目立たない用語AVAVAVAVAV"
+                                      << "用語";
+        QTest::newRow("kanji among Latin") << "漢字だけで書いた長い長い名前"
+                                           << "Wide";
+        QTest::newRow("narrow Greek among kanji") << "用語用語用語用語用語"
+                                                  << "ΑΒΓΔΕΖΗΘΙΚΛΜ";
+    }
     void extentOfALongListIsExactToo() {
+        QFETCH(QString, widest);
+        QFETCH(QString, filler);
         TListBox list;
-        list.setFont(QFont(list.font().family(), 13));
         TStringList names;
-        for (int i = 0; i < 5000; ++i) {
-            names.push_back(S("用語") + std::to_string(i * 7919 % 100000) + (i % 3 ? "ab" : "WV"));
-        }
-        names[4321] = S("ずっと長いけれど目立たない用語") + "AVAVAVAVAV";
+        for (int i = 0; i < 5000; ++i)
+            names.push_back(FromQString(filler) + std::to_string(i * 7919 % 100000) +
+                            (i % 3 ? "ab" : "WV"));
+        names[4321] = FromQString(widest);
         list.SetItems(names);
         AdjustListExtent(list);
         QCOMPARE(list.HorizontalExtent(), Widest(list) + 6);

@@ -1,0 +1,230 @@
+// Timings of the main window, offscreen: switching to a category of 100,000
+// terms, jumping to a related term in it, and opening a glossary of 1,000,000
+// terms, each with the events it causes processed (layout and painting).
+//
+// Manual time: each iteration puts the window in its starting state untimed,
+// then measures the one operation; the summary gives the median and the
+// slowest of the iterations. Build with the GUI (QM_BUILD_GUI=ON, the default)
+// and QM_BUILD_BENCH=ON; runs offscreen unless QT_QPA_PLATFORM says otherwise.
+#include "bench/benchutil.h"
+#include "bench/generate.h"
+#include "model/glossaryfile.h"
+#include "model/term.h"
+#include "model/termlist.h"
+#include "platform/listbox.h"
+#include "settings/envopt.h"
+#include "ui/qmmain.h"
+
+#include <QApplication>
+#include <QToolButton>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qm::bench {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kCategoryTerms = 100000;
+constexpr size_t kOpenTerms = 1000000;
+constexpr int kOtherCategory = 1; // "A", one small category to switch away to
+
+double Since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::map<std::string, std::vector<double>>& Samples() { // benchmark → seconds per iteration
+    static std::map<std::string, std::vector<double>> samples;
+    return samples;
+}
+
+// Ends one timed iteration.
+void Record(benchmark::State& state, const char* name, Clock::time_point start) {
+    const double seconds = Since(start);
+    state.SetIterationTime(seconds);
+    Samples()[name].push_back(seconds);
+}
+
+ScratchDir& Scratch() {
+    static ScratchDir dir;
+    return dir;
+}
+
+void Settle() {
+    QCoreApplication::processEvents();
+}
+
+// One shown window for the whole run, with its own settings folder so that
+// the first-start greeting does not appear. It must go before the application.
+std::unique_ptr<TQMMainForm>& TheWindow() {
+    static std::unique_ptr<TQMMainForm> form;
+    return form;
+}
+
+TQMMainForm& Window() {
+    std::unique_ptr<TQMMainForm>& form = TheWindow();
+    if (!form) {
+        const std::filesystem::path config = Scratch().Path() / "config";
+        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        setenv("XDG_DATA_HOME", (Scratch().Path() / "data").c_str(), 1);
+        TEnvOpt().SaveToIni({0, 0}, config / "quillmere" / "quillmere.ini");
+        form = std::make_unique<TQMMainForm>();
+        form->show();
+        Settle();
+    }
+    return *form;
+}
+
+// The window showing a glossary whose category さ holds 100,000 terms, and
+// "A" a few; the glossary file is opened as the user would.
+TQMMainForm& WindowWithBigCategory() {
+    static TQMMainForm& form = []() -> TQMMainForm& {
+        auto glossary = GenerateSingleBinGlossary(kCategoryTerms, kSingleBinCategory);
+        for (const char* name : {"Alpha", "Apple", "Atlas"}) {
+            auto term = std::make_unique<TTerm>(name, "");
+            glossary->Add(term);
+        }
+        const auto file = Scratch().Path() / "category.qmd";
+        SaveGlossaryFile(*glossary, file);
+        TQMMainForm& f = Window();
+        f.OpenGlossary(file);
+        Settle();
+        return f;
+    }();
+    return form;
+}
+
+void BM_SwitchCategory(benchmark::State& state) {
+    TQMMainForm& form = WindowWithBigCategory();
+    for (auto _ : state) {
+        form.IndexButtons[kOtherCategory]->click();
+        Settle();
+        const auto start = Clock::now();
+        form.IndexButtons[kSingleBinCategory]->click();
+        Settle();
+        Record(state, "Window/SwitchCategory/100000", start);
+    }
+    if (form.TermNameList->Count() != static_cast<int>(kCategoryTerms))
+        state.SkipWithError("the category was not listed");
+    state.counters["terms"] = form.TermNameList->Count();
+}
+
+void BM_RelatedJump(benchmark::State& state) {
+    TQMMainForm& form = WindowWithBigCategory();
+    TTermListBin& bin = form.TermList->Bin(kSingleBinCategory);
+    SplitMix64 rng(11);
+    for (auto _ : state) {
+        // A term of the big category names another one far from it.
+        const int from = static_cast<int>(rng.Below(kCategoryTerms));
+        TTerm* target = bin.At(static_cast<int>(rng.Below(kCategoryTerms)));
+        TTerm* source = bin.At(from);
+        source->Related = target->Name + "\r\n";
+        form.IndexButtons[kSingleBinCategory]->click();
+        form.SelectTermName(from);
+        form.TermNameListClick();
+        form.RelatedListBox->SetItemIndex(0);
+        Settle();
+        const auto start = Clock::now();
+        form.RelatedListBoxClick();
+        Settle();
+        Record(state, "Window/RelatedJump/100000", start);
+        if (form.TermList->FindAnywhere(target->Name) != form.SelectedTerm())
+            state.SkipWithError("the jump did not reach the term");
+    }
+}
+
+void BM_OpenGlossary(benchmark::State& state) {
+    static const std::filesystem::path file = [] {
+        const auto path = Scratch().Path() / "open.qmd";
+        SaveGlossaryFile(*GenerateGlossary(kOpenTerms), path);
+        return path;
+    }();
+    TQMMainForm& form = Window();
+    for (auto _ : state) {
+        form.SetGlossary(std::make_unique<TTermList>()); // the previous one freed untimed
+        form.HistoryList->Clear();
+        Settle();
+        const auto start = Clock::now();
+        form.OpenGlossary(file);
+        Settle();
+        Record(state, "Window/OpenGlossary/1000000", start);
+    }
+    if (form.TermList->Count() != static_cast<int>(kOpenTerms))
+        state.SkipWithError("the glossary was not opened");
+}
+
+// --- summary ---
+
+bool PrintSummary() {
+    struct Row {
+        const char* label;
+        const char* name;
+        double limit; // seconds
+    };
+    const Row rows[] = {
+        {"switch to a category of 100,000 terms", "Window/SwitchCategory/100000", 0.1},
+        {"jump to a related term in it", "Window/RelatedJump/100000", 0.1},
+        {"open a glossary of 1,000,000 terms", "Window/OpenGlossary/1000000", 2.0},
+    };
+    bool allMet = true;
+    std::printf("\nSummary (window offscreen; median and slowest of the iterations)\n");
+    for (const Row& row : rows) {
+        std::vector<double> v = Samples()[row.name];
+        std::sort(v.begin(), v.end());
+        const bool measured = !v.empty();
+        const double median = !measured      ? 0
+                              : v.size() % 2 ? v[v.size() / 2]
+                                             : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+        const bool met = measured && median <= row.limit;
+        allMet = allMet && met;
+        std::printf("%-40s %9.1f ms %9.1f ms  <= %.0f ms: %s\n", row.label, median * 1e3,
+                    measured ? v.back() * 1e3 : 0.0, row.limit * 1e3,
+                    !measured ? "not measured"
+                    : met     ? "met"
+                              : "MISSED");
+    }
+    std::printf("targets: %s\n", allMet ? "all met" : "MISSED (see above)");
+    return allMet;
+}
+
+void Register() {
+    benchmark::RegisterBenchmark("Window/SwitchCategory/100000", BM_SwitchCategory)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(20);
+    benchmark::RegisterBenchmark("Window/RelatedJump/100000", BM_RelatedJump)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(20);
+    benchmark::RegisterBenchmark("Window/OpenGlossary/1000000", BM_OpenGlossary)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+}
+
+} // namespace
+
+} // namespace qm::bench
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    qm::bench::Register();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    const bool met = qm::bench::PrintSummary();
+    qm::bench::TheWindow().reset();
+    benchmark::Shutdown();
+    return met ? 0 : 3;
+}
