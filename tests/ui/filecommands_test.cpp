@@ -25,7 +25,7 @@ using qm::test::WriteGlossary;
 
 namespace {
 
-constexpr int kA = 1, kB = 2;
+constexpr int kB = 2;
 
 const QString kFilter =
     QStringLiteral("Quillmere用語集（*.qmd）|*.qmd|HTMLﾌｧｲﾙ（*.html;*.htm）|*.html;*.htm");
