@@ -1,0 +1,93 @@
+#!/bin/sh
+# Installs the build into a temporary prefix and checks the result.
+# Usage: install_test.sh CMAKE BUILD_DIR HELPCHECK
+set -eu
+cmake=$1 build=$2 helpcheck=$3
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/quillmere-install.XXXXXX")
+manifest=$build/install_manifest.txt
+# Installing rewrites the build's install_manifest.txt, which an uninstall of a
+# real installation reads: keep it as it was.
+had_manifest=false
+if [ -f "$manifest" ]; then
+    cp -p "$manifest" "$work/manifest.saved"
+    had_manifest=true
+fi
+restore() {
+    if $had_manifest; then
+        cp -p "$work/manifest.saved" "$manifest"
+    else
+        rm -f "$manifest"
+    fi
+    rm -rf "$work"
+}
+trap restore EXIT INT TERM
+fail() {
+    echo "install_test: $*" >&2
+    exit 1
+}
+
+prefix=$work/prefix
+"$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
+    { cat "$work/install.log" >&2; fail "cmake --install failed"; }
+
+for file in bin/quillmere bin/quillmere-cli \
+    share/quillmere/help/quillmere.html share/quillmere/sample.qmd \
+    share/icons/hicolor/scalable/apps/quillmere.svg \
+    share/icons/hicolor/scalable/mimetypes/application-x-quillmere.svg \
+    share/applications/quillmere.desktop share/mime/packages/quillmere.xml; do
+    [ -f "$prefix/$file" ] || fail "not installed: $file"
+done
+[ -x "$prefix/bin/quillmere" ] && [ -x "$prefix/bin/quillmere-cli" ] || fail "programs not executable"
+
+desktop-file-validate "$prefix/share/applications/quillmere.desktop" ||
+    fail "desktop-file-validate refuses the desktop entry"
+grep -qx 'Exec=quillmere %f' "$prefix/share/applications/quillmere.desktop" || fail "Exec line"
+grep -qx 'MimeType=application/x-quillmere;' "$prefix/share/applications/quillmere.desktop" ||
+    fail "MimeType line"
+
+# The MIME database accepts the package and files *.qmd under our type.
+mkdir -p "$work/mime/packages"
+cp "$prefix/share/mime/packages/quillmere.xml" "$work/mime/packages/"
+update-mime-database "$work/mime" >"$work/mime.log" 2>&1 || { cat "$work/mime.log" >&2; fail "update-mime-database"; }
+grep -q '^application/x-quillmere:\*\.qmd$' "$work/mime/globs" || fail "*.qmd is not application/x-quillmere"
+if grep -qiE 'error|warning|invalid' "$work/mime.log"; then
+    cat "$work/mime.log" >&2
+    fail "update-mime-database complained"
+fi
+
+# The installed command-line tool reads the installed sample.
+"$prefix/bin/quillmere-cli" check "$prefix/share/quillmere/sample.qmd" >/dev/null ||
+    fail "quillmere-cli check on the installed sample"
+
+# The help page the installed program finds, at every context.
+"$helpcheck" "$prefix/bin/quillmere" "$prefix" || fail "help page"
+
+# The installed program starts on a glossary and keeps running until stopped.
+# A settings file is there, so no greeting waits for an answer.
+mkdir -p "$XDG_CONFIG_HOME/quillmere"
+printf '[Action Config]\r\nOpenBrowser=1\r\n' >"$XDG_CONFIG_HOME/quillmere/quillmere.ini"
+status=0
+QT_QPA_PLATFORM=offscreen timeout 3 "$prefix/bin/quillmere" "$prefix/share/quillmere/sample.qmd" \
+    >"$work/run.log" 2>&1 || status=$?
+[ "$status" -eq 124 ] || { cat "$work/run.log" >&2; fail "quillmere ended with status $status"; }
+
+# With a virtual X display, the window's title shows that the glossary was opened
+# (the platform may add the program's name after it).
+if command -v xvfb-run >/dev/null && command -v xwininfo >/dev/null; then
+    XDG_RUNTIME_DIR=$work/runtime
+    mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+    export XDG_RUNTIME_DIR
+    title="Quillmere - $prefix/share/quillmere/sample.qmd"
+    QT_QPA_PLATFORM=xcb xvfb-run -a sh -c '
+        "$1" "$2" & pid=$!
+        tries=0
+        until xwininfo -root -tree 2>/dev/null | grep -qF "\"$3"; do
+            tries=$((tries + 1))
+            [ $tries -lt 150 ] || { kill $pid; exit 1; }
+            sleep 0.2
+        done
+        kill $pid' sh "$prefix/bin/quillmere" "$prefix/share/quillmere/sample.qmd" "$title" \
+        >"$work/x.log" 2>&1 || { cat "$work/x.log" >&2; fail "no window titled: $title"; }
+fi
+echo "install_test: installed and checked under $prefix"

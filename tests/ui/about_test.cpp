@@ -1,0 +1,127 @@
+#include "platform/icons.h"
+#include "settings/envopt.h"
+#include "tests/platform/guitest.h"
+#include "ui/about.h"
+#include "ui/qmmain.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+using namespace qm;
+using qm::test::FreshXdg;
+using qm::test::WhenModalShown;
+
+namespace {
+
+// Takes the addresses the desktop is asked to open.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    UrlCatcher() {
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "Open");
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "Open");
+    }
+    ~UrlCatcher() override {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    }
+    QList<QUrl> urls;
+public slots:
+    void Open(const QUrl& url) { urls << url; }
+};
+
+std::unique_ptr<TQMMainForm> StartForm(const FreshXdg& xdg) {
+    std::filesystem::create_directories(xdg.SettingsFile().parent_path());
+    TEnvOpt().SaveToIni({0, 0}, xdg.SettingsFile());
+    return std::make_unique<TQMMainForm>();
+}
+
+} // namespace
+
+class AboutTest : public QObject {
+    Q_OBJECT
+private slots:
+    void theBoxAsDrawn() {
+        TAboutBox box;
+        QCOMPARE(box.windowTitle(), QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
+        QCOMPARE(box.size(), QSize(257, 165));
+        QCOMPARE(box.minimumSize(), box.maximumSize());
+        QCOMPARE(box.Version->text(), QStringLiteral("Version 1.1.0"));
+        QCOMPARE(TAboutBox::VersionText(), QStringLiteral("Version 1.1.0"));
+        QVERIFY(!box.Copyright->text().isEmpty());
+        QCOMPARE(box.Image1->geometry(), QRect(8, 8, 240, 120));
+        QVERIFY(!box.Image1->pixmap().isNull());
+        QCOMPARE(box.Version->pos(), QPoint(164, 76));
+        QCOMPARE(box.Copyright->pos(), QPoint(52, 96));
+        QCOMPARE(box.ProgramIcon->geometry(), QRect(16, 84, 32, 32));
+        QCOMPARE(box.OKButton->geometry(), QRect(91, 136, 75, 25));
+        QCOMPARE(box.OKButton->text(), QStringLiteral("OK"));
+        QVERIFY(box.OKButton->isDefault());
+        // Both labels are sized to their text, on white, and lie on the picture.
+        for (QLabel* label : {box.Version, box.Copyright}) {
+            QCOMPARE(label->size(), label->sizeHint());
+            QVERIFY(label->autoFillBackground());
+            QCOMPARE(label->palette().color(QPalette::Window), QColor(Qt::white));
+            QVERIFY(box.Image1->geometry().contains(label->geometry()));
+        }
+        QVERIFY(box.ProgramIcon->hasScaledContents());
+        QCOMPARE(box.ProgramIcon->pixmap().toImage(), ProgramIcon().pixmap(32, 32).toImage());
+    }
+
+    void theMainWindowsFontIsTheBoxs() {
+        QWidget owner;
+        QFont font = owner.font();
+        font.setPixelSize(17);
+        owner.setFont(font);
+        TAboutBox box(&owner);
+        QCOMPARE(box.font().pixelSize(), 17);
+    }
+
+    // Each opening is a new box, gone when it closes; Enter closes it.
+    void enterClosesEachOfTwoSeparateBoxes() {
+        FreshXdg xdg;
+        auto form = StartForm(xdg);
+        for (int opening = 0; opening < 2; ++opening) {
+            QPointer<TAboutBox> seen;
+            int result = -1;
+            WhenModalShown<TAboutBox>([&](TAboutBox* box) {
+                seen = box;
+                QCOMPARE(box->parentWidget(), static_cast<QWidget*>(form.get()));
+                QTest::keyClick(box, Qt::Key_Return);
+                result = box->result();
+            });
+            form->AboutMenu->trigger();
+            QCOMPARE(result, int(QDialog::Accepted));
+            QVERIFY(seen.isNull());
+        }
+    }
+
+    void theWebPagesOpenTheirAddresses_data() {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("latest information") << "NewestInfoMenu" << kNewestInfoAddress;
+        QTest::newRow("support board") << "SupportConferenceMenu" << kSupportConferenceAddress;
+    }
+    void theWebPagesOpenTheirAddresses() {
+        QFETCH(QString, menu);
+        QFETCH(QString, address);
+        FreshXdg xdg;
+        auto form = StartForm(xdg);
+        const QString title = form->windowTitle();
+        const QString status = form->StatusPanel1->text();
+        UrlCatcher catcher;
+        form->findChild<QAction*>(menu)->trigger();
+        QCOMPARE(catcher.urls, (QList<QUrl>{QUrl(address)}));
+        QVERIFY(QUrl(address).isValid());
+        QCOMPARE(form->windowTitle(), title);
+        QCOMPARE(form->StatusPanel1->text(), status);
+        QCOMPARE(form->CurrentCategory, 0);
+    }
+};
+
+QTEST_MAIN(AboutTest)
+#include "about_test.moc"

@@ -1,0 +1,616 @@
+#include "platform/association.h"
+#include "platform/colordialog.h"
+#include "platform/messagebox.h"
+#include "settings/envopt.h"
+#include "tests/platform/guitest.h"
+#include "ui/qmconfig.h"
+#include "ui/qmmain.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTest>
+#include <fstream>
+#include <iterator>
+
+using namespace qm;
+using qm::test::FreshXdg;
+using qm::test::WhenModalShown;
+
+namespace {
+
+const QString kAssociate = QStringLiteral("qmdﾌｧｲﾙをQuillmereに関連づける");
+const QString kUnassociate = QStringLiteral("qmdﾌｧｲﾙの関連づけを解除する");
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Options in which every frame, every colour and every switch differs from
+// the defaults and from each other.
+TEnvOpt Distinct() {
+    TEnvOpt o;
+    o.AllFrameSame = false;
+    o.HeaderHeight = 35;
+    o.TermlistWidth = 60;
+    for (int i = 0; i < 3; ++i) {
+        THtmlBody& b = o.FrameColor[static_cast<size_t>(i)];
+        b.Strong = 0x010203 + i;
+        b.Text = 0x102030 + i;
+        b.Link = 0x203040 + i;
+        b.Vlink = 0x304050 + i;
+        b.Bgcolor = 0x405060 + i;
+    }
+    o.FrameColor[2].Vlink = -1; // a value the file may hold: its high byte must survive
+    o.OpenBrowser = false;
+    o.VerifySave = true;
+    o.SaveWinPos = true;
+    o.AutoDualLink = false;
+    o.RelatedClickAdd = false;
+    o.EachIndex = true;
+    o.ShowLastModified = false;
+    o.ShowNullLabel = false;
+    o.AtoZ = true;
+    o.AtoN = true;
+    o.SpellNameLabel = true;
+    o.NotShowReading = true;
+    o.NotShowSpell = true;
+    o.TeleTypeIndex = true;
+    return o;
+}
+
+TEnvOpt Shown(const TQMConfigDlg& dialog) {
+    TEnvOpt o;
+    dialog.SaveToEnvOpt(o);
+    return o;
+}
+
+QLineEdit* EditOf(QSpinBox* spin) {
+    return spin->findChild<QLineEdit*>();
+}
+
+QPushButton* ColorButton(TQMConfigDlg& d, int which) {
+    return std::array{d.SetStrongBtn, d.SetTextBtn, d.SetLinkBtn, d.SetVlinkBtn,
+                      d.SetBgcolorBtn}[static_cast<size_t>(which)];
+}
+
+// The colour a button sets, in the order of the buttons.
+int32_t& Field(THtmlBody& body, int which) {
+    return *std::array{&body.Strong, &body.Text, &body.Link, &body.Vlink,
+                       &body.Bgcolor}[static_cast<size_t>(which)];
+}
+int32_t Field(const THtmlBody& body, int which) {
+    return Field(const_cast<THtmlBody&>(body), which);
+}
+
+// The main window on a given settings file (no greeting).
+class Fixture {
+public:
+    explicit Fixture(const std::string& settings) {
+        WriteFile(xdg.SettingsFile(), settings);
+        form = std::make_unique<TQMMainForm>();
+        form->move(40, 30);
+    }
+    FreshXdg xdg;
+    std::unique_ptr<TQMMainForm> form;
+};
+
+void AddCheckBoxRow(const char* name, const char* caption, const char* box) {
+    QTest::newRow(name) << QString::fromLatin1(name) << QString::fromUtf8(caption)
+                        << QString::fromLatin1(box);
+}
+
+} // namespace
+
+class ConfigDlgTest : public QObject {
+    Q_OBJECT
+private slots:
+    // --- The form ---
+
+    void theDialogAsDrawn() {
+        TQMConfigDlg d;
+        QCOMPARE(d.windowTitle(), QStringLiteral("オプション"));
+        QCOMPARE(d.HelpContext, 11);
+        QCOMPARE(d.size(), d.minimumSize());
+        QCOMPARE(d.size(), d.maximumSize());
+        QCOMPARE(d.PageControl->count(), 2);
+        QCOMPARE(d.PageControl->tabText(0), QStringLiteral("HTML配色(&H) "));
+        QCOMPARE(d.PageControl->tabText(1), QStringLiteral("詳細設定(&D) "));
+        QCOMPARE(d.PageControl->currentWidget(), d.FrameSheet);
+        QCOMPARE(d.DefaultBtn->text(), QStringLiteral("ﾃﾞﾌｫﾙﾄに戻す"));
+        QCOMPARE(d.OKBtn->text(), QStringLiteral("OK"));
+        QVERIFY(d.OKBtn->isDefault());
+        QCOMPARE(d.CancelBtn->text(), QStringLiteral("キャンセル"));
+        QCOMPARE(d.HelpBtn->text(), QStringLiteral("ヘルプ(&H)"));
+        QVERIFY(!d.DefaultBtn->isDefault() && !d.DefaultBtn->autoDefault());
+        QVERIFY(d.DefaultBtn->parentWidget() == &d); // on both pages
+
+        QCOMPARE(d.FrameRadio->ItemIndex(), 0);
+        QStringList choices;
+        for (QAbstractButton* b : d.FrameRadio->Buttons->buttons())
+            choices << b->text();
+        QCOMPARE(choices, (QStringList{"見出し", "用語リスト", "本文"}));
+        QCOMPARE(d.AllFrameSameChkBox->text(), QStringLiteral("全フレーム共通  "));
+        QVERIFY(!d.FrameRadio->isAncestorOf(d.AllFrameSameChkBox));
+        QVERIFY(d.FrameRadio->geometry().contains(d.AllFrameSameChkBox->geometry().center() +
+                                                  QPoint(0, 1)));
+        QCOMPARE(d.HeaderLabel->text(), QStringLiteral("見出し領域"));
+        QCOMPARE(d.TermListLabel->text(), QStringLiteral("用語リスト領域"));
+        QCOMPARE(d.HeaderPercentLabel->text(), QStringLiteral("%"));
+        QCOMPARE(d.TermListPercentLabel->text(), QStringLiteral("%"));
+        for (TCSpinEdit* spin : {d.HeaderSpin, d.TermListSpin}) {
+            QCOMPARE(spin->minimum(), 0);
+            QCOMPARE(spin->maximum(), 100);
+            QCOMPARE(spin->singleStep(), 1);
+            QCOMPARE(spin->value(), 20);
+        }
+    }
+
+    void theColourButtons_data() {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("tooltip");
+        QTest::newRow("strong") << 0 << "SetStrongBtn"
+                                << "強調"
+                                << "強調する文字（タイトル・用語）の色を設定します";
+        QTest::newRow("text") << 1 << "SetTextBtn"
+                              << "TEXT"
+                              << "本文の文字色を設定します";
+        QTest::newRow("link") << 2 << "SetLinkBtn"
+                              << "LINK"
+                              << "未訪問リンクの文字色を設定します";
+        QTest::newRow("vlink") << 3 << "SetVlinkBtn"
+                               << "VLINK"
+                               << "訪れたリンクの文字色を設定します";
+        QTest::newRow("bgcolor") << 4 << "SetBgcolorBtn"
+                                 << "BGCOLOR"
+                                 << "フレームの背景色を設定します";
+    }
+    void theColourButtons() {
+        QFETCH(int, which);
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QString, tooltip);
+        TQMConfigDlg d;
+        QPushButton* button = ColorButton(d, which);
+        QCOMPARE(button->objectName(), name);
+        QCOMPARE(button->text(), caption);
+        QCOMPARE(button->toolTip(), tooltip);
+    }
+
+    void thePreviewElementsAreCollectedByName() {
+        TQMConfigDlg d;
+        QCOMPARE(d.FramePanel0->size(), QSize(209, 149));
+        QCOMPARE(d.FramePanel0->frameShadow(), QFrame::Raised);
+        QCOMPARE(d.FramePanel0->lineWidth(), 1);
+        const std::array<QFrame*, 3> panels{d.FramePanel1, d.FramePanel2, d.FramePanel3};
+        for (int i = 0; i < 3; ++i) {
+            const auto at = static_cast<size_t>(i);
+            const QString digit = QString::number(i + 1);
+            QCOMPARE(d.FramePanels[at], panels[at]);
+            QCOMPARE(d.StrongLabels[at]->objectName(), QStringLiteral("StrongLabel") + digit);
+            QCOMPARE(d.TextLabels[at]->objectName(), QStringLiteral("TextLabel") + digit);
+            QCOMPARE(d.LinkLabels[at]->objectName(), QStringLiteral("LinkLabel") + digit);
+            QCOMPARE(d.VlinkLabels[at]->objectName(), QStringLiteral("VlinkLabel") + digit);
+            for (QLabel* label :
+                 {d.StrongLabels[at], d.TextLabels[at], d.LinkLabels[at], d.VlinkLabels[at]}) {
+                QCOMPARE(label->parentWidget(), panels[at]);
+            }
+            QCOMPARE(d.StrongLabels[at]->text(), QStringLiteral("強調"));
+            QVERIFY(d.StrongLabels[at]->font().bold());
+            QCOMPARE(d.StrongLabels[at]->font().pixelSize(), 15);
+            QCOMPARE(d.TextLabels[at]->text(), QStringLiteral("TEXT"));
+            QCOMPARE(d.LinkLabels[at]->text(), QStringLiteral("LINK"));
+            QVERIFY(d.LinkLabels[at]->font().underline());
+            QCOMPARE(d.VlinkLabels[at]->text(), QStringLiteral("VLINK"));
+            QVERIFY(d.VlinkLabels[at]->font().underline());
+        }
+        QCOMPARE(d.FramePanel2->parentWidget(), d.BottomPanel);
+        QCOMPARE(d.FramePanel3->parentWidget(), d.BottomPanel);
+        // Side by side in the header strip, one below the other below it.
+        QCOMPARE(d.TextLabels[0]->y() - d.StrongLabels[0]->y(), 3);
+        QVERIFY(d.LinkLabels[0]->x() > d.TextLabels[0]->x());
+        QVERIFY(d.LinkLabels[1]->y() > d.TextLabels[1]->y());
+    }
+
+    void theSwitchesInTheirBoxes_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("box");
+        AddCheckBoxRow("OpenBrowserChkBox", "HTML形式で保存すると同時にブラウザで開く。",
+                       "ActConfigScrollBox");
+        AddCheckBoxRow("VerifySaveChkBox", "HTMLファイルの上書き保存を確認する。",
+                       "ActConfigScrollBox");
+        AddCheckBoxRow("SaveWinPosChkBox", "ウインドウ位置を保存する。", "ActConfigScrollBox");
+        AddCheckBoxRow("AutoDualLinkChkBox", "関連用語を自動的に相互に関連付ける。",
+                       "ActConfigScrollBox");
+        AddCheckBoxRow("RelatedClickAddChkBox", "未登録用語クリックで用語追加ダイアログを開く。",
+                       "ActConfigScrollBox");
+        AddCheckBoxRow("ShowNullLabelChkBox", "用語が登録されてないインデックスも表示する。",
+                       "HtmlConfigScrollBox");
+        AddCheckBoxRow("ShowLastModifiedChkBox", "最終更新日を表示する。", "HtmlConfigScrollBox");
+        AddCheckBoxRow("EachIndexChkBox", "インデックス別にファイル保存する。",
+                       "HtmlConfigScrollBox");
+        AddCheckBoxRow("AtoZChkBox", "アルファベットの[A-Z]をまとめて表示。",
+                       "HtmlConfigScrollBox");
+        AddCheckBoxRow("AtoNChkBox", "五十音の[あ-ん]をまとめて表示。", "HtmlConfigScrollBox");
+        AddCheckBoxRow("SpellNameLabelChkBox", "「スペル」をNAMEラベルにする。",
+                       "HtmlConfigScrollBox");
+        AddCheckBoxRow("NotShowReadingChkBox", "「読み」を表示しない。", "HtmlConfigScrollBox");
+        AddCheckBoxRow("NotShowSpellChkBox", "「スペル」を表示しない。", "HtmlConfigScrollBox");
+        AddCheckBoxRow("TeleTypeIndexChkBox", "インデックスを等幅フォントにする。",
+                       "HtmlConfigScrollBox");
+    }
+    void theSwitchesInTheirBoxes() {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QString, box);
+        TQMConfigDlg d;
+        auto* check = d.findChild<QCheckBox*>(name);
+        QVERIFY(check);
+        QCOMPARE(check->text(), caption);
+        auto* area = d.findChild<QScrollArea*>(box);
+        QVERIFY(area && area->widget()->isAncestorOf(check));
+        QCOMPARE(!check->isHidden(), name != QStringLiteral("EachIndexChkBox"));
+        QCOMPARE(check->isEnabled(), name != QStringLiteral("EachIndexChkBox"));
+    }
+
+    void theSwitchesStandInTheirOrderAndTheHtmlBoxScrolls() {
+        TQMConfigDlg d;
+        d.PageControl->setCurrentIndex(1);
+        d.show();
+        const auto tops = [](QScrollArea* area) {
+            QList<int> ys;
+            for (QCheckBox* c : area->widget()->findChildren<QCheckBox*>()) {
+                if (c->isVisible())
+                    ys << c->y();
+            }
+            return ys;
+        };
+        const QList<int> act = tops(d.ActConfigScrollBox);
+        QCOMPARE(act.size(), 5);
+        QVERIFY(std::is_sorted(act.begin(), act.end()));
+        QCOMPARE(d.ActConfigScrollBox->verticalScrollBar()->maximum(), 0);
+        QVERIFY(d.ShowNullLabelChkBox->y() < d.ShowLastModifiedChkBox->y());
+        QVERIFY(d.ShowLastModifiedChkBox->y() < d.AtoZChkBox->y());
+        QVERIFY(d.NotShowSpellChkBox->y() < d.TeleTypeIndexChkBox->y());
+        QVERIFY(d.HtmlConfigScrollBox->verticalScrollBar()->maximum() > 0);
+        QVERIFY(d.RelateQMD->isVisible());
+    }
+
+    // --- Filling and reading ---
+
+    void loadAndSaveCarryEveryOption() {
+        TQMConfigDlg d;
+        const TEnvOpt options = Distinct();
+        d.LoadFromEnvOpt(options);
+        QVERIFY(Shown(d) == options);
+        QCOMPARE(d.VlinkColor(2), -1);
+        QCOMPARE(d.VlinkLabels[2]->palette().color(QPalette::WindowText), QColor(255, 255, 255));
+        QCOMPARE(d.LinkLabels[1]->palette().color(QPalette::WindowText),
+                 ColorRefToQColor(0x203041));
+        QCOMPARE(d.FramePanels[0]->palette().color(QPalette::Window), QColor(0x60, 0x50, 0x40));
+        QVERIFY(d.FrameRadio->isEnabled()); // AllFrameSame off
+        d.LoadFromEnvOpt(TEnvOpt());
+        QVERIFY(Shown(d) == TEnvOpt());
+        QVERIFY(!d.FrameRadio->isEnabled());
+    }
+
+    void colourValuesConvertInOnePlace() {
+        QCOMPARE(ColorRefToQColor(0x0000FF), QColor(255, 0, 0));
+        QCOMPARE(ColorRefToQColor(0x800000), QColor(0, 0, 128));
+        QCOMPARE(QColorToColorRef(QColor(0x12, 0x34, 0x56)), 0x563412);
+        QCOMPARE(QColorToColorRef(ColorRefToQColor(0x00ABCDEF)), 0x00ABCDEF);
+    }
+
+    // --- The preview and the spin boxes ---
+
+    void thePreviewFollowsTheSpins_data() {
+        QTest::addColumn<int>("header");
+        QTest::addColumn<int>("list");
+        QTest::addColumn<int>("headerHeight");
+        QTest::addColumn<int>("listWidth");
+        QTest::newRow("design 20 %") << 20 << 20 << 29 << 41;
+        QTest::newRow("0 collapses") << 0 << 0 << 0 << 0;
+        QTest::newRow("100 fills") << 100 << 100 << 149 << 207;
+        QTest::newRow("truncated") << 33 << 67 << 49 << 138;
+        QTest::newRow("above the range") << 500 << 101 << 149 << 207;
+        QTest::newRow("below the range") << -5 << -1 << 0 << 0;
+    }
+    void thePreviewFollowsTheSpins() {
+        QFETCH(int, header);
+        QFETCH(int, list);
+        QFETCH(int, headerHeight);
+        QFETCH(int, listWidth);
+        TQMConfigDlg d;
+        TEnvOpt options;
+        options.HeaderHeight = header;
+        options.TermlistWidth = list;
+        d.LoadFromEnvOpt(options);
+        QCOMPARE(d.HeaderSpin->value(), std::clamp(header, 0, 100));
+        QCOMPARE(d.TermListSpin->value(), std::clamp(list, 0, 100));
+        QCOMPARE(d.FramePanel1->height(), headerHeight);
+        QCOMPARE(d.FramePanel1->width(), 207);
+        QCOMPARE(d.BottomPanel->width(), 207);
+        QCOMPARE(d.BottomPanel->height(), std::max(0, 147 - headerHeight));
+        QCOMPARE(d.FramePanel2->width(), listWidth);
+        QCOMPARE(d.FramePanel3->width(), 207 - listWidth);
+        QCOMPARE(d.FramePanel3->x(), listWidth);
+        QCOMPARE(d.FramePanel2->height(), d.BottomPanel->height());
+    }
+
+    void aSpinHoldingNoNumberReadsAsZero() {
+        TQMConfigDlg d;
+        d.show();
+        QLineEdit* edit = EditOf(d.HeaderSpin);
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QVERIFY(edit->text().isEmpty());
+        QCOMPARE(d.HeaderSpin->value(), 0);
+        QCOMPARE(d.FramePanel1->height(), 0);
+        QCOMPARE(Shown(d).HeaderHeight, 0);
+        // Typed digits act as the user types them.
+        QTest::keyClicks(edit, QStringLiteral("50"));
+        QCOMPARE(d.FramePanel1->height(), 74);
+        QCOMPARE(Shown(d).HeaderHeight, 50);
+    }
+
+    // --- The colour buttons ---
+
+    void aButtonSetsTheChosenFramesElement_data() {
+        QTest::addColumn<int>("which");
+        int which = 0;
+        for (const char* name : {"strong", "text", "link", "vlink", "bgcolor"})
+            QTest::newRow(name) << which++;
+    }
+    void aButtonSetsTheChosenFramesElement() {
+        QFETCH(int, which);
+        TQMConfigDlg d;
+        const TEnvOpt before = Distinct();
+        d.LoadFromEnvOpt(before);
+        d.FrameRadio->SetItemIndex(1);
+        ScriptedColorDialogs chooser;
+        chooser.Then(QColor(0x11, 0x22, 0x33));
+        ColorButton(d, which)->click();
+        QCOMPARE(chooser.Calls().size(), size_t(1));
+        QCOMPARE(chooser.Calls()[0].Initial, ColorRefToQColor(Field(before.FrameColor[1], which)));
+        TEnvOpt expected = before;
+        Field(expected.FrameColor[1], which) = 0x332211;
+        QVERIFY(Shown(d) == expected);
+
+        chooser.Then(std::nullopt); // cancelled: nothing changes
+        ColorButton(d, which)->click();
+        QVERIFY(Shown(d) == expected);
+        QCOMPARE(chooser.Unexpected(), size_t(0));
+    }
+
+    void allFramesWithLinkStartsFromTheHeaderAndSetsAllThree() {
+        TQMConfigDlg d;
+        TEnvOpt before = Distinct();
+        before.AllFrameSame = true;
+        d.LoadFromEnvOpt(before);
+        QVERIFY(!d.FrameRadio->isEnabled());
+        QVERIFY(d.AllFrameSameChkBox->isEnabled());
+        d.FrameRadio->SetItemIndex(2); // "本文", in the disabled group
+        ScriptedColorDialogs chooser;
+        chooser.Then(QColor(0xAA, 0xBB, 0xCC));
+        d.SetLinkBtn->click();
+        QCOMPARE(chooser.Calls().size(), size_t(1));
+        QCOMPARE(chooser.Calls()[0].Initial, ColorRefToQColor(before.FrameColor[0].Link));
+        TEnvOpt expected = before;
+        for (THtmlBody& body : expected.FrameColor)
+            body.Link = 0xCCBBAA;
+        QVERIFY(Shown(d) == expected); // only the link colours are made equal
+        QCOMPARE(d.FrameRadio->ItemIndex(), 2);
+    }
+
+    void tickingAllFramesAloneCopiesNoColour() {
+        TQMConfigDlg d;
+        const TEnvOpt before = Distinct();
+        d.LoadFromEnvOpt(before);
+        QVERIFY(d.FrameRadio->isEnabled());
+        d.AllFrameSameChkBox->click();
+        QVERIFY(d.AllFrameSameChkBox->isChecked());
+        QVERIFY(!d.FrameRadio->isEnabled());
+        TEnvOpt expected = before;
+        expected.AllFrameSame = true;
+        QVERIFY(Shown(d) == expected);
+        QVERIFY(!(Shown(d).FrameColor[0] == Shown(d).FrameColor[1]));
+        d.AllFrameSameChkBox->click();
+        QVERIFY(d.FrameRadio->isEnabled());
+    }
+
+    // --- Defaults ---
+
+    void defaultsRestoreOnlyThePageShowing_data() {
+        QTest::addColumn<int>("page");
+        QTest::newRow("HTML配色") << 0;
+        QTest::newRow("詳細設定") << 1;
+    }
+    void defaultsRestoreOnlyThePageShowing() {
+        QFETCH(int, page);
+        TQMConfigDlg d;
+        const TEnvOpt before = Distinct();
+        d.LoadFromEnvOpt(before);
+        d.FrameRadio->SetItemIndex(2);
+        d.PageControl->setCurrentIndex(page);
+        d.DefaultBtn->click();
+        TEnvOpt expected = before;
+        if (page == 0)
+            expected.SetFrameDefaults();
+        else
+            expected.SetOptionDefaults();
+        QVERIFY(Shown(d) == expected);
+        QCOMPARE(d.FrameRadio->ItemIndex(), 2);
+        if (page == 0) {
+            QCOMPARE(d.HeaderSpin->value(), 20);
+            QCOMPARE(d.TermListSpin->value(), 20);
+            QVERIFY(d.AllFrameSameChkBox->isChecked());
+            QVERIFY(!d.FrameRadio->isEnabled());
+            QCOMPARE(d.FramePanel1->height(), 29);
+            QCOMPARE(d.LinkColor(2), 0xFF0000);
+        } else {
+            int on = 0;
+            for (QCheckBox* c : d.OptionSheet->findChildren<QCheckBox*>())
+                on += c->isChecked() ? 1 : 0;
+            QCOMPARE(on, 5);
+            QVERIFY(!d.EachIndexChkBox->isChecked());
+            QCOMPARE(d.HeaderSpin->value(), 35);
+        }
+    }
+
+    // --- The association button ---
+
+    void relateTwiceReturnsToTheStart_data() {
+        QTest::addColumn<bool>("associated");
+        QTest::newRow("from not associated") << false;
+        QTest::newRow("from associated") << true;
+    }
+    void relateTwiceReturnsToTheStart() {
+        QFETCH(bool, associated);
+        FreshXdg xdg;
+        if (associated)
+            RegisterAssociation();
+        TQMConfigDlg d;
+        d.Associated = IsAssociated();
+        QCOMPARE(d.Associated, associated);
+        d.show();
+        QCOMPARE(d.RelateQMD->text(), associated ? kUnassociate : kAssociate);
+        d.RelateQMD->click();
+        QCOMPARE(d.Associated, !associated);
+        QCOMPARE(IsAssociated(), !associated);
+        QCOMPARE(d.RelateQMD->text(), associated ? kAssociate : kUnassociate);
+        d.RelateQMD->click();
+        QCOMPARE(d.Associated, associated);
+        QCOMPARE(IsAssociated(), associated);
+        QCOMPARE(d.RelateQMD->text(), associated ? kUnassociate : kAssociate);
+    }
+
+    void aFailedAssociationKeepsTheNewFlagAndTheOldCaption() {
+        FreshXdg xdg;
+        const std::filesystem::path blocker = xdg.File("not-a-folder");
+        WriteFile(blocker, "x");
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString((blocker / "data").string()));
+        TQMConfigDlg d;
+        d.show();
+        ScriptedMessageBoxes boxes;
+        boxes.Then(IDOK);
+        d.RelateQMD->click();
+        QCOMPARE(boxes.Calls().size(), size_t(1));
+        QVERIFY(boxes.Calls()[0].Text.contains(QStringLiteral("not-a-folder")));
+        QVERIFY(d.Associated);
+        QCOMPARE(d.RelateQMD->text(), kAssociate);
+    }
+
+    // --- The Options command ---
+
+    void okWithoutChangeRewritesTheFileWithTheSizesClamped() {
+        Fixture f("[Frame Format Config]\r\nHeaderHeight=500\r\nTermlistWidth=-5\r\n"
+                  "[Action Config]\r\nVerifySave=1\r\n");
+        QCOMPARE(f.form->EnvOpt->HeaderHeight, 500);
+        ScriptedMessageBoxes boxes;
+        bool shown = false;
+        WhenModalShown<TQMConfigDlg>([&](TQMConfigDlg* d) {
+            shown = true;
+            QTest::keyClick(d, Qt::Key_Return); // OK is the default button
+        });
+        f.form->OptionMenu->trigger();
+        QVERIFY(shown);
+        QVERIFY(boxes.Calls().empty());
+        TEnvOpt expected;
+        expected.HeaderHeight = 100;
+        expected.TermlistWidth = 0;
+        expected.VerifySave = true;
+        QVERIFY(*f.form->EnvOpt == expected);
+        TEnvOpt written;
+        written.LoadFromIni(f.xdg.SettingsFile());
+        QVERIFY(written == expected);
+        const std::string text = ReadFile(f.xdg.SettingsFile());
+        QVERIFY(text.find("HeaderHeight=100\r\n") != std::string::npos);
+        QVERIFY(text.find("TermlistWidth=0\r\n") != std::string::npos);
+        const TWindowPos pos = f.form->CurrentWindowPos();
+        QVERIFY(text.find("Top=" + std::to_string(pos.Top) + "\r\n") != std::string::npos);
+        QVERIFY(text.find("Left=" + std::to_string(pos.Left) + "\r\n") != std::string::npos);
+    }
+
+    void cancelAfterChangesStoresNothing_data() {
+        QTest::addColumn<bool>("closeBox");
+        QTest::newRow("Cancel button") << false;
+        QTest::newRow("Esc") << true;
+    }
+    void cancelAfterChangesStoresNothing() {
+        QFETCH(bool, closeBox);
+        Fixture f("[Action Config]\r\nOpenBrowser=0\r\n");
+        const TEnvOpt before = *f.form->EnvOpt;
+        const std::string file = ReadFile(f.xdg.SettingsFile());
+        ScriptedColorDialogs chooser;
+        chooser.Then(QColor(1, 2, 3));
+        WhenModalShown<TQMConfigDlg>([&](TQMConfigDlg* d) {
+            d->SetBgcolorBtn->click();
+            d->HeaderSpin->setValue(70);
+            d->TermListSpin->setValue(5);
+            d->AtoZChkBox->setChecked(true);
+            d->OpenBrowserChkBox->setChecked(true);
+            if (closeBox)
+                QTest::keyClick(d, Qt::Key_Escape);
+            else
+                d->CancelBtn->click();
+        });
+        f.form->OptionMenuClick();
+        QCOMPARE(chooser.Calls().size(), size_t(1));
+        QVERIFY(*f.form->EnvOpt == before);
+        QCOMPARE(ReadFile(f.xdg.SettingsFile()), file);
+    }
+
+    void okStoresTheChangesAndTheDialogStartsFromTheLiveOptions() {
+        Fixture f("[Html Config]\r\nEachIndex=1\r\n");
+        RegisterAssociation();
+        bool associated = false;
+        TEnvOpt loaded;
+        WhenModalShown<TQMConfigDlg>([&](TQMConfigDlg* d) {
+            associated = d->Associated;
+            loaded = Shown(*d);
+            d->PageControl->setCurrentIndex(1);
+            d->NotShowSpellChkBox->setChecked(true);
+            d->OKBtn->click();
+        });
+        f.form->OptionMenuClick();
+        QVERIFY(associated);
+        TEnvOpt expected;
+        expected.EachIndex = true; // carried through its hidden box
+        QVERIFY(loaded == expected);
+        expected.NotShowSpell = true;
+        QVERIFY(*f.form->EnvOpt == expected);
+        TEnvOpt written;
+        written.LoadFromIni(f.xdg.SettingsFile());
+        QVERIFY(written == expected);
+    }
+
+    void theAssociationIsNotUndoneByCancel() {
+        Fixture f("");
+        QVERIFY(!IsAssociated());
+        WhenModalShown<TQMConfigDlg>([](TQMConfigDlg* d) {
+            QCOMPARE(d->RelateQMD->text(), kAssociate);
+            d->PageControl->setCurrentIndex(1);
+            d->RelateQMD->click();
+            d->CancelBtn->click();
+        });
+        f.form->OptionMenuClick();
+        QVERIFY(IsAssociated());
+    }
+};
+
+QTEST_MAIN(ConfigDlgTest)
+#include "qmconfig_test.moc"
