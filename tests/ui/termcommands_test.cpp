@@ -20,7 +20,7 @@ using namespace qm::test;
 
 namespace {
 
-constexpr int kA = 1, kB = 2, kC = 3, kD = 4, kZ = 26, kKa = 28, kSa = 29;
+constexpr int kA = 1, kD = 4, kZ = 26, kKa = 28, kSa = 29;
 
 const QString kNoCategory = QStringLiteral(
     "用語追加エラー！\r\n「読み」の先頭文字が全角の平仮名またはカタカナでない可能性があります。");
@@ -164,17 +164,22 @@ private slots:
     // A term of no category is refused in the editor, which stays open with
     // what was typed; cancelled then, nothing has changed.
     void aTermOfNoCategoryIsRefusedInTheEditor_data() {
+        QTest::addColumn<bool>("edit");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("reading");
-        QTest::newRow("reading begins with a kanji") << "用語"
-                                                     << "漢字";
-        QTest::newRow("name begins with a blank") << " x"
-                                                  << "";
+        QTest::newRow("add, reading begins with a kanji") << false << "用語"
+                                                          << "漢字";
+        QTest::newRow("add, name begins with a blank") << false << " x"
+                                                       << "";
+        QTest::newRow("edit, reading begins with a kanji") << true << "用語"
+                                                           << "漢字";
     }
     void aTermOfNoCategoryIsRefusedInTheEditor() {
+        QFETCH(bool, edit);
         QFETCH(QString, name);
         QFETCH(QString, reading);
         Window w;
+        TTerm* alpha = w.Find("Alpha");
         ScriptedMessageBoxes boxes;
         EditorScript editor;
         EditorFields kept;
@@ -186,13 +191,16 @@ private slots:
             kept = FieldsOf(d);
             QTest::mouseClick(d.CancelBtn, Qt::LeftButton);
         });
-        QTest::mouseClick(w.form->AddTermToolBtn, Qt::LeftButton);
+        QTest::mouseClick(edit ? w.form->EditTermToolBtn : w.form->AddTermToolBtn, Qt::LeftButton);
         QVERIFY(open);
-        QCOMPARE(kept, (EditorFields{name, reading, {}, {}, {}}));
+        const QStringList related = edit ? QStringList{"Beta"} : QStringList{};
+        QCOMPARE(kept, (EditorFields{name, reading, {}, {}, related}));
         QCOMPARE(boxes.Calls().size(), size_t(1));
         QCOMPARE(boxes.Calls()[0].Text, kNoCategory);
         QCOMPARE(boxes.Calls()[0].Caption, QStringLiteral("警告"));
         QCOMPARE(w.form->TermList->Count(), 7);
+        QCOMPARE(w.Find("Alpha"), alpha);
+        QCOMPARE(w.RelatedOf("Alpha"), QStringList{"Beta"});
         QVERIFY(!w.TitleMarked());
         QCOMPARE(w.form->HistoryList->Items[1], nullptr);
     }
