@@ -12,6 +12,25 @@
 #include <string>
 
 namespace qm {
+namespace {
+
+// After an add or an edit: the term shown and selected in its category, and
+// recorded; left is the category an edited term came from, if another.
+void ShowFiledTerm(TQMMainForm& form, TTerm* term, int left) {
+    form.CurrentCategory = term->IndexCategory();
+    form.PutIndexButtonDown(form.CurrentCategory);
+    form.FillTermNameList(form.CurrentCategory);
+    form.UpdateIndexHint(form.CurrentCategory);
+    if (left != NoCategory && left != form.CurrentCategory)
+        form.UpdateIndexHint(left);
+    form.ShowTerm(term);
+    form.SelectTermName(form.TermList->Bin(form.CurrentCategory).IndexOf(term));
+    form.HistoryList->Push(term);
+    form.UpdateHistoryButtons();
+    form.UpdateTitle(true);
+}
+
+} // namespace
 
 // An edit files the edited version as a new term and then removes the old
 // one, so that it lands at its sorted place, in another category if need be.
@@ -51,23 +70,13 @@ void TQMMainForm::ExecTermDialog(TTermDialogMode mode, TTerm* term) {
         added->CollectReferrers(*TermList);
         added->UpdateMutualLinks(*TermList, oldName, oldRelated);
     }
-    int oldCategory = NoCategory;
+    int left = NoCategory;
     if (old) {
-        oldCategory = old->IndexCategory();
+        left = old->IndexCategory();
         HistoryList->Remove(old);
         TermList->Remove(old);
     }
-    CurrentCategory = added->IndexCategory();
-    PutIndexButtonDown(CurrentCategory);
-    FillTermNameList(CurrentCategory);
-    UpdateIndexHint(CurrentCategory);
-    if (old && oldCategory != CurrentCategory)
-        UpdateIndexHint(oldCategory);
-    ShowTerm(added);
-    SelectTermName(TermList->Bin(CurrentCategory).IndexOf(added));
-    HistoryList->Push(added);
-    UpdateHistoryButtons();
-    UpdateTitle(true);
+    ShowFiledTerm(*this, added, left);
     ShowTotalCount(TermList->Count());
 }
 
