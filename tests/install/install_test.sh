@@ -1,8 +1,8 @@
 #!/bin/sh
 # Installs the build into a temporary prefix and checks the result.
-# Usage: install_test.sh CMAKE BUILD_DIR HELPCHECK
+# Usage: install_test.sh CMAKE BUILD_DIR INSTALL_CHECK
 set -eu
-cmake=$1 build=$2 helpcheck=$3
+cmake=$1 build=$2 check=$3
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quillmere-install.XXXXXX")
 manifest=$build/install_manifest.txt
@@ -60,8 +60,8 @@ fi
 "$prefix/bin/quillmere-cli" check "$prefix/share/quillmere/sample.qmd" >/dev/null ||
     fail "quillmere-cli check on the installed sample"
 
-# The help page the installed program finds, at every context.
-"$helpcheck" "$prefix/bin/quillmere" "$prefix" || fail "help page"
+# The help page the installed program finds, at every context; the MIME package.
+"$check" "$prefix/bin/quillmere" "$prefix" || fail "install_check"
 
 # The installed program starts on a glossary and keeps running until stopped.
 # A settings file is there, so no greeting waits for an answer.

@@ -8,6 +8,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -313,6 +314,30 @@ private slots:
         QCOMPARE(ColorRefToQColor(0x800000), QColor(0, 0, 128));
         QCOMPARE(QColorToColorRef(QColor(0x12, 0x34, 0x56)), 0x563412);
         QCOMPARE(QColorToColorRef(ColorRefToQColor(0x00ABCDEF)), 0x00ABCDEF);
+    }
+
+    // Without a script the real chooser opens, preset; OK gives its colour, Cancel none.
+    void theRealChooserBehindTheSeam_data() {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("OK") << true;
+        QTest::newRow("Cancel") << false;
+    }
+    void theRealChooserBehindTheSeam() {
+        QFETCH(bool, confirm);
+        QColor preset;
+        WhenModalShown<QColorDialog>([&](QColorDialog* chooser) {
+            preset = chooser->currentColor();
+            chooser->setCurrentColor(QColor(0x12, 0x34, 0x56));
+            if (confirm)
+                chooser->accept();
+            else
+                chooser->reject();
+        });
+        const std::optional<QColor> chosen = ChooseColor(QColor(0x80, 0, 0));
+        QCOMPARE(preset, QColor(0x80, 0, 0));
+        QCOMPARE(chosen.has_value(), confirm);
+        if (confirm)
+            QCOMPARE(*chosen, QColor(0x12, 0x34, 0x56));
     }
 
     // --- The preview and the spin boxes ---

@@ -1,14 +1,17 @@
 // Not a test of its own: install_test.sh runs it on an installed program.
 // It asks for the help page exactly as the program does (from the program's
 // path), checks that it is the installed page, and opens it in the help
-// window at every context's anchor.
-// Usage: install_helpcheck <prefix>/bin/quillmere <prefix>
+// window at every context's anchor. It also checks that the installed MIME
+// package says what the per-user association writes.
+// Usage: install_check <prefix>/bin/quillmere <prefix>
+#include "platform/association.h"
 #include "platform/help.h"
 #include "platform/helpwindow.h"
 #include "platform/messagebox.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -27,7 +30,7 @@ bool HasAnchor(const QTextDocument* document, const QString& anchor) {
 }
 
 int Fail(const QString& message) {
-    std::fprintf(stderr, "install_helpcheck: %s\n", message.toLocal8Bit().constData());
+    std::fprintf(stderr, "install_check: %s\n", message.toLocal8Bit().constData());
     return 1;
 }
 
@@ -37,7 +40,7 @@ int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc != 3)
-        return Fail(QStringLiteral("usage: install_helpcheck PROGRAM PREFIX"));
+        return Fail(QStringLiteral("usage: install_check PROGRAM PREFIX"));
     const QString program = QString::fromLocal8Bit(argv[1]);
     const QString expected = QDir::cleanPath(
         QString::fromLocal8Bit(argv[2]) + QStringLiteral("/share/quillmere/help/quillmere.html"));
@@ -59,5 +62,16 @@ int main(int argc, char* argv[]) {
         }
     }
     qm::DestroyHelpWindow();
+
+    // The test runs with private XDG folders, so this touches no real desktop.
+    qm::RegisterAssociation();
+    QFile perUser(qm::CurrentAssociationPaths().MimePackage);
+    QFile installed(QString::fromLocal8Bit(argv[2]) +
+                    QStringLiteral("/share/mime/packages/quillmere.xml"));
+    if (!perUser.open(QIODevice::ReadOnly) || !installed.open(QIODevice::ReadOnly) ||
+        perUser.readAll() != installed.readAll()) {
+        return Fail(QStringLiteral("the installed MIME package differs from the association's"));
+    }
+    qm::UnregisterAssociation();
     return 0;
 }
