@@ -64,7 +64,7 @@ bool BinaryReader::ReadBool(std::string_view field) {
     return b != 0;
 }
 
-std::string BinaryReader::ReadText(std::string_view field) {
+size_t BinaryReader::ReadLength(std::string_view field) {
     uint64_t at = offset_;
     int32_t length = ReadInt32(field);
     if (length < 0)
@@ -74,9 +74,35 @@ std::string BinaryReader::ReadText(std::string_view field) {
         throw FormatError(std::string(field) + "の長さ (" + std::to_string(length) + " バイト) がファイルの残り (" +
                           std::to_string(remaining_) + " バイト) を超えています（" + std::to_string(at) +
                           " バイト目）");
-    std::string text(static_cast<size_t>(length), '\0');
+    return static_cast<size_t>(length);
+}
+
+std::string BinaryReader::ReadText(std::string_view field) {
+    const size_t n = ReadLength(field);
+    if (n <= bufEnd_ - bufPos_) { // the usual case: straight out of the buffer
+        std::string text(buffer_.data() + bufPos_, n);
+        bufPos_ += n;
+        remaining_ -= n;
+        offset_ += n;
+        return text;
+    }
+    std::string text(n, '\0');
     ReadExact(text.data(), text.size(), field);
     return text;
+}
+
+void BinaryReader::AppendText(std::string& out, std::string_view field) {
+    const size_t n = ReadLength(field);
+    if (n <= bufEnd_ - bufPos_) {
+        out.append(buffer_.data() + bufPos_, n);
+        bufPos_ += n;
+        remaining_ -= n;
+        offset_ += n;
+        return;
+    }
+    const size_t at = out.size();
+    out.resize(at + n);
+    ReadExact(out.data() + at, n, field);
 }
 
 BinaryWriter::BinaryWriter(ByteSink& sink) : sink_(sink), buffer_(kBufferSize) {}

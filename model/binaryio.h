@@ -45,11 +45,14 @@ public:
     int32_t ReadInt32(std::string_view field);
     bool ReadBool(std::string_view field);
     std::string ReadText(std::string_view field);
+    // Reads a text and appends its bytes to out.
+    void AppendText(std::string& out, std::string_view field);
     uint64_t Remaining() const { return remaining_; }
     uint64_t Offset() const { return offset_; }
 
 private:
     void ReadExact(char* out, size_t n, std::string_view field);
+    size_t ReadLength(std::string_view field);
     [[noreturn]] void Truncated(std::string_view field) const;
 
     ByteSource& source_;

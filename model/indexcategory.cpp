@@ -86,11 +86,22 @@ int ClassifyKey(std::string_view key) {
     return KanaCategory((b1 << 8) | b2);
 }
 
+namespace {
+bool IsKatakanaUnit(unsigned v) { return v >= 0x8340 && v <= 0x8393 && v != 0x837F; }
+} // namespace
+
+bool HasKatakanaUnit(std::string_view text) {
+    for (size_t i = 0; i + 1 < text.size(); i += 2)
+        if (IsKatakanaUnit((static_cast<unsigned char>(text[i]) << 8) | static_cast<unsigned char>(text[i + 1])))
+            return true;
+    return false;
+}
+
 std::string KatakanaToHiragana(std::string_view text) {
     std::string out(text);
     for (size_t i = 0; i + 1 < out.size(); i += 2) {
         unsigned v = (static_cast<unsigned char>(out[i]) << 8) | static_cast<unsigned char>(out[i + 1]);
-        if (v < 0x8340 || v > 0x8393 || v == 0x837F) continue;
+        if (!IsKatakanaUnit(v)) continue;
         v -= v < 0x837F ? 0xA1 : 0xA2;
         out[i] = static_cast<char>(v >> 8);
         out[i + 1] = static_cast<char>(v & 0xFF);

@@ -27,6 +27,9 @@ int ClassifyKey(std::string_view key);
 // (not on characters: after a single-byte character the units straddle).
 std::string KatakanaToHiragana(std::string_view text);
 
+// Whether KatakanaToHiragana would change the text.
+bool HasKatakanaUnit(std::string_view text);
+
 enum class LabelKind { Caption = 0, Name = 1 };
 
 // Kind 0: the caption ("数", "Ａ"…, "あ"…); kind 1: the anchor label name

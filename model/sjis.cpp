@@ -199,6 +199,12 @@ std::string FoldCase(std::string_view text) {
     return out;
 }
 
+bool FoldCaseChanges(std::string_view text) {
+    bool changes = false;
+    ForEachChar(text, [&](unsigned code, int) { changes = changes || FoldChar(code) != code; });
+    return changes;
+}
+
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false; // folding keeps every character's length
     size_t i = 0;

@@ -22,6 +22,9 @@ constexpr bool IsLeadByte(char b) { return IsLeadByte(static_cast<unsigned char>
 // character is never folded on its own. The result has the input's length.
 std::string FoldCase(std::string_view text);
 
+// Whether FoldCase would change the text.
+bool FoldCaseChanges(std::string_view text);
+
 // Equality "without regard to letter case", by the folding above.
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 

@@ -44,15 +44,16 @@ bool IsWrittenForm(std::string_view text) {
 
 } // namespace
 
-void TTerm::AddRelated(std::string_view name) {
-    if (HasRelated(name)) return;
+bool TTerm::AddRelated(std::string_view name) {
+    if (HasRelated(name)) return false;
     if (IsWrittenForm(Related)) { // the usual case: append, without taking the list apart
         Related.append(name).append("\r\n");
-        return;
+        return true;
     }
     TStringList lines = ReadLines(Related);
     lines.emplace_back(name);
     Related = WriteLines(lines);
+    return true;
 }
 
 void TTerm::RemoveRelated(std::string_view name) {
@@ -115,11 +116,11 @@ void TTerm::WriteTo(BinaryWriter& out) const {
 }
 
 void TTerm::ReadFrom(BinaryReader& in) {
-    Name = in.ReadText("用語名");
-    Reading = in.ReadText("読み");
-    Spell = in.ReadText("スペル");
-    Explanation = in.ReadText("説明");
-    Related = in.ReadText("関連用語");
+    Name = in.ReadText(kTermFieldLabels[0]);
+    Reading = in.ReadText(kTermFieldLabels[1]);
+    Spell = in.ReadText(kTermFieldLabels[2]);
+    Explanation = in.ReadText(kTermFieldLabels[3]);
+    Related = in.ReadText(kTermFieldLabels[4]);
 }
 
 } // namespace qm

@@ -16,6 +16,9 @@ class BinaryReader;
 class BinaryWriter;
 struct TermBlock;
 
+// The five texts of a term record, in file order, as messages name them.
+inline constexpr const char* kTermFieldLabels[5] = {"用語名", "読み", "スペル", "説明", "関連用語"};
+
 class TTerm {
 public:
     std::string Name;        // the term as displayed; identifies it in look-ups
@@ -40,7 +43,7 @@ public:
     int IndexCategory() const;
     bool Equals(const TTerm* other) const;
     bool HasRelated(std::string_view name) const;
-    void AddRelated(std::string_view name);
+    bool AddRelated(std::string_view name); // true when the name was appended
     void RemoveRelated(std::string_view name);
 
     // Mutual related links, against the current glossary (see currentglossary.h)
@@ -62,7 +65,11 @@ private:
     TTerm* next_ = nullptr;
     TTermListBin* bin_ = nullptr;
     TermBlock* block_ = nullptr;
-    std::string sortKey_; // computed once, when filed
+    // The sort key, computed once when filed. Most keys equal the text they
+    // are made of (a reading without katakana, a name without capitals); those
+    // are not stored twice, which saves a copy of the reading or name per term.
+    std::string sortKey_;
+    bool keyIsText_ = false;
 };
 
 } // namespace qm

@@ -4,11 +4,68 @@
 #include "model/sjis.h"
 #include "model/term.h"
 
+#include <algorithm>
+#include <thread>
+
 namespace qm {
 
 namespace {
+
 // Every record holds at least its five text lengths.
 constexpr uint64_t kMinRecordSize = 5 * 4;
+
+// Records are read in batches: their texts are checked and copied out of the
+// file here, made into terms on several threads, then filed in file order.
+// Most of loading a large file is the memory of the new terms being touched
+// for the first time, and threads do that side by side.
+constexpr size_t kBatchRecords = 16384;
+constexpr size_t kRecordsPerThread = 2048;
+constexpr unsigned kMaxThreads = 8;
+
+struct RecordBatch {
+    std::string bytes;         // the texts of the batch, one after another
+    std::vector<size_t> ends;  // where each text ends in bytes, five per record
+};
+
+void ReadBatch(BinaryReader& in, int32_t first, size_t n, RecordBatch& batch) {
+    batch.bytes.clear();
+    batch.ends.clear();
+    for (size_t r = 0; r < n; ++r) {
+        try {
+            for (const char* label : kTermFieldLabels) {
+                in.AppendText(batch.bytes, label);
+                batch.ends.push_back(batch.bytes.size());
+            }
+        } catch (const FormatError& e) {
+            throw FormatError(std::to_string(first + static_cast<int64_t>(r) + 1) + " 件目の用語の" + e.what());
+        }
+    }
+}
+
+void MakeTermsInto(const RecordBatch& batch, size_t from, size_t to, std::vector<std::unique_ptr<TTerm>>& terms) {
+    for (size_t r = from; r < to; ++r) {
+        std::string_view text[5];
+        for (size_t f = 0; f < 5; ++f) {
+            size_t i = r * 5 + f;
+            size_t begin = i == 0 ? 0 : batch.ends[i - 1];
+            text[f] = std::string_view(batch.bytes).substr(begin, batch.ends[i] - begin);
+        }
+        terms[r] = std::make_unique<TTerm>(std::string(text[0]), std::string(text[1]), std::string(text[2]),
+                                           std::string(text[3]), std::string(text[4]));
+    }
+}
+
+std::vector<std::unique_ptr<TTerm>> MakeTerms(const RecordBatch& batch, size_t n) {
+    std::vector<std::unique_ptr<TTerm>> terms(n);
+    const size_t threads = std::min<size_t>({n / kRecordsPerThread + 1, kMaxThreads,
+                                             std::max(1u, std::thread::hardware_concurrency())});
+    std::vector<std::jthread> workers;
+    for (size_t k = 1; k < threads; ++k)
+        workers.emplace_back([&, k] { MakeTermsInto(batch, n * k / threads, n * (k + 1) / threads, terms); });
+    MakeTermsInto(batch, 0, n / threads, terms);
+    return terms;
+}
+
 } // namespace
 
 const std::string& TTermList::DefaultTitle() {
@@ -106,10 +163,6 @@ void TTermList::NamesReferring(std::string_view name, TStringList& names) const 
     for (const auto& bin : bins_) bin->NamesReferring(name, names);
 }
 
-void TTermList::RelateAll() {
-    for (auto& bin : bins_) bin->RelateAll(*this);
-    Modified = true;
-}
 
 void TTermList::SaveToStream(BinaryWriter& out) {
     HeaderWords = {1, 1, 0};
@@ -153,14 +206,13 @@ void TTermList::ReadContent(BinaryReader& in, TStringList* dropped) {
         std::vector<TTerm*>*& pending;
         ~Deferral() { pending = nullptr; }
     } deferral{unindexed_};
-    for (int32_t i = 0; i < count; ++i) {
-        auto term = std::make_unique<TTerm>();
-        try {
-            term->ReadFrom(in);
-        } catch (const FormatError& e) {
-            throw FormatError(std::to_string(i + 1) + " 件目の用語の" + e.what());
-        }
-        if (!Add(term) && dropped) dropped->push_back(term->Name);
+    RecordBatch batch;
+    for (int32_t first = 0; first < count; first += static_cast<int32_t>(kBatchRecords)) {
+        const auto n = static_cast<size_t>(std::min<int64_t>(kBatchRecords, int64_t{count} - first));
+        ReadBatch(in, first, n, batch);
+        std::vector<std::unique_ptr<TTerm>> terms = MakeTerms(batch, n);
+        for (auto& term : terms)
+            if (!Add(term) && dropped) dropped->push_back(term->Name);
     }
     unindexed_ = nullptr;
     names_.InsertAll(filed);

@@ -22,6 +22,20 @@ std::string TTermListBin::SortKey(const TTerm& term) const {
     return FoldCase(term.Name);
 }
 
+const std::string& TTermListBin::KeyOf(const TTerm* term) const {
+    if (!term->keyIsText_) return term->sortKey_;
+    return category_ >= FirstKanaCategory ? term->Reading : term->Name;
+}
+
+void TTermListBin::SetKey(TTerm* term) const {
+    const std::string& text = category_ >= FirstKanaCategory ? term->Reading : term->Name;
+    term->keyIsText_ = category_ >= FirstKanaCategory ? !HasKatakanaUnit(text) : !FoldCaseChanges(text);
+    if (term->keyIsText_)
+        term->sortKey_.clear();
+    else
+        term->sortKey_ = SortKey(*term);
+}
+
 bool TTermListBin::Holds(const TTerm* term) const { return term && term->bin_ == this; }
 
 void TTermListBin::LinkAtTail(TTerm* term) {
@@ -70,10 +84,10 @@ void TTermListBin::SplitBlock(size_t blockIndex) {
 
 void TTermListBin::Insert(std::unique_ptr<TTerm> owned) {
     TTerm* term = owned.release();
-    term->sortKey_ = SortKey(*term);
     term->bin_ = this;
-    const std::string& key = term->sortKey_;
-    if (!tail_ || key >= tail_->sortKey_) {
+    SetKey(term);
+    const std::string& key = KeyOf(term);
+    if (!tail_ || key >= KeyOf(tail_)) {
         // In order (the way a saved file comes back): fill the last block.
         if (blocks_.empty() || blocks_.back()->items.size() >= kMaxBlock) {
             blocks_.push_back(std::make_unique<TermBlock>());
@@ -85,13 +99,13 @@ void TTermListBin::Insert(std::unique_ptr<TTerm> owned) {
     } else {
         // The first block whose last key is greater holds the place; within it,
         // the place after every equal key.
-        auto byLastKey = [](const std::string& k, const std::unique_ptr<TermBlock>& b) {
-            return k < b->items.back()->sortKey_;
+        auto byLastKey = [this](const std::string& k, const std::unique_ptr<TermBlock>& b) {
+            return k < KeyOf(b->items.back());
         };
         auto blockIt = std::upper_bound(blocks_.begin(), blocks_.end(), key, byLastKey);
         auto& items = (*blockIt)->items;
         auto slotIt = std::upper_bound(items.begin(), items.end(), key,
-                                       [](const std::string& k, const TTerm* t) { return k < t->sortKey_; });
+                                       [this](const std::string& k, const TTerm* t) { return k < KeyOf(t); });
         TTerm* next = *slotIt;
         InsertIntoBlock(static_cast<size_t>(blockIt - blocks_.begin()), static_cast<size_t>(slotIt - items.begin()),
                         term);
@@ -147,6 +161,7 @@ void TTermListBin::Clear() {
 }
 
 void TTermListBin::UpdateFirsts() const {
+    if (cleanBlocks_ == blocks_.size()) return; // readers on several threads may ask at once
     for (size_t i = cleanBlocks_; i < blocks_.size(); ++i) {
         blocks_[i]->first = i == 0 ? 0 : blocks_[i - 1]->first + static_cast<int>(blocks_[i - 1]->items.size());
     }

@@ -69,6 +69,9 @@ private:
     void InsertIntoBlock(size_t blockIndex, size_t slot, TTerm* term);
     void SplitBlock(size_t blockIndex);
     static size_t SlotOf(const TTerm* term);
+    // The key a held term sorts by.
+    const std::string& KeyOf(const TTerm* term) const;
+    void SetKey(TTerm* term) const;
     void UpdateFirsts() const;
     size_t BlockIndexOf(const TermBlock* block) const;
 

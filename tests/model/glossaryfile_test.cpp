@@ -151,6 +151,32 @@ TEST(GlossaryFile, CorruptFilesAreRefusedAndChangeNothing) {
     }
 }
 
+TEST(GlossaryFile, LargeFilesComeBackWholeAcrossBatches) {
+    TTermList list;
+    for (int i = 0; i < 40000; ++i) {
+        auto term = test::MakeTerm("T" + std::to_string(i * 7919 % 40000), "", i % 3 ? "" : "sp",
+                                   "explanation " + std::to_string(i), "T1\r\n");
+        list.Add(term);
+    }
+    const std::string bytes = Save(list);
+    TTermList back;
+    Load(back, bytes);
+    EXPECT_EQ(back.Count(), 40000);
+    EXPECT_EQ(Save(back), bytes);
+
+    // A record cut short far into the file is named by its number.
+    TTermList keep;
+    AddTerm(keep, "Keep");
+    std::string cut = bytes.substr(0, bytes.size() - 3);
+    try {
+        Load(keep, cut);
+        FAIL() << "no error";
+    } catch (const FormatError& e) {
+        EXPECT_NE(std::string(e.what()).find("40000 件目"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(keep.Count(), 1);
+}
+
 class GlossaryFileOnDisk : public ::testing::Test {
 protected:
     void SetUp() override {

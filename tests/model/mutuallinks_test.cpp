@@ -89,3 +89,78 @@ TEST(CurrentGlossary, IsRequiredForTheShortForms) {
 
 } // namespace
 } // namespace qm
+
+namespace qm {
+namespace {
+
+// The reference: every bin in turn, every term in list order, as one would
+// write it without regard to speed.
+void RelateAllTermByTerm(TTermList& list) {
+    for (int c = 0; c < list.BinCount(); ++c) list.Bin(c).RelateAll(list);
+    list.Modified = true;
+}
+
+// Glossaries with every kind of trouble: shared names, names differing only
+// in case, terms listing themselves, names no term bears, and double-byte
+// names filed under a letter by a one-byte reading (which the name look-up
+// cannot reach).
+void Fill(TTermList& list, uint32_t seed, int terms, int pool) {
+    uint32_t x = seed;
+    auto next = [&] {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x;
+    };
+    auto nameOf = [&](uint32_t k) {
+        switch (k % 4) {
+        case 0: return "N" + std::to_string(k % static_cast<uint32_t>(pool));
+        case 1: return "n" + std::to_string(k % static_cast<uint32_t>(pool));
+        case 2: return test::S("語") + std::to_string(k % static_cast<uint32_t>(pool));
+        default: return "Ghost" + std::to_string(k % 7);
+        }
+    };
+    for (int i = 0; i < terms; ++i) {
+        uint32_t k = next();
+        std::string name = nameOf(k % 3 == 0 ? k : k - k % 4); // mostly "N…" names
+        auto term = std::make_unique<TTerm>(name, k % 5 == 0 ? "a" : test::S("か") + std::to_string(k % 9));
+        int related = static_cast<int>(next() % 5);
+        for (int r = 0; r < related; ++r) term->Related += nameOf(next()) + "\r\n";
+        if (next() % 10 == 0) term->Related += name + "\r\n";
+        if (next() % 13 == 0) term->Related += "loose"; // not in the written form
+        list.Add(term);
+    }
+}
+
+TEST(RelateAll, GivesWhatTheTermByTermWalkGives) {
+    for (uint32_t seed = 1; seed <= 200; ++seed) {
+        TTermList fast, slow;
+        int terms = 5 + static_cast<int>(seed % 60);
+        Fill(fast, seed, terms, 1 + static_cast<int>(seed % 17));
+        Fill(slow, seed, terms, 1 + static_cast<int>(seed % 17));
+        fast.RelateAll();
+        RelateAllTermByTerm(slow);
+        TStringList a, b;
+        for (int c = 0; c < 37; ++c) {
+            for (TTerm *p = fast.Bin(c).Head(), *q = slow.Bin(c).Head(); p || q; p = p->Next(), q = q->Next()) {
+                ASSERT_TRUE(p && q);
+                ASSERT_EQ(p->Name, q->Name);
+                ASSERT_EQ(p->Related, q->Related) << "seed " << seed << ", " << p->Name;
+            }
+        }
+    }
+}
+
+TEST(RelateAll, LargeGlossaryOnSeveralThreadsGivesTheSame) {
+    TTermList fast, slow;
+    Fill(fast, 99, 160000, 40000);
+    Fill(slow, 99, 160000, 40000);
+    fast.RelateAll();
+    RelateAllTermByTerm(slow);
+    for (int c = 0; c < 37; ++c)
+        for (TTerm *p = fast.Bin(c).Head(), *q = slow.Bin(c).Head(); p && q; p = p->Next(), q = q->Next())
+            ASSERT_EQ(p->Related, q->Related) << p->Name;
+}
+
+} // namespace
+} // namespace qm
