@@ -12,7 +12,8 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv); // takes Qt's own options out of argv
     QApplication::setApplicationName(QStringLiteral("quillmere"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quillmere"));
+    // No display name: Qt would append it to every window title, and the
+    // captions are the program's own ("Quillmere - <file>").
     QGuiApplication::setDesktopFileName(QStringLiteral("quillmere"));
     qm::InstallJapaneseQtTranslation(app);
     QApplication::setWindowIcon(qm::ProgramIcon());

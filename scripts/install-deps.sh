@@ -15,7 +15,7 @@ run_packages=(
 )
 test_packages=(
     clang libclang-rt-14-dev libbenchmark-dev
-    xvfb xauth locales chromium
+    xvfb xauth x11-utils locales chromium
 )
 
 packages=("${run_packages[@]}")
