@@ -134,7 +134,7 @@ template <typename Pred> TTerm* TTermList::FirstNamed(std::string_view name, Pre
     names_.ForEach(name, [&](TTerm* t) {
         int c = t->Bin()->Category();
         if (!inBin(c)) return;
-        if (!best || c < bestCategory || (c == bestCategory && t->Bin()->IndexOf(t) < t->Bin()->IndexOf(best))) {
+        if (!best || c < bestCategory || (c == bestCategory && t->Bin()->Precedes(t, best))) {
             best = t;
             bestCategory = c;
         }

@@ -183,6 +183,18 @@ int TTermListBin::IndexOf(const TTerm* term) const {
     return term->block_->first + static_cast<int>(SlotOf(term));
 }
 
+bool TTermListBin::Precedes(const TTerm* a, const TTerm* b) const {
+    if (a->block_ != b->block_) {
+        UpdateFirsts();
+        return a->block_->first < b->block_->first;
+    }
+    for (const TTerm* t : a->block_->items) {
+        if (t == a) return t != b;
+        if (t == b) return false;
+    }
+    return false;
+}
+
 TTerm* TTermListBin::FindByName(std::string_view name) const {
     for (TTerm* p = head_; p; p = p->next_)
         if (p->Name == name) return p;

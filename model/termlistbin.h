@@ -48,6 +48,8 @@ public:
     bool Holds(const TTerm* term) const;
     TTerm* At(int position) const;
     int IndexOf(const TTerm* term) const; // Count() when not held
+    // Whether held term a stands before held term b (without counting positions).
+    bool Precedes(const TTerm* a, const TTerm* b) const;
     TTerm* FindByName(std::string_view name) const;
     void GetNames(TStringList& names) const;
     void NamesReferring(std::string_view name, TStringList& names) const;

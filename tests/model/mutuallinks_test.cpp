@@ -122,7 +122,7 @@ void Fill(TTermList& list, uint32_t seed, int terms, int pool) {
     };
     for (int i = 0; i < terms; ++i) {
         uint32_t k = next();
-        std::string name = nameOf(k % 3 == 0 ? k : k - k % 4); // mostly "N…" names
+        std::string name = nameOf(k / 4 * 4 + k % 3); // never a "Ghost" name
         auto term = std::make_unique<TTerm>(name, k % 5 == 0 ? "a" : test::S("か") + std::to_string(k % 9));
         int related = static_cast<int>(next() % 5);
         for (int r = 0; r < related; ++r) term->Related += nameOf(next()) + "\r\n";

@@ -69,6 +69,25 @@ TEST(TermList, SharedNamesResolveToLowestCategoryThenListOrder) {
     EXPECT_EQ(list.FindByName(S("同名")), second);
 }
 
+TEST(TermList, ManySharedNamesResolveToTheFirstInListOrder) {
+    // Enough terms that they spread over several blocks of the bin.
+    TTermList list;
+    std::vector<int> order(3000);
+    for (int i = 0; i < 3000; ++i) order[static_cast<size_t>(i)] = (i * 1237) % 3000;
+    for (int k : order) {
+        char reading[16];
+        std::snprintf(reading, sizeof reading, "%04d", k);
+        auto term = std::make_unique<TTerm>(S("同名"), S("か") + reading);
+        list.Add(term);
+    }
+    TTerm* first = list.FindByName(S("同名"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, list.Bin(28).Head());
+    list.Remove(first);
+    EXPECT_EQ(list.FindAnywhere(S("同名")), list.Bin(28).Head());
+    EXPECT_EQ(list.FindAnywhere(S("同名"))->Reading, S("か") + "0001");
+}
+
 TEST(TermList, GetAllNamesRunsBinByBin) {
     TTermList list;
     AddTerm(list, "用語", "ようご");
