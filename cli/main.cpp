@@ -20,11 +20,8 @@ extern const Command kPublishCommand;
 namespace {
 
 const qm::cli::Command* const kCommands[] = {
-    &qm::cli::kCheckCommand,
-    &qm::cli::kResaveCommand,
-    &qm::cli::kImportCommand,
-    &qm::cli::kExportCommand,
-    &qm::cli::kPublishCommand,
+    &qm::cli::kCheckCommand,  &qm::cli::kResaveCommand,  &qm::cli::kImportCommand,
+    &qm::cli::kExportCommand, &qm::cli::kPublishCommand,
 };
 
 } // namespace

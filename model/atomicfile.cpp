@@ -12,7 +12,8 @@ namespace qm {
 namespace {
 
 std::string WithReason(std::string message, int error) {
-    if (error != 0) message += "（" + std::string(std::strerror(error)) + "）";
+    if (error != 0)
+        message += "（" + std::string(std::strerror(error)) + "）";
     return message;
 }
 
@@ -39,12 +40,14 @@ AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)
     std::error_code ec;
     if (std::filesystem::is_symlink(target_, ec)) {
         auto resolved = std::filesystem::weakly_canonical(target_, ec);
-        if (!ec) target_ = resolved;
+        if (!ec)
+            target_ = resolved;
     }
     std::filesystem::path folder = target_.parent_path();
     std::string pattern = (folder / ("." + target_.filename().string() + ".XXXXXX")).string();
     fd_ = mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd_ < 0) throw std::runtime_error(WithReason(CannotCreateMessage(target_), errno));
+    if (fd_ < 0)
+        throw std::runtime_error(WithReason(CannotCreateMessage(target_), errno));
     temp_ = pattern;
     // The replacement keeps the old file's permissions, or gets the usual ones.
     struct stat st {};
@@ -52,7 +55,9 @@ AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)
     fchmod(fd_, mode);
 }
 
-AtomicFile::~AtomicFile() { Discard(); }
+AtomicFile::~AtomicFile() {
+    Discard();
+}
 
 void AtomicFile::Discard() noexcept {
     if (fd_ >= 0) {
@@ -71,26 +76,33 @@ void AtomicFile::Fail(int error) {
 }
 
 void AtomicFile::Write(const char* data, size_t n) {
-    if (fd_ < 0) Fail(EBADF);
+    if (fd_ < 0)
+        Fail(EBADF);
     while (n > 0) {
         ssize_t k = ::write(fd_, data, n);
         if (k < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             Fail(errno);
         }
-        if (k == 0) Fail(ENOSPC);
+        if (k == 0)
+            Fail(ENOSPC);
         data += k;
         n -= static_cast<size_t>(k);
     }
 }
 
 void AtomicFile::Commit() {
-    if (fd_ < 0) Fail(EBADF);
-    if (::fsync(fd_) != 0) Fail(errno);
+    if (fd_ < 0)
+        Fail(EBADF);
+    if (::fsync(fd_) != 0)
+        Fail(errno);
     int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) Fail(errno);
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) Fail(errno);
+    if (::close(fd) != 0)
+        Fail(errno);
+    if (::rename(temp_.c_str(), target_.c_str()) != 0)
+        Fail(errno);
     temp_.clear();
     // Make the rename itself durable; a failure here no longer endangers the data.
     std::filesystem::path folder = target_.parent_path();
@@ -103,7 +115,8 @@ void AtomicFile::Commit() {
 
 FileSource::FileSource(const std::filesystem::path& path) : path_(path) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) throw std::runtime_error(WithReason(CannotOpenMessage(path), errno));
+    if (fd_ < 0)
+        throw std::runtime_error(WithReason(CannotOpenMessage(path), errno));
     struct stat st {};
     if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
         int error = fstat(fd_, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
@@ -116,14 +129,17 @@ FileSource::FileSource(const std::filesystem::path& path) : path_(path) {
 }
 
 FileSource::~FileSource() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 size_t FileSource::Read(char* buf, size_t n) {
     for (;;) {
         ssize_t k = ::read(fd_, buf, n);
-        if (k >= 0) return static_cast<size_t>(k);
-        if (errno != EINTR) throw std::runtime_error(WithReason(CannotOpenMessage(path_), errno));
+        if (k >= 0)
+            return static_cast<size_t>(k);
+        if (errno != EINTR)
+            throw std::runtime_error(WithReason(CannotOpenMessage(path_), errno));
     }
 }
 

@@ -17,20 +17,23 @@ size_t MemorySource::Read(char* buf, size_t n) {
 }
 
 BinaryReader::BinaryReader(ByteSource& source, uint64_t size)
-    : source_(source), remaining_(size), buffer_(static_cast<size_t>(std::min<uint64_t>(size, kBufferSize))) {}
+    : source_(source), remaining_(size),
+      buffer_(static_cast<size_t>(std::min<uint64_t>(size, kBufferSize))) {}
 
 void BinaryReader::Truncated(std::string_view field) const {
-    throw FormatError(std::string(field) + "の途中でファイルが終わっています（" + std::to_string(offset_) +
-                      " バイト目）");
+    throw FormatError(std::string(field) + "の途中でファイルが終わっています（" +
+                      std::to_string(offset_) + " バイト目）");
 }
 
 void BinaryReader::ReadExact(char* out, size_t n, std::string_view field) {
-    if (n > remaining_) Truncated(field);
+    if (n > remaining_)
+        Truncated(field);
     while (n > 0) {
         if (bufPos_ == bufEnd_) {
             if (n >= buffer_.size()) { // large texts go straight to their string
                 size_t got = source_.Read(out, n);
-                if (got == 0) Truncated(field);
+                if (got == 0)
+                    Truncated(field);
                 out += got;
                 n -= got;
                 remaining_ -= got;
@@ -39,7 +42,8 @@ void BinaryReader::ReadExact(char* out, size_t n, std::string_view field) {
             }
             bufPos_ = 0;
             bufEnd_ = source_.Read(buffer_.data(), buffer_.size());
-            if (bufEnd_ == 0) Truncated(field);
+            if (bufEnd_ == 0)
+                Truncated(field);
         }
         size_t k = std::min(n, bufEnd_ - bufPos_);
         std::memcpy(out, buffer_.data() + bufPos_, k);
@@ -68,12 +72,12 @@ size_t BinaryReader::ReadLength(std::string_view field) {
     uint64_t at = offset_;
     int32_t length = ReadInt32(field);
     if (length < 0)
-        throw FormatError(std::string(field) + "の長さが負の値 (" + std::to_string(length) + ") です（" +
-                          std::to_string(at) + " バイト目）");
+        throw FormatError(std::string(field) + "の長さが負の値 (" + std::to_string(length) +
+                          ") です（" + std::to_string(at) + " バイト目）");
     if (static_cast<uint64_t>(length) > remaining_)
-        throw FormatError(std::string(field) + "の長さ (" + std::to_string(length) + " バイト) がファイルの残り (" +
-                          std::to_string(remaining_) + " バイト) を超えています（" + std::to_string(at) +
-                          " バイト目）");
+        throw FormatError(std::string(field) + "の長さ (" + std::to_string(length) +
+                          " バイト) がファイルの残り (" + std::to_string(remaining_) +
+                          " バイト) を超えています（" + std::to_string(at) + " バイト目）");
     return static_cast<size_t>(length);
 }
 
@@ -134,13 +138,15 @@ void BinaryWriter::WriteBool(bool value) {
 }
 
 void BinaryWriter::WriteText(std::string_view text) {
-    if (text.size() > 0x7FFFFFFF) throw std::length_error("テキストが長すぎて保存できません");
+    if (text.size() > 0x7FFFFFFF)
+        throw std::length_error("テキストが長すぎて保存できません");
     WriteInt32(static_cast<int32_t>(text.size()));
     WriteRaw(text);
 }
 
 void BinaryWriter::Flush() {
-    if (used_ == 0) return;
+    if (used_ == 0)
+        return;
     size_t n = used_;
     used_ = 0;
     sink_.Write(buffer_.data(), n);

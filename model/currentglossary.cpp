@@ -8,12 +8,17 @@ namespace {
 TTermList* current = nullptr;
 }
 
-TTermList* CurrentGlossary() { return current; }
+TTermList* CurrentGlossary() {
+    return current;
+}
 
-void SetCurrentGlossary(TTermList* glossary) { current = glossary; }
+void SetCurrentGlossary(TTermList* glossary) {
+    current = glossary;
+}
 
 TTermList& RequireCurrentGlossary() {
-    if (!current) throw std::logic_error("no current glossary");
+    if (!current)
+        throw std::logic_error("no current glossary");
     return *current;
 }
 

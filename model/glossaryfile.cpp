@@ -6,7 +6,8 @@
 
 namespace qm {
 
-void LoadGlossaryFile(TTermList& glossary, const std::filesystem::path& path, TStringList* dropped) {
+void LoadGlossaryFile(TTermList& glossary, const std::filesystem::path& path,
+                      TStringList* dropped) {
     FileSource source(path);
     BinaryReader reader(source, source.Size());
     try {

@@ -7,34 +7,44 @@
 
 namespace qm {
 
-size_t NameIndex::Hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
+size_t NameIndex::Hash(std::string_view name) {
+    return std::hash<std::string_view>{}(name);
+}
 
-std::string_view NameIndex::NameOf(const TTerm* term) { return term->Name; }
+std::string_view NameIndex::NameOf(const TTerm* term) {
+    return term->Name;
+}
 
 void NameIndex::Rehash(size_t slotCount) {
     std::vector<Slot> old = std::move(slots_);
     slots_.assign(slotCount, Slot{});
     const size_t mask = slots_.size() - 1;
     for (const Slot& s : old) {
-        if (!s.term) continue;
+        if (!s.term)
+            continue;
         size_t i = s.hash & mask;
-        while (slots_[i].term) i = (i + 1) & mask;
+        while (slots_[i].term)
+            i = (i + 1) & mask;
         slots_[i] = s;
     }
 }
 
 void NameIndex::Reserve(size_t count) {
     size_t slotCount = std::max<size_t>(slots_.size(), 64);
-    while ((count + 1) * 2 > slotCount) slotCount *= 2;
-    if (slotCount > slots_.size()) Rehash(slotCount);
+    while ((count + 1) * 2 > slotCount)
+        slotCount *= 2;
+    if (slotCount > slots_.size())
+        Rehash(slotCount);
 }
 
 void NameIndex::Insert(TTerm* term) {
-    if ((size_ + 1) * 2 > slots_.size()) Rehash(slots_.empty() ? 64 : slots_.size() * 2);
+    if ((size_ + 1) * 2 > slots_.size())
+        Rehash(slots_.empty() ? 64 : slots_.size() * 2);
     const size_t mask = slots_.size() - 1;
     const size_t hash = Hash(term->Name);
     size_t i = hash & mask;
-    while (slots_[i].term) i = (i + 1) & mask;
+    while (slots_[i].term)
+        i = (i + 1) & mask;
     slots_[i] = {hash, term};
     ++size_;
 }
@@ -43,24 +53,30 @@ void NameIndex::InsertAll(const std::vector<TTerm*>& terms) {
     Reserve(size_ + terms.size());
     std::vector<size_t> hashes;
     hashes.reserve(terms.size());
-    for (const TTerm* term : terms) hashes.push_back(Hash(term->Name));
+    for (const TTerm* term : terms)
+        hashes.push_back(Hash(term->Name));
     const size_t mask = slots_.size() - 1;
     constexpr size_t kAhead = 16;
     for (size_t k = 0; k < terms.size(); ++k) {
-        if (k + kAhead < terms.size()) __builtin_prefetch(&slots_[hashes[k + kAhead] & mask]);
+        if (k + kAhead < terms.size())
+            __builtin_prefetch(&slots_[hashes[k + kAhead] & mask]);
         size_t i = hashes[k] & mask;
-        while (slots_[i].term) i = (i + 1) & mask;
+        while (slots_[i].term)
+            i = (i + 1) & mask;
         slots_[i] = {hashes[k], terms[k]};
     }
     size_ += terms.size();
 }
 
 void NameIndex::Erase(const TTerm* term) {
-    if (slots_.empty()) return;
+    if (slots_.empty())
+        return;
     const size_t mask = slots_.size() - 1;
     size_t i = Hash(term->Name) & mask;
-    while (slots_[i].term && slots_[i].term != term) i = (i + 1) & mask;
-    if (!slots_[i].term) return;
+    while (slots_[i].term && slots_[i].term != term)
+        i = (i + 1) & mask;
+    if (!slots_[i].term)
+        return;
     // Pull later entries of the probe run back into the hole.
     for (size_t j = (i + 1) & mask; slots_[j].term; j = (j + 1) & mask) {
         size_t home = slots_[j].hash & mask;

@@ -40,11 +40,13 @@ private:
 };
 
 template <typename Fn> void NameIndex::ForEach(std::string_view name, Fn&& fn) const {
-    if (slots_.empty()) return;
+    if (slots_.empty())
+        return;
     const size_t mask = slots_.size() - 1;
     const size_t hash = Hash(name);
     for (size_t i = hash & mask; slots_[i].term; i = (i + 1) & mask) {
-        if (slots_[i].hash == hash && NameOf(slots_[i].term) == name) fn(slots_[i].term);
+        if (slots_[i].hash == hash && NameOf(slots_[i].term) == name)
+            fn(slots_[i].term);
     }
 }
 

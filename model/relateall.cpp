@@ -36,13 +36,16 @@ struct LookedUp {
 constexpr size_t kTermsPerThread = 50000;
 constexpr unsigned kMaxThreads = 8;
 
-void LookUp(const TTermList& glossary, const std::vector<TTerm*>& order, size_t from, size_t to, LookedUp& out) {
+void LookUp(const TTermList& glossary, const std::vector<TTerm*>& order, size_t from, size_t to,
+            LookedUp& out) {
     out.first.reserve(to - from + 1);
     out.self.reserve(to - from);
     for (size_t i = from; i < to; ++i) {
         const TTerm* t = order[i];
         out.first.push_back(out.targets.size());
-        ForEachLine(t->Related, [&](std::string_view name) { out.targets.push_back(glossary.FindByName(name)); });
+        ForEachLine(t->Related, [&](std::string_view name) {
+            out.targets.push_back(glossary.FindByName(name));
+        });
         out.self.push_back(glossary.FindByName(t->Name));
     }
     out.first.push_back(out.targets.size());
@@ -57,10 +60,12 @@ void TTermList::RelateAll() {
     std::vector<size_t> binStart;
     for (const auto& bin : bins_) {
         binStart.push_back(order.size());
-        for (TTerm* p = bin->Head(); p; p = p->Next()) order.push_back(p);
+        for (TTerm* p = bin->Head(); p; p = p->Next())
+            order.push_back(p);
         bin->UpdateFirsts(); // so that look-ups on several threads only read
     }
-    if (order.empty()) return;
+    if (order.empty())
+        return;
 
     const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
     const size_t stretches =
@@ -70,18 +75,21 @@ void TTermList::RelateAll() {
     {
         std::vector<std::jthread> workers;
         for (size_t k = 1; k < stretches; ++k)
-            workers.emplace_back([&, k] { LookUp(*this, order, bounds(k), bounds(k + 1), parts[k]); });
+            workers.emplace_back(
+                [&, k] { LookUp(*this, order, bounds(k), bounds(k + 1), parts[k]); });
         LookUp(*this, order, bounds(0), bounds(1), parts[0]);
     }
 
     auto position = [&](const TTerm* t) {
-        return binStart[static_cast<size_t>(t->Bin()->Category())] + static_cast<size_t>(t->Bin()->IndexOf(t));
+        return binStart[static_cast<size_t>(t->Bin()->Category())] +
+               static_cast<size_t>(t->Bin()->IndexOf(t));
     };
     std::unordered_map<const TTerm*, std::vector<TTerm*>> pending;
     // t gave its name to q: if q's turn is still to come and t's name leads
     // elsewhere, q's turn will give q's name to that term.
     auto gave = [&](const TTerm* q, TTerm* lead, size_t now, const TTerm* t) {
-        if (lead && lead != t && position(q) > now) pending[q].push_back(lead);
+        if (lead && lead != t && position(q) > now)
+            pending[q].push_back(lead);
     };
 
     constexpr size_t kAhead = 16;
@@ -93,19 +101,24 @@ void TTermList::RelateAll() {
             TTerm* lead = part.self[local];
             for (size_t j = part.first[local]; j < part.first[local + 1]; ++j) {
                 // The targets are known ahead: fetch their records and lists early.
-                if (j + kAhead < targets.size() && targets[j + kAhead]) __builtin_prefetch(targets[j + kAhead]);
+                if (j + kAhead < targets.size() && targets[j + kAhead])
+                    __builtin_prefetch(targets[j + kAhead]);
                 if (j + kAhead / 2 < targets.size() && targets[j + kAhead / 2])
                     __builtin_prefetch(targets[j + kAhead / 2]->Related.data());
                 TTerm* q = targets[j];
-                if (q && q->AddRelated(t->Name)) gave(q, lead, i, t);
+                if (q && q->AddRelated(t->Name))
+                    gave(q, lead, i, t);
             }
-            if (pending.empty()) continue;
+            if (pending.empty())
+                continue;
             auto it = pending.find(t);
-            if (it == pending.end()) continue;
+            if (it == pending.end())
+                continue;
             std::vector<TTerm*> leads = std::move(it->second);
             pending.erase(it);
             for (TTerm* q : leads)
-                if (q->AddRelated(t->Name)) gave(q, lead, i, t);
+                if (q->AddRelated(t->Name))
+                    gave(q, lead, i, t);
         }
     }
 }

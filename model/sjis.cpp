@@ -17,11 +17,16 @@ constexpr char32_t kEscapeBase = 0xF0000; // plane 15 private use area
 constexpr char32_t kNoChar = 0xFFFFFFFF;
 
 unsigned FoldChar(unsigned code) {
-    if (code >= 'A' && code <= 'Z') return code + 0x20;
-    if (code >= 0x8260 && code <= 0x8279) return code + 0x21; // Ａ–Ｚ
-    if (code >= 0x839F && code <= 0x83B6) return code + 0x20; // Α–Ω
-    if (code >= 0x8440 && code <= 0x844E) return code + 0x30; // А–Н
-    if (code >= 0x844F && code <= 0x8460) return code + 0x31; // О–Я; 0x847F is no character
+    if (code >= 'A' && code <= 'Z')
+        return code + 0x20;
+    if (code >= 0x8260 && code <= 0x8279)
+        return code + 0x21; // Ａ–Ｚ
+    if (code >= 0x839F && code <= 0x83B6)
+        return code + 0x20; // Α–Ω
+    if (code >= 0x8440 && code <= 0x844E)
+        return code + 0x30; // А–Н
+    if (code >= 0x844F && code <= 0x8460)
+        return code + 0x31; // О–Я; 0x847F is no character
     return code;
 }
 
@@ -61,7 +66,11 @@ void AppendUtf8(std::string& out, char32_t cp) {
 // Decodes one UTF-8 sequence at text[i]; returns kNoChar for an invalid one.
 char32_t NextUtf8(std::string_view text, size_t& i) {
     auto b0 = static_cast<unsigned char>(text[i]);
-    int len = b0 < 0x80 ? 1 : (b0 & 0xE0) == 0xC0 ? 2 : (b0 & 0xF0) == 0xE0 ? 3 : (b0 & 0xF8) == 0xF0 ? 4 : 0;
+    int len = b0 < 0x80             ? 1
+              : (b0 & 0xE0) == 0xC0 ? 2
+              : (b0 & 0xF0) == 0xE0 ? 3
+              : (b0 & 0xF8) == 0xF0 ? 4
+                                    : 0;
     if (len == 0 || i + len > text.size()) {
         ++i;
         return kNoChar;
@@ -77,7 +86,8 @@ char32_t NextUtf8(std::string_view text, size_t& i) {
     }
     static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
     i += len;
-    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return kNoChar;
+    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return kNoChar;
     return cp;
 }
 
@@ -97,7 +107,8 @@ public:
     // code already taken (U+301C → 0x8160) are asked of iconv on first use.
     int Encode(char32_t cp) const {
         std::lock_guard lock(mutex_);
-        if (auto it = encode_.find(cp); it != encode_.end()) return it->second;
+        if (auto it = encode_.find(cp); it != encode_.end())
+            return it->second;
         int code = IconvEncode(cp);
         encode_.emplace(cp, code);
         return code;
@@ -107,14 +118,18 @@ private:
     Cp932Tables() : decode_(0x10000, kNoChar) {
         toUnicode_ = iconv_open("UTF-32LE", "CP932");
         fromUnicode_ = iconv_open("CP932", "UTF-32LE");
-        if (toUnicode_ == reinterpret_cast<iconv_t>(-1) || fromUnicode_ == reinterpret_cast<iconv_t>(-1))
+        if (toUnicode_ == reinterpret_cast<iconv_t>(-1) ||
+            fromUnicode_ == reinterpret_cast<iconv_t>(-1))
             throw std::runtime_error("iconv に CP932 の変換がありません");
         for (unsigned b = 0; b < 0x100; ++b)
-            if (!IsLeadByte(static_cast<unsigned char>(b))) Learn(b, 1);
+            if (!IsLeadByte(static_cast<unsigned char>(b)))
+                Learn(b, 1);
         for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
-            if (!IsLeadByte(static_cast<unsigned char>(lead))) continue;
+            if (!IsLeadByte(static_cast<unsigned char>(lead)))
+                continue;
             for (unsigned trail = 0x40; trail <= 0xFC; ++trail)
-                if (trail != 0x7F) Learn((lead << 8) | trail, 2);
+                if (trail != 0x7F)
+                    Learn((lead << 8) | trail, 2);
         }
     }
     ~Cp932Tables() {
@@ -138,13 +153,14 @@ private:
         char* outp = reinterpret_cast<char*>(out);
         size_t outLeft = sizeof out;
         iconv(toUnicode_, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(toUnicode_, &inp, &inLeft, &outp, &outLeft) == static_cast<size_t>(-1) || inLeft != 0 ||
-            sizeof out - outLeft != sizeof(char32_t))
+        if (iconv(toUnicode_, &inp, &inLeft, &outp, &outLeft) == static_cast<size_t>(-1) ||
+            inLeft != 0 || sizeof out - outLeft != sizeof(char32_t))
             return;
         char32_t cp = out[0];
         int back = IconvEncode(cp);
         encode_.emplace(cp, back);
-        if (back == static_cast<int>(code)) decode_[code] = cp;
+        if (back == static_cast<int>(code))
+            decode_[code] = cp;
     }
 
     int IconvEncode(char32_t cp) const {
@@ -155,11 +171,14 @@ private:
         char* outp = out;
         size_t outLeft = sizeof out;
         iconv(fromUnicode_, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(fromUnicode_, &inp, &inLeft, &outp, &outLeft) == static_cast<size_t>(-1) || inLeft != 0)
+        if (iconv(fromUnicode_, &inp, &inLeft, &outp, &outLeft) == static_cast<size_t>(-1) ||
+            inLeft != 0)
             return -1;
         size_t n = sizeof out - outLeft;
-        if (n == 1) return static_cast<unsigned char>(out[0]);
-        if (n == 2) return (static_cast<unsigned char>(out[0]) << 8) | static_cast<unsigned char>(out[1]);
+        if (n == 1)
+            return static_cast<unsigned char>(out[0]);
+        if (n == 2)
+            return (static_cast<unsigned char>(out[0]) << 8) | static_cast<unsigned char>(out[1]);
         return -1;
     }
 
@@ -170,12 +189,15 @@ private:
     iconv_t fromUnicode_;
 };
 
-bool IsValidTrail(unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
+bool IsValidTrail(unsigned char b) {
+    return b >= 0x40 && b <= 0xFC && b != 0x7F;
+}
 
 std::string Describe(char32_t cp) {
     char hex[16];
     std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(cp));
-    if (cp < 0x20 || cp == 0x7F) return hex;
+    if (cp < 0x20 || cp == 0x7F)
+        return hex;
     return "「" + CodePointToUtf8(cp) + "」(" + hex + ")";
 }
 
@@ -206,20 +228,25 @@ bool FoldCaseChanges(std::string_view text) {
 }
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false; // folding keeps every character's length
+    if (a.size() != b.size())
+        return false; // folding keeps every character's length
     size_t i = 0;
     while (i < a.size()) {
         auto ca = static_cast<unsigned char>(a[i]);
         auto cb = static_cast<unsigned char>(b[i]);
         if (IsLeadByte(ca) && i + 1 < a.size()) {
-            if (!IsLeadByte(cb)) return false;
+            if (!IsLeadByte(cb))
+                return false;
             unsigned x = (ca << 8) | static_cast<unsigned char>(a[i + 1]);
             unsigned y = (cb << 8) | static_cast<unsigned char>(b[i + 1]);
-            if (FoldChar(x) != FoldChar(y)) return false;
+            if (FoldChar(x) != FoldChar(y))
+                return false;
             i += 2;
         } else {
-            if (IsLeadByte(cb) && i + 1 < b.size()) return false;
-            if (FoldChar(ca) != FoldChar(cb)) return false;
+            if (IsLeadByte(cb) && i + 1 < b.size())
+                return false;
+            if (FoldChar(ca) != FoldChar(cb))
+                return false;
             i += 1;
         }
     }
@@ -241,7 +268,8 @@ std::string Cp932ToUtf8(std::string_view sjis) {
         auto b = static_cast<unsigned char>(sjis[i]);
         unsigned code = b;
         size_t length = 1;
-        if (IsLeadByte(b) && i + 1 < sjis.size() && IsValidTrail(static_cast<unsigned char>(sjis[i + 1]))) {
+        if (IsLeadByte(b) && i + 1 < sjis.size() &&
+            IsValidTrail(static_cast<unsigned char>(sjis[i + 1]))) {
             code = (b << 8) | static_cast<unsigned char>(sjis[i + 1]);
             length = 2;
         }
@@ -269,8 +297,8 @@ std::string Utf8ToCp932(std::string_view utf8) {
         size_t start = i;
         char32_t cp = NextUtf8(utf8, i);
         if (cp == kNoChar) {
-            throw ConversionError(cp, "UTF-8 として正しくないバイト列があります（" + std::to_string(start + 1) +
-                                          " バイト目）");
+            throw ConversionError(cp, "UTF-8 として正しくないバイト列があります（" +
+                                          std::to_string(start + 1) + " バイト目）");
         }
         int code = -1;
         if (cp >= kEscapeBase && cp <= kEscapeBase + 0xFFFF) {
@@ -282,12 +310,15 @@ std::string Utf8ToCp932(std::string_view utf8) {
                                          tables.Decode(raw) == kNoChar
                                    : raw >= 0x80 && (IsLeadByte(static_cast<unsigned char>(raw)) ||
                                                      tables.Decode(raw) == kNoChar);
-            if (escaped) code = static_cast<int>(raw);
+            if (escaped)
+                code = static_cast<int>(raw);
         } else {
             code = tables.Encode(cp);
         }
-        if (code < 0) throw ConversionError(cp, Describe(cp) + " は Shift_JIS (CP932) で表せない文字です");
-        if (code > 0xFF) out += static_cast<char>(code >> 8);
+        if (code < 0)
+            throw ConversionError(cp, Describe(cp) + " は Shift_JIS (CP932) で表せない文字です");
+        if (code > 0xFF)
+            out += static_cast<char>(code >> 8);
         out += static_cast<char>(code & 0xFF);
     }
     return out;

@@ -15,7 +15,9 @@ namespace qm {
 constexpr bool IsLeadByte(unsigned char b) {
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
-constexpr bool IsLeadByte(char b) { return IsLeadByte(static_cast<unsigned char>(b)); }
+constexpr bool IsLeadByte(char b) {
+    return IsLeadByte(static_cast<unsigned char>(b));
+}
 
 // Lower-cases character by character: ASCII A–Z, and the double-byte capitals
 // of full-width Latin, Greek and Cyrillic. The second byte of a double-byte
@@ -52,7 +54,9 @@ std::string Utf8ToCp932(std::string_view utf8);
 
 // A CP932 constant written readably in the source: Sjis("用語") is the CP932
 // form of the UTF-8 literal. Use it for captions and messages, not in loops.
-inline std::string Sjis(std::string_view utf8) { return Utf8ToCp932(utf8); }
+inline std::string Sjis(std::string_view utf8) {
+    return Utf8ToCp932(utf8);
+}
 
 // The UTF-8 form of one code point (for messages naming a character).
 std::string CodePointToUtf8(char32_t cp);

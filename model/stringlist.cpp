@@ -10,7 +10,8 @@ TStringList ReadLines(std::string_view text) {
 
 std::string WriteLines(const TStringList& lines) {
     size_t size = 0;
-    for (const auto& line : lines) size += line.size() + 2;
+    for (const auto& line : lines)
+        size += line.size() + 2;
     std::string text;
     text.reserve(size);
     for (const auto& line : lines) {

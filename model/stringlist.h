@@ -17,9 +17,11 @@ template <typename Fn> void ForEachLine(std::string_view text, Fn&& fn) {
     const size_t n = text.size();
     while (start < n) {
         size_t end = start;
-        while (end < n && text[end] != '\r' && text[end] != '\n') ++end;
+        while (end < n && text[end] != '\r' && text[end] != '\n')
+            ++end;
         fn(text.substr(start, end - start));
-        if (end < n && text[end] == '\r' && end + 1 < n && text[end + 1] == '\n') ++end;
+        if (end < n && text[end] == '\r' && end + 1 < n && text[end + 1] == '\n')
+            ++end;
         start = end + 1;
     }
 }

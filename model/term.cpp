@@ -15,7 +15,9 @@ TTerm::TTerm(std::string name, std::string reading, std::string spell, std::stri
 
 TTerm::~TTerm() = default;
 
-int TTerm::IndexCategory() const { return ClassifyKey(CategoryKey(Name, Reading)); }
+int TTerm::IndexCategory() const {
+    return ClassifyKey(CategoryKey(Name, Reading));
+}
 
 bool TTerm::Equals(const TTerm* other) const {
     return other && other->Name == Name && other->Reading == Reading && other->Spell == Spell &&
@@ -24,7 +26,8 @@ bool TTerm::Equals(const TTerm* other) const {
 
 bool TTerm::HasRelated(std::string_view name) const {
     bool found = false;
-    ForEachLine(Related, [&](std::string_view line) { found = found || EqualsIgnoreCase(line, name); });
+    ForEachLine(Related,
+                [&](std::string_view line) { found = found || EqualsIgnoreCase(line, name); });
     return found;
 }
 
@@ -33,11 +36,15 @@ namespace {
 // The text is already what WriteLines(ReadLines(text)) gives: every line
 // ends in CR LF and there is no lone CR or LF.
 bool IsWrittenForm(std::string_view text) {
-    if (text.empty()) return true;
-    if (text.size() < 2 || text.substr(text.size() - 2) != "\r\n") return false;
+    if (text.empty())
+        return true;
+    if (text.size() < 2 || text.substr(text.size() - 2) != "\r\n")
+        return false;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n') return false;
-        if (text[i] == '\r' && text[++i] != '\n') return false;
+        if (text[i] == '\n')
+            return false;
+        if (text[i] == '\r' && text[++i] != '\n')
+            return false;
     }
     return true;
 }
@@ -45,7 +52,8 @@ bool IsWrittenForm(std::string_view text) {
 } // namespace
 
 bool TTerm::AddRelated(std::string_view name) {
-    if (HasRelated(name)) return false;
+    if (HasRelated(name))
+        return false;
     if (IsWrittenForm(Related)) { // the usual case: append, without taking the list apart
         Related.append(name).append("\r\n");
         return true;
@@ -71,21 +79,26 @@ void TTerm::UpdateMutualLinks(std::string_view oldName, std::string_view oldRela
     UpdateMutualLinks(RequireCurrentGlossary(), oldName, oldRelated);
 }
 
-void TTerm::UpdateMutualLinks(TTermList& glossary, std::string_view oldName, std::string_view oldRelated) {
+void TTerm::UpdateMutualLinks(TTermList& glossary, std::string_view oldName,
+                              std::string_view oldRelated) {
     // Copies: a listed term may be this one, whose texts change underneath.
     const std::string formerName(oldName);
     const std::string formerRelated(oldRelated);
     ForEachLine(formerRelated, [&](std::string_view name) {
-        if (TTerm* other = glossary.FindByName(name)) other->RemoveRelated(formerName);
+        if (TTerm* other = glossary.FindByName(name))
+            other->RemoveRelated(formerName);
     });
     // The own list can be walked in place: the look-up finds this term only
     // for its own name, which the list then holds, so AddRelated leaves it be.
     ForEachLine(Related, [&](std::string_view name) {
-        if (TTerm* other = glossary.FindByName(name)) other->AddRelated(Name);
+        if (TTerm* other = glossary.FindByName(name))
+            other->AddRelated(Name);
     });
 }
 
-void TTerm::CollectReferrers() { CollectReferrers(RequireCurrentGlossary()); }
+void TTerm::CollectReferrers() {
+    CollectReferrers(RequireCurrentGlossary());
+}
 
 void TTerm::CollectReferrers(const TTermList& glossary) {
     TStringList referrers;
@@ -93,18 +106,23 @@ void TTerm::CollectReferrers(const TTermList& glossary) {
     TStringList lines = ReadLines(Related);
     for (auto& name : referrers) {
         bool held = false;
-        for (const auto& line : lines) held = held || EqualsIgnoreCase(line, name);
-        if (!held) lines.push_back(std::move(name));
+        for (const auto& line : lines)
+            held = held || EqualsIgnoreCase(line, name);
+        if (!held)
+            lines.push_back(std::move(name));
     }
     Related = WriteLines(lines);
 }
 
-void TTerm::UnlinkFromRelated() { UnlinkFromRelated(RequireCurrentGlossary()); }
+void TTerm::UnlinkFromRelated() {
+    UnlinkFromRelated(RequireCurrentGlossary());
+}
 
 void TTerm::UnlinkFromRelated(TTermList& glossary) {
     const std::string myName = Name;
     for (const auto& name : ReadLines(Related))
-        if (TTerm* other = glossary.FindByName(name)) other->RemoveRelated(myName);
+        if (TTerm* other = glossary.FindByName(name))
+            other->RemoveRelated(myName);
 }
 
 void TTerm::WriteTo(BinaryWriter& out) const {

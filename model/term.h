@@ -49,7 +49,8 @@ public:
     // Mutual related links, against the current glossary (see currentglossary.h)
     // or a given one.
     void UpdateMutualLinks(std::string_view oldName, std::string_view oldRelated);
-    void UpdateMutualLinks(TTermList& glossary, std::string_view oldName, std::string_view oldRelated);
+    void UpdateMutualLinks(TTermList& glossary, std::string_view oldName,
+                           std::string_view oldRelated);
     void CollectReferrers();
     void CollectReferrers(const TTermList& glossary);
     void UnlinkFromRelated();

@@ -23,8 +23,8 @@ constexpr size_t kRecordsPerThread = 2048;
 constexpr unsigned kMaxThreads = 8;
 
 struct RecordBatch {
-    std::string bytes;         // the texts of the batch, one after another
-    std::vector<size_t> ends;  // where each text ends in bytes, five per record
+    std::string bytes;        // the texts of the batch, one after another
+    std::vector<size_t> ends; // where each text ends in bytes, five per record
 };
 
 void ReadBatch(BinaryReader& in, int32_t first, size_t n, RecordBatch& batch) {
@@ -37,12 +37,14 @@ void ReadBatch(BinaryReader& in, int32_t first, size_t n, RecordBatch& batch) {
                 batch.ends.push_back(batch.bytes.size());
             }
         } catch (const FormatError& e) {
-            throw FormatError(std::to_string(first + static_cast<int64_t>(r) + 1) + " 件目の用語の" + e.what());
+            throw FormatError(std::to_string(first + static_cast<int64_t>(r) + 1) +
+                              " 件目の用語の" + e.what());
         }
     }
 }
 
-void MakeTermsInto(const RecordBatch& batch, size_t from, size_t to, std::vector<std::unique_ptr<TTerm>>& terms) {
+void MakeTermsInto(const RecordBatch& batch, size_t from, size_t to,
+                   std::vector<std::unique_ptr<TTerm>>& terms) {
     for (size_t r = from; r < to; ++r) {
         std::string_view text[5];
         for (size_t f = 0; f < 5; ++f) {
@@ -50,8 +52,9 @@ void MakeTermsInto(const RecordBatch& batch, size_t from, size_t to, std::vector
             size_t begin = i == 0 ? 0 : batch.ends[i - 1];
             text[f] = std::string_view(batch.bytes).substr(begin, batch.ends[i] - begin);
         }
-        terms[r] = std::make_unique<TTerm>(std::string(text[0]), std::string(text[1]), std::string(text[2]),
-                                           std::string(text[3]), std::string(text[4]));
+        terms[r] = std::make_unique<TTerm>(std::string(text[0]), std::string(text[1]),
+                                           std::string(text[2]), std::string(text[3]),
+                                           std::string(text[4]));
     }
 }
 
@@ -61,7 +64,8 @@ std::vector<std::unique_ptr<TTerm>> MakeTerms(const RecordBatch& batch, size_t n
                                              std::max(1u, std::thread::hardware_concurrency())});
     std::vector<std::jthread> workers;
     for (size_t k = 1; k < threads; ++k)
-        workers.emplace_back([&, k] { MakeTermsInto(batch, n * k / threads, n * (k + 1) / threads, terms); });
+        workers.emplace_back(
+            [&, k] { MakeTermsInto(batch, n * k / threads, n * (k + 1) / threads, terms); });
     MakeTermsInto(batch, 0, n / threads, terms);
     return terms;
 }
@@ -75,7 +79,8 @@ const std::string& TTermList::DefaultTitle() {
 
 const std::string& TTermList::DefaultSummary() {
     static const std::string summary =
-        Sjis("（Quillmereの[ファイル(F) | プロパティ(P)]で用語集のタイトルや紹介文、編集者情報の設定が行えます。）");
+        Sjis("（Quillmereの[ファイル(F) | "
+             "プロパティ(P)]で用語集のタイトルや紹介文、編集者情報の設定が行えます。）");
     return summary;
 }
 
@@ -91,14 +96,17 @@ TTermList::~TTermList() = default;
 
 int TTermList::Count() const {
     int count = 0;
-    for (const auto& bin : bins_) count += bin->Count();
+    for (const auto& bin : bins_)
+        count += bin->Count();
     return count;
 }
 
 bool TTermList::Add(std::unique_ptr<TTerm>& term) {
-    if (!term || bins_.empty()) return false;
+    if (!term || bins_.empty())
+        return false;
     int category = term->IndexCategory();
-    if (category == NoCategory) return false;
+    if (category == NoCategory)
+        return false;
     bins_[static_cast<size_t>(category)]->Insert(std::move(term));
     Modified = true;
     return true;
@@ -110,7 +118,8 @@ bool TTermList::Holds(const TTerm* term) const {
 
 bool TTermList::Remove(TTerm* term) {
     Modified = true;
-    if (!Holds(term)) return false;
+    if (!Holds(term))
+        return false;
     return bins_[static_cast<size_t>(term->Bin()->Category())]->Remove(term);
 }
 
@@ -133,7 +142,8 @@ template <typename Pred> TTerm* TTermList::FirstNamed(std::string_view name, Pre
     int bestCategory = CategoryCount;
     names_.ForEach(name, [&](TTerm* t) {
         int c = t->Bin()->Category();
-        if (!inBin(c)) return;
+        if (!inBin(c))
+            return;
         if (!best || c < bestCategory || (c == bestCategory && t->Bin()->Precedes(t, best))) {
             best = t;
             bestCategory = c;
@@ -144,7 +154,8 @@ template <typename Pred> TTerm* TTermList::FirstNamed(std::string_view name, Pre
 
 TTerm* TTermList::FindByName(std::string_view name) const {
     int category = ClassifyKey(NameKey(name));
-    if (category < FirstKanaCategory) return FirstNamed(name, [&](int c) { return c == category; });
+    if (category < FirstKanaCategory)
+        return FirstNamed(name, [&](int c) { return c == category; });
     return FirstNamed(name, [](int c) { return c >= FirstKanaCategory; });
 }
 
@@ -156,17 +167,19 @@ void TTermList::GetAllNames(TStringList& names) const {
     names.clear();
     names.reserve(static_cast<size_t>(Count()));
     for (const auto& bin : bins_)
-        for (TTerm* p = bin->Head(); p; p = p->Next()) names.push_back(p->Name);
+        for (TTerm* p = bin->Head(); p; p = p->Next())
+            names.push_back(p->Name);
 }
 
 void TTermList::NamesReferring(std::string_view name, TStringList& names) const {
-    for (const auto& bin : bins_) bin->NamesReferring(name, names);
+    for (const auto& bin : bins_)
+        bin->NamesReferring(name, names);
 }
-
 
 void TTermList::SaveToStream(BinaryWriter& out) {
     HeaderWords = {1, 1, 0};
-    for (int32_t word : HeaderWords) out.WriteInt32(word);
+    for (int32_t word : HeaderWords)
+        out.WriteInt32(word);
     out.WriteText(Title);
     out.WriteText(HtmlFile);
     out.WriteBool(ShowEditor);
@@ -177,13 +190,15 @@ void TTermList::SaveToStream(BinaryWriter& out) {
     out.WriteText(ReturnLabel);
     out.WriteText(ReturnURL);
     out.WriteInt32(Count());
-    for (const auto& bin : bins_) bin->WriteTo(out);
+    for (const auto& bin : bins_)
+        bin->WriteTo(out);
     out.Flush();
     Modified = false;
 }
 
 void TTermList::ReadContent(BinaryReader& in, TStringList* dropped) {
-    for (int32_t& word : HeaderWords) word = in.ReadInt32("バージョン番号");
+    for (int32_t& word : HeaderWords)
+        word = in.ReadInt32("バージョン番号");
     Title = in.ReadText("タイトル");
     HtmlFile = in.ReadText("HTML保存先");
     ShowEditor = in.ReadBool("編集者情報の表示");
@@ -194,7 +209,8 @@ void TTermList::ReadContent(BinaryReader& in, TStringList* dropped) {
     ReturnLabel = in.ReadText("戻るリンクのラベル");
     ReturnURL = in.ReadText("戻るリンクのURL");
     int32_t count = in.ReadInt32("用語数");
-    if (count < 0) throw FormatError("用語数が負の値 (" + std::to_string(count) + ") です");
+    if (count < 0)
+        throw FormatError("用語数が負の値 (" + std::to_string(count) + ") です");
     if (static_cast<uint64_t>(count) > in.Remaining() / kMinRecordSize)
         throw FormatError("用語数 (" + std::to_string(count) + ") がファイルの残り (" +
                           std::to_string(in.Remaining()) + " バイト) に収まりません");
@@ -208,11 +224,13 @@ void TTermList::ReadContent(BinaryReader& in, TStringList* dropped) {
     } deferral{unindexed_};
     RecordBatch batch;
     for (int32_t first = 0; first < count; first += static_cast<int32_t>(kBatchRecords)) {
-        const auto n = static_cast<size_t>(std::min<int64_t>(kBatchRecords, int64_t{count} - first));
+        const auto n =
+            static_cast<size_t>(std::min<int64_t>(kBatchRecords, int64_t{count} - first));
         ReadBatch(in, first, n, batch);
         std::vector<std::unique_ptr<TTerm>> terms = MakeTerms(batch, n);
         for (auto& term : terms)
-            if (!Add(term) && dropped) dropped->push_back(term->Name);
+            if (!Add(term) && dropped)
+                dropped->push_back(term->Name);
     }
     unindexed_ = nullptr;
     names_.InsertAll(filed);
@@ -224,7 +242,8 @@ void TTermList::LoadFromStream(BinaryReader& in, TStringList* dropped) {
     TStringList droppedHere;
     fresh.ReadContent(in, dropped ? &droppedHere : nullptr);
     Swap(fresh);
-    if (dropped) *dropped = std::move(droppedHere);
+    if (dropped)
+        *dropped = std::move(droppedHere);
 }
 
 void TTermList::Swap(TTermList& other) noexcept {
@@ -241,8 +260,10 @@ void TTermList::Swap(TTermList& other) noexcept {
     std::swap(ReturnURL, other.ReturnURL);
     std::swap(bins_, other.bins_);
     std::swap(names_, other.names_);
-    for (auto& bin : bins_) bin->glossary_ = this;
-    for (auto& bin : other.bins_) bin->glossary_ = &other;
+    for (auto& bin : bins_)
+        bin->glossary_ = this;
+    for (auto& bin : other.bins_)
+        bin->glossary_ = &other;
 }
 
 } // namespace qm

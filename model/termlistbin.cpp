@@ -18,25 +18,30 @@ TTermListBin::~TTermListBin() {
 }
 
 std::string TTermListBin::SortKey(const TTerm& term) const {
-    if (category_ >= FirstKanaCategory) return KatakanaToHiragana(term.Reading);
+    if (category_ >= FirstKanaCategory)
+        return KatakanaToHiragana(term.Reading);
     return FoldCase(term.Name);
 }
 
 const std::string& TTermListBin::KeyOf(const TTerm* term) const {
-    if (!term->keyIsText_) return term->sortKey_;
+    if (!term->keyIsText_)
+        return term->sortKey_;
     return category_ >= FirstKanaCategory ? term->Reading : term->Name;
 }
 
 void TTermListBin::SetKey(TTerm* term) const {
     const std::string& text = category_ >= FirstKanaCategory ? term->Reading : term->Name;
-    term->keyIsText_ = category_ >= FirstKanaCategory ? !HasKatakanaUnit(text) : !FoldCaseChanges(text);
+    term->keyIsText_ =
+        category_ >= FirstKanaCategory ? !HasKatakanaUnit(text) : !FoldCaseChanges(text);
     if (term->keyIsText_)
         term->sortKey_.clear();
     else
         term->sortKey_ = SortKey(*term);
 }
 
-bool TTermListBin::Holds(const TTerm* term) const { return term && term->bin_ == this; }
+bool TTermListBin::Holds(const TTerm* term) const {
+    return term && term->bin_ == this;
+}
 
 void TTermListBin::LinkAtTail(TTerm* term) {
     term->prev_ = tail_;
@@ -68,7 +73,8 @@ void TTermListBin::InsertIntoBlock(size_t blockIndex, size_t slot, TTerm* term) 
     block.items.insert(block.items.begin() + static_cast<std::ptrdiff_t>(slot), term);
     term->block_ = &block;
     cleanBlocks_ = std::min(cleanBlocks_, blockIndex + 1);
-    if (block.items.size() > kMaxBlock) SplitBlock(blockIndex);
+    if (block.items.size() > kMaxBlock)
+        SplitBlock(blockIndex);
 }
 
 void TTermListBin::SplitBlock(size_t blockIndex) {
@@ -77,7 +83,8 @@ void TTermListBin::SplitBlock(size_t blockIndex) {
     auto tail = std::make_unique<TermBlock>();
     tail->items.assign(half, block.items.end());
     block.items.erase(half, block.items.end());
-    for (TTerm* moved : tail->items) moved->block_ = tail.get();
+    for (TTerm* moved : tail->items)
+        moved->block_ = tail.get();
     blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(blockIndex) + 1, std::move(tail));
     cleanBlocks_ = std::min(cleanBlocks_, blockIndex + 1);
 }
@@ -104,25 +111,30 @@ void TTermListBin::Insert(std::unique_ptr<TTerm> owned) {
         };
         auto blockIt = std::upper_bound(blocks_.begin(), blocks_.end(), key, byLastKey);
         auto& items = (*blockIt)->items;
-        auto slotIt = std::upper_bound(items.begin(), items.end(), key,
-                                       [this](const std::string& k, const TTerm* t) { return k < KeyOf(t); });
+        auto slotIt =
+            std::upper_bound(items.begin(), items.end(), key,
+                             [this](const std::string& k, const TTerm* t) { return k < KeyOf(t); });
         TTerm* next = *slotIt;
-        InsertIntoBlock(static_cast<size_t>(blockIt - blocks_.begin()), static_cast<size_t>(slotIt - items.begin()),
-                        term);
+        InsertIntoBlock(static_cast<size_t>(blockIt - blocks_.begin()),
+                        static_cast<size_t>(slotIt - items.begin()), term);
         LinkBefore(term, next);
     }
     ++count_;
-    if (glossary_) glossary_->NoteFiled(term);
+    if (glossary_)
+        glossary_->NoteFiled(term);
 }
 
 size_t TTermListBin::BlockIndexOf(const TermBlock* block) const {
-    auto it = std::find_if(blocks_.begin(), blocks_.end(), [&](const auto& b) { return b.get() == block; });
+    auto it = std::find_if(blocks_.begin(), blocks_.end(),
+                           [&](const auto& b) { return b.get() == block; });
     return static_cast<size_t>(it - blocks_.begin());
 }
 
 bool TTermListBin::Remove(TTerm* term) {
-    if (!Holds(term)) return false;
-    if (glossary_) glossary_->NoteRemoving(term);
+    if (!Holds(term))
+        return false;
+    if (glossary_)
+        glossary_->NoteRemoving(term);
     if (term->prev_)
         term->prev_->next_ = term->next_;
     else
@@ -150,7 +162,8 @@ void TTermListBin::Clear() {
     TTerm* p = head_;
     while (p) {
         TTerm* next = p->next_;
-        if (glossary_) glossary_->NoteRemoving(p);
+        if (glossary_)
+            glossary_->NoteRemoving(p);
         delete p;
         p = next;
     }
@@ -161,24 +174,29 @@ void TTermListBin::Clear() {
 }
 
 void TTermListBin::UpdateFirsts() const {
-    if (cleanBlocks_ == blocks_.size()) return; // readers on several threads may ask at once
+    if (cleanBlocks_ == blocks_.size())
+        return; // readers on several threads may ask at once
     for (size_t i = cleanBlocks_; i < blocks_.size(); ++i) {
-        blocks_[i]->first = i == 0 ? 0 : blocks_[i - 1]->first + static_cast<int>(blocks_[i - 1]->items.size());
+        blocks_[i]->first =
+            i == 0 ? 0 : blocks_[i - 1]->first + static_cast<int>(blocks_[i - 1]->items.size());
     }
     cleanBlocks_ = blocks_.size();
 }
 
 TTerm* TTermListBin::At(int position) const {
-    if (position < 0 || position >= count_) return nullptr;
+    if (position < 0 || position >= count_)
+        return nullptr;
     UpdateFirsts();
-    auto it = std::upper_bound(blocks_.begin(), blocks_.end(), position,
-                               [](int pos, const std::unique_ptr<TermBlock>& b) { return pos < b->first; });
+    auto it = std::upper_bound(
+        blocks_.begin(), blocks_.end(), position,
+        [](int pos, const std::unique_ptr<TermBlock>& b) { return pos < b->first; });
     const TermBlock& block = **(it - 1);
     return block.items[static_cast<size_t>(position - block.first)];
 }
 
 int TTermListBin::IndexOf(const TTerm* term) const {
-    if (!Holds(term)) return count_;
+    if (!Holds(term))
+        return count_;
     UpdateFirsts();
     return term->block_->first + static_cast<int>(SlotOf(term));
 }
@@ -189,41 +207,50 @@ bool TTermListBin::Precedes(const TTerm* a, const TTerm* b) const {
         return a->block_->first < b->block_->first;
     }
     for (const TTerm* t : a->block_->items) {
-        if (t == a) return t != b;
-        if (t == b) return false;
+        if (t == a)
+            return t != b;
+        if (t == b)
+            return false;
     }
     return false;
 }
 
 TTerm* TTermListBin::FindByName(std::string_view name) const {
     for (TTerm* p = head_; p; p = p->next_)
-        if (p->Name == name) return p;
+        if (p->Name == name)
+            return p;
     return nullptr;
 }
 
 void TTermListBin::GetNames(TStringList& names) const {
     names.clear();
     names.reserve(static_cast<size_t>(count_));
-    for (TTerm* p = head_; p; p = p->next_) names.push_back(p->Name);
+    for (TTerm* p = head_; p; p = p->next_)
+        names.push_back(p->Name);
 }
 
 void TTermListBin::NamesReferring(std::string_view name, TStringList& names) const {
     for (TTerm* p = head_; p; p = p->next_)
-        if (p->HasRelated(name)) names.push_back(p->Name);
+        if (p->HasRelated(name))
+            names.push_back(p->Name);
 }
 
 int TTermListBin::AnchorIndex(const TTerm* term) const {
-    if (!term || !term->Spell.empty()) return -1;
+    if (!term || !term->Spell.empty())
+        return -1;
     int counter = 0;
     for (TTerm* p = head_; p; p = p->next_) {
-        if (p->Equals(term)) return counter;
-        if (p->Spell.empty()) ++counter;
+        if (p->Equals(term))
+            return counter;
+        if (p->Spell.empty())
+            ++counter;
     }
     return -1;
 }
 
 void TTermListBin::RelateAll(TTermList& glossary) {
-    for (TTerm* p = head_; p; p = p->next_) p->UpdateMutualLinks(glossary, {}, {});
+    for (TTerm* p = head_; p; p = p->next_)
+        p->UpdateMutualLinks(glossary, {}, {});
 }
 
 void TTermListBin::WriteTo(BinaryWriter& out) const {
@@ -233,11 +260,13 @@ void TTermListBin::WriteTo(BinaryWriter& out) const {
     constexpr size_t kAhead = 8;
     std::vector<const TTerm*> order;
     order.reserve(static_cast<size_t>(count_));
-    for (const auto& block : blocks_) order.insert(order.end(), block->items.begin(), block->items.end());
+    for (const auto& block : blocks_)
+        order.insert(order.end(), block->items.begin(), block->items.end());
     for (size_t i = 0; i < order.size(); ++i) {
         if (i + 2 * kAhead < order.size()) {
             const char* object = reinterpret_cast<const char*>(order[i + 2 * kAhead]);
-            for (size_t offset = 0; offset < sizeof(TTerm); offset += 64) __builtin_prefetch(object + offset);
+            for (size_t offset = 0; offset < sizeof(TTerm); offset += 64)
+                __builtin_prefetch(object + offset);
         }
         if (i + kAhead < order.size()) {
             __builtin_prefetch(order[i + kAhead]->Explanation.data());

@@ -20,7 +20,8 @@ void Add(qm::TTermList& g, const char* name, const char* reading, const char* sp
          const char* explanation, const char* related) {
     auto term = std::make_unique<qm::TTerm>(Sjis(name), Sjis(reading), Sjis(spell),
                                             Sjis(explanation), Sjis(related));
-    if (!g.Add(term)) throw std::runtime_error(std::string("not filed: ") + name);
+    if (!g.Add(term))
+        throw std::runtime_error(std::string("not filed: ") + name);
 }
 
 void Fill(qm::TTermList& g) {
@@ -71,7 +72,8 @@ int main(int argc, char** argv) {
         Fill(g);
         g.HtmlFile = Sjis((root / "default/glossary.html").string());
         qm::TEnvOpt opt;
-        if (!qm::SaveAsHtml(g, opt, FixedClock())) throw std::runtime_error("no folder");
+        if (!qm::SaveAsHtml(g, opt, FixedClock()))
+            throw std::runtime_error("no folder");
         opt.SpellNameLabel = true;
         if (!qm::SaveAsHtml(g, opt, root / "spell/glossary.html", FixedClock()))
             throw std::runtime_error("no folder");

@@ -4,10 +4,9 @@
 #include "model/termlist.h"
 #include "testutil.h"
 
-#include <gtest/gtest.h>
-
 #include <csignal>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 
 namespace qm {
@@ -31,18 +30,23 @@ void Load(TTermList& list, const std::string& bytes, TStringList* dropped = null
 
 std::string Int(int32_t v) {
     auto u = static_cast<uint32_t>(v);
-    return {static_cast<char>(u), static_cast<char>(u >> 8), static_cast<char>(u >> 16), static_cast<char>(u >> 24)};
+    return {static_cast<char>(u), static_cast<char>(u >> 8), static_cast<char>(u >> 16),
+            static_cast<char>(u >> 24)};
 }
-std::string Text(const std::string& s) { return Int(static_cast<int32_t>(s.size())) + s; }
-std::string Record(const std::string& name, const std::string& reading = "", const std::string& spell = "",
-                   const std::string& expl = "", const std::string& related = "") {
+std::string Text(const std::string& s) {
+    return Int(static_cast<int32_t>(s.size())) + s;
+}
+std::string Record(const std::string& name, const std::string& reading = "",
+                   const std::string& spell = "", const std::string& expl = "",
+                   const std::string& related = "") {
     return Text(name) + Text(reading) + Text(spell) + Text(expl) + Text(related);
 }
 // A file with empty properties and the given records.
-std::string File(int32_t count, const std::string& records, int32_t w1 = 1, int32_t w2 = 1, int32_t w3 = 0,
-                 char showEditor = 1) {
-    return Int(w1) + Int(w2) + Int(w3) + Text("T") + Text("") + std::string(1, showEditor) + Text("") + Text("") +
-           Text("") + std::string(1, '\1') + Text("") + Text("") + Int(count) + records;
+std::string File(int32_t count, const std::string& records, int32_t w1 = 1, int32_t w2 = 1,
+                 int32_t w3 = 0, char showEditor = 1) {
+    return Int(w1) + Int(w2) + Int(w3) + Text("T") + Text("") + std::string(1, showEditor) +
+           Text("") + Text("") + Text("") + std::string(1, '\1') + Text("") + Text("") +
+           Int(count) + records;
 }
 
 TEST(GlossaryFile, WorkedExamplesByteForByte) {
@@ -50,9 +54,9 @@ TEST(GlossaryFile, WorkedExamplesByteForByte) {
     std::string bytes = Save(empty);
     EXPECT_EQ(bytes.substr(0, 12), std::string("\1\0\0\0\1\0\0\0\0\0\0\0", 12));
     EXPECT_EQ(bytes.substr(bytes.size() - 4), std::string(4, '\0'));
-    std::string expected = std::string("\1\0\0\0\1\0\0\0\0\0\0\0", 12) + Text(S("(無題)")) + Text("") + "\1" +
-                           Text("") + Text("") + Text(TTermList::DefaultSummary()) + "\1" + Text("") + Text("") +
-                           Int(0);
+    std::string expected = std::string("\1\0\0\0\1\0\0\0\0\0\0\0", 12) + Text(S("(無題)")) +
+                           Text("") + "\1" + Text("") + Text("") +
+                           Text(TTermList::DefaultSummary()) + "\1" + Text("") + Text("") + Int(0);
     EXPECT_EQ(bytes, expected);
 
     TTermList one;
@@ -90,8 +94,8 @@ TEST(GlossaryFile, SaveAndLoadGiveTheSameGlossary) {
 }
 
 TEST(GlossaryFile, LoadRefilesRecordsInAnyOrder) {
-    std::string records = Record("Cherry") + Record(S("用語"), S("ようご")) + Record("apple") + Record("Banana") +
-                          Record(" space") + Record("APPLE", "", "", "second");
+    std::string records = Record("Cherry") + Record(S("用語"), S("ようご")) + Record("apple") +
+                          Record("Banana") + Record(" space") + Record("APPLE", "", "", "second");
     TTermList list;
     TStringList dropped;
     Load(list, File(6, records, 2, 5, 7, 2), &dropped);
@@ -110,7 +114,8 @@ TEST(GlossaryFile, LoadRefilesRecordsInAnyOrder) {
 TEST(GlossaryFile, LoadedTermsAreFoundByName) {
     // Two terms named 漢字, in bins 1 and 28; a third record fits no category.
     TTermList list;
-    Load(list, File(4, Record(S("漢字"), "a") + Record(S("漢字"), S("かんじ")) + Record(" x") + Record("Zed")));
+    Load(list, File(4, Record(S("漢字"), "a") + Record(S("漢字"), S("かんじ")) + Record(" x") +
+                           Record("Zed")));
     ASSERT_EQ(list.Count(), 3);
     EXPECT_EQ(list.FindByName("Zed"), list.Bin(26).Head());
     EXPECT_EQ(list.FindByName(S("漢字")), list.Bin(28).Head());
@@ -131,7 +136,8 @@ TEST(GlossaryFile, CorruptFilesAreRefusedAndChangeNothing) {
         std::string bytes;
     };
     std::vector<Case> cases;
-    for (size_t cut = 0; cut < good.size(); ++cut) cases.push_back({"cut at " + std::to_string(cut), good.substr(0, cut)});
+    for (size_t cut = 0; cut < good.size(); ++cut)
+        cases.push_back({"cut at " + std::to_string(cut), good.substr(0, cut)});
     cases.push_back({"length past the end", File(1, Int(1000) + "abc")});
     cases.push_back({"negative length", File(1, Int(-1) + Record("x"))});
     cases.push_back({"huge count", File(0x7FFFFFFF, Record("a"))});
@@ -180,7 +186,8 @@ TEST(GlossaryFile, LargeFilesComeBackWholeAcrossBatches) {
 class GlossaryFileOnDisk : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() / ("qm-file-test-" + std::to_string(::getpid()));
+        dir =
+            std::filesystem::temp_directory_path() / ("qm-file-test-" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
     }
@@ -202,7 +209,8 @@ TEST_F(GlossaryFileOnDisk, LoadErrorsNameTheFile) {
         EXPECT_NE(std::string(e.what()).find(missing.string()), std::string::npos) << e.what();
     }
     auto corrupt = dir / "corrupt.qmd";
-    std::ofstream(corrupt, std::ios::binary) << File(2, Record("only one") + Int(50) + std::string(20, 'x'));
+    std::ofstream(corrupt, std::ios::binary)
+        << File(2, Record("only one") + Int(50) + std::string(20, 'x'));
     try {
         LoadGlossaryFile(list, corrupt);
         FAIL();
@@ -237,7 +245,8 @@ TEST_F(GlossaryFileOnDisk, FailedSaveLeavesTheOldFileAndModified) {
     const std::string before = ReadAll(path);
 
     list.HeaderWords = {3, 3, 3};
-    for (int i = 0; i < 2000; ++i) AddTerm(list, "Term" + std::to_string(i), "", "", std::string(100, 'x'));
+    for (int i = 0; i < 2000; ++i)
+        AddTerm(list, "Term" + std::to_string(i), "", "", std::string(100, 'x'));
     ASSERT_TRUE(list.Modified);
 
     // A file-size limit makes the write fail part-way, as a full disk would.

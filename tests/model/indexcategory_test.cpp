@@ -21,17 +21,52 @@ TEST(IndexCategory, ClassifiesByNameOrReading) {
         int category;
     };
     const Case cases[] = {
-        {"ABC", "", 1}, {"abc", "", 1}, {"Apple", "ようご", 1}, {"zip", "", 26},
-        {"3D", "", 0}, {"#1", "", 0}, {"_x", "", 0}, {"~", "", 0}, {"@", "", 0}, {"[", "", 0},
-        {" a", "", NoCategory}, {"ｱｲｳ", "あ", NoCategory}, {"", "", NoCategory}, {"\t", "", NoCategory},
-        {"用語", "ようご", 34}, {"用語", "ヨウゴ", 34}, {"用語", "ヴァイオリン", 27}, {"用語", "ぢ", 30},
-        {"用語", "っ", NoCategory}, {"用語", "ー", NoCategory}, {"用語", "ゐ", NoCategory},
-        {"用語", "ヵ", NoCategory}, {"用語", "ゎ", NoCategory}, {"用語", "ゃ", NoCategory},
-        {"漢字", "a", 1}, {"漢字", "ab", NoCategory}, {"漢字", "", NoCategory}, {"漢字", "漢", NoCategory},
-        {"ＰＣ", "ぴーしー", 32}, {"ＰＣ", "", NoCategory}, {"ＰＣ", "P", 16},
-        {"用語", "あ", 27}, {"用語", "お", 27}, {"用語", "ご", 28}, {"用語", "ぞ", 29}, {"用語", "ど", 30},
-        {"用語", "の", 31}, {"用語", "ぽ", 32}, {"用語", "も", 33}, {"用語", "よ", 34}, {"用語", "ろ", 35},
-        {"用語", "わ", 36}, {"用語", "を", 36}, {"用語", "ン", 36}, {"用語", "ガ", 28}, {"用語", "パ", 32},
+        {"ABC", "", 1},
+        {"abc", "", 1},
+        {"Apple", "ようご", 1},
+        {"zip", "", 26},
+        {"3D", "", 0},
+        {"#1", "", 0},
+        {"_x", "", 0},
+        {"~", "", 0},
+        {"@", "", 0},
+        {"[", "", 0},
+        {" a", "", NoCategory},
+        {"ｱｲｳ", "あ", NoCategory},
+        {"", "", NoCategory},
+        {"\t", "", NoCategory},
+        {"用語", "ようご", 34},
+        {"用語", "ヨウゴ", 34},
+        {"用語", "ヴァイオリン", 27},
+        {"用語", "ぢ", 30},
+        {"用語", "っ", NoCategory},
+        {"用語", "ー", NoCategory},
+        {"用語", "ゐ", NoCategory},
+        {"用語", "ヵ", NoCategory},
+        {"用語", "ゎ", NoCategory},
+        {"用語", "ゃ", NoCategory},
+        {"漢字", "a", 1},
+        {"漢字", "ab", NoCategory},
+        {"漢字", "", NoCategory},
+        {"漢字", "漢", NoCategory},
+        {"ＰＣ", "ぴーしー", 32},
+        {"ＰＣ", "", NoCategory},
+        {"ＰＣ", "P", 16},
+        {"用語", "あ", 27},
+        {"用語", "お", 27},
+        {"用語", "ご", 28},
+        {"用語", "ぞ", 29},
+        {"用語", "ど", 30},
+        {"用語", "の", 31},
+        {"用語", "ぽ", 32},
+        {"用語", "も", 33},
+        {"用語", "よ", 34},
+        {"用語", "ろ", 35},
+        {"用語", "わ", 36},
+        {"用語", "を", 36},
+        {"用語", "ン", 36},
+        {"用語", "ガ", 28},
+        {"用語", "パ", 32},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CategoryOf(c.name, c.reading), c.category) << c.name << " / " << c.reading;
@@ -78,7 +113,8 @@ TEST(IndexCategory, Labels) {
     EXPECT_EQ(CategoryLabel(-1, 0), "");
     EXPECT_EQ(CategoryLabel(5, 2), "");
     const char* rows = "あかさたなはまやらわ";
-    for (int r = 0; r < 10; ++r) EXPECT_EQ(CategoryLabel(27 + r, 0), S(std::string(rows + 3 * r, 3)));
+    for (int r = 0; r < 10; ++r)
+        EXPECT_EQ(CategoryLabel(27 + r, 0), S(std::string(rows + 3 * r, 3)));
 }
 
 } // namespace

@@ -96,7 +96,8 @@ namespace {
 // The reference: every bin in turn, every term in list order, as one would
 // write it without regard to speed.
 void RelateAllTermByTerm(TTermList& list) {
-    for (int c = 0; c < list.BinCount(); ++c) list.Bin(c).RelateAll(list);
+    for (int c = 0; c < list.BinCount(); ++c)
+        list.Bin(c).RelateAll(list);
     list.Modified = true;
 }
 
@@ -114,20 +115,28 @@ void Fill(TTermList& list, uint32_t seed, int terms, int pool) {
     };
     auto nameOf = [&](uint32_t k) {
         switch (k % 4) {
-        case 0: return "N" + std::to_string(k % static_cast<uint32_t>(pool));
-        case 1: return "n" + std::to_string(k % static_cast<uint32_t>(pool));
-        case 2: return test::S("語") + std::to_string(k % static_cast<uint32_t>(pool));
-        default: return "Ghost" + std::to_string(k % 7);
+        case 0:
+            return "N" + std::to_string(k % static_cast<uint32_t>(pool));
+        case 1:
+            return "n" + std::to_string(k % static_cast<uint32_t>(pool));
+        case 2:
+            return test::S("語") + std::to_string(k % static_cast<uint32_t>(pool));
+        default:
+            return "Ghost" + std::to_string(k % 7);
         }
     };
     for (int i = 0; i < terms; ++i) {
         uint32_t k = next();
         std::string name = nameOf(k / 4 * 4 + k % 3); // never a "Ghost" name
-        auto term = std::make_unique<TTerm>(name, k % 5 == 0 ? "a" : test::S("か") + std::to_string(k % 9));
+        auto term =
+            std::make_unique<TTerm>(name, k % 5 == 0 ? "a" : test::S("か") + std::to_string(k % 9));
         int related = static_cast<int>(next() % 5);
-        for (int r = 0; r < related; ++r) term->Related += nameOf(next()) + "\r\n";
-        if (next() % 10 == 0) term->Related += name + "\r\n";
-        if (next() % 13 == 0) term->Related += "loose"; // not in the written form
+        for (int r = 0; r < related; ++r)
+            term->Related += nameOf(next()) + "\r\n";
+        if (next() % 10 == 0)
+            term->Related += name + "\r\n";
+        if (next() % 13 == 0)
+            term->Related += "loose"; // not in the written form
         list.Add(term);
     }
 }
@@ -142,7 +151,8 @@ TEST(RelateAll, GivesWhatTheTermByTermWalkGives) {
         RelateAllTermByTerm(slow);
         TStringList a, b;
         for (int c = 0; c < 37; ++c) {
-            for (TTerm *p = fast.Bin(c).Head(), *q = slow.Bin(c).Head(); p || q; p = p->Next(), q = q->Next()) {
+            for (TTerm *p = fast.Bin(c).Head(), *q = slow.Bin(c).Head(); p || q;
+                 p = p->Next(), q = q->Next()) {
                 ASSERT_TRUE(p && q);
                 ASSERT_EQ(p->Name, q->Name);
                 ASSERT_EQ(p->Related, q->Related) << "seed " << seed << ", " << p->Name;
@@ -158,7 +168,8 @@ TEST(RelateAll, LargeGlossaryOnSeveralThreadsGivesTheSame) {
     fast.RelateAll();
     RelateAllTermByTerm(slow);
     for (int c = 0; c < 37; ++c)
-        for (TTerm *p = fast.Bin(c).Head(), *q = slow.Bin(c).Head(); p && q; p = p->Next(), q = q->Next())
+        for (TTerm *p = fast.Bin(c).Head(), *q = slow.Bin(c).Head(); p && q;
+             p = p->Next(), q = q->Next())
             ASSERT_EQ(p->Related, q->Related) << p->Name;
 }
 

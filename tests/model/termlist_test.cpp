@@ -21,8 +21,10 @@ TEST(TermList, StartsWithDefaults) {
     EXPECT_TRUE(list.ShowEditor);
     EXPECT_TRUE(list.ReturnLink);
     EXPECT_EQ(list.Summary,
-              S("（Quillmereの[ファイル(F) | プロパティ(P)]で用語集のタイトルや紹介文、編集者情報の設定が行えます。）"));
-    for (int c = 0; c < 37; ++c) EXPECT_EQ(list.Bin(c).Category(), c);
+              S("（Quillmereの[ファイル(F) | "
+                "プロパティ(P)]で用語集のタイトルや紹介文、編集者情報の設定が行えます。）"));
+    for (int c = 0; c < 37; ++c)
+        EXPECT_EQ(list.Bin(c).Category(), c);
 }
 
 TEST(TermList, AddRefusesTermsOfNoCategory) {
@@ -57,7 +59,7 @@ TEST(TermList, FindByNameLooksWhereTheNameClassifies) {
 
 TEST(TermList, SharedNamesResolveToLowestCategoryThenListOrder) {
     TTermList list;
-    AddTerm(list, "同名", "わ");            // bin 36
+    AddTerm(list, "同名", "わ");                   // bin 36
     TTerm* second = AddTerm(list, "同名", "かき"); // bin 28, after the next one
     TTerm* first = AddTerm(list, "同名", "かあ");  // bin 28, sorts first
     EXPECT_EQ(list.FindByName(S("同名")), first);
@@ -73,7 +75,8 @@ TEST(TermList, ManySharedNamesResolveToTheFirstInListOrder) {
     // Enough terms that they spread over several blocks of the bin.
     TTermList list;
     std::vector<int> order(3000);
-    for (int i = 0; i < 3000; ++i) order[static_cast<size_t>(i)] = (i * 1237) % 3000;
+    for (int i = 0; i < 3000; ++i)
+        order[static_cast<size_t>(i)] = (i * 1237) % 3000;
     for (int k : order) {
         char reading[16];
         std::snprintf(reading, sizeof reading, "%04d", k);

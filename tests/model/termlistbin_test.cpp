@@ -3,9 +3,8 @@
 #include "model/termlistbin.h"
 #include "testutil.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <random>
 
 namespace qm {
@@ -138,7 +137,8 @@ TEST(TermListBin, ManyInsertsInRandomOrderStayConsistent) {
     TTermListBin bin(1);
     std::mt19937 rng(7);
     std::vector<int> keys(5000);
-    for (int i = 0; i < 5000; ++i) keys[static_cast<size_t>(i)] = i % 1700; // duplicates on purpose
+    for (int i = 0; i < 5000; ++i)
+        keys[static_cast<size_t>(i)] = i % 1700; // duplicates on purpose
     std::shuffle(keys.begin(), keys.end(), rng);
     int serial = 0;
     for (int k : keys) {
@@ -158,7 +158,8 @@ TEST(TermListBin, ManyInsertsInRandomOrderStayConsistent) {
     int i = 0;
     for (TTerm* p = bin.Head(); p;) {
         TTerm* next = p->Next();
-        if (i++ % 3 == 0) bin.Remove(p);
+        if (i++ % 3 == 0)
+            bin.Remove(p);
         p = next;
     }
     ExpectConsistent(bin);
@@ -166,7 +167,8 @@ TEST(TermListBin, ManyInsertsInRandomOrderStayConsistent) {
     StringSink written, expected;
     BinaryWriter toWritten(written), toExpected(expected);
     bin.WriteTo(toWritten);
-    for (TTerm* p = bin.Head(); p; p = p->Next()) p->WriteTo(toExpected);
+    for (TTerm* p = bin.Head(); p; p = p->Next())
+        p->WriteTo(toExpected);
     toWritten.Flush();
     toExpected.Flush();
     EXPECT_EQ(written.bytes, expected.bytes);

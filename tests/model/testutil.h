@@ -10,10 +10,13 @@
 namespace qm::test {
 
 // CP932 bytes of a UTF-8 literal, so tests read as Japanese.
-inline std::string S(std::string_view utf8) { return Sjis(utf8); }
+inline std::string S(std::string_view utf8) {
+    return Sjis(utf8);
+}
 
 inline std::unique_ptr<TTerm> MakeTerm(std::string_view name, std::string_view reading = {},
-                                       std::string_view spell = {}, std::string_view explanation = {},
+                                       std::string_view spell = {},
+                                       std::string_view explanation = {},
                                        std::string_view related = {}) {
     return std::make_unique<TTerm>(S(name), S(reading), S(spell), S(explanation), S(related));
 }
@@ -23,14 +26,16 @@ inline TTerm* AddTerm(TTermList& list, std::string_view name, std::string_view r
                       std::string_view related = {}, std::string_view spell = {}) {
     auto term = MakeTerm(name, reading, spell, {}, related);
     TTerm* raw = term.get();
-    if (!list.Add(term)) return nullptr;
+    if (!list.Add(term))
+        return nullptr;
     return raw;
 }
 
 inline std::string Names(const TTermListBin& bin) {
     std::string out;
     for (TTerm* p = bin.Head(); p; p = p->Next()) {
-        if (!out.empty()) out += ",";
+        if (!out.empty())
+            out += ",";
         out += Cp932ToUtf8(p->Name);
     }
     return out;
