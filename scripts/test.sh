@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: unit and GUI tests, the browser test
-# of the published site, and a short run of each fuzzer.
+# of the published site, the unit and GUI tests again under the sanitizers,
+# and a short run of each fuzzer.
 # Usage: scripts/test.sh        (FUZZ_SECONDS=30 by default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,6 +17,11 @@ fi
 cmake --preset dev
 cmake --build --preset dev -j "$jobs"
 ctest --preset dev -j "$jobs"
+
+# The unit and GUI tests once more under AddressSanitizer and UBSan.
+cmake --preset asan
+cmake --build --preset asan -j "$jobs"
+ctest --preset asan -j "$jobs" -E '^(e2e|install)'
 
 cmake --preset fuzz
 cmake --build --preset fuzz -j "$jobs"
