@@ -2,124 +2,179 @@
 //
 // The result is defined as visiting the terms bin by bin, in list order, and
 // letting each give its name to every term its list names (UpdateMutualLinks
-// with no former name). On a large glossary nearly all the time goes into the
-// name look-ups, each a few random reads of memory. Since RelateAll changes
-// no name and files no term, every look-up has the same answer throughout:
-// the look-ups of the lists as they stand are made first, side by side on
-// several threads, and the additions then follow in the original order, so
-// each list grows exactly as it would term by term.
+// with no former name). On a large glossary nearly all the time goes into
+// random reads of memory: the name look-ups, and the lists that grow. Since
+// RelateAll changes no name and files no term, every look-up has the same
+// answer throughout, and a list changes only by what is given to its own
+// term. So the work is done in three steps that give the same lists:
 //
-// A list also grows during the walk, and its term later walks the names it
-// gained too. Such a name is the name of an earlier term E whose list named
-// this term exactly, so looking it up leads back to E, which already lists
-// this name: nothing happens. Only when E's own name leads to another term
-// (a name two terms share) is there something to do; those few cases are
-// kept in `pending` until the later term's turn.
+// 1. The names of every list as it stands are looked up, side by side on
+//    several threads.
+// 2. The names are given, each thread taking the terms of its share of the
+//    receiving terms and going through the whole walk in order, so that each
+//    list grows in the order the walk gives.
+// 3. A list also grows during the walk, and its term later walks the names it
+//    gained too. Such a name is the name of an earlier term E whose list named
+//    this term exactly, so looking it up leads back to E, which already lists
+//    this name: nothing happens. Only when E's own name leads to another term
+//    (a name two terms share) is there something to do. Those terms, the
+//    "leads", receive names out of the walk's order, so everything they
+//    receive is given afterwards, on one thread, in the walk's order.
 #include "model/term.h"
 #include "model/termlist.h"
 
 #include <algorithm>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace qm {
 
 namespace {
 
-// The answers for one stretch of the walk.
+constexpr size_t kTermsPerThread = 50000;
+constexpr unsigned kMaxThreads = 8;
+
+// The answers of the look-ups, for terms [from, to) of the walk.
 struct LookedUp {
-    std::vector<size_t> first;   // per term: where its targets begin in `targets`
+    std::vector<size_t> first;   // per term: where its targets begin
     std::vector<TTerm*> targets; // per listed name: the term it names, or none
     std::vector<TTerm*> self;    // per term: the term its own name leads to
 };
 
-constexpr size_t kTermsPerThread = 50000;
-constexpr unsigned kMaxThreads = 8;
-
-void LookUp(const TTermList& glossary, const std::vector<TTerm*>& order, size_t from, size_t to,
+void LookUp(const TTermList& glossary, const std::vector<TTerm*>& walk, size_t from, size_t to,
             LookedUp& out) {
-    out.first.reserve(to - from + 1);
+    out.first.reserve(to - from);
     out.self.reserve(to - from);
     for (size_t i = from; i < to; ++i) {
-        const TTerm* t = order[i];
+        const TTerm* t = walk[i];
         out.first.push_back(out.targets.size());
         ForEachLine(t->Related, [&](std::string_view name) {
             out.targets.push_back(glossary.FindByName(name));
         });
         out.self.push_back(glossary.FindByName(t->Name));
     }
-    out.first.push_back(out.targets.size());
+}
+
+template <typename Fn> void OnThreads(size_t count, Fn&& fn) {
+    std::vector<std::jthread> workers;
+    for (size_t k = 1; k < count; ++k)
+        workers.emplace_back([&fn, k] { fn(k); });
+    fn(0);
 }
 
 } // namespace
 
 void TTermList::RelateAll() {
     Modified = true;
-    std::vector<TTerm*> order;
-    order.reserve(static_cast<size_t>(Count()));
+    std::vector<TTerm*> walk;
+    walk.reserve(static_cast<size_t>(Count()));
     std::vector<size_t> binStart;
     for (const auto& bin : bins_) {
-        binStart.push_back(order.size());
+        binStart.push_back(walk.size());
         for (TTerm* p = bin->Head(); p; p = p->Next())
-            order.push_back(p);
+            walk.push_back(p);
         bin->UpdateFirsts(); // so that look-ups on several threads only read
     }
-    if (order.empty())
+    const size_t n = walk.size();
+    if (n == 0)
         return;
-
     const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-    const size_t stretches =
-        std::clamp<size_t>(order.size() / kTermsPerThread, 1, std::min(hardware, kMaxThreads));
-    std::vector<LookedUp> parts(stretches);
-    auto bounds = [&](size_t k) { return order.size() * k / stretches; };
-    {
-        std::vector<std::jthread> workers;
-        for (size_t k = 1; k < stretches; ++k)
-            workers.emplace_back(
-                [&, k] { LookUp(*this, order, bounds(k), bounds(k + 1), parts[k]); });
-        LookUp(*this, order, bounds(0), bounds(1), parts[0]);
+    const size_t threads = std::clamp<size_t>(n / kTermsPerThread, 1, std::min(hardware, kMaxThreads));
+
+    // Step 1.
+    std::vector<LookedUp> parts(threads);
+    OnThreads(threads, [&](size_t k) {
+        LookUp(*this, walk, n * k / threads, n * (k + 1) / threads, parts[k]);
+    });
+    std::vector<size_t> first;
+    std::vector<TTerm*> targets;
+    std::vector<TTerm*> lead; // per term: where its name leads when that is another term
+    first.reserve(n + 1);
+    lead.reserve(n);
+    for (size_t k = 0; k < threads; ++k) {
+        for (size_t f : parts[k].first)
+            first.push_back(targets.size() + f);
+        for (size_t i = 0; i < parts[k].self.size(); ++i) {
+            TTerm* self = parts[k].self[i];
+            lead.push_back(self == walk[first.size() - parts[k].self.size() + i] ? nullptr : self);
+        }
+        targets.insert(targets.end(), parts[k].targets.begin(), parts[k].targets.end());
+        parts[k] = {};
     }
+    first.push_back(targets.size());
+    std::unordered_set<const TTerm*> leads(lead.begin(), lead.end());
+    leads.erase(nullptr);
 
     auto position = [&](const TTerm* t) {
         return binStart[static_cast<size_t>(t->Bin()->Category())] +
                static_cast<size_t>(t->Bin()->IndexOf(t));
     };
-    std::unordered_map<const TTerm*, std::vector<TTerm*>> pending;
-    // t gave its name to q: if q's turn is still to come and t's name leads
-    // elsewhere, q's turn will give q's name to that term.
-    auto gave = [&](const TTerm* q, TTerm* lead, size_t now, const TTerm* t) {
-        if (lead && lead != t && position(q) > now)
-            pending[q].push_back(lead);
+    // A name given at step i to a term whose turn is still to come: at that
+    // turn the term gives its own name to the giver's lead.
+    struct Later {
+        const TTerm* receiver;
+        TTerm* lead;
     };
 
-    constexpr size_t kAhead = 16;
-    size_t i = 0;
-    for (const LookedUp& part : parts) {
-        const auto& targets = part.targets;
-        for (size_t local = 0; local + 1 < part.first.size(); ++local, ++i) {
-            TTerm* t = order[i];
-            TTerm* lead = part.self[local];
-            for (size_t j = part.first[local]; j < part.first[local + 1]; ++j) {
-                // The targets are known ahead: fetch their records and lists early.
-                if (j + kAhead < targets.size() && targets[j + kAhead])
-                    __builtin_prefetch(targets[j + kAhead]);
-                if (j + kAhead / 2 < targets.size() && targets[j + kAhead / 2])
-                    __builtin_prefetch(targets[j + kAhead / 2]->Related.data());
+    // Step 2.
+    auto share = [&](const TTerm* t) {
+        return (reinterpret_cast<uintptr_t>(t) >> 4) * 0x9E3779B97F4A7C15u >> 58 & 63;
+    };
+    struct Share {
+        std::vector<size_t> leadEvents; // indexes into targets, of names given to leads
+        std::vector<Later> later;
+    };
+    std::vector<Share> shares(threads);
+    OnThreads(threads, [&](size_t k) {
+        Share& mine = shares[k];
+        constexpr size_t kAhead = 8;
+        for (size_t i = 0; i < n; ++i) {
+            const TTerm* giver = walk[i];
+            for (size_t j = first[i]; j < first[i + 1]; ++j) {
                 TTerm* q = targets[j];
-                if (q && q->AddRelated(t->Name))
-                    gave(q, lead, i, t);
+                if (!q || share(q) % threads != k)
+                    continue;
+                if (j + kAhead < targets.size() && targets[j + kAhead])
+                    __builtin_prefetch(targets[j + kAhead]->Related.data());
+                if (!leads.empty() && leads.count(q)) {
+                    mine.leadEvents.push_back(j);
+                    continue;
+                }
+                if (q->AddRelated(giver->Name) && lead[i] && position(q) > i)
+                    mine.later.push_back({q, lead[i]});
             }
-            if (pending.empty())
-                continue;
-            auto it = pending.find(t);
-            if (it == pending.end())
-                continue;
-            std::vector<TTerm*> leads = std::move(it->second);
-            pending.erase(it);
-            for (TTerm* q : leads)
-                if (q->AddRelated(t->Name))
-                    gave(q, lead, i, t);
         }
+    });
+
+    // Step 3.
+    if (leads.empty())
+        return;
+    std::unordered_map<const TTerm*, std::vector<TTerm*>> pending;
+    std::vector<size_t> leadEvents;
+    for (Share& s : shares) {
+        for (const Later& l : s.later)
+            pending[l.receiver].push_back(l.lead); // one share per receiver: in walk order
+        leadEvents.insert(leadEvents.end(), s.leadEvents.begin(), s.leadEvents.end());
+    }
+    std::sort(leadEvents.begin(), leadEvents.end());
+    auto give = [&](TTerm* q, size_t i) {
+        if (q->AddRelated(walk[i]->Name) && lead[i] && position(q) > i)
+            pending[q].push_back(lead[i]);
+    };
+    size_t e = 0;
+    for (size_t i = 0; i < n; ++i) {
+        for (; e < leadEvents.size() && leadEvents[e] < first[i + 1]; ++e)
+            give(targets[leadEvents[e]], i);
+        if (pending.empty())
+            continue;
+        auto it = pending.find(walk[i]);
+        if (it == pending.end())
+            continue;
+        std::vector<TTerm*> received = std::move(it->second);
+        pending.erase(it);
+        for (TTerm* q : received)
+            give(q, i);
     }
 }
 
