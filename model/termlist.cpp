@@ -22,6 +22,27 @@ constexpr size_t kBatchRecords = 16384;
 constexpr size_t kRecordsPerThread = 2048;
 constexpr unsigned kMaxThreads = 8;
 
+// Saving: records made into bytes per run of terms.
+constexpr size_t kRecordsPerRun = 4096;
+
+void AppendText(std::string& out, std::string_view text) {
+    if (text.size() > 0x7FFFFFFF)
+        throw std::length_error("テキストが長すぎて保存できません");
+    const auto n = static_cast<uint32_t>(text.size());
+    const char length[4] = {static_cast<char>(n & 0xFF), static_cast<char>((n >> 8) & 0xFF),
+                            static_cast<char>((n >> 16) & 0xFF), static_cast<char>(n >> 24)};
+    out.append(length, 4).append(text);
+}
+
+// The same bytes as TTerm::WriteTo.
+void AppendRecord(std::string& out, const TTerm& term) {
+    AppendText(out, term.Name);
+    AppendText(out, term.Reading);
+    AppendText(out, term.Spell);
+    AppendText(out, term.Explanation);
+    AppendText(out, term.Related);
+}
+
 struct RecordBatch {
     std::string bytes;        // the texts of the batch, one after another
     std::vector<size_t> ends; // where each text ends in bytes, five per record
@@ -190,10 +211,51 @@ void TTermList::SaveToStream(BinaryWriter& out) {
     out.WriteText(ReturnLabel);
     out.WriteText(ReturnURL);
     out.WriteInt32(Count());
-    for (const auto& bin : bins_)
-        bin->WriteTo(out);
+    WriteRecords(out);
     out.Flush();
     Modified = false;
+}
+
+void TTermList::WriteRecords(BinaryWriter& out) const {
+    const auto count = static_cast<size_t>(Count());
+    const size_t threads = std::min<size_t>(
+        {count / kRecordsPerThread / 8 + 1, kMaxThreads, std::max(1u, std::thread::hardware_concurrency())});
+    if (threads == 1) {
+        for (const auto& bin : bins_)
+            bin->WriteTo(out);
+        return;
+    }
+    // A large glossary, its terms perhaps scattered in memory (filed in random
+    // order): runs of records are made into bytes on several threads, a wave
+    // at a time, and written in order.
+    std::vector<const TTerm*> terms;
+    terms.reserve(count);
+    for (const auto& bin : bins_)
+        for (const auto& block : bin->blocks_)
+            terms.insert(terms.end(), block->items.begin(), block->items.end());
+    const size_t runs = (terms.size() + kRecordsPerRun - 1) / kRecordsPerRun;
+    const size_t wave = threads * 4;
+    std::vector<std::string> bytes(wave);
+    for (size_t firstRun = 0; firstRun < runs; firstRun += wave) {
+        const size_t inWave = std::min(wave, runs - firstRun);
+        {
+            std::vector<std::jthread> workers;
+            auto work = [&](size_t k) {
+                for (size_t r = k; r < inWave; r += threads) {
+                    std::string& buffer = bytes[r];
+                    buffer.clear();
+                    const size_t from = (firstRun + r) * kRecordsPerRun;
+                    for (size_t i = from; i < std::min(from + kRecordsPerRun, terms.size()); ++i)
+                        AppendRecord(buffer, *terms[i]);
+                }
+            };
+            for (size_t k = 1; k < threads; ++k)
+                workers.emplace_back(work, k);
+            work(0);
+        }
+        for (size_t r = 0; r < inWave; ++r)
+            out.WriteRaw(bytes[r]);
+    }
 }
 
 void TTermList::ReadContent(BinaryReader& in, TStringList* dropped) {

@@ -86,6 +86,7 @@ private:
     }
     void NoteRemoving(const TTerm* term) { names_.Erase(term); }
     void ReadContent(BinaryReader& in, TStringList* dropped);
+    void WriteRecords(BinaryWriter& out) const;
     template <typename Pred> TTerm* FirstNamed(std::string_view name, Pred inBin) const;
 
     std::vector<std::unique_ptr<TTermListBin>> bins_;

@@ -165,6 +165,17 @@ TEST(GlossaryFile, LargeFilesComeBackWholeAcrossBatches) {
         list.Add(term);
     }
     const std::string bytes = Save(list);
+    // Large glossaries make their records on several threads: the same bytes
+    // as writing them one by one.
+    StringSink records;
+    {
+        BinaryWriter writer(records);
+        for (int c = 0; c < 37; ++c)
+            list.Bin(c).WriteTo(writer);
+        writer.Flush();
+    }
+    ASSERT_GT(bytes.size(), records.bytes.size());
+    EXPECT_EQ(bytes.substr(bytes.size() - records.bytes.size()), records.bytes);
     TTermList back;
     Load(back, bytes);
     EXPECT_EQ(back.Count(), 40000);
