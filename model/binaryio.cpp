@@ -96,6 +96,18 @@ std::string BinaryReader::ReadText(std::string_view field) {
 }
 
 void BinaryReader::AppendText(std::string& out, std::string_view field) {
+    if (bufEnd_ - bufPos_ >= 4) { // the usual case: length and text in the buffer
+        const auto* b = reinterpret_cast<const unsigned char*>(buffer_.data() + bufPos_);
+        const uint32_t length =
+            b[0] | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16) | (uint32_t{b[3]} << 24);
+        if (length <= 0x7FFFFFFF && length <= bufEnd_ - bufPos_ - 4) {
+            out.append(buffer_.data() + bufPos_ + 4, length);
+            bufPos_ += 4 + length;
+            remaining_ -= 4 + length;
+            offset_ += 4 + length;
+            return;
+        }
+    }
     const size_t n = ReadLength(field);
     if (n <= bufEnd_ - bufPos_) {
         out.append(buffer_.data() + bufPos_, n);

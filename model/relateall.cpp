@@ -80,7 +80,8 @@ void TTermList::RelateAll() {
     if (n == 0)
         return;
     const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-    const size_t threads = std::clamp<size_t>(n / kTermsPerThread, 1, std::min(hardware, kMaxThreads));
+    const size_t threads =
+        std::clamp<size_t>(n / kTermsPerThread, 1, std::min(hardware, kMaxThreads));
 
     // Step 1.
     std::vector<LookedUp> parts(threads);
@@ -135,8 +136,13 @@ void TTermList::RelateAll() {
                 TTerm* q = targets[j];
                 if (!q || share(q) % threads != k)
                     continue;
-                if (j + kAhead < targets.size() && targets[j + kAhead])
-                    __builtin_prefetch(targets[j + kAhead]->Related.data());
+                // Fetch a list a few names ahead, of a term of this share only:
+                // another share's lists may be growing on their own thread.
+                if (j + kAhead < targets.size()) {
+                    const TTerm* ahead = targets[j + kAhead];
+                    if (ahead && share(ahead) % threads == k)
+                        __builtin_prefetch(ahead->Related.data());
+                }
                 if (!leads.empty() && leads.count(q)) {
                     mine.leadEvents.push_back(j);
                     continue;

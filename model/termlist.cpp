@@ -64,8 +64,10 @@ void ReadBatch(BinaryReader& in, int32_t first, size_t n, RecordBatch& batch) {
     }
 }
 
+// The terms of records [from, to) of a batch, each with its category and,
+// when it has one, its sort key.
 void MakeTermsInto(const RecordBatch& batch, size_t from, size_t to,
-                   std::vector<std::unique_ptr<TTerm>>& terms) {
+                   std::vector<std::unique_ptr<TTerm>>& terms, std::vector<int>& categories) {
     for (size_t r = from; r < to; ++r) {
         std::string_view text[5];
         for (size_t f = 0; f < 5; ++f) {
@@ -73,23 +75,38 @@ void MakeTermsInto(const RecordBatch& batch, size_t from, size_t to,
             size_t begin = i == 0 ? 0 : batch.ends[i - 1];
             text[f] = std::string_view(batch.bytes).substr(begin, batch.ends[i] - begin);
         }
-        terms[r] = std::make_unique<TTerm>(std::string(text[0]), std::string(text[1]),
-                                           std::string(text[2]), std::string(text[3]),
-                                           std::string(text[4]));
+        auto term = std::make_unique<TTerm>(std::string(text[0]), std::string(text[1]),
+                                            std::string(text[2]), std::string(text[3]),
+                                            std::string(text[4]));
+        categories[r] = term->IndexCategory();
+        if (categories[r] != NoCategory)
+            TTermListBin::SetKeyFor(*term, categories[r]);
+        terms[r] = std::move(term);
     }
 }
 
-std::vector<std::unique_ptr<TTerm>> MakeTerms(const RecordBatch& batch, size_t n) {
-    std::vector<std::unique_ptr<TTerm>> terms(n);
-    const size_t threads = std::min<size_t>({n / kRecordsPerThread + 1, kMaxThreads,
-                                             std::max(1u, std::thread::hardware_concurrency())});
-    std::vector<std::jthread> workers;
-    for (size_t k = 1; k < threads; ++k)
-        workers.emplace_back(
-            [&, k] { MakeTermsInto(batch, n * k / threads, n * (k + 1) / threads, terms); });
-    MakeTermsInto(batch, 0, n / threads, terms);
-    return terms;
-}
+// Terms being made from one batch on worker threads, while the caller goes on.
+class TermMaking {
+public:
+    TermMaking(const RecordBatch& batch, size_t n) : terms_(n), categories_(n) {
+        const size_t threads =
+            std::min<size_t>({n / kRecordsPerThread + 1, kMaxThreads,
+                              std::max(1u, std::thread::hardware_concurrency())});
+        for (size_t k = 0; k < threads; ++k)
+            workers_.emplace_back([this, &batch, n, k, threads] {
+                MakeTermsInto(batch, n * k / threads, n * (k + 1) / threads, terms_, categories_);
+            });
+    }
+    // Waits for the terms.
+    void Finish() { workers_.clear(); }
+    std::vector<std::unique_ptr<TTerm>>& Terms() { return terms_; }
+    int Category(size_t r) const { return categories_[r]; }
+
+private:
+    std::vector<std::unique_ptr<TTerm>> terms_;
+    std::vector<int> categories_;
+    std::vector<std::jthread> workers_; // last: joined before the results go
+};
 
 } // namespace
 
@@ -218,8 +235,8 @@ void TTermList::SaveToStream(BinaryWriter& out) {
 
 void TTermList::WriteRecords(BinaryWriter& out) const {
     const auto count = static_cast<size_t>(Count());
-    const size_t threads = std::min<size_t>(
-        {count / kRecordsPerThread / 8 + 1, kMaxThreads, std::max(1u, std::thread::hardware_concurrency())});
+    const size_t threads = std::min<size_t>({count / kRecordsPerThread / 8 + 1, kMaxThreads,
+                                             std::max(1u, std::thread::hardware_concurrency())});
     if (threads == 1) {
         for (const auto& bin : bins_)
             bin->WriteTo(out);
@@ -284,15 +301,31 @@ void TTermList::ReadContent(BinaryReader& in, TStringList* dropped) {
         std::vector<TTerm*>*& pending;
         ~Deferral() { pending = nullptr; }
     } deferral{unindexed_};
-    RecordBatch batch;
-    for (int32_t first = 0; first < count; first += static_cast<int32_t>(kBatchRecords)) {
-        const auto n =
-            static_cast<size_t>(std::min<int64_t>(kBatchRecords, int64_t{count} - first));
-        ReadBatch(in, first, n, batch);
-        std::vector<std::unique_ptr<TTerm>> terms = MakeTerms(batch, n);
-        for (auto& term : terms)
-            if (!Add(term) && dropped)
-                dropped->push_back(term->Name);
+    // While the terms of one batch are being made, the next batch is read.
+    RecordBatch batches[2];
+    int32_t first = 0;
+    auto batchSize = [&](int32_t at) {
+        return static_cast<size_t>(std::min<int64_t>(kBatchRecords, int64_t{count} - at));
+    };
+    if (count > 0)
+        ReadBatch(in, 0, batchSize(0), batches[0]);
+    for (size_t k = 0; first < count; ++k) {
+        const size_t n = batchSize(first);
+        TermMaking making(batches[k % 2], n);
+        const int32_t next = first + static_cast<int32_t>(n);
+        if (next < count)
+            ReadBatch(in, next, batchSize(next), batches[(k + 1) % 2]);
+        making.Finish();
+        for (size_t r = 0; r < n; ++r) {
+            std::unique_ptr<TTerm>& term = making.Terms()[r];
+            if (making.Category(r) == NoCategory) {
+                if (dropped)
+                    dropped->push_back(term->Name);
+                continue;
+            }
+            bins_[static_cast<size_t>(making.Category(r))]->InsertKeyed(term.release());
+        }
+        first = next;
     }
     unindexed_ = nullptr;
     names_.InsertAll(filed);

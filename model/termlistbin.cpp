@@ -30,13 +30,17 @@ const std::string& TTermListBin::KeyOf(const TTerm* term) const {
 }
 
 void TTermListBin::SetKey(TTerm* term) const {
-    const std::string& text = category_ >= FirstKanaCategory ? term->Reading : term->Name;
-    term->keyIsText_ =
-        category_ >= FirstKanaCategory ? !HasKatakanaUnit(text) : !FoldCaseChanges(text);
-    if (term->keyIsText_)
-        term->sortKey_.clear();
+    SetKeyFor(*term, category_);
+}
+
+void TTermListBin::SetKeyFor(TTerm& term, int category) {
+    const bool kana = category >= FirstKanaCategory;
+    const std::string& text = kana ? term.Reading : term.Name;
+    term.keyIsText_ = kana ? !HasKatakanaUnit(text) : !FoldCaseChanges(text);
+    if (term.keyIsText_)
+        term.sortKey_.clear();
     else
-        term->sortKey_ = SortKey(*term);
+        term.sortKey_ = kana ? KatakanaToHiragana(text) : FoldCase(text);
 }
 
 bool TTermListBin::Holds(const TTerm* term) const {
@@ -91,8 +95,12 @@ void TTermListBin::SplitBlock(size_t blockIndex) {
 
 void TTermListBin::Insert(std::unique_ptr<TTerm> owned) {
     TTerm* term = owned.release();
-    term->bin_ = this;
     SetKey(term);
+    InsertKeyed(term);
+}
+
+void TTermListBin::InsertKeyed(TTerm* term) {
+    term->bin_ = this;
     const std::string& key = KeyOf(term);
     if (!tail_ || key >= KeyOf(tail_)) {
         // In order (the way a saved file comes back): fill the last block.

@@ -61,6 +61,10 @@ public:
 
     // The key this bin sorts a term by.
     std::string SortKey(const TTerm& term) const;
+    // Gives a term that is in no bin yet the key it will sort by in the bin of
+    // category, so that filing need not work it out (loading does this for
+    // many terms at once, on several threads).
+    static void SetKeyFor(TTerm& term, int category);
 
 private:
     friend class TTermList;
@@ -74,6 +78,8 @@ private:
     // The key a held term sorts by.
     const std::string& KeyOf(const TTerm* term) const;
     void SetKey(TTerm* term) const;
+    // Insert, for a term whose key SetKeyFor has set.
+    void InsertKeyed(TTerm* term);
     void UpdateFirsts() const;
     size_t BlockIndexOf(const TermBlock* block) const;
 

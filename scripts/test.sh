@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: unit and GUI tests, the browser test
-# of the published site, the unit and GUI tests again under the sanitizers,
+# of the published site, the unit and GUI tests again under the address and
+# undefined-behaviour sanitizers, the core's tests under the thread sanitizer,
 # and a short run of each fuzzer.
 # Usage: scripts/test.sh        (FUZZ_SECONDS=30 by default)
 set -euo pipefail
@@ -22,6 +23,11 @@ ctest --preset dev -j "$jobs"
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs" -E '^(e2e|install)'
+
+# The core's threaded paths (loading, saving, relating, publishing) under ThreadSanitizer.
+cmake --preset tsan
+cmake --build --preset tsan -j "$jobs"
+ctest --preset tsan -j "$jobs"
 
 cmake --preset fuzz
 cmake --build --preset fuzz -j "$jobs"
