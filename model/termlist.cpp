@@ -22,8 +22,11 @@ constexpr size_t kBatchRecords = 16384;
 constexpr size_t kRecordsPerThread = 2048;
 constexpr unsigned kMaxThreads = 8;
 
-// Saving: records made into bytes per run of terms.
-constexpr size_t kRecordsPerRun = 4096;
+// Saving: records made into bytes per run of terms, on threads only for a
+// glossary large enough to gain from them; the bytes of at most two runs per
+// thread are held at a time.
+constexpr size_t kRecordsPerRun = 2048;
+constexpr size_t kRecordsPerSaveThread = 65536;
 
 void AppendText(std::string& out, std::string_view text) {
     if (text.size() > 0x7FFFFFFF)
@@ -235,7 +238,7 @@ void TTermList::SaveToStream(BinaryWriter& out) {
 
 void TTermList::WriteRecords(BinaryWriter& out) const {
     const auto count = static_cast<size_t>(Count());
-    const size_t threads = std::min<size_t>({count / kRecordsPerThread / 8 + 1, kMaxThreads,
+    const size_t threads = std::min<size_t>({count / kRecordsPerSaveThread + 1, kMaxThreads,
                                              std::max(1u, std::thread::hardware_concurrency())});
     if (threads == 1) {
         for (const auto& bin : bins_)
@@ -251,7 +254,7 @@ void TTermList::WriteRecords(BinaryWriter& out) const {
         for (const auto& block : bin->blocks_)
             terms.insert(terms.end(), block->items.begin(), block->items.end());
     const size_t runs = (terms.size() + kRecordsPerRun - 1) / kRecordsPerRun;
-    const size_t wave = threads * 4;
+    const size_t wave = threads * 2;
     std::vector<std::string> bytes(wave);
     for (size_t firstRun = 0; firstRun < runs; firstRun += wave) {
         const size_t inWave = std::min(wave, runs - firstRun);
