@@ -15,6 +15,10 @@ QString ToQString(std::string_view cp932);
 // Strict: a character CP932 cannot hold throws qm::ConversionError naming it.
 std::string FromQString(const QString& text);
 
+// A text for a multi-line field: every line break (CR LF, lone CR, lone LF)
+// becomes a line of its own.
+QString ToMemoText(std::string_view cp932);
+
 // A native path shown as it is (bytes that are not UTF-8 shown as U+FFFD), and back.
 QString PathToQString(const std::filesystem::path& path);
 std::filesystem::path QStringToPath(const QString& path);

@@ -55,14 +55,6 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, 
     return button;
 }
 
-// The memo shows one line per line of the text, whichever break ends it.
-QString MemoText(std::string_view cp932) {
-    QString text = ToQString(cp932);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
-}
-
 void SetEditText(QLineEdit* edit, std::string_view cp932) {
     edit->setText(ToQString(cp932));
     edit->setCursorPosition(0);
@@ -164,7 +156,7 @@ void TQMAddTermDlg::LoadTerm(const TTerm& term) {
     SetEditText(ReadingEdit, term.Reading);
     SetEditText(SpellEdit, term.Spell);
     RelatedListBox->SetItems(ReadLines(term.Related));
-    ExplanationMemo->setPlainText(MemoText(term.Explanation));
+    ExplanationMemo->setPlainText(ToMemoText(term.Explanation));
     AdjustListExtent(*RelatedListBox);
     name_.Bytes = term.Name;
     reading_.Bytes = term.Reading;

@@ -70,13 +70,6 @@ QString LiteralTitle(QString title) {
     return title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
 }
 
-QString DisplayText(std::string_view cp932) {
-    QString text = ToQString(cp932);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
-}
-
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect geometry,
                   Qt::Alignment alignment = Qt::AlignRight | Qt::AlignVCenter) {
     auto* label = new QLabel(text, parent);
@@ -558,7 +551,7 @@ void TQMMainForm::ShowTerm(TTerm* term) {
         SpellEdit->setText(ToQString(term->Spell));
         for (QLineEdit* edit : {TermEdit, ReadingEdit, SpellEdit})
             edit->setCursorPosition(0);
-        ExplanationMemo->setPlainText(DisplayText(term->Explanation));
+        ExplanationMemo->setPlainText(ToMemoText(term->Explanation));
         RelatedListBox->SetItems(ReadLines(term->Related));
     } else {
         TermEdit->clear();

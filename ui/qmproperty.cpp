@@ -75,14 +75,6 @@ QGroupBox* MakeCheckedGroup(QWidget* sheet, const char* name, QCheckBox*& check,
     return group;
 }
 
-// The memo shows every line break as a line of its own: CR LF, lone CR, lone LF.
-QString MemoText(std::string_view cp932) {
-    QString text = ToQString(cp932);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
-}
-
 } // namespace
 
 TQMPropertyDlg::TQMPropertyDlg(QWidget* parent)
@@ -190,7 +182,7 @@ void TQMPropertyDlg::LoadFromGlossary(const TTermList& glossary) {
     EditorDataChkBtn->setChecked(glossary.ShowEditor);
     show(EditorEdit, editor_, glossary.Editor);
     show(EMailEdit, email_, glossary.EMail);
-    SummaryMemo->setPlainText(MemoText(glossary.Summary));
+    SummaryMemo->setPlainText(ToMemoText(glossary.Summary));
     summary_ = {glossary.Summary, SummaryMemo->toPlainText()};
     ReturnLinkChkBox->setChecked(glossary.ReturnLink);
     show(ReturnLabelEdit, returnLabel_, glossary.ReturnLabel);
