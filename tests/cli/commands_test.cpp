@@ -5,26 +5,18 @@
 #include "model/sjis.h"
 #include "model/term.h"
 #include "model/termlist.h"
+#include "runcli.h"
 
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace qm::cli {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using test::Outcome;
 
 std::string Int(int32_t v) {
     auto u = static_cast<uint32_t>(v);
@@ -54,32 +46,7 @@ protected:
     }
     std::string Read(const std::string& name) const { return ReadWholeFile(Path(name)); }
 
-    Outcome Run(std::vector<std::string> args) const {
-        args.insert(args.begin(), QM_CLI_PATH);
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const std::string out = Path(".stdout"), err = Path(".stderr");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        pid_t pid = 0;
-        int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        Outcome outcome;
-        if (spawned != 0)
-            return outcome;
-        int wstatus = 0;
-        waitpid(pid, &wstatus, 0);
-        outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-        outcome.out = ReadWholeFile(out);
-        outcome.err = ReadWholeFile(err);
-        return outcome;
-    }
+    Outcome Run(std::vector<std::string> args) const { return test::RunCli(std::move(args), dir_); }
 
     fs::path dir_;
 };

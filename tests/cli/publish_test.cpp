@@ -4,24 +4,18 @@
 #include "model/sjis.h"
 #include "model/term.h"
 #include "model/termlist.h"
+#include "runcli.h"
 
-#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
-#include <spawn.h>
-#include <sys/wait.h>
 
 namespace qm::cli {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using test::Outcome;
 
 class Publish : public testing::Test {
 protected:
@@ -56,37 +50,9 @@ protected:
     }
 
     Outcome Run(std::vector<std::string> args) const {
-        args.insert(args.begin(), QM_CLI_PATH);
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> env = {"XDG_CONFIG_HOME=" + Path("config").string(),
-                                        "HOME=" + dir_.string(), "LC_ALL=C",
-                                        "SOURCE_DATE_EPOCH=946771200"}; // 2000-01-02, a Sunday
-        std::vector<char*> envp;
-        for (auto& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        const std::string out = Path(".stdout").string(), err = Path(".stderr").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        pid_t pid = 0;
-        int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        Outcome outcome;
-        if (spawned != 0)
-            return outcome;
-        int wstatus = 0;
-        waitpid(pid, &wstatus, 0);
-        outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-        outcome.out = ReadWholeFile(out);
-        outcome.err = ReadWholeFile(err);
-        return outcome;
+        return test::RunCli(std::move(args), dir_,
+                            {"XDG_CONFIG_HOME=" + Path("config").string(), "HOME=" + dir_.string(),
+                             "LC_ALL=C", "SOURCE_DATE_EPOCH=946771200"}); // 2000-01-02, a Sunday
     }
 
     size_t FilesIn(const std::string& name) const {

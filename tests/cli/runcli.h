@@ -1,0 +1,57 @@
+// Runs quillmere-cli as a user does: a separate process, with its standard
+// output and error caught in files of a folder, and its exit status.
+#pragma once
+
+#include "cli/fileio.h"
+
+#include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace qm::cli::test {
+
+struct Outcome {
+    int status = -1; // -1: not started, or not ended by exit
+    std::string out;
+    std::string err;
+};
+
+// args without the program; env: the whole environment, or empty for this
+// process's own. The streams go through files in folder.
+inline Outcome RunCli(std::vector<std::string> args, const std::filesystem::path& folder,
+                      std::vector<std::string> env = {}) {
+    args.insert(args.begin(), QM_CLI_PATH);
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const std::string out = (folder / ".stdout").string(), err = (folder / ".stderr").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(),
+                                    env.empty() ? environ : envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    Outcome outcome;
+    if (spawned != 0)
+        return outcome;
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    outcome.out = ReadWholeFile(out);
+    outcome.err = ReadWholeFile(err);
+    return outcome;
+}
+
+} // namespace qm::cli::test
