@@ -56,12 +56,14 @@ void WriteAndSync(const std::filesystem::path& path, std::string_view bytes) {
         Fail("cannot sync", path);
 }
 
-uint64_t ReadThrough(const std::filesystem::path& path) {
+namespace {
+
+// Reads a file in chunks, handing each to fn(data, size).
+template <typename Fn> void ForEachChunk(const std::filesystem::path& path, Fn&& fn) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         Fail("cannot open", path);
     std::vector<char> buffer(kChunk);
-    uint64_t sum = 0;
     for (;;) {
         ssize_t k = ::read(fd, buffer.data(), buffer.size());
         if (k < 0 && errno == EINTR)
@@ -72,45 +74,40 @@ uint64_t ReadThrough(const std::filesystem::path& path) {
         }
         if (k == 0)
             break;
-        // One byte per page keeps the loop honest without costing a pass over the data.
-        for (ssize_t i = 0; i < k; i += 4096)
-            sum += static_cast<unsigned char>(buffer[static_cast<size_t>(i)]);
+        fn(buffer.data(), static_cast<size_t>(k));
     }
     ::close(fd);
-    return sum;
 }
 
-uint64_t Fnv1a(std::string_view bytes) {
-    uint64_t h = 0xCBF29CE484222325ull;
-    for (char c : bytes) {
-        h ^= static_cast<unsigned char>(c);
+constexpr uint64_t kFnvOffset = 0xCBF29CE484222325ull;
+
+uint64_t Fnv1aStep(uint64_t h, const char* data, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        h ^= static_cast<unsigned char>(data[i]);
         h *= 0x100000001B3ull;
     }
     return h;
 }
 
+} // namespace
+
+uint64_t ReadThrough(const std::filesystem::path& path) {
+    uint64_t sum = 0;
+    ForEachChunk(path, [&](const char* data, size_t n) {
+        // One byte per page keeps the loop honest without costing a pass over the data.
+        for (size_t i = 0; i < n; i += 4096)
+            sum += static_cast<unsigned char>(data[i]);
+    });
+    return sum;
+}
+
+uint64_t Fnv1a(std::string_view bytes) {
+    return Fnv1aStep(kFnvOffset, bytes.data(), bytes.size());
+}
+
 uint64_t Fnv1aOfFile(const std::filesystem::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        Fail("cannot open", path);
-    std::vector<char> buffer(kChunk);
-    uint64_t h = 0xCBF29CE484222325ull;
-    for (;;) {
-        ssize_t k = ::read(fd, buffer.data(), buffer.size());
-        if (k < 0 && errno == EINTR)
-            continue;
-        if (k < 0) {
-            ::close(fd);
-            Fail("cannot read", path);
-        }
-        if (k == 0)
-            break;
-        for (ssize_t i = 0; i < k; ++i) {
-            h ^= static_cast<unsigned char>(buffer[static_cast<size_t>(i)]);
-            h *= 0x100000001B3ull;
-        }
-    }
-    ::close(fd);
+    uint64_t h = kFnvOffset;
+    ForEachChunk(path, [&](const char* data, size_t n) { h = Fnv1aStep(h, data, n); });
     return h;
 }
 

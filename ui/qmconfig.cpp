@@ -242,15 +242,7 @@ TQMConfigDlg::TQMConfigDlg(QWidget* parent)
 
     CollectPreviewArrays();
     // The preview starts in the design colours, those of a fresh set of options.
-    const TEnvOpt defaults;
-    for (size_t i = 0; i < 3; ++i) {
-        const THtmlBody& body = defaults.FrameColor[i];
-        SetColorOf(StrongLabels[i], body.Strong);
-        SetColorOf(TextLabels[i], body.Text);
-        SetColorOf(LinkLabels[i], body.Link);
-        SetColorOf(VlinkLabels[i], body.Vlink);
-        SetColorOf(FramePanels[i], body.Bgcolor);
-    }
+    ShowFrameColors(TEnvOpt());
     SpinChange();
     UpdateRelateCaption();
 
@@ -372,7 +364,7 @@ void TQMConfigDlg::CollectPreviewArrays() {
 
 // --- Filling and reading ---
 
-void TQMConfigDlg::LoadFromEnvOpt(const TEnvOpt& options) {
+void TQMConfigDlg::ShowFrameColors(const TEnvOpt& options) {
     for (size_t i = 0; i < 3; ++i) {
         const THtmlBody& body = options.FrameColor[i];
         SetColorOf(StrongLabels[i], body.Strong);
@@ -381,6 +373,10 @@ void TQMConfigDlg::LoadFromEnvOpt(const TEnvOpt& options) {
         SetColorOf(VlinkLabels[i], body.Vlink);
         SetColorOf(FramePanels[i], body.Bgcolor);
     }
+}
+
+void TQMConfigDlg::LoadFromEnvOpt(const TEnvOpt& options) {
+    ShowFrameColors(options);
     AllFrameSameChkBox->setChecked(options.AllFrameSame);
     HeaderSpin->setValue(options.HeaderHeight);
     TermListSpin->setValue(options.TermlistWidth);

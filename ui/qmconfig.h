@@ -146,6 +146,7 @@ private:
     void BuildPreview(QWidget* sheet);
     void BuildOptionSheet();
     void CollectPreviewArrays();
+    void ShowFrameColors(const TEnvOpt& options);
     // A font-colour or background button: the chooser on the element of the
     // chosen frame, or on the header frame's and then copied to all three.
     void SetElementColor(const std::array<QWidget*, 3>& elements);
