@@ -85,4 +85,9 @@ std::optional<std::string> SearchQueryFromUtf8(std::string_view utf8);
 //   "romaji": the romanisation table (see romaji.h).
 const std::string& SearchFoldTableJson();
 
+// The same folding in JavaScript for the browser (data/search/searchfold.js):
+// a script defining QuillmereFold(table), to be called with the table above.
+// A test holds it against this implementation.
+const std::string& SearchFoldScript();
+
 } // namespace qm

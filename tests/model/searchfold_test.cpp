@@ -193,5 +193,9 @@ TEST(SearchFold, TableJsonHoldsTheFoldingAndEveryCodecVariant) {
     }
 }
 
+TEST(SearchFold, ScriptForTheBrowserIsCompiledIn) {
+    EXPECT_NE(SearchFoldScript().find("function QuillmereFold(table)"), std::string::npos);
+}
+
 } // namespace
 } // namespace qm
