@@ -4,6 +4,7 @@
 #include "model/searchfold.h"
 #include "model/sjis.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <string_view>
@@ -551,9 +552,23 @@ std::optional<std::pair<size_t, size_t>> LocateRomaji(std::string_view units,
     if (query.empty() || query.size() > kMaxRomajiQuery)
         return std::nullopt;
     RomajiMatcher matcher(units, query);
-    for (size_t start = 0; start < units.size(); ++start)
-        if (size_t end = matcher.Run(start, false))
-            return std::pair{start, end};
+    auto silent = [&](size_t unit) { // a ー or a long vowel that may be written as nothing
+        const auto& spellings = SpellingsOfRomajiUnit(static_cast<unsigned char>(units[unit]));
+        return std::find(spellings.begin(), spellings.end(), "") != spellings.end();
+    };
+    for (size_t start = 0; start < units.size(); ++start) {
+        size_t end = matcher.Run(start, false);
+        if (!end)
+            continue;
+        while (start + 1 < end && silent(start)) {
+            const size_t later = matcher.Run(start + 1, false);
+            if (!later)
+                break;
+            ++start;
+            end = later;
+        }
+        return std::pair{start, end};
+    }
     return std::nullopt;
 }
 

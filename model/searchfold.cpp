@@ -189,11 +189,11 @@ std::string SearchFold(std::string_view text) {
     return out;
 }
 
-FoldedText SearchFoldWithOrigins(std::string_view text) {
+FoldedText SearchFoldWithOrigins(std::string_view text, bool keepLongVowels) {
     FoldedText folded;
     folded.text.reserve(text.size());
     folded.origin.reserve(text.size() + 1);
-    Fold<true>(text, FoldWriter<true>{folded.text, &folded.origin}, false);
+    Fold<true>(text, FoldWriter<true>{folded.text, &folded.origin}, keepLongVowels);
     folded.origin.push_back(static_cast<uint32_t>(text.size()));
     return folded;
 }

@@ -52,7 +52,7 @@ struct FoldedText {
         return {origin[pos], origin[pos + len]};
     }
 };
-FoldedText SearchFoldWithOrigins(std::string_view text);
+FoldedText SearchFoldWithOrigins(std::string_view text, bool keepLongVowels = false);
 
 // Where the folded needle occurs in the folded haystack at or after `from`,
 // starting on a character boundary; npos when nowhere. `from` must itself be
