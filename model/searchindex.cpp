@@ -88,6 +88,7 @@ SearchQuery SearchQuery::FromCp932(std::string_view text) {
     SearchQuery q;
     q.folded = SearchFold(text);
     q.romaji = IsRomajiQuery(q.folded);
+    q.unfolded = FoldedNeedleFilter(q.folded);
     return q;
 }
 
@@ -136,12 +137,12 @@ struct SearchIndex::Chunk {
         const bool inName = Has(o.fields, SearchField::Name);
         const bool inReading = Has(o.fields, SearchField::Reading);
         const std::string_view n = inName ? name.At(i) : std::string_view();
-        if (inName && n.starts_with(needle))
+        if (inName && StartsFolded(n, needle))
             return static_cast<int>(n.size() == needle.size() ? SearchRank::NameEquals
                                                               : SearchRank::NameBegins);
         const std::string_view r = inReading ? reading.At(i) : std::string_view();
         if (inReading &&
-            (r.starts_with(needle) || (q.romaji && MatchRomaji(units.At(i), needle, true))))
+            (StartsFolded(r, needle) || (q.romaji && MatchRomaji(units.At(i), needle, true))))
             return static_cast<int>(SearchRank::ReadingBegins);
         if (o.prefixesOnly)
             return kNoRank;
@@ -155,7 +156,8 @@ struct SearchIndex::Chunk {
             return static_cast<int>(SearchRank::Spell);
         if (Has(o.fields, SearchField::Explanation)) {
             const std::string& text = terms[i]->Explanation;
-            if (2 * text.size() >= needle.size()) { // folding at most doubles a text
+            // Folding at most doubles a text; most explanations lack a character.
+            if (2 * text.size() >= needle.size() && q.unfolded.MayOccurIn(text)) {
                 scratch.clear();
                 SearchFoldAppend(text, scratch);
                 if (FindFolded(scratch, needle) != std::string_view::npos)
