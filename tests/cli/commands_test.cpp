@@ -65,7 +65,8 @@ TEST_F(Cli, ExitStatusesForUsageErrorsAndFailures) {
     } cases[] = {
         {{}, 2, "quillmere-cli: コマンドが指定されていません"},
         {{"frobnicate"}, 2, "「frobnicate」というコマンドはありません"},
-        {{"--version"}, 2, "不明なオプション「--version」です"},
+        {{"--bogus"}, 2, "不明なオプション「--bogus」です"},
+        {{"-v"}, 2, "不明なオプション「-v」です"},
         {{"check"},
          2,
          "quillmere-cli check: FILE.qmd が指定されていません\n使い方: quillmere-cli check "
@@ -119,6 +120,14 @@ TEST_F(Cli, EveryCommandHasHelp) {
     Outcome o = Run({"check", "--", "--help"});
     EXPECT_EQ(o.status, 1);
     EXPECT_NE(o.err.find("ファイル --help を開けません"), std::string::npos) << o.err;
+}
+
+TEST_F(Cli, VersionIsTheBuildsVersion) {
+    for (const char* option : {"--version", "-V"}) {
+        Outcome v = Run({option});
+        EXPECT_EQ(v.status, 0);
+        EXPECT_EQ(v.out + v.err, "quillmere-cli " QM_VERSION "\n");
+    }
 }
 
 TEST_F(Cli, CheckCountsEveryCategoryAndNamesTheDroppedRecords) {
