@@ -107,6 +107,12 @@ std::string_view Arguments::Value(std::string_view option, std::string_view fall
 Arguments ParseArguments(const std::vector<std::string>& args,
                          std::initializer_list<Option> options,
                          std::initializer_list<std::string_view> operandNames) {
+    return ParseArguments(args, std::span<const Option>(options.begin(), options.size()),
+                          operandNames);
+}
+
+Arguments ParseArguments(const std::vector<std::string>& args, std::span<const Option> options,
+                         std::initializer_list<std::string_view> operandNames) {
     Arguments parsed;
     bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {

@@ -18,21 +18,22 @@ private slots:
         QTest::addColumn<QString>("message");
         const QByteArrayList none;
         QTest::newRow("nothing") << none << Action::Run << QByteArray() << none << QString();
-        QTest::newRow("a glossary") << QByteArrayList{"a.qmd"} << Action::Run << QByteArray("a.qmd") << none
-                          << QString();
+        QTest::newRow("a glossary")
+            << QByteArrayList{"a.qmd"} << Action::Run << QByteArray("a.qmd") << none << QString();
         QTest::newRow("only the first operand counts")
             << QByteArrayList{"a.qmd", "b.qmd"} << Action::Run << QByteArray("a.qmd") << none
             << QString();
         QTest::newRow("a Shift_JIS file name keeps its bytes")
             << QByteArrayList{"\x97\x70\x8C\xEA.qmd"} << Action::Run
             << QByteArray("\x97\x70\x8C\xEA.qmd") << none << QString();
-        QTest::newRow("--version") << QByteArrayList{"--version"} << Action::ShowVersion << QByteArray()
-                         << none << QString();
+        QTest::newRow("--version") << QByteArrayList{"--version"} << Action::ShowVersion
+                                   << QByteArray() << none << QString();
         QTest::newRow("-V after a file") << QByteArrayList{"a.qmd", "-V"} << Action::ShowVersion
-                               << QByteArray() << none << QString();
-        QTest::newRow("--help") << QByteArrayList{"--help"} << Action::ShowHelp << QByteArray() << none
-                      << QString();
-        QTest::newRow("-h") << QByteArrayList{"-h"} << Action::ShowHelp << QByteArray() << none << QString();
+                                         << QByteArray() << none << QString();
+        QTest::newRow("--help") << QByteArrayList{"--help"} << Action::ShowHelp << QByteArray()
+                                << none << QString();
+        QTest::newRow("-h") << QByteArrayList{"-h"} << Action::ShowHelp << QByteArray() << none
+                            << QString();
         QTest::newRow("a file named like an option, after --")
             << QByteArrayList{"--", "--version"} << Action::Run << QByteArray("--version") << none
             << QString();
@@ -47,8 +48,8 @@ private slots:
         QTest::newRow("unknown long option")
             << QByteArrayList{"a.qmd", "--bogus"} << Action::Fail << QByteArray() << none
             << QStringLiteral("不明なオプション「--bogus」です");
-        QTest::newRow("-v is not -V") << QByteArrayList{"-v"} << Action::Fail << QByteArray() << none
-                            << QStringLiteral("不明なオプション「-v」です");
+        QTest::newRow("-v is not -V") << QByteArrayList{"-v"} << Action::Fail << QByteArray()
+                                      << none << QStringLiteral("不明なオプション「-v」です");
         QTest::newRow("a value for a flag")
             << QByteArrayList{"--version=2"} << Action::Fail << QByteArray() << none
             << QStringLiteral("オプション --version は値を取りません");
