@@ -64,14 +64,29 @@ std::string JsonString(std::string_view utf8) {
         const size_t start = i;
         const char32_t cp = NextCodePoint(utf8, i);
         switch (cp) {
-        case '"': out += "\\\""; continue;
-        case '\\': out += "\\\\"; continue;
-        case '\b': out += "\\b"; continue;
-        case '\f': out += "\\f"; continue;
-        case '\n': out += "\\n"; continue;
-        case '\r': out += "\\r"; continue;
-        case '\t': out += "\\t"; continue;
-        default: break;
+        case '"':
+            out += "\\\"";
+            continue;
+        case '\\':
+            out += "\\\\";
+            continue;
+        case '\b':
+            out += "\\b";
+            continue;
+        case '\f':
+            out += "\\f";
+            continue;
+        case '\n':
+            out += "\\n";
+            continue;
+        case '\r':
+            out += "\\r";
+            continue;
+        case '\t':
+            out += "\\t";
+            continue;
+        default:
+            break;
         }
         if (cp < 0x20 || cp == 0x7F || cp == 0x2028 || cp == 0x2029 ||
             (cp == kInvalid && i - start == 1 && static_cast<unsigned char>(utf8[start]) >= 0x80)) {

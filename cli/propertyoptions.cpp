@@ -15,7 +15,8 @@ using Kind = GlossaryProperty::Kind;
 
 constexpr std::array<GlossaryProperty, 9> kProperties{{
     {"--title", Kind::Line, "T", "タイトル", &TTermList::Title},
-    {"--html-file", Kind::Path, "PATH", "HTML保存先（フレームセットのページ）", &TTermList::HtmlFile},
+    {"--html-file", Kind::Path, "PATH", "HTML保存先（フレームセットのページ）",
+     &TTermList::HtmlFile},
     {"--show-editor", Kind::Switch, "yes|no", "HTMLファイルに編集者情報を表示する", nullptr,
      &TTermList::ShowEditor},
     {"--editor", Kind::Line, "NAME", "編集者", &TTermList::Editor},
@@ -30,7 +31,9 @@ constexpr std::array<GlossaryProperty, 9> kProperties{{
 constexpr std::array<Option, 9> kOptions = [] {
     std::array<Option, 9> options;
     std::transform(kProperties.begin(), kProperties.end(), options.begin(),
-                   [](const GlossaryProperty& p) { return Option{p.option, true}; });
+                   [](const GlossaryProperty& p) {
+                       return Option{p.option, true};
+                   });
     return options;
 }();
 
@@ -122,8 +125,8 @@ std::string PropertyOptionsHelp() {
     std::string help;
     for (const GlossaryProperty& p : kProperties) {
         const std::string left = std::string(p.option) + " " + std::string(p.value);
-        help += "  " + left + std::string(width + 2 - left.size(), ' ') + std::string(p.caption) +
-                "\n";
+        help +=
+            "  " + left + std::string(width + 2 - left.size(), ' ') + std::string(p.caption) + "\n";
     }
     return help;
 }

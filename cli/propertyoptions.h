@@ -26,10 +26,10 @@ struct GlossaryProperty {
     };
     std::string_view option; // "--title"
     Kind kind;
-    std::string_view value;   // what the help calls its value: "T", "yes|no"
-    std::string_view caption; // what the properties dialog calls it
-    std::string TTermList::* text = nullptr; // for every kind but Switch
-    bool TTermList::* flag = nullptr;        // for Switch
+    std::string_view value;                 // what the help calls its value: "T", "yes|no"
+    std::string_view caption;               // what the properties dialog calls it
+    std::string TTermList::*text = nullptr; // for every kind but Switch
+    bool TTermList::*flag = nullptr;        // for Switch
 
     std::string_view Key() const { return option.substr(2); } // "title"
 };

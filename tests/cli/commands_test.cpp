@@ -232,13 +232,10 @@ TEST_F(Cli, ResaveWritesWhatTheGlossaryWouldSave) {
     EXPECT_EQ(Read("in.qmd"), sink.bytes);
 }
 
-// The nine properties in the file's order, as bytes; bools as the byte written.
+// The nine properties in the file's order, as bytes; a bool is its one byte.
 struct Properties {
-    std::string title, htmlFile;
-    char showEditor;
-    std::string editor, email, summary;
-    char returnLink;
-    std::string returnLabel, returnUrl;
+    std::string title, htmlFile, showEditor, editor, email, summary, returnLink, returnLabel,
+        returnUrl;
 
     std::string File(const std::string& records, int32_t count, int32_t version = 0) const {
         return Int(1) + Int(1) + Int(version) + Text(title) + Text(htmlFile) + showEditor +
@@ -251,55 +248,30 @@ struct Properties {
 // a lone CR in the summary.
 const Properties kOdd{"T\x80",
                       "",
-                      '\1',
+                      "\1",
                       Sjis("編集") + "\x87\x90",
                       "a@example.com",
                       "one\rtwo\r\nthree",
-                      '\0',
+                      std::string(1, '\0'),
                       Sjis("戻る"),
                       "https://quillmere.example/"};
 
 TEST_F(Cli, SetChangesOnlyTheGivenPropertiesAndKeepsEveryOtherByte) {
+    using P = Properties;
     const std::string records = Record("ABC") + Record(Sjis("用語"), Sjis("ようご"));
     const std::string here = fs::current_path().string();
     struct Case {
         std::vector<std::string> options;
-        Properties expected;
+        std::vector<std::pair<std::string P::*, std::string>> changed;
     } cases[] = {
-        {{"--title", "新しい題"},
-         [] {
-             auto p = kOdd;
-             p.title = Sjis("新しい題");
-             return p;
-         }()},
-        {{"--summary", "a\nb\r\nc\rd"},
-         [] {
-             auto p = kOdd;
-             p.summary = "a\r\nb\r\nc\r\nd";
-             return p;
-         }()},
+        {{"--title", "新しい題"}, {{&P::title, Sjis("新しい題")}}},
+        {{"--summary", "a\nb\r\nc\rd"}, {{&P::summary, "a\r\nb\r\nc\r\nd"}}},
         {{"--show-editor", "no", "--return-link=yes"},
-         [] {
-             auto p = kOdd;
-             p.showEditor = '\0';
-             p.returnLink = '\1';
-             return p;
-         }()},
+         {{&P::showEditor, std::string(1, '\0')}, {&P::returnLink, "\1"}}},
         {{"--html-file", "site/index.html", "--editor", ""},
-         [&] {
-             auto p = kOdd;
-             p.htmlFile = here + "/site/index.html";
-             p.editor = "";
-             return p;
-         }()},
+         {{&P::htmlFile, here + "/site/index.html"}, {&P::editor, ""}}},
         {{"--email", "b@example.com", "--return-label", "←", "--return-url", "../"},
-         [] {
-             auto p = kOdd;
-             p.email = "b@example.com";
-             p.returnLabel = Sjis("←");
-             p.returnUrl = "../";
-             return p;
-         }()},
+         {{&P::email, "b@example.com"}, {&P::returnLabel, Sjis("←")}, {&P::returnUrl, "../"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.options.front());
@@ -309,7 +281,10 @@ TEST_F(Cli, SetChangesOnlyTheGivenPropertiesAndKeepsEveryOtherByte) {
         Outcome o = Run(args);
         EXPECT_EQ(o.status, 0) << o.err;
         EXPECT_EQ(o.out + o.err, "");
-        EXPECT_EQ(Read("g.qmd"), c.expected.File(records, 2));
+        Properties expected = kOdd;
+        for (const auto& [field, bytes] : c.changed)
+            expected.*field = bytes;
+        EXPECT_EQ(Read("g.qmd"), expected.File(records, 2));
     }
 
     Write("g.qmd", kOdd.File(records, 2));
