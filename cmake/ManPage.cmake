@@ -4,8 +4,9 @@
 # The version goes into the source's @PROJECT_VERSION@, the release date into
 # the title line (scdoc would write the day of the build). After the title line:
 # no hyphenation, which the man macros turn back on there and which would break
-# option names; and for a Japanese page groff's ja.tmac, without which groff
-# cannot break a line between Japanese characters.
+# option names; and for a Japanese page groff's ja.tmac, which lets groff break
+# a line between Japanese characters. man-db loads it itself for a page under
+# man/ja/; this makes the page read right from anywhere else too (man -l, groff -man).
 file(READ "${SOURCE}" text)
 string(REPLACE "@PROJECT_VERSION@" "${VERSION}" text "${text}")
 file(WRITE "${OUTPUT}.scd" "${text}")
