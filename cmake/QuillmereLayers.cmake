@@ -15,4 +15,8 @@ function(quillmere_layer target folder)
         target_link_libraries(${target} PUBLIC ${ARG_LINKS})
     endif()
     quillmere_set_warnings(${target})
+    # The core handles bytes, counts and offsets everywhere: no silent narrowing.
+    if(folder MATCHES "^(model|settings|html|reading)$")
+        target_compile_options(${target} PRIVATE -Wshadow -Wconversion)
+    endif()
 endfunction()
