@@ -1,0 +1,679 @@
+// The report of a large glossary is made in a few passes, each over the
+// terms in glossary order cut into tasks that run on several threads:
+//
+// 0. every term's name and its folded form, with their hashes, and whether
+//    FindByName can find the term by its name at all;
+//    then two tables, name → first term bearing it and folded name → first
+//    term folding to it, each built in shards side by side; and an
+//    automaton of all folded names for the mentions (model/foldedmatcher.h);
+// 1. every related name looked up in the tables, once; the explanation
+//    scanned for markup and, in what a reader sees of it, for names;
+// 2. one-way links, from what pass 1 noted of each listed term's own list,
+//    and orphans, from the marks pass 1 left on every term a name reached.
+//
+// Each task keeps its findings by kind; the report joins them kind by kind,
+// task by task, which is glossary order.
+#include "model/linkreport.h"
+
+#include "model/foldedmatcher.h"
+#include "model/indexcategory.h"
+#include "model/parallel.h"
+#include "model/searchfold.h"
+#include "model/sjis.h"
+#include "model/stringlist.h"
+#include "model/term.h"
+#include "model/termlist.h"
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+namespace qm {
+
+namespace {
+
+constexpr uint32_t kNone = UINT32_MAX;
+constexpr size_t kTermsPerTask = 4096;
+constexpr size_t kWalkRun = 8192;
+
+constexpr std::array<std::string_view, kLinkFindingKindCount> kKindNames{
+    "dangling", "near-miss", "one-way", "self", "duplicate", "unlinked-mention", "markup", "orphan",
+};
+
+size_t HashOf(std::string_view text) {
+    return std::hash<std::string_view>{}(text);
+}
+
+// Texts → the first of the terms (in glossary order) that bears each, in
+// shards built side by side. keyOf(i) is the text of term i.
+class FirstIndex {
+public:
+    template <typename KeyOf>
+    void Build(const std::vector<size_t>& hashes, KeyOf keyOf, unsigned threads,
+               std::vector<uint32_t>& firstOf) {
+        const size_t n = hashes.size();
+        std::vector<std::vector<uint32_t>> members(kShards);
+        for (size_t i = 0; i < n; ++i)
+            members[ShardOf(hashes[i])].push_back(static_cast<uint32_t>(i));
+        firstOf.assign(n, kNone);
+        RunInParallel(kShards, threads, [&](size_t s) {
+            Shard& shard = shards_[s];
+            size_t size = 16;
+            while (size < 2 * members[s].size())
+                size *= 2;
+            shard.slots.assign(size, Slot{});
+            shard.mask = size - 1;
+            for (uint32_t i : members[s]) {
+                const size_t h = hashes[i];
+                for (size_t p = h & shard.mask;; p = (p + 1) & shard.mask) {
+                    Slot& slot = shard.slots[p];
+                    if (slot.index == kNone) {
+                        slot = {Tag(h), i};
+                        firstOf[i] = i;
+                        break;
+                    }
+                    if (slot.tag == Tag(h) && keyOf(slot.index) == keyOf(i)) {
+                        firstOf[i] = slot.index;
+                        break;
+                    }
+                }
+            }
+        });
+    }
+
+    template <typename KeyOf>
+    uint32_t Find(std::string_view key, size_t h, KeyOf keyOf) const {
+        const Shard& shard = shards_[ShardOf(h)];
+        if (shard.slots.empty())
+            return kNone;
+        for (size_t p = h & shard.mask;; p = (p + 1) & shard.mask) {
+            const Slot& slot = shard.slots[p];
+            if (slot.index == kNone)
+                return kNone;
+            if (slot.tag == Tag(h) && keyOf(slot.index) == key)
+                return slot.index;
+        }
+    }
+
+private:
+    static constexpr size_t kShards = 64;
+    struct Slot {
+        uint32_t tag = 0;
+        uint32_t index = kNone;
+    };
+    struct Shard {
+        std::vector<Slot> slots;
+        size_t mask = 0;
+    };
+    static size_t ShardOf(size_t h) { return (h >> 40) % kShards; }
+    static uint32_t Tag(size_t h) { return static_cast<uint32_t>(h >> 32); }
+
+    std::array<Shard, kShards> shards_;
+};
+
+enum class EntryKind : uint8_t { Link, Unfindable, NearMiss, Self, Dangling };
+
+// What pass 1 learnt of one related name.
+struct Entry {
+    uint32_t group = kNone; // the first term bearing the name exactly
+    uint32_t rep = kNone;   // the first term whose name folds as the name does
+    EntryKind kind = EntryKind::Dangling;
+};
+
+struct Task {
+    std::array<std::vector<LinkFinding>, kLinkFindingKindCount> found;
+    std::vector<uint32_t> entryBegin; // per term of the task, and the end
+    std::vector<Entry> entries;
+};
+
+bool HasLineBreak(std::string_view s) {
+    return s.find_first_of("\r\n") != std::string_view::npos;
+}
+
+size_t CharCount(std::string_view s) {
+    size_t count = 0;
+    for (size_t i = 0; i < s.size(); ++count)
+        i += IsLeadByte(s[i]) && i + 1 < s.size() ? 2 : 1;
+    return count;
+}
+
+class ReportMaker {
+public:
+    ReportMaker(const TTermList& glossary, const LinkReportOptions& options)
+        : glossary_(glossary), options_(options),
+          threads_(options.threads ? options.threads : MachineThreads()),
+          perTask_(options.termsPerTask ? options.termsPerTask : kTermsPerTask) {}
+
+    LinkReport Make() {
+        LinkReport report;
+        Walk();
+        const size_t n = terms_.size();
+        tasks_.resize((n + perTask_ - 1) / perTask_);
+        Prepare();
+        if (!Stopped())
+            RunTasks([&](size_t t, size_t from, size_t to) { Resolve(tasks_[t], from, to); });
+        if (!Stopped())
+            RunTasks([&](size_t t, size_t from, size_t to) { Conclude(tasks_[t], from, to); });
+        if (Stopped()) {
+            report.stopped = true;
+            return report;
+        }
+        std::vector<LinkFinding> properties;
+        if (Wants(LinkFindingKind::Markup)) {
+            AddMarkup(properties, nullptr, MarkupField::Title, glossary_.Title);
+            AddMarkup(properties, nullptr, MarkupField::Summary, glossary_.Summary);
+        }
+        size_t total = properties.size();
+        for (const Task& task : tasks_)
+            for (const auto& found : task.found)
+                total += found.size();
+        report.findings.reserve(total);
+        for (size_t k = 0; k < kLinkFindingKindCount; ++k) {
+            const size_t before = report.findings.size();
+            if (k == static_cast<size_t>(LinkFindingKind::Markup))
+                report.findings.insert(report.findings.end(), properties.begin(),
+                                       properties.end());
+            for (Task& task : tasks_) {
+                report.findings.insert(report.findings.end(), task.found[k].begin(),
+                                       task.found[k].end());
+                std::vector<LinkFinding>().swap(task.found[k]);
+            }
+            report.counts[k] = report.findings.size() - before;
+        }
+        return report;
+    }
+
+private:
+    bool Wants(LinkFindingKind kind) const { return options_.kinds & LinkKindBit(kind); }
+    bool Stopped() const { return options_.stop && options_.stop->load(); }
+
+    // fn(task, from, to) for every task, on the threads.
+    template <typename Fn> void RunTasks(Fn&& fn) {
+        const size_t n = terms_.size();
+        RunInParallel(tasks_.size(), threads_, [&](size_t t) {
+            if (!Stopped())
+                fn(t, t * perTask_, std::min(n, (t + 1) * perTask_));
+        });
+    }
+
+    // The terms in glossary order. Following Next is a cache miss nearly
+    // every time, so runs of each bin are found by position first and walked
+    // on the threads.
+    void Walk() {
+        struct Run {
+            const TTerm* first;
+            size_t at;
+            size_t count;
+            uint8_t category;
+        };
+        std::vector<Run> runs;
+        size_t total = 0;
+        for (int c = 0; c < CategoryCount; ++c) {
+            const TTermListBin& bin = glossary_.Bin(c);
+            const auto count = static_cast<size_t>(bin.Count());
+            for (size_t from = 0; from < count; from += kWalkRun)
+                runs.push_back({bin.At(static_cast<int>(from)), total + from,
+                                std::min(kWalkRun, count - from), static_cast<uint8_t>(c)});
+            total += count;
+        }
+        terms_.resize(total);
+        category_.resize(total);
+        RunInParallel(runs.size(), threads_, [&](size_t r) {
+            const TTerm* p = runs[r].first;
+            for (size_t k = 0; k < runs[r].count; ++k, p = p->Next()) {
+                terms_[runs[r].at + k] = const_cast<TTerm*>(p);
+                category_[runs[r].at + k] = runs[r].category;
+            }
+        });
+    }
+
+    void Prepare() {
+        const size_t n = terms_.size();
+        names_.resize(n);
+        folded_.resize(n);
+        nameHash_.resize(n);
+        foldedHash_.resize(n);
+        findable_.resize(n);
+        patternWorthy_.resize(n);
+        foldedText_.resize(tasks_.size());
+        RunTasks([&](size_t t, size_t from, size_t to) {
+            std::string& buffer = foldedText_[t];
+            std::vector<size_t> ends;
+            for (size_t i = from; i < to; ++i) {
+                const std::string& name = terms_[i]->Name;
+                names_[i] = name;
+                nameHash_[i] = HashOf(name);
+                SearchFoldAppend(name, buffer);
+                ends.push_back(buffer.size());
+                const int k = ClassifyKey(NameKey(name));
+                findable_[i] = k < FirstKanaCategory ? category_[i] == k
+                                                     : category_[i] >= FirstKanaCategory;
+            }
+            size_t begin = 0;
+            for (size_t i = from; i < to; ++i) {
+                folded_[i] = std::string_view(buffer).substr(begin, ends[i - from] - begin);
+                begin = ends[i - from];
+                foldedHash_[i] = HashOf(folded_[i]);
+                patternWorthy_[i] = CharCount(folded_[i]) >= 2 && !HasLineBreak(names_[i]);
+            }
+        });
+        if (Stopped())
+            return;
+        nameIndex_.Build(nameHash_, [&](uint32_t i) { return names_[i]; }, threads_, group_);
+        foldIndex_.Build(foldedHash_, [&](uint32_t i) { return folded_[i]; }, threads_, rep_);
+        // The term FindByName finds for each name: the first that it can find.
+        reached_.assign(n, kNone);
+        bearers_.assign(n, 0);
+        for (size_t i = 0; i < n; ++i) {
+            ++bearers_[group_[i]];
+            if (findable_[i] && reached_[group_[i]] == kNone)
+                reached_[group_[i]] = static_cast<uint32_t>(i);
+        }
+        listed_ = std::make_unique<std::atomic<uint8_t>[]>(n);
+        if (Wants(LinkFindingKind::UnlinkedMention)) {
+            std::vector<std::string_view> patterns;
+            for (size_t i = 0; i < n; ++i) {
+                if (rep_[i] == i && patternWorthy_[i]) {
+                    patterns.push_back(folded_[i]);
+                    patternTerm_.push_back(static_cast<uint32_t>(i));
+                }
+            }
+            matcher_ = FoldedNameMatcher(patterns, threads_);
+        }
+    }
+
+    LinkFinding Finding(LinkFindingKind kind, size_t i, uint32_t entry = LinkFinding::kNoEntry,
+                        uint32_t target = kNone) const {
+        LinkFinding f;
+        f.kind = kind;
+        f.term = terms_[i];
+        f.entry = entry;
+        if (target != kNone)
+            f.target = terms_[target];
+        return f;
+    }
+
+    void Add(Task& task, const LinkFinding& finding) const {
+        if (Wants(finding.kind))
+            task.found[static_cast<size_t>(finding.kind)].push_back(finding);
+    }
+
+    void AddMarkup(std::vector<LinkFinding>& out, TTerm* term, MarkupField field,
+                   std::string_view text, const std::vector<MarkupIssue>* scanned = nullptr) const {
+        std::vector<MarkupIssue> issues;
+        if (!scanned) {
+            ScanMarkup(text, field != MarkupField::Title, &issues, nullptr);
+            scanned = &issues;
+        }
+        for (const MarkupIssue& issue : *scanned) {
+            LinkFinding f;
+            f.kind = LinkFindingKind::Markup;
+            f.field = field;
+            f.problem = issue.problem;
+            f.element = issue.element;
+            f.offset = issue.offset;
+            f.term = term;
+            out.push_back(f);
+        }
+    }
+
+    // Pass 1 over terms [from, to).
+    void Resolve(Task& task, size_t from, size_t to) const {
+        std::string folded;
+        std::vector<MarkupIssue> issues;
+        std::vector<TextSpan> spans;
+        FoldedNameMatcher::Scratch scratch;
+        struct Mention {
+            size_t at;
+            uint32_t pattern;
+        };
+        std::vector<Mention> mentions;
+        const bool wantMarkup = Wants(LinkFindingKind::Markup);
+        const bool wantMentions = Wants(LinkFindingKind::UnlinkedMention) && matcher_.NameCount();
+        task.entryBegin.reserve(to - from + 1);
+        for (size_t i = from; i < to; ++i) {
+            const TTerm& term = *terms_[i];
+            const size_t firstEntry = task.entries.size();
+            task.entryBegin.push_back(static_cast<uint32_t>(firstEntry));
+            uint32_t k = 0;
+            ForEachLine(term.Related, [&](std::string_view line) {
+                task.entries.push_back(Look(task, i, k++, line, folded));
+            });
+
+            const uint32_t g = group_[i];
+            if (bearers_[g] > 1 && reached_[g] != i)
+                Add(task, Finding(LinkFindingKind::Duplicate, i, LinkFinding::kNoEntry,
+                                  reached_[g]));
+
+            if (!wantMarkup && !wantMentions)
+                continue;
+            issues.clear();
+            spans.clear();
+            ScanMarkup(term.Explanation, true, wantMarkup ? &issues : nullptr,
+                       wantMentions ? &spans : nullptr);
+            if (wantMarkup)
+                AddMarkup(task.found[static_cast<size_t>(LinkFindingKind::Markup)], terms_[i],
+                          MarkupField::Explanation, term.Explanation, &issues);
+            if (!wantMentions)
+                continue;
+            mentions.clear();
+            size_t base = 0;
+            for (const TextSpan& span : spans) {
+                folded.clear();
+                SearchFoldAppend(
+                    std::string_view(term.Explanation).substr(span.begin, span.end - span.begin),
+                    folded);
+                matcher_.Scan(folded, scratch, [&](uint32_t pattern, size_t begin, size_t) {
+                    for (const Mention& m : mentions)
+                        if (m.pattern == pattern)
+                            return;
+                    mentions.push_back({base + begin, pattern});
+                });
+                base += folded.size();
+            }
+            std::sort(mentions.begin(), mentions.end(), [&](const Mention& a, const Mention& b) {
+                return a.at != b.at ? a.at < b.at : patternTerm_[a.pattern] < patternTerm_[b.pattern];
+            });
+            for (const Mention& m : mentions) {
+                const uint32_t t = patternTerm_[m.pattern];
+                if (t == rep_[i])
+                    continue; // its own name, or one that folds as it does
+                bool listed = false;
+                for (size_t e = firstEntry; e < task.entries.size() && !listed; ++e)
+                    listed = task.entries[e].rep == t;
+                if (!listed)
+                    Add(task, Finding(LinkFindingKind::UnlinkedMention, i, LinkFinding::kNoEntry, t));
+            }
+        }
+        task.entryBegin.push_back(static_cast<uint32_t>(task.entries.size()));
+    }
+
+    // What related name `line`, entry k of term i, leads to; notes the
+    // findings it makes and marks the term it reaches as listed.
+    Entry Look(Task& task, size_t i, uint32_t k, std::string_view line,
+               std::string& folded) const {
+        Entry e;
+        if (line.empty()) {
+            LinkFinding f = Finding(LinkFindingKind::Dangling, i, k);
+            f.reason = DanglingReason::EmptyLine;
+            Add(task, f);
+            return e;
+        }
+        if (line == names_[i]) {
+            e.kind = EntryKind::Self;
+            e.group = group_[i];
+            e.rep = rep_[i];
+            Add(task, Finding(LinkFindingKind::Self, i, k));
+            return e;
+        }
+        const uint32_t g = nameIndex_.Find(line, HashOf(line), [&](uint32_t j) { return names_[j]; });
+        if (g != kNone) {
+            e.group = g;
+            e.rep = rep_[g];
+            const uint32_t r = reached_[g];
+            if (r != kNone) {
+                e.kind = EntryKind::Link;
+                Mark(r);
+            } else {
+                e.kind = EntryKind::Unfindable;
+                Mark(g);
+                LinkFinding f = Finding(LinkFindingKind::Dangling, i, k);
+                f.reason = DanglingReason::Unfindable;
+                Add(task, f);
+            }
+            return e;
+        }
+        folded.clear();
+        SearchFoldAppend(line, folded);
+        const uint32_t rep =
+            foldIndex_.Find(folded, HashOf(folded), [&](uint32_t j) { return folded_[j]; });
+        if (rep == kNone) {
+            Add(task, Finding(LinkFindingKind::Dangling, i, k));
+            return e;
+        }
+        e.rep = rep;
+        if (rep == rep_[i]) { // the term's own name, spelled otherwise
+            e.kind = EntryKind::Self;
+            Add(task, Finding(LinkFindingKind::Self, i, k));
+            return e;
+        }
+        e.kind = EntryKind::NearMiss;
+        Mark(rep);
+        Add(task, Finding(LinkFindingKind::NearMiss, i, k, rep));
+        return e;
+    }
+
+    void Mark(uint32_t term) const { listed_[term].store(1, std::memory_order_relaxed); }
+
+    // Whether term t lists term i: a name that HasRelated would take for i's
+    // (i's own, or one that differs only in letter case), or a near miss of it.
+    bool Lists(uint32_t t, uint32_t i) const {
+        const Task& task = tasks_[t / perTask_];
+        const size_t local = t % perTask_;
+        for (uint32_t e = task.entryBegin[local]; e < task.entryBegin[local + 1]; ++e) {
+            const Entry& entry = task.entries[e];
+            if (entry.group == group_[i])
+                return true;
+            if (entry.rep != rep_[i])
+                continue;
+            if (entry.group == kNone || EqualsIgnoreCase(names_[entry.group], names_[i]))
+                return true;
+        }
+        return false;
+    }
+
+    // Pass 2 over terms [from, to).
+    void Conclude(Task& task, size_t from, size_t to) const {
+        const bool wantOneWay = Wants(LinkFindingKind::OneWay);
+        for (size_t i = from; i < to; ++i) {
+            const size_t local = i - from;
+            if (wantOneWay && !HasLineBreak(names_[i])) {
+                for (uint32_t e = task.entryBegin[local]; e < task.entryBegin[local + 1]; ++e) {
+                    const Entry& entry = task.entries[e];
+                    if (entry.kind != EntryKind::Link)
+                        continue;
+                    const uint32_t t = reached_[entry.group];
+                    if (!Lists(t, static_cast<uint32_t>(i)))
+                        Add(task, Finding(LinkFindingKind::OneWay, i, e - task.entryBegin[local], t));
+                }
+            }
+            const uint32_t g = group_[i];
+            const bool unreached = bearers_[g] > 1 && reached_[g] != i;
+            if (!unreached && !listed_[i].load(std::memory_order_relaxed))
+                Add(task, Finding(LinkFindingKind::Orphan, i));
+        }
+    }
+
+    const TTermList& glossary_;
+    const LinkReportOptions& options_;
+    const unsigned threads_;
+    const size_t perTask_;
+
+    std::vector<TTerm*> terms_; // glossary order
+    std::vector<uint8_t> category_;
+    std::vector<std::string_view> names_;
+    std::vector<std::string_view> folded_;
+    std::vector<std::string> foldedText_; // per task, what folded_ views
+    std::vector<size_t> nameHash_, foldedHash_;
+    std::vector<uint8_t> findable_;      // FindByName can find the term by its name
+    std::vector<uint8_t> patternWorthy_; // its folded name may be looked for in texts
+    FirstIndex nameIndex_, foldIndex_;
+    std::vector<uint32_t> group_;   // the first term of the same name
+    std::vector<uint32_t> rep_;     // the first term of the same folded name
+    std::vector<uint32_t> reached_; // per group: the term FindByName finds, or none
+    std::vector<uint32_t> bearers_; // per group: how many bear the name
+    std::unique_ptr<std::atomic<uint8_t>[]> listed_;
+    FoldedNameMatcher matcher_;
+    std::vector<uint32_t> patternTerm_;
+    std::vector<Task> tasks_;
+};
+
+} // namespace
+
+bool LinkReport::HasProblems() const {
+    for (size_t k = 0; k < kLinkFindingKindCount; ++k)
+        if (counts[k] && !IsLinkInformation(static_cast<LinkFindingKind>(k)))
+            return true;
+    return false;
+}
+
+std::string_view LinkFindingKindName(LinkFindingKind kind) {
+    return kKindNames[static_cast<size_t>(kind)];
+}
+
+std::optional<LinkFindingKind> LinkFindingKindFromName(std::string_view name) {
+    for (size_t k = 0; k < kKindNames.size(); ++k)
+        if (kKindNames[k] == name)
+            return static_cast<LinkFindingKind>(k);
+    return std::nullopt;
+}
+
+LinkReport MakeLinkReport(const TTermList& glossary, const LinkReportOptions& options) {
+    return ReportMaker(glossary, options).Make();
+}
+
+namespace {
+
+// The pieces of the messages in CP932, converted once.
+struct MessageTexts {
+    std::string open = Sjis("「"), close = Sjis("」");
+    std::string noSuchTerm = Sjis("」という用語はありません");
+    std::string emptyLine = Sjis("関連用語に空の行があります");
+    std::string unfindable =
+        Sjis("」という用語はありますが、名前が全角で始まるのに読みが全角のかなで始まらないため、"
+             "名前からは見つからず、リンクになりません");
+    std::string nearMiss = Sjis("」という用語はありません。「");
+    std::string nearMissEnd = Sjis("」のことでしょうか");
+    std::string oneWay = Sjis("」はこの用語を関連用語に挙げていません");
+    std::string selfExact = Sjis("自分自身「");
+    std::string selfEnd = Sjis("」を関連用語に挙げています");
+    std::string duplicate = Sjis("同じ名前の用語がほかにもあり、リンクはそちら（［");
+    std::string duplicateAt = Sjis("］の ");
+    std::string duplicateReading = Sjis(" 番目、読み「");
+    std::string duplicateEnd = Sjis("」）に届きます");
+    std::string duplicateNone = Sjis("同じ名前の用語がほかにもあり、どれにもリンクは届きません");
+    std::string mention = Sjis("説明に「");
+    std::string mentionEnd = Sjis("」とありますが、関連用語にありません");
+    std::string orphan = Sjis("どの用語の関連用語にも挙げられていません");
+    std::array<std::string, 3> field = {Sjis("説明"), Sjis("タイトル"), Sjis("見出し文章")};
+    std::string no = Sjis("の"), ni = Sjis("に");
+    std::string unclosedComment =
+        Sjis("「<!--」が「-->」で閉じていません（後ろがすべて表示されなくなります）");
+    std::string unclosedTag = Sjis("「<」で始まるタグが「>」で閉じていません（「<」を文字として"
+                                   "表すには &lt; と書きます）");
+    std::string lineBreakInTag = Sjis("タグの途中で改行しています（公開すると改行の前に <BR> "
+                                      "が入り、タグが壊れます）");
+    std::string unclosedRunsOn = Sjis(" で閉じていません（後ろの用語にまで及びます）");
+    std::string unclosedHides = Sjis(" で閉じていません（後ろがすべて表示されなくなります）");
+    std::string plaintext = Sjis("<PLAINTEXT> から後ろは、ページの終わりまでタグも文字のまま"
+                                 "表示されます");
+    std::string strayMiddle = Sjis(" に対応する <");
+    std::string strayEnd = Sjis("> がありません");
+    std::string nested = Sjis("<A> が、閉じていない <A> の中にあります");
+    std::string misplacedEnd = Sjis(" のタグは書けません（公開するページの枠組みのタグです）");
+    std::string lineBreakInScript = Sjis(" の中で改行しています（公開すると改行の前に <BR> "
+                                         "が入り、動かなくなります）");
+};
+
+const MessageTexts& Texts() {
+    static const MessageTexts texts;
+    return texts;
+}
+
+std::string MarkupMessage(const LinkFinding& f) {
+    const MessageTexts& t = Texts();
+    const std::string& field = t.field[static_cast<size_t>(f.field)];
+    const std::string element(HtmlElementName(f.element));
+    const std::string tag = "<" + element + ">";
+    switch (f.problem) {
+    case MarkupProblem::UnclosedComment:
+        return field + t.no + t.unclosedComment;
+    case MarkupProblem::UnclosedTag:
+        return field + t.no + t.unclosedTag;
+    case MarkupProblem::LineBreakInTag:
+        return field + t.no + t.lineBreakInTag;
+    case MarkupProblem::Unclosed:
+        if (f.element == HtmlElement::Plaintext)
+            return field + t.no + t.plaintext;
+        return field + t.no + tag + " </" + element + ">" +
+               (f.element == HtmlElement::A || f.element == HtmlElement::Table ? t.unclosedRunsOn
+                                                                               : t.unclosedHides);
+    case MarkupProblem::Stray:
+        return field + t.no + "</" + element + ">" + t.strayMiddle + element + t.strayEnd;
+    case MarkupProblem::Nested:
+        return field + t.no + t.nested;
+    case MarkupProblem::Misplaced:
+        return field + t.ni + element + t.misplacedEnd;
+    case MarkupProblem::LineBreakInScript:
+        return field + t.no + tag + t.lineBreakInScript;
+    }
+    return field;
+}
+
+} // namespace
+
+std::string FindingRelatedName(const LinkFinding& finding) {
+    if (!finding.term || finding.entry == LinkFinding::kNoEntry)
+        return {};
+    std::string name;
+    uint32_t k = 0;
+    ForEachLine(finding.term->Related, [&](std::string_view line) {
+        if (k++ == finding.entry)
+            name = line;
+    });
+    return name;
+}
+
+std::optional<std::string> FindingName(const LinkFinding& finding) {
+    switch (finding.kind) {
+    case LinkFindingKind::Dangling:
+    case LinkFindingKind::OneWay:
+    case LinkFindingKind::Self:
+        return FindingRelatedName(finding);
+    case LinkFindingKind::NearMiss:
+    case LinkFindingKind::UnlinkedMention:
+        return finding.target ? finding.target->Name : std::string();
+    case LinkFindingKind::Duplicate:
+        return finding.term ? finding.term->Name : std::string();
+    case LinkFindingKind::Markup:
+    case LinkFindingKind::Orphan:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::string FindingMessage(const LinkFinding& f) {
+    const MessageTexts& t = Texts();
+    switch (f.kind) {
+    case LinkFindingKind::Dangling:
+        if (f.reason == DanglingReason::EmptyLine)
+            return t.emptyLine;
+        return t.open + FindingRelatedName(f) +
+               (f.reason == DanglingReason::Unfindable ? t.unfindable : t.noSuchTerm);
+    case LinkFindingKind::NearMiss:
+        return t.open + FindingRelatedName(f) + t.nearMiss + (f.target ? f.target->Name : "") +
+               t.nearMissEnd;
+    case LinkFindingKind::OneWay:
+        return t.open + FindingRelatedName(f) + t.oneWay;
+    case LinkFindingKind::Self:
+        return t.selfExact + FindingRelatedName(f) + t.selfEnd;
+    case LinkFindingKind::Duplicate: {
+        const TTerm* reached = f.target;
+        if (!reached || !reached->Bin())
+            return t.duplicateNone;
+        const TTermListBin& bin = *reached->Bin();
+        return t.duplicate + CategoryLabel(bin.Category(), LabelKind::Caption) + t.duplicateAt +
+               std::to_string(bin.IndexOf(reached) + 1) + t.duplicateReading + reached->Reading +
+               t.duplicateEnd;
+    }
+    case LinkFindingKind::UnlinkedMention:
+        return t.mention + (f.target ? f.target->Name : "") + t.mentionEnd;
+    case LinkFindingKind::Markup:
+        return MarkupMessage(f);
+    case LinkFindingKind::Orphan:
+        return t.orphan;
+    }
+    return {};
+}
+
+} // namespace qm
