@@ -28,14 +28,9 @@ template <typename Fn> void ForEachCode(std::string_view s, Fn&& fn) {
     }
 }
 
-bool IsWordCode(unsigned code) {
-    return (code >= '0' && code <= '9') || (code >= 'a' && code <= 'z') ||
-           (code >= 'A' && code <= 'Z');
-}
-
 } // namespace
 
-FoldedNameMatcher::FoldedNameMatcher() : symbolOf_(kCodes, 0), symbolIsWord_(1, 0) {}
+FoldedNameMatcher::FoldedNameMatcher() : symbolOf_(kCodes, 0) {}
 
 FoldedNameMatcher::FoldedNameMatcher(const std::vector<std::string_view>& names,
                                      unsigned threads)
@@ -45,9 +40,7 @@ FoldedNameMatcher::FoldedNameMatcher(const std::vector<std::string_view>& names,
 
 size_t FoldedNameMatcher::MemoryBytes() const {
     auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
-    return bytes(symbolOf_) + bytes(symbolIsWord_) + bytes(rootNext_) + bytes(symbol_) +
-           bytes(firstChild_) + bytes(fail_) + bytes(output_) + bytes(nameAt_) +
-           bytes(length_) + bytes(wordEdges_);
+    return bytes(symbolOf_) + bytes(rootNext_) + bytes(nodes_) + bytes(length_);
 }
 
 void FoldedNameMatcher::Decode(std::string_view text, Scratch& scratch) const {
@@ -61,8 +54,7 @@ void FoldedNameMatcher::Decode(std::string_view text, Scratch& scratch) const {
 }
 
 void FoldedNameMatcher::Build(const std::vector<std::string_view>& names, unsigned threads) {
-    // Symbols: the letters and digits first, then every other character of
-    // the names as it comes.
+    // Symbols in the order the characters come.
     uint32_t symbols = 0;
     auto give = [&](unsigned code) {
         if (symbolOf_[code])
@@ -70,29 +62,18 @@ void FoldedNameMatcher::Build(const std::vector<std::string_view>& names, unsign
         if (++symbols >= kCodes)
             throw std::length_error("too many characters");
         symbolOf_[code] = static_cast<uint16_t>(symbols);
-        symbolIsWord_.push_back(IsWordCode(code) ? 1 : 0);
     };
-    for (unsigned code = 0; code < 0x80; ++code)
-        if (IsWordCode(code))
-            give(code);
     std::vector<uint16_t> seq;
     std::vector<size_t> seqStart;
     seqStart.reserve(names.size() + 1);
     length_.reserve(names.size());
-    wordEdges_.reserve(names.size());
     for (std::string_view name : names) {
         seqStart.push_back(seq.size());
-        unsigned firstCode = 0, lastCode = 0;
-        ForEachCode(name, [&](unsigned code, size_t at) {
+        ForEachCode(name, [&](unsigned code, size_t) {
             give(code);
             seq.push_back(symbolOf_[code]);
-            if (at == 0)
-                firstCode = code;
-            lastCode = code;
         });
         length_.push_back(static_cast<uint32_t>(seq.size() - seqStart.back()));
-        wordEdges_.push_back(static_cast<uint8_t>((IsWordCode(firstCode) ? 1 : 0) |
-                                                  (IsWordCode(lastCode) ? 2 : 0)));
     }
     seqStart.push_back(seq.size());
     if (names.size() >= kNone)
@@ -127,8 +108,8 @@ void FoldedNameMatcher::Build(const std::vector<std::string_view>& names, unsign
     // The trie, one level at a time: the nodes of depth d are the distinct
     // prefixes of d symbols, in sorted order, so siblings are contiguous.
     std::vector<uint32_t> parent{0};
-    symbol_.assign(1, 0);
-    nameAt_.assign(1, kNone);
+    std::vector<uint32_t> nameAt{kNone};
+    std::vector<uint16_t> symbolAt{0};
     std::vector<uint32_t> levelStart{0, 1};
     std::vector<uint32_t> cur(order.size(), 0); // per sorted name: its node so far
     std::vector<uint32_t> active(order.size()), next;
@@ -142,23 +123,23 @@ void FoldedNameMatcher::Build(const std::vector<std::string_view>& names, unsign
             const uint32_t id = order[k];
             const uint16_t s = seq[seqStart[id] + depth - 1];
             if (cur[k] != lastParent || s != lastSymbol) {
-                if (symbol_.size() >= kNone - 1)
+                if (symbolAt.size() >= kNone - 1)
                     throw std::length_error("too many nodes");
                 lastParent = cur[k];
                 lastSymbol = s;
-                symbol_.push_back(s);
+                symbolAt.push_back(s);
                 parent.push_back(cur[k]);
-                nameAt_.push_back(kNone);
+                nameAt.push_back(kNone);
             }
-            const auto node = static_cast<uint32_t>(symbol_.size() - 1);
+            const auto node = static_cast<uint32_t>(symbolAt.size() - 1);
             cur[k] = node;
             if (length_[id] == depth)
-                nameAt_[node] = std::min(nameAt_[node], id);
+                nameAt[node] = std::min(nameAt[node], id);
             else
                 next.push_back(k);
         }
         active.swap(next);
-        levelStart.push_back(static_cast<uint32_t>(symbol_.size()));
+        levelStart.push_back(static_cast<uint32_t>(symbolAt.size()));
     }
     std::vector<uint32_t>().swap(cur);
     std::vector<uint32_t>().swap(active);
@@ -168,21 +149,26 @@ void FoldedNameMatcher::Build(const std::vector<std::string_view>& names, unsign
 
     // Parents never decrease along the nodes, so each node's children begin
     // where the first node of a parent at least as far on stands.
-    const auto nodes = static_cast<uint32_t>(symbol_.size());
-    firstChild_.resize(nodes + 1u);
+    const auto nodes = static_cast<uint32_t>(symbolAt.size());
+    nodes_.resize(nodes + 1u, Node{nodes, 0, kNone, kNone, 0, 0});
     uint32_t j = 1;
-    for (uint32_t v = 0; v < nodes; ++v) {
-        while (j < nodes && parent[j] < v)
-            ++j;
-        firstChild_[v] = j;
+    for (size_t d = 0; d + 1 < levelStart.size(); ++d) {
+        const uint16_t depth = d < kLongDepth ? static_cast<uint16_t>(d) : kLongDepth;
+        for (uint32_t v = levelStart[d]; v < levelStart[d + 1]; ++v) {
+            while (j < nodes && parent[j] < v)
+                ++j;
+            nodes_[v].firstChild = j;
+            nodes_[v].name = nameAt[v];
+            nodes_[v].symbol = symbolAt[v];
+            nodes_[v].depth = depth;
+        }
     }
-    firstChild_[nodes] = nodes;
+    std::vector<uint32_t>().swap(nameAt);
+    std::vector<uint16_t>().swap(symbolAt);
 
     rootNext_.assign(symbols + 1u, 0);
     for (uint32_t v = 1; v < nodes && parent[v] == 0; ++v)
-        rootNext_[symbol_[v]] = v;
-    fail_.assign(nodes, 0);
-    output_.assign(nodes, kNone);
+        rootNext_[nodes_[v].symbol] = v;
     // A node's fail link lies on a shallower level, so each level is done on
     // threads once the levels above it are.
     for (size_t d = 2; d + 1 < levelStart.size(); ++d) {
@@ -192,9 +178,9 @@ void FoldedNameMatcher::Build(const std::vector<std::string_view>& names, unsign
             const uint32_t from = begin + static_cast<uint32_t>(t * kNodesPerTask);
             const uint32_t to = std::min<uint32_t>(end, from + kNodesPerTask);
             for (uint32_t v = from; v < to; ++v) {
-                const uint32_t f = Step(fail_[parent[v]], symbol_[v]);
-                fail_[v] = f;
-                output_[v] = nameAt_[f] != kNone ? f : output_[f];
+                const uint32_t f = Step(nodes_[parent[v]].fail, nodes_[v].symbol);
+                nodes_[v].fail = f;
+                nodes_[v].output = nodes_[f].name != kNone ? f : nodes_[f].output;
             }
         });
     }

@@ -1,16 +1,12 @@
 // Many folded names found in folded text at once: an Aho–Corasick automaton
 // over characters, so one pass over a text finds every name it contains
-// however many names there are.
-//
-// It matches as FindFolded does (model/searchfold.h): whole characters, a
-// name ending in a lone lead byte only at the text's end. Besides, a name that
-// begins (ends) with an ASCII letter or digit matches only where the character
-// before (after) it is not one, so that "IP" is not found in "zip"; folded
-// text holds full-width letters as ASCII, so they count too.
+// however many names there are. It matches as FindFolded does
+// (model/searchfold.h): whole characters, and a name that ends in a lone lead
+// byte only at the text's end.
 //
 // The trie is laid out level by level: the children of a node are contiguous
-// and sorted, and those of the next node follow them, so a node needs no
-// child count and no pointers of its own.
+// and sorted, those of the next node follow them, so a node needs no child
+// count; what a step reads of a node lies together.
 #pragma once
 
 #include <cstddef>
@@ -35,47 +31,52 @@ public:
     // What a scan needs besides the automaton; one per thread, reused.
     struct Scratch {
         std::vector<uint16_t> symbols;
-        std::vector<uint32_t> offsets; // byte offset of each character, and the end
+        std::vector<uint32_t> offsets; // byte offset of each character, then the text's size
     };
 
-    // Calls fn(name, begin, end) for every occurrence in folded text, with the
-    // byte range it covers, in the order of their ends (longer first for one end).
+    // Calls fn(name, first, end) for every occurrence in folded text, with the
+    // characters [first, end) it covers (their byte offsets are in
+    // scratch.offsets), in the order of their ends, the longer first for one end.
     template <typename Fn> void Scan(std::string_view text, Scratch& scratch, Fn&& fn) const;
 
 private:
+    // A step reads the children's symbols where their other fields lie, so
+    // the child it takes is at hand.
+    struct Node {
+        uint32_t firstChild; // the children are [firstChild, next node's firstChild)
+        uint32_t fail;
+        uint32_t output; // the nearest node on the fail chain that ends a name
+        uint32_t name;   // the name ending here, or kNone
+        uint16_t symbol; // the symbol that leads here
+        uint16_t depth;  // in characters, kLongDepth for one of that many or more
+    };
+    static constexpr uint16_t kLongDepth = UINT16_MAX;
+
     void Decode(std::string_view text, Scratch& scratch) const;
     uint32_t Child(uint32_t node, uint16_t symbol) const;
     uint32_t Step(uint32_t state, uint16_t symbol) const;
     void Build(const std::vector<std::string_view>& names, unsigned threads);
 
-    // Character code → symbol: 0 for a character in no name, and one of its
-    // own for every ASCII letter and digit, which the word edges look at.
-    std::vector<uint16_t> symbolOf_;
-    std::vector<uint8_t> symbolIsWord_; // symbol → an ASCII letter or digit
+    std::vector<uint16_t> symbolOf_; // character code → symbol; 0 for one in no name
     std::vector<uint32_t> rootNext_; // symbol → child of the root, or the root (0)
-    // Per node, in level order; node 0 is the root.
-    std::vector<uint16_t> symbol_;
-    std::vector<uint32_t> firstChild_; // one more than the nodes: children are [v, v + 1)
-    std::vector<uint32_t> fail_;
-    std::vector<uint32_t> output_; // the nearest node on the fail chain that ends a name
-    std::vector<uint32_t> nameAt_; // the name ending at the node, or kNone
-    // Per name.
-    std::vector<uint32_t> length_; // in characters
-    std::vector<uint8_t> wordEdges_; // 1: begins with a letter or digit, 2: ends with one
+    std::vector<Node> nodes_;        // level order, the root first, then one more
+    std::vector<uint32_t> length_;   // per name: its characters
 };
 
 inline uint32_t FoldedNameMatcher::Child(uint32_t node, uint16_t symbol) const {
-    uint32_t lo = firstChild_[node], hi = firstChild_[node + 1];
-    while (hi - lo > 8) {
+    uint32_t lo = nodes_[node].firstChild, hi = nodes_[node + 1].firstChild;
+    while (hi - lo > 4) {
         const uint32_t mid = lo + (hi - lo) / 2;
-        if (symbol_[mid] < symbol)
+        if (nodes_[mid].symbol < symbol)
             lo = mid + 1;
-        else
+        else if (nodes_[mid].symbol > symbol)
             hi = mid;
+        else
+            return mid;
     }
     for (; lo < hi; ++lo)
-        if (symbol_[lo] >= symbol)
-            return symbol_[lo] == symbol ? lo : kNone;
+        if (nodes_[lo].symbol >= symbol)
+            return nodes_[lo].symbol == symbol ? lo : kNone;
     return kNone;
 }
 
@@ -84,7 +85,7 @@ inline uint32_t FoldedNameMatcher::Step(uint32_t state, uint16_t symbol) const {
         const uint32_t next = Child(state, symbol);
         if (next != kNone)
             return next;
-        state = fail_[state];
+        state = nodes_[state].fail;
     }
     return rootNext_[symbol];
 }
@@ -95,20 +96,15 @@ void FoldedNameMatcher::Scan(std::string_view text, Scratch& scratch, Fn&& fn) c
         return;
     Decode(text, scratch);
     const std::vector<uint16_t>& sym = scratch.symbols;
-    const size_t n = sym.size();
     uint32_t state = 0;
-    for (size_t j = 0; j < n; ++j) {
+    for (size_t j = 0; j < sym.size(); ++j) {
         state = sym[j] ? Step(state, sym[j]) : 0;
-        uint32_t node = nameAt_[state] != kNone ? state : output_[state];
-        for (; node != kNone; node = output_[node]) {
-            const uint32_t name = nameAt_[node];
-            const size_t begin = j + 1 - length_[name];
-            const uint8_t edges = wordEdges_[name];
-            if ((edges & 1) && begin > 0 && symbolIsWord_[sym[begin - 1]])
-                continue;
-            if ((edges & 2) && j + 1 < n && symbolIsWord_[sym[j + 1]])
-                continue;
-            fn(name, scratch.offsets[begin], scratch.offsets[j + 1]);
+        const Node& at = nodes_[state];
+        for (uint32_t node = at.name != kNone ? state : at.output; node != kNone;) {
+            const Node& hit = nodes_[node];
+            const size_t length = hit.depth != kLongDepth ? hit.depth : length_[hit.name];
+            fn(hit.name, j + 1 - length, j + 1);
+            node = hit.output;
         }
     }
 }

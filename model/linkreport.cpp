@@ -6,13 +6,16 @@
 //    then two tables, name → first term bearing it and folded name → first
 //    term folding to it, each built in shards side by side; and an
 //    automaton of all folded names for the mentions (model/foldedmatcher.h);
-// 1. every related name looked up in the tables, once; the explanation
-//    scanned for markup and, in what a reader sees of it, for names;
+// 1. every related name looked up in the tables, once;
 // 2. one-way links, from what pass 1 noted of each listed term's own list,
-//    and orphans, from the marks pass 1 left on every term a name reached.
+//    and orphans, from the marks pass 1 left on every term a name reached;
+// 3. the explanations scanned for markup and, in what a reader sees of them,
+//    for names.
 //
 // Each task keeps its findings by kind; the report joins them kind by kind,
-// task by task, which is glossary order.
+// task by task, which is glossary order. Written out, pass 3 runs task by
+// task a little ahead of the writing, so that however many names the
+// explanations mention, only a few tasks' findings are held at a time.
 #include "model/linkreport.h"
 
 #include "model/foldedmatcher.h"
@@ -23,10 +26,16 @@
 #include "model/stringlist.h"
 #include "model/term.h"
 #include "model/termlist.h"
+#include "model/wordclass.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
 
 namespace qm {
 
@@ -137,6 +146,81 @@ size_t CharCount(std::string_view s) {
     return count;
 }
 
+// Runs make(i) for i = 0 .. count-1 on the threads, at most a few ahead of
+// the writing, and write(result) for each in order on this thread.
+template <typename Make, typename Write>
+void InOrder(size_t count, unsigned threads, Make&& make, Write&& write) {
+    using Result = decltype(make(size_t{}));
+    const size_t window = 2 * static_cast<size_t>(std::max(1u, threads)) + 2;
+    std::vector<Result> ready(window);
+    std::vector<uint8_t> isReady(window, 0);
+    std::mutex mutex;
+    std::condition_variable changed;
+    size_t next = 0, written = 0;
+    bool quit = false;
+    std::exception_ptr error;
+    auto work = [&] {
+        for (;;) {
+            size_t i;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return quit || next >= count || next < written + window; });
+                if (quit || next >= count)
+                    return;
+                i = next++;
+            }
+            Result result;
+            try {
+                result = make(i);
+            } catch (...) {
+                std::lock_guard lock(mutex);
+                if (!error)
+                    error = std::current_exception();
+                quit = true;
+                changed.notify_all();
+                return;
+            }
+            std::lock_guard lock(mutex);
+            ready[i % window] = std::move(result);
+            isReady[i % window] = 1;
+            changed.notify_all();
+        }
+    };
+    std::vector<std::jthread> pool;
+    for (unsigned k = 0; k < std::max(1u, threads); ++k)
+        pool.emplace_back(work);
+    auto stop = [&] {
+        {
+            std::lock_guard lock(mutex);
+            quit = true;
+        }
+        changed.notify_all();
+        pool.clear();
+    };
+    try {
+        for (size_t i = 0; i < count; ++i) {
+            Result result;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return isReady[i % window] || quit; });
+                if (!isReady[i % window])
+                    break;
+                result = std::move(ready[i % window]);
+                isReady[i % window] = 0;
+                written = i + 1;
+            }
+            changed.notify_all();
+            write(std::move(result));
+        }
+    } catch (...) {
+        stop();
+        throw;
+    }
+    stop();
+    if (error)
+        std::rethrow_exception(error);
+}
+
 class ReportMaker {
 public:
     ReportMaker(const TTermList& glossary, const LinkReportOptions& options)
@@ -144,49 +228,47 @@ public:
           threads_(options.threads ? options.threads : MachineThreads()),
           perTask_(options.termsPerTask ? options.termsPerTask : kTermsPerTask) {}
 
-    LinkReport Make() {
-        LinkReport report;
+    bool Wants(LinkFindingKind kind) const { return options_.kinds & LinkKindBit(kind); }
+    bool Stopped() const { return options_.stop && options_.stop->load(); }
+    unsigned Threads() const { return threads_; }
+    size_t TaskCount() const { return tasks_.size(); }
+    std::vector<LinkFinding>& Found(size_t task, LinkFindingKind kind) {
+        return tasks_[task].found[static_cast<size_t>(kind)];
+    }
+    bool WantsTexts() const {
+        return Wants(LinkFindingKind::Markup) || Wants(LinkFindingKind::UnlinkedMention);
+    }
+
+    // Passes 0 to 2: everything but the explanations.
+    void Links() {
         Walk();
-        const size_t n = terms_.size();
-        tasks_.resize((n + perTask_ - 1) / perTask_);
+        tasks_.resize((terms_.size() + perTask_ - 1) / perTask_);
         Prepare();
         if (!Stopped())
             RunTasks([&](size_t t, size_t from, size_t to) { Resolve(tasks_[t], from, to); });
         if (!Stopped())
             RunTasks([&](size_t t, size_t from, size_t to) { Conclude(tasks_[t], from, to); });
-        if (Stopped()) {
-            report.stopped = true;
-            return report;
-        }
-        std::vector<LinkFinding> properties;
+    }
+
+    // Pass 3 over one task: markup and mentions in the explanations.
+    void Texts(size_t t) {
+        if (Stopped() || !WantsTexts())
+            return;
+        const size_t from = t * perTask_, to = std::min(terms_.size(), from + perTask_);
+        TextsOf(tasks_[t], from, to);
+    }
+
+    // Markup in the title and the summary.
+    std::vector<LinkFinding> PropertyMarkup() const {
+        std::vector<LinkFinding> found;
         if (Wants(LinkFindingKind::Markup)) {
-            AddMarkup(properties, nullptr, MarkupField::Title, glossary_.Title);
-            AddMarkup(properties, nullptr, MarkupField::Summary, glossary_.Summary);
+            AddMarkup(found, nullptr, MarkupField::Title, glossary_.Title);
+            AddMarkup(found, nullptr, MarkupField::Summary, glossary_.Summary);
         }
-        size_t total = properties.size();
-        for (const Task& task : tasks_)
-            for (const auto& found : task.found)
-                total += found.size();
-        report.findings.reserve(total);
-        for (size_t k = 0; k < kLinkFindingKindCount; ++k) {
-            const size_t before = report.findings.size();
-            if (k == static_cast<size_t>(LinkFindingKind::Markup))
-                report.findings.insert(report.findings.end(), properties.begin(),
-                                       properties.end());
-            for (Task& task : tasks_) {
-                report.findings.insert(report.findings.end(), task.found[k].begin(),
-                                       task.found[k].end());
-                std::vector<LinkFinding>().swap(task.found[k]);
-            }
-            report.counts[k] = report.findings.size() - before;
-        }
-        return report;
+        return found;
     }
 
 private:
-    bool Wants(LinkFindingKind kind) const { return options_.kinds & LinkKindBit(kind); }
-    bool Stopped() const { return options_.stop && options_.stop->load(); }
-
     // fn(task, from, to) for every task, on the threads.
     template <typename Fn> void RunTasks(Fn&& fn) {
         const size_t n = terms_.size();
@@ -197,8 +279,9 @@ private:
     }
 
     // The terms in glossary order. Following Next is a cache miss nearly
-    // every time, so runs of each bin are found by position first and walked
-    // on the threads.
+    // every time, so runs of each bin are found by position first (which also
+    // brings every bin's position index up to date before any thread reads
+    // it) and walked on the threads.
     void Walk() {
         struct Run {
             const TTerm* first;
@@ -216,6 +299,8 @@ private:
                                 std::min(kWalkRun, count - from), static_cast<uint8_t>(c)});
             total += count;
         }
+        if (total >= kNone)
+            throw std::length_error("too many terms");
         terms_.resize(total);
         category_.resize(total);
         RunInParallel(runs.size(), threads_, [&](size_t r) {
@@ -261,7 +346,7 @@ private:
             return;
         nameIndex_.Build(nameHash_, [&](uint32_t i) { return names_[i]; }, threads_, group_);
         foldIndex_.Build(foldedHash_, [&](uint32_t i) { return folded_[i]; }, threads_, rep_);
-        // The term FindByName finds for each name: the first that it can find.
+        // The term FindByName finds for each name: the first it can find.
         reached_.assign(n, kNone);
         bearers_.assign(n, 0);
         for (size_t i = 0; i < n; ++i) {
@@ -317,79 +402,26 @@ private:
         }
     }
 
-    // Pass 1 over terms [from, to).
+    // Pass 1 over terms [from, to): the related names and the duplicates.
     void Resolve(Task& task, size_t from, size_t to) const {
         std::string folded;
-        std::vector<MarkupIssue> issues;
-        std::vector<TextSpan> spans;
-        FoldedNameMatcher::Scratch scratch;
-        struct Mention {
-            size_t at;
-            uint32_t pattern;
-        };
-        std::vector<Mention> mentions;
-        const bool wantMarkup = Wants(LinkFindingKind::Markup);
-        const bool wantMentions = Wants(LinkFindingKind::UnlinkedMention) && matcher_.NameCount();
         task.entryBegin.reserve(to - from + 1);
         for (size_t i = from; i < to; ++i) {
-            const TTerm& term = *terms_[i];
-            const size_t firstEntry = task.entries.size();
-            task.entryBegin.push_back(static_cast<uint32_t>(firstEntry));
+            task.entryBegin.push_back(static_cast<uint32_t>(task.entries.size()));
             uint32_t k = 0;
-            ForEachLine(term.Related, [&](std::string_view line) {
+            ForEachLine(terms_[i]->Related, [&](std::string_view line) {
                 task.entries.push_back(Look(task, i, k++, line, folded));
             });
-
             const uint32_t g = group_[i];
             if (bearers_[g] > 1 && reached_[g] != i)
                 Add(task, Finding(LinkFindingKind::Duplicate, i, LinkFinding::kNoEntry,
                                   reached_[g]));
-
-            if (!wantMarkup && !wantMentions)
-                continue;
-            issues.clear();
-            spans.clear();
-            ScanMarkup(term.Explanation, true, wantMarkup ? &issues : nullptr,
-                       wantMentions ? &spans : nullptr);
-            if (wantMarkup)
-                AddMarkup(task.found[static_cast<size_t>(LinkFindingKind::Markup)], terms_[i],
-                          MarkupField::Explanation, term.Explanation, &issues);
-            if (!wantMentions)
-                continue;
-            mentions.clear();
-            size_t base = 0;
-            for (const TextSpan& span : spans) {
-                folded.clear();
-                SearchFoldAppend(
-                    std::string_view(term.Explanation).substr(span.begin, span.end - span.begin),
-                    folded);
-                matcher_.Scan(folded, scratch, [&](uint32_t pattern, size_t begin, size_t) {
-                    for (const Mention& m : mentions)
-                        if (m.pattern == pattern)
-                            return;
-                    mentions.push_back({base + begin, pattern});
-                });
-                base += folded.size();
-            }
-            std::sort(mentions.begin(), mentions.end(), [&](const Mention& a, const Mention& b) {
-                return a.at != b.at ? a.at < b.at : patternTerm_[a.pattern] < patternTerm_[b.pattern];
-            });
-            for (const Mention& m : mentions) {
-                const uint32_t t = patternTerm_[m.pattern];
-                if (t == rep_[i])
-                    continue; // its own name, or one that folds as it does
-                bool listed = false;
-                for (size_t e = firstEntry; e < task.entries.size() && !listed; ++e)
-                    listed = task.entries[e].rep == t;
-                if (!listed)
-                    Add(task, Finding(LinkFindingKind::UnlinkedMention, i, LinkFinding::kNoEntry, t));
-            }
         }
         task.entryBegin.push_back(static_cast<uint32_t>(task.entries.size()));
     }
 
-    // What related name `line`, entry k of term i, leads to; notes the
-    // findings it makes and marks the term it reaches as listed.
+    // What related name `line`, entry k of term i, leads to; adds the finding
+    // it makes and marks the term it reaches as listed.
     Entry Look(Task& task, size_t i, uint32_t k, std::string_view line,
                std::string& folded) const {
         Entry e;
@@ -406,7 +438,8 @@ private:
             Add(task, Finding(LinkFindingKind::Self, i, k));
             return e;
         }
-        const uint32_t g = nameIndex_.Find(line, HashOf(line), [&](uint32_t j) { return names_[j]; });
+        const uint32_t g =
+            nameIndex_.Find(line, HashOf(line), [&](uint32_t j) { return names_[j]; });
         if (g != kNone) {
             e.group = g;
             e.rep = rep_[g];
@@ -462,7 +495,7 @@ private:
         return false;
     }
 
-    // Pass 2 over terms [from, to).
+    // Pass 2 over terms [from, to): one-way links and orphans.
     void Conclude(Task& task, size_t from, size_t to) const {
         const bool wantOneWay = Wants(LinkFindingKind::OneWay);
         for (size_t i = from; i < to; ++i) {
@@ -474,13 +507,96 @@ private:
                         continue;
                     const uint32_t t = reached_[entry.group];
                     if (!Lists(t, static_cast<uint32_t>(i)))
-                        Add(task, Finding(LinkFindingKind::OneWay, i, e - task.entryBegin[local], t));
+                        Add(task,
+                            Finding(LinkFindingKind::OneWay, i, e - task.entryBegin[local], t));
                 }
             }
             const uint32_t g = group_[i];
             const bool unreached = bearers_[g] > 1 && reached_[g] != i;
             if (!unreached && !listed_[i].load(std::memory_order_relaxed))
                 Add(task, Finding(LinkFindingKind::Orphan, i));
+        }
+    }
+
+    // Pass 3 over terms [from, to).
+    void TextsOf(Task& task, size_t from, size_t to) const {
+        const bool wantMarkup = Wants(LinkFindingKind::Markup);
+        const bool wantMentions = Wants(LinkFindingKind::UnlinkedMention) && matcher_.NameCount();
+        std::vector<MarkupIssue> issues;
+        std::vector<TextSpan> spans;
+        std::string folded;
+        FoldedNameMatcher::Scratch scratch;
+        struct Hit {
+            uint32_t name, first, end;
+        };
+        std::vector<Hit> hits;
+        std::vector<WordClass> classes;
+        struct Mention {
+            size_t at;
+            uint32_t pattern;
+        };
+        std::vector<Mention> mentions;
+        for (size_t i = from; i < to; ++i) {
+            const std::string_view text = terms_[i]->Explanation;
+            issues.clear();
+            spans.clear();
+            ScanMarkup(text, true, wantMarkup ? &issues : nullptr, wantMentions ? &spans : nullptr);
+            if (wantMarkup)
+                AddMarkup(task.found[static_cast<size_t>(LinkFindingKind::Markup)], terms_[i],
+                          MarkupField::Explanation, text, &issues);
+            if (!wantMentions)
+                continue;
+            mentions.clear();
+            size_t base = 0;
+            for (const TextSpan& span : spans) {
+                const std::string_view part = text.substr(span.begin, span.end - span.begin);
+                folded.clear();
+                SearchFoldAppend(part, folded);
+                hits.clear();
+                matcher_.Scan(folded, scratch, [&](uint32_t name, size_t first, size_t end) {
+                    hits.push_back(
+                        {name, static_cast<uint32_t>(first), static_cast<uint32_t>(end)});
+                });
+                if (!hits.empty()) {
+                    // The words' edges are the source's: folding makes katakana hiragana.
+                    const FoldedText origins = SearchFoldWithOrigins(part);
+                    classes.clear();
+                    for (size_t c = 0; c + 1 < scratch.offsets.size(); ++c)
+                        classes.push_back(WordClassAt(part, origins.origin[scratch.offsets[c]]));
+                    for (const Hit& h : hits)
+                        if (IsWholeWord(classes, h.first, h.end))
+                            mentions.push_back({base + scratch.offsets[h.first], h.name});
+                }
+                base += folded.size();
+            }
+            if (mentions.empty())
+                continue;
+            // Each name once, where it first stands; then in the text's order.
+            std::sort(mentions.begin(), mentions.end(), [](const Mention& a, const Mention& b) {
+                return a.pattern != b.pattern ? a.pattern < b.pattern : a.at < b.at;
+            });
+            mentions.erase(std::unique(mentions.begin(), mentions.end(),
+                                       [](const Mention& a, const Mention& b) {
+                                           return a.pattern == b.pattern;
+                                       }),
+                           mentions.end());
+            std::sort(mentions.begin(), mentions.end(), [&](const Mention& a, const Mention& b) {
+                return a.at != b.at ? a.at < b.at
+                                    : patternTerm_[a.pattern] < patternTerm_[b.pattern];
+            });
+            const size_t local = i - from;
+            const uint32_t firstEntry = task.entryBegin[local], endEntry = task.entryBegin[local + 1];
+            for (const Mention& m : mentions) {
+                const uint32_t t = patternTerm_[m.pattern];
+                if (t == rep_[i])
+                    continue; // its own name, or one that folds as it does
+                bool listed = false;
+                for (uint32_t e = firstEntry; e < endEntry && !listed; ++e)
+                    listed = task.entries[e].rep == t;
+                if (!listed)
+                    Add(task,
+                        Finding(LinkFindingKind::UnlinkedMention, i, LinkFinding::kNoEntry, t));
+            }
         }
     }
 
@@ -496,7 +612,7 @@ private:
     std::vector<std::string> foldedText_; // per task, what folded_ views
     std::vector<size_t> nameHash_, foldedHash_;
     std::vector<uint8_t> findable_;      // FindByName can find the term by its name
-    std::vector<uint8_t> patternWorthy_; // its folded name may be looked for in texts
+    std::vector<uint8_t> patternWorthy_; // its folded name is looked for in explanations
     FirstIndex nameIndex_, foldIndex_;
     std::vector<uint32_t> group_;   // the first term of the same name
     std::vector<uint32_t> rep_;     // the first term of the same folded name
@@ -529,7 +645,75 @@ std::optional<LinkFindingKind> LinkFindingKindFromName(std::string_view name) {
 }
 
 LinkReport MakeLinkReport(const TTermList& glossary, const LinkReportOptions& options) {
-    return ReportMaker(glossary, options).Make();
+    LinkReport report;
+    ReportMaker maker(glossary, options);
+    maker.Links();
+    if (maker.WantsTexts() && !maker.Stopped())
+        RunInParallel(maker.TaskCount(), maker.Threads(), [&](size_t t) { maker.Texts(t); });
+    if (maker.Stopped()) {
+        report.stopped = true;
+        return report;
+    }
+    const std::vector<LinkFinding> properties = maker.PropertyMarkup();
+    size_t total = properties.size();
+    for (size_t t = 0; t < maker.TaskCount(); ++t)
+        for (size_t k = 0; k < kLinkFindingKindCount; ++k)
+            total += maker.Found(t, static_cast<LinkFindingKind>(k)).size();
+    report.findings.reserve(total);
+    for (size_t k = 0; k < kLinkFindingKindCount; ++k) {
+        const auto kind = static_cast<LinkFindingKind>(k);
+        const size_t before = report.findings.size();
+        if (kind == LinkFindingKind::Markup)
+            report.findings.insert(report.findings.end(), properties.begin(), properties.end());
+        for (size_t t = 0; t < maker.TaskCount(); ++t) {
+            std::vector<LinkFinding>& found = maker.Found(t, kind);
+            report.findings.insert(report.findings.end(), found.begin(), found.end());
+            std::vector<LinkFinding>().swap(found);
+        }
+        report.counts[k] = report.findings.size() - before;
+    }
+    return report;
+}
+
+LinkReport WriteLinkReport(const TTermList& glossary, const LinkReportOptions& options,
+                           const std::function<void(const LinkFinding&, std::string&)>& format,
+                           const std::function<void(std::string_view)>& write) {
+    LinkReport report;
+    ReportMaker maker(glossary, options);
+    maker.Links();
+    auto formatted = [&](const std::vector<LinkFinding>& found) {
+        std::string text;
+        for (const LinkFinding& f : found)
+            format(f, text);
+        return text;
+    };
+    for (size_t k = 0; k < kLinkFindingKindCount && !maker.Stopped(); ++k) {
+        const auto kind = static_cast<LinkFindingKind>(k);
+        if (kind == LinkFindingKind::Markup) {
+            const std::vector<LinkFinding> properties = maker.PropertyMarkup();
+            report.counts[k] += properties.size();
+            write(formatted(properties));
+        }
+        const bool scan = kind == LinkFindingKind::UnlinkedMention && maker.WantsTexts();
+        if (!scan && !maker.Wants(kind))
+            continue;
+        InOrder(
+            maker.TaskCount(), maker.Threads(),
+            [&](size_t t) {
+                if (scan)
+                    maker.Texts(t);
+                std::vector<LinkFinding>& found = maker.Found(t, kind);
+                std::pair<size_t, std::string> piece(found.size(), formatted(found));
+                std::vector<LinkFinding>().swap(found);
+                return piece;
+            },
+            [&](std::pair<size_t, std::string>&& piece) {
+                report.counts[k] += piece.first;
+                write(piece.second);
+            });
+    }
+    report.stopped = maker.Stopped();
+    return report;
 }
 
 namespace {

@@ -16,9 +16,10 @@
 // - self: a term lists its own name (also in another spelling that folds to it);
 // - duplicate: a term bears the name of another that a link reaches instead
 //   (one finding per term no link reaches; names the one FindByName finds);
-// - unlinked-mention: the visible text of the explanation holds the whole
-//   name of another term (a name of at least two folded characters), and the
-//   related list holds no name that folds to it;
+// - unlinked-mention: what a reader sees of the explanation (outside tags)
+//   holds the name of another term, folded, as a whole word
+//   (model/wordclass.h), a name of at least two folded characters; and the
+//   related list holds no name that folds as it does;
 // - markup: see model/markupcheck.h; in explanations, the title and the
 //   header's text (見出し文章);
 // - orphan: a term no other term lists (information only).
@@ -33,6 +34,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -124,6 +126,14 @@ struct LinkReport {
 // The report of a glossary. Reads the glossary only; the glossary must not
 // change while it runs (it may run on a thread of its own).
 LinkReport MakeLinkReport(const TTermList& glossary, const LinkReportOptions& options = {});
+
+// The same report written out without holding all of it: format(finding,
+// out) appends a finding's text to out, on worker threads, several pieces of
+// the report at once; write(text) takes the pieces' texts in report order on
+// the calling thread. Returns the counts (and no findings).
+LinkReport WriteLinkReport(const TTermList& glossary, const LinkReportOptions& options,
+                           const std::function<void(const LinkFinding&, std::string&)>& format,
+                           const std::function<void(std::string_view)>& write);
 
 // The related name the finding is about, its bytes as listed (dangling,
 // near-miss, one-way, self); empty otherwise.

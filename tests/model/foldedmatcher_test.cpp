@@ -1,0 +1,103 @@
+// The many-name matcher against FindFolded, one name at a time, on random
+// names and texts over a small alphabet that makes names overlap, share
+// prefixes and fall on the second byte of double-byte characters.
+#include "model/foldedmatcher.h"
+#include "model/searchfold.h"
+#include "model/sjis.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <random>
+#include <set>
+#include <tuple>
+
+namespace qm {
+namespace {
+
+using Match = std::tuple<uint32_t, size_t, size_t>; // name, begin byte, end byte
+
+std::set<Match> Plain(const std::vector<std::string>& names, std::string_view text) {
+    std::set<Match> found;
+    for (uint32_t id = 0; id < names.size(); ++id) {
+        if (names[id].empty())
+            continue;
+        for (size_t at = FindFolded(text, names[id]); at != std::string_view::npos;) {
+            found.insert({id, at, at + names[id].size()});
+            // The next character boundary after at.
+            const size_t next = at + (IsLeadByte(text[at]) && at + 1 < text.size() ? 2 : 1);
+            at = next <= text.size() ? FindFolded(text, names[id], next) : std::string_view::npos;
+        }
+    }
+    return found;
+}
+
+std::set<Match> Fast(const FoldedNameMatcher& m, std::string_view text) {
+    std::set<Match> found;
+    FoldedNameMatcher::Scratch scratch;
+    size_t lastEnd = 0;
+    m.Scan(text, scratch, [&](uint32_t name, size_t first, size_t end) {
+        EXPECT_GE(end, lastEnd) << "matches come in the order of their ends";
+        lastEnd = end;
+        found.insert({name, scratch.offsets[first], scratch.offsets[end]});
+    });
+    return found;
+}
+
+// Folded characters: ASCII letters, a byte that is also a second byte
+// ("A" in ア 83 41, "a" in 82 61 …), kana, a kanji, a lone lead byte.
+const std::vector<std::string>& Alphabet() {
+    static const std::vector<std::string> chars = [] {
+        std::vector<std::string> v = {"a", "b", "A", "@", "1", " "};
+        for (const char* s : {"あ", "い", "ア", "ぁ", "ー", "漢", "字", "ソ", "表"})
+            v.push_back(Sjis(s));
+        return v;
+    }();
+    return chars;
+}
+
+std::string RandomText(std::mt19937& rng, size_t chars, bool loneLeadAtEnd) {
+    const auto& alphabet = Alphabet();
+    std::string s;
+    for (size_t i = 0; i < chars; ++i)
+        s += alphabet[rng() % alphabet.size()];
+    if (loneLeadAtEnd)
+        s += '\x83';
+    return s;
+}
+
+TEST(FoldedNameMatcher, FindsWhatFindFoldedFinds) {
+    std::mt19937 rng(20240615);
+    for (size_t nameCount : {0u, 1u, 2u, 5u, 30u, 200u, 1500u}) {
+        for (int round = 0; round < 6; ++round) {
+            std::set<std::string> distinct;
+            for (size_t i = 0; i < nameCount; ++i)
+                distinct.insert(RandomText(rng, 1 + rng() % (round < 3 ? 3 : 7), rng() % 20 == 0));
+            if (round == 5)
+                distinct.insert(""); // never found
+            const std::vector<std::string> names(distinct.begin(), distinct.end());
+            std::vector<std::string_view> views(names.begin(), names.end());
+            const FoldedNameMatcher matcher(views, 1 + static_cast<unsigned>(round % 3));
+            for (int t = 0; t < 40; ++t) {
+                const std::string text = RandomText(rng, rng() % 60, rng() % 10 == 0);
+                ASSERT_EQ(Fast(matcher, text), Plain(names, text))
+                    << nameCount << " names, round " << round << ", text " << t;
+            }
+        }
+    }
+}
+
+TEST(FoldedNameMatcher, LongNamesAndLongTexts) {
+    // Names longer than a node's depth field holds are found by their length.
+    const std::string a(70000, 'a');
+    const std::vector<std::string_view> names = {a, "aa", "b"};
+    const FoldedNameMatcher matcher(names);
+    const std::string text = "b" + a + "ab";
+    const std::set<Match> fast = Fast(matcher, text);
+    // Two "b", the long name twice in the run of 70,001 "a", "aa" 70,000 times.
+    EXPECT_EQ(fast.size(), 2u + 2u + a.size());
+    EXPECT_TRUE(fast.count({0, 1, 1 + a.size()}));
+    EXPECT_TRUE(fast.count({0, 2, 2 + a.size()}));
+}
+
+} // namespace
+} // namespace qm
