@@ -4,6 +4,7 @@
 #include "model/sjis.h"
 
 #include <algorithm>
+#include <bit>
 #include <stdexcept>
 
 namespace qm {
@@ -11,7 +12,6 @@ namespace qm {
 namespace {
 
 constexpr size_t kCodes = 0x10000;
-constexpr size_t kNodesPerTask = 16384;
 
 template <typename Fn> void ForEachCode(std::string_view s, Fn&& fn) {
     const auto* b = reinterpret_cast<const unsigned char*>(s.data());
@@ -40,7 +40,8 @@ FoldedNameMatcher::FoldedNameMatcher(const std::vector<std::string_view>& names,
 
 size_t FoldedNameMatcher::MemoryBytes() const {
     auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
-    return bytes(symbolOf_) + bytes(rootNext_) + bytes(nodes_) + bytes(length_);
+    return bytes(symbolOf_) + bytes(rootName_) + bytes(square_) + bytes(pairs_) + bytes(pairSeen_) +
+           bytes(pairNodes_) + bytes(nodes_) + bytes(symbol_);
 }
 
 void FoldedNameMatcher::Decode(std::string_view text, Scratch& scratch) const {
@@ -54,68 +55,72 @@ void FoldedNameMatcher::Decode(std::string_view text, Scratch& scratch) const {
 }
 
 void FoldedNameMatcher::Build(const std::vector<std::string_view>& names, unsigned threads) {
-    // Symbols in the order the characters come.
-    uint32_t symbols = 0;
-    auto give = [&](unsigned code) {
-        if (symbolOf_[code])
-            return;
-        if (++symbols >= kCodes)
-            throw std::length_error("too many characters");
-        symbolOf_[code] = static_cast<uint16_t>(symbols);
-    };
+    if (names.size() >= kNone)
+        throw std::length_error("too many names");
+    nameCount_ = names.size();
+    // Symbols numbered by how often the names use them; the names as symbols.
+    std::vector<uint32_t> uses(kCodes, 0);
+    for (std::string_view name : names)
+        ForEachCode(name, [&](unsigned code, size_t) { ++uses[code]; });
+    std::vector<uint32_t> codes;
+    for (uint32_t code = 0; code < kCodes; ++code)
+        if (uses[code])
+            codes.push_back(code);
+    std::stable_sort(codes.begin(), codes.end(),
+                     [&](uint32_t a, uint32_t b) { return uses[a] > uses[b]; });
+    const auto symbols = static_cast<uint32_t>(codes.size());
+    if (symbols >= kCodes)
+        throw std::length_error("too many characters");
+    for (uint32_t k = 0; k < symbols; ++k)
+        symbolOf_[codes[k]] = static_cast<uint16_t>(k + 1);
     std::vector<uint16_t> seq;
     std::vector<size_t> seqStart;
     seqStart.reserve(names.size() + 1);
-    length_.reserve(names.size());
     for (std::string_view name : names) {
         seqStart.push_back(seq.size());
-        ForEachCode(name, [&](unsigned code, size_t) {
-            give(code);
-            seq.push_back(symbolOf_[code]);
-        });
-        length_.push_back(static_cast<uint32_t>(seq.size() - seqStart.back()));
+        ForEachCode(name, [&](unsigned code, size_t) { seq.push_back(symbolOf_[code]); });
     }
     seqStart.push_back(seq.size());
-    if (names.size() >= kNone)
-        throw std::length_error("too many names");
+    auto length = [&](uint32_t id) { return seqStart[id + 1] - seqStart[id]; };
+    auto symbolsOf = [&](uint32_t id) {
+        return std::basic_string_view<uint16_t>(seq.data() + seqStart[id], length(id));
+    };
 
-    // The names sorted by their symbols: bucketed by the first, each bucket
-    // sorted on its own.
-    std::vector<uint32_t> bucketStart(symbols + 2, 0);
-    for (size_t id = 0; id < names.size(); ++id)
-        if (length_[id])
+    // The names sorted by their symbols: put in buckets by the first, each
+    // bucket sorted on its own.
+    std::vector<size_t> bucketStart(symbols + 2u, 0);
+    for (uint32_t id = 0; id < names.size(); ++id)
+        if (length(id))
             ++bucketStart[seq[seqStart[id]] + 1u];
-    for (size_t s = 1; s < bucketStart.size(); ++s)
-        bucketStart[s] += bucketStart[s - 1];
+    for (size_t b = 1; b < bucketStart.size(); ++b)
+        bucketStart[b] += bucketStart[b - 1];
     std::vector<uint32_t> order(bucketStart.back());
     {
-        std::vector<uint32_t> fill(bucketStart.begin(), bucketStart.end() - 1);
-        for (size_t id = 0; id < names.size(); ++id)
-            if (length_[id])
-                order[fill[seq[seqStart[id]]]++] = static_cast<uint32_t>(id);
+        std::vector<size_t> fill(bucketStart.begin(), bucketStart.end() - 1);
+        for (uint32_t id = 0; id < names.size(); ++id)
+            if (length(id))
+                order[fill[seq[seqStart[id]]]++] = id;
     }
-    auto symbolsOf = [&](uint32_t id) {
-        return std::basic_string_view<uint16_t>(seq.data() + seqStart[id], length_[id]);
-    };
-    RunInParallel(symbols + 1, threads, [&](size_t s) {
-        std::sort(order.begin() + bucketStart[s], order.begin() + bucketStart[s + 1],
-                  [&](uint32_t a, uint32_t b) {
-                      const auto x = symbolsOf(a), y = symbolsOf(b);
-                      return x < y || (x == y && a < b);
+    RunInParallel(symbols + 1u, threads, [&](size_t b) {
+        std::sort(order.begin() + static_cast<std::ptrdiff_t>(bucketStart[b]),
+                  order.begin() + static_cast<std::ptrdiff_t>(bucketStart[b + 1]),
+                  [&](uint32_t x, uint32_t y) {
+                      const auto sx = symbolsOf(x), sy = symbolsOf(y);
+                      return sx < sy || (sx == sy && x < y);
                   });
     });
 
     // The trie, one level at a time: the nodes of depth d are the distinct
-    // prefixes of d symbols, in sorted order, so siblings are contiguous.
-    std::vector<uint32_t> parent{0};
-    std::vector<uint32_t> nameAt{kNone};
+    // prefixes of d symbols, in sorted order, so siblings are contiguous and
+    // parents never decrease along the nodes.
+    std::vector<uint32_t> parent{kNone}, nameAt{kNone};
     std::vector<uint16_t> symbolAt{0};
     std::vector<uint32_t> levelStart{0, 1};
     std::vector<uint32_t> cur(order.size(), 0); // per sorted name: its node so far
     std::vector<uint32_t> active(order.size()), next;
     for (size_t k = 0; k < order.size(); ++k)
         active[k] = static_cast<uint32_t>(k);
-    for (uint32_t depth = 1; !active.empty(); ++depth) {
+    for (size_t depth = 1; !active.empty(); ++depth) {
         uint32_t lastParent = kNone;
         uint16_t lastSymbol = 0;
         next.clear();
@@ -133,7 +138,7 @@ void FoldedNameMatcher::Build(const std::vector<std::string_view>& names, unsign
             }
             const auto node = static_cast<uint32_t>(symbolAt.size() - 1);
             cur[k] = node;
-            if (length_[id] == depth)
+            if (length(id) == depth)
                 nameAt[node] = std::min(nameAt[node], id);
             else
                 next.push_back(k);
@@ -142,48 +147,64 @@ void FoldedNameMatcher::Build(const std::vector<std::string_view>& names, unsign
         levelStart.push_back(static_cast<uint32_t>(symbolAt.size()));
     }
     std::vector<uint32_t>().swap(cur);
-    std::vector<uint32_t>().swap(active);
-    std::vector<uint32_t>().swap(next);
     std::vector<uint32_t>().swap(order);
     std::vector<uint16_t>().swap(seq);
-
-    // Parents never decrease along the nodes, so each node's children begin
-    // where the first node of a parent at least as far on stands.
     const auto nodes = static_cast<uint32_t>(symbolAt.size());
-    nodes_.resize(nodes + 1u, Node{nodes, 0, kNone, kNone, 0, 0});
-    uint32_t j = 1;
-    for (size_t d = 0; d + 1 < levelStart.size(); ++d) {
-        const uint16_t depth = d < kLongDepth ? static_cast<uint16_t>(d) : kLongDepth;
-        for (uint32_t v = levelStart[d]; v < levelStart[d + 1]; ++v) {
-            while (j < nodes && parent[j] < v)
-                ++j;
-            nodes_[v].firstChild = j;
-            nodes_[v].name = nameAt[v];
-            nodes_[v].symbol = symbolAt[v];
-            nodes_[v].depth = depth;
-        }
-    }
-    std::vector<uint32_t>().swap(nameAt);
-    std::vector<uint16_t>().swap(symbolAt);
+    while (levelStart.size() < 4)
+        levelStart.push_back(nodes);
 
-    rootNext_.assign(symbols + 1u, 0);
-    for (uint32_t v = 1; v < nodes && parent[v] == 0; ++v)
-        rootNext_[nodes_[v].symbol] = v;
-    // A node's fail link lies on a shallower level, so each level is done on
-    // threads once the levels above it are.
-    for (size_t d = 2; d + 1 < levelStart.size(); ++d) {
-        const uint32_t begin = levelStart[d], end = levelStart[d + 1];
-        const size_t tasks = (end - begin + kNodesPerTask - 1) / kNodesPerTask;
-        RunInParallel(tasks, threads, [&](size_t t) {
-            const uint32_t from = begin + static_cast<uint32_t>(t * kNodesPerTask);
-            const uint32_t to = std::min<uint32_t>(end, from + kNodesPerTask);
-            for (uint32_t v = from; v < to; ++v) {
-                const uint32_t f = Step(nodes_[parent[v]].fail, nodes_[v].symbol);
-                nodes_[v].fail = f;
-                nodes_[v].output = nodes_[f].name != kNone ? f : nodes_[f].output;
-            }
-        });
+    // Each node's children begin where the first node whose parent is at
+    // least as far on stands.
+    std::vector<uint32_t> firstChild(nodes + 1u, nodes);
+    for (uint32_t v = 0, j = 1; v < nodes; ++v) {
+        while (j < nodes && parent[j] < v)
+            ++j;
+        firstChild[v] = j;
     }
+
+    // Depth 1: the names of one character. Depth 2: pairNodes_, found through
+    // the square or the table of the other pairs, at most half full, with its
+    // bit set of 16 bits a pair. Deeper: nodes_, numbered from depth 3.
+    const uint32_t deep = levelStart[3];
+    rootName_.assign(symbols + 1u, kNone);
+    for (uint32_t v = levelStart[1]; v < levelStart[2]; ++v)
+        rootName_[symbolAt[v]] = nameAt[v];
+    square_.assign(size_t{kCommon} * kCommon, kNone);
+    size_t others = 0;
+    for (uint32_t v = levelStart[2]; v < levelStart[3]; ++v)
+        if (symbolAt[parent[v]] > kCommon || symbolAt[v] > kCommon)
+            ++others;
+    const auto tableBits =
+        static_cast<uint32_t>(std::clamp<size_t>(std::bit_width(2 * others), 4, 32));
+    const auto seenBits =
+        static_cast<uint32_t>(std::clamp<size_t>(std::bit_width(16 * others), 6, 32));
+    pairShift_ = 32 - tableBits;
+    seenShift_ = 32 - seenBits;
+    pairs_.assign(size_t{1} << tableBits, PairSlot{});
+    pairSeen_.assign(std::max<size_t>(1, (size_t{1} << seenBits) / 64), 0);
+    pairNodes_.reserve(levelStart[3] - levelStart[2] + 1u);
+    for (uint32_t v = levelStart[2]; v < levelStart[3]; ++v) {
+        const uint16_t a = symbolAt[parent[v]], b = symbolAt[v];
+        const auto id = static_cast<uint32_t>(pairNodes_.size());
+        pairNodes_.push_back({firstChild[v] - deep, nameAt[v]});
+        if (a <= kCommon && b <= kCommon) {
+            square_[(a - 1u) * kCommon + (b - 1u)] = id;
+            continue;
+        }
+        const uint32_t pair = static_cast<uint32_t>(a) << 16 | b;
+        const uint32_t h = PairHash(pair);
+        pairSeen_[h >> seenShift_ >> 6] |= uint64_t{1} << (h >> seenShift_ & 63);
+        size_t p = h >> pairShift_;
+        while (pairs_[p].pair != 0)
+            p = (p + 1) & (pairs_.size() - 1);
+        pairs_[p] = {pair, id};
+    }
+    pairNodes_.push_back({firstChild[levelStart[3]] - deep, kNone});
+    nodes_.reserve(nodes - deep + 1u);
+    for (uint32_t v = deep; v < nodes; ++v)
+        nodes_.push_back({firstChild[v] - deep, nameAt[v]});
+    nodes_.push_back({nodes - deep, kNone});
+    symbol_.assign(symbolAt.begin() + deep, symbolAt.end());
 }
 
 } // namespace qm

@@ -34,11 +34,9 @@ std::set<Match> Plain(const std::vector<std::string>& names, std::string_view te
 std::set<Match> Fast(const FoldedNameMatcher& m, std::string_view text) {
     std::set<Match> found;
     FoldedNameMatcher::Scratch scratch;
-    size_t lastEnd = 0;
     m.Scan(text, scratch, [&](uint32_t name, size_t first, size_t end) {
-        EXPECT_GE(end, lastEnd) << "matches come in the order of their ends";
-        lastEnd = end;
-        found.insert({name, scratch.offsets[first], scratch.offsets[end]});
+        EXPECT_TRUE(found.insert({name, scratch.offsets[first], scratch.offsets[end]}).second)
+            << "each occurrence once";
     });
     return found;
 }
@@ -86,17 +84,34 @@ TEST(FoldedNameMatcher, FindsWhatFindFoldedFinds) {
     }
 }
 
-TEST(FoldedNameMatcher, LongNamesAndLongTexts) {
-    // Names longer than a node's depth field holds are found by their length.
-    const std::string a(70000, 'a');
-    const std::vector<std::string_view> names = {a, "aa", "b"};
-    const FoldedNameMatcher matcher(names);
-    const std::string text = "b" + a + "ab";
-    const std::set<Match> fast = Fast(matcher, text);
-    // Two "b", the long name twice in the run of 70,001 "a", "aa" 70,000 times.
-    EXPECT_EQ(fast.size(), 2u + 2u + a.size());
-    EXPECT_TRUE(fast.count({0, 1, 1 + a.size()}));
-    EXPECT_TRUE(fast.count({0, 2, 2 + a.size()}));
+TEST(FoldedNameMatcher, ManyCharactersAndLongNames) {
+    // More characters than the square of common pairs holds, so pairs of
+    // rare characters go through the hash table; and names of many levels.
+    std::mt19937 rng(7);
+    std::vector<std::string> kanji;
+    for (unsigned code = 0x889F; kanji.size() < 600; ++code)
+        if ((code & 0xFF) >= 0x40 && (code & 0xFF) <= 0xFC && (code & 0xFF) != 0x7F)
+            kanji.push_back({static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)});
+    auto word = [&](size_t chars) {
+        std::string s;
+        for (size_t i = 0; i < chars; ++i)
+            s += kanji[rng() % (i % 3 == 0 ? kanji.size() : 20)];
+        return s;
+    };
+    std::set<std::string> distinct;
+    for (int i = 0; i < 3000; ++i)
+        distinct.insert(word(2 + rng() % 4));
+    const std::string longName = word(400);
+    distinct.insert(longName);
+    const std::vector<std::string> names(distinct.begin(), distinct.end());
+    const std::vector<std::string_view> views(names.begin(), names.end());
+    const FoldedNameMatcher matcher(views, 2);
+    for (int t = 0; t < 200; ++t) {
+        std::string text = word(rng() % 80);
+        if (t % 10 == 0)
+            text += longName + word(3);
+        ASSERT_EQ(Fast(matcher, text), Plain(names, text)) << "text " << t;
+    }
 }
 
 } // namespace
