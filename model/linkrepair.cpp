@@ -91,6 +91,11 @@ std::optional<RelatedChange> ReplaceRelatedName(TTermList& glossary, TTerm& term
 }
 
 std::optional<RelatedChange> RepairFinding(TTermList& glossary, const LinkFinding& finding) {
+    return RepairFinding(glossary, finding, FindingRelatedName(finding));
+}
+
+std::optional<RelatedChange> RepairFinding(TTermList& glossary, const LinkFinding& finding,
+                                           std::string_view relatedName) {
     if (!finding.term)
         return std::nullopt;
     TTerm& term = *finding.term;
@@ -102,10 +107,10 @@ std::optional<RelatedChange> RepairFinding(TTermList& glossary, const LinkFindin
     case LinkRepair::UseMeantName:
         if (!finding.target || !glossary.Holds(finding.target))
             return std::nullopt;
-        return ReplaceRelatedName(glossary, term, finding.entry, FindingRelatedName(finding),
+        return ReplaceRelatedName(glossary, term, finding.entry, relatedName,
                                   finding.target->Name);
     case LinkRepair::RemoveName:
-        return RemoveRelatedName(glossary, term, finding.entry, FindingRelatedName(finding));
+        return RemoveRelatedName(glossary, term, finding.entry, relatedName);
     case LinkRepair::AddName:
         if (!finding.target || !glossary.Holds(finding.target))
             return std::nullopt;

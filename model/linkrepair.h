@@ -53,7 +53,13 @@ std::optional<RelatedChange> RemoveRelatedName(TTermList& glossary, TTerm& term,
 std::optional<RelatedChange> AddRelatedName(TTermList& glossary, TTerm& term,
                                             std::string_view name);
 
-// The repair of the finding (RepairOf its kind), from a report of this glossary.
+// The repair of the finding (RepairOf its kind). The finding comes from a
+// report of the glossary made since its terms last came or went (its term
+// pointers must be live); relatedName is its related name as the report told
+// it (FindingRelatedName then), so that a list changed since is not repaired
+// at the wrong entry. Without it, the name is read from the list as it is.
+std::optional<RelatedChange> RepairFinding(TTermList& glossary, const LinkFinding& finding,
+                                           std::string_view relatedName);
 std::optional<RelatedChange> RepairFinding(TTermList& glossary, const LinkFinding& finding);
 
 } // namespace qm

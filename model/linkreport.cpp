@@ -740,7 +740,7 @@ struct MessageTexts {
     std::string mentionEnd = Sjis("」とありますが、関連用語にありません");
     std::string orphan = Sjis("どの用語の関連用語にも挙げられていません");
     std::array<std::string, 3> field = {Sjis("説明"), Sjis("タイトル"), Sjis("見出し文章")};
-    std::string no = Sjis("の"), ni = Sjis("に");
+    std::string no = Sjis("の"), ni = Sjis("に"), ga = Sjis(" が");
     std::string unclosedComment =
         Sjis("「<!--」が「-->」で閉じていません（後ろがすべて表示されなくなります）");
     std::string unclosedTag = Sjis("「<」で始まるタグが「>」で閉じていません（「<」を文字として"
@@ -749,11 +749,11 @@ struct MessageTexts {
                                       "が入り、タグが壊れます）");
     std::string unclosedRunsOn = Sjis(" で閉じていません（後ろの用語にまで及びます）");
     std::string unclosedHides = Sjis(" で閉じていません（後ろがすべて表示されなくなります）");
-    std::string plaintext = Sjis("<PLAINTEXT> から後ろは、ページの終わりまでタグも文字のまま"
+    std::string plaintext = Sjis(" <PLAINTEXT> から後ろは、ページの終わりまでタグも文字のまま"
                                  "表示されます");
     std::string strayMiddle = Sjis(" に対応する <");
     std::string strayEnd = Sjis("> がありません");
-    std::string nested = Sjis("<A> が、閉じていない <A> の中にあります");
+    std::string nested = Sjis(" <A> が、閉じていない <A> の中にあります");
     std::string misplacedEnd = Sjis(" のタグは書けません（公開するページの枠組みのタグです）");
     std::string lineBreakInScript = Sjis(" の中で改行しています（公開すると改行の前に <BR> "
                                          "が入り、動かなくなります）");
@@ -768,7 +768,7 @@ std::string MarkupMessage(const LinkFinding& f) {
     const MessageTexts& t = Texts();
     const std::string& field = t.field[static_cast<size_t>(f.field)];
     const std::string element(HtmlElementName(f.element));
-    const std::string tag = "<" + element + ">";
+    const std::string tag = " <" + element + ">";
     switch (f.problem) {
     case MarkupProblem::UnclosedComment:
         return field + t.no + t.unclosedComment;
@@ -779,15 +779,15 @@ std::string MarkupMessage(const LinkFinding& f) {
     case MarkupProblem::Unclosed:
         if (f.element == HtmlElement::Plaintext)
             return field + t.no + t.plaintext;
-        return field + t.no + tag + " </" + element + ">" +
+        return field + t.no + tag + t.ga + " </" + element + ">" +
                (f.element == HtmlElement::A || f.element == HtmlElement::Table ? t.unclosedRunsOn
                                                                                : t.unclosedHides);
     case MarkupProblem::Stray:
-        return field + t.no + "</" + element + ">" + t.strayMiddle + element + t.strayEnd;
+        return field + t.no + " </" + element + ">" + t.strayMiddle + element + t.strayEnd;
     case MarkupProblem::Nested:
         return field + t.no + t.nested;
     case MarkupProblem::Misplaced:
-        return field + t.ni + element + t.misplacedEnd;
+        return field + t.ni + " " + element + t.misplacedEnd;
     case MarkupProblem::LineBreakInScript:
         return field + t.no + tag + t.lineBreakInScript;
     }
