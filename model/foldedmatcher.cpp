@@ -101,7 +101,7 @@ void FoldedNameMatcher::Build(const std::vector<std::string_view>& names, unsign
             if (length(id))
                 order[fill[seq[seqStart[id]]]++] = id;
     }
-    RunInParallel(symbols + 1u, threads, [&](size_t b) {
+    RunInParallel(symbols + 1u, names.size() >= 65536 ? threads : 1, [&](size_t b) {
         std::sort(order.begin() + static_cast<std::ptrdiff_t>(bucketStart[b]),
                   order.begin() + static_cast<std::ptrdiff_t>(bucketStart[b + 1]),
                   [&](uint32_t x, uint32_t y) {

@@ -65,7 +65,7 @@ public:
         for (size_t i = 0; i < n; ++i)
             members[ShardOf(hashes[i])].push_back(static_cast<uint32_t>(i));
         firstOf.assign(n, kNone);
-        RunInParallel(kShards, threads, [&](size_t s) {
+        RunInParallel(kShards, n >= kTermsPerTask * 4 ? threads : 1, [&](size_t s) {
             Shard& shard = shards_[s];
             size_t size = 16;
             while (size < 2 * members[s].size())
@@ -239,15 +239,30 @@ public:
         return Wants(LinkFindingKind::Markup) || Wants(LinkFindingKind::UnlinkedMention);
     }
 
-    // Passes 0 to 2: everything but the explanations.
+    // Passes 0 to 2: everything but the explanations. The matcher for the
+    // explanations is built on a thread of its own meanwhile.
     void Links() {
         Walk();
         tasks_.resize((terms_.size() + perTask_ - 1) / perTask_);
         Prepare();
-        if (!Stopped())
-            RunTasks([&](size_t t, size_t from, size_t to) { Resolve(tasks_[t], from, to); });
-        if (!Stopped())
-            RunTasks([&](size_t t, size_t from, size_t to) { Conclude(tasks_[t], from, to); });
+        std::exception_ptr matcherError;
+        {
+            std::jthread matcher;
+            if (Wants(LinkFindingKind::UnlinkedMention) && !Stopped())
+                matcher = std::jthread([&] {
+                    try {
+                        BuildMatcher();
+                    } catch (...) {
+                        matcherError = std::current_exception();
+                    }
+                });
+            if (!Stopped())
+                RunTasks([&](size_t t, size_t from, size_t to) { Resolve(tasks_[t], from, to); });
+            if (!Stopped())
+                RunTasks([&](size_t t, size_t from, size_t to) { Conclude(tasks_[t], from, to); });
+        }
+        if (matcherError)
+            std::rethrow_exception(matcherError);
     }
 
     // Pass 3 over one task: markup and mentions in the explanations.
@@ -321,23 +336,32 @@ private:
         findable_.resize(n);
         patternWorthy_.resize(n);
         foldedText_.resize(tasks_.size());
+        nameText_.resize(tasks_.size());
+        // The names and their folded forms copied together, so that the
+        // look-ups that compare them read a few compact buffers instead of
+        // the terms all over memory.
         RunTasks([&](size_t t, size_t from, size_t to) {
-            std::string& buffer = foldedText_[t];
-            std::vector<size_t> ends;
+            std::string& folded = foldedText_[t];
+            std::string& plain = nameText_[t];
+            std::vector<size_t> ends, foldedEnds;
             for (size_t i = from; i < to; ++i) {
                 const std::string& name = terms_[i]->Name;
-                names_[i] = name;
-                nameHash_[i] = HashOf(name);
-                SearchFoldAppend(name, buffer);
-                ends.push_back(buffer.size());
+                plain += name;
+                ends.push_back(plain.size());
+                SearchFoldAppend(name, folded);
+                foldedEnds.push_back(folded.size());
                 const int k = ClassifyKey(NameKey(name));
                 findable_[i] = k < FirstKanaCategory ? category_[i] == k
                                                      : category_[i] >= FirstKanaCategory;
             }
-            size_t begin = 0;
+            size_t begin = 0, foldedBegin = 0;
             for (size_t i = from; i < to; ++i) {
-                folded_[i] = std::string_view(buffer).substr(begin, ends[i - from] - begin);
+                names_[i] = std::string_view(plain).substr(begin, ends[i - from] - begin);
                 begin = ends[i - from];
+                folded_[i] =
+                    std::string_view(folded).substr(foldedBegin, foldedEnds[i - from] - foldedBegin);
+                foldedBegin = foldedEnds[i - from];
+                nameHash_[i] = HashOf(names_[i]);
                 foldedHash_[i] = HashOf(folded_[i]);
                 patternWorthy_[i] = CharCount(folded_[i]) >= 2 && !HasLineBreak(names_[i]);
             }
@@ -355,16 +379,18 @@ private:
                 reached_[group_[i]] = static_cast<uint32_t>(i);
         }
         listed_ = std::make_unique<std::atomic<uint8_t>[]>(n);
-        if (Wants(LinkFindingKind::UnlinkedMention)) {
-            std::vector<std::string_view> patterns;
-            for (size_t i = 0; i < n; ++i) {
-                if (rep_[i] == i && patternWorthy_[i]) {
-                    patterns.push_back(folded_[i]);
-                    patternTerm_.push_back(static_cast<uint32_t>(i));
-                }
+    }
+
+    // Every distinct folded name worth looking for, once, for its first term.
+    void BuildMatcher() {
+        std::vector<std::string_view> patterns;
+        for (size_t i = 0; i < terms_.size(); ++i) {
+            if (rep_[i] == i && patternWorthy_[i]) {
+                patterns.push_back(folded_[i]);
+                patternTerm_.push_back(static_cast<uint32_t>(i));
             }
-            matcher_ = FoldedNameMatcher(patterns, threads_);
         }
+        matcher_ = FoldedNameMatcher(patterns, 2);
     }
 
     LinkFinding Finding(LinkFindingKind kind, size_t i, uint32_t entry = LinkFinding::kNoEntry,
@@ -609,7 +635,7 @@ private:
     std::vector<uint8_t> category_;
     std::vector<std::string_view> names_;
     std::vector<std::string_view> folded_;
-    std::vector<std::string> foldedText_; // per task, what folded_ views
+    std::vector<std::string> nameText_, foldedText_; // per task, what names_ and folded_ view
     std::vector<size_t> nameHash_, foldedHash_;
     std::vector<uint8_t> findable_;      // FindByName can find the term by its name
     std::vector<uint8_t> patternWorthy_; // its folded name is looked for in explanations
