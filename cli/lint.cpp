@@ -34,13 +34,18 @@ unsigned ParseKinds(const Arguments& args) {
     return kinds;
 }
 
+// Runs on several threads at once; the line is made in CP932 and converted
+// once, which is most of its cost.
 void AppendLine(const LinkFinding& f, std::string& out) {
+    thread_local std::string line;
+    line.clear();
+    if (f.term)
+        line += f.term->Name;
+    line += '\t';
+    AppendFindingMessage(f, line);
     out += LinkFindingKindName(f.kind);
     out += '\t';
-    if (f.term)
-        out += Cp932ToUtf8(f.term->Name);
-    out += '\t';
-    out += Cp932ToUtf8(FindingMessage(f));
+    out += Cp932ToUtf8(line);
     out += '\n';
 }
 

@@ -822,16 +822,25 @@ std::string MarkupMessage(const LinkFinding& f) {
 
 } // namespace
 
-std::string FindingRelatedName(const LinkFinding& finding) {
+namespace {
+
+// The related name of the finding, in its term's list.
+std::string_view RelatedNameIn(const LinkFinding& finding) {
     if (!finding.term || finding.entry == LinkFinding::kNoEntry)
         return {};
-    std::string name;
+    std::string_view name;
     uint32_t k = 0;
     ForEachLine(finding.term->Related, [&](std::string_view line) {
         if (k++ == finding.entry)
             name = line;
     });
     return name;
+}
+
+} // namespace
+
+std::string FindingRelatedName(const LinkFinding& finding) {
+    return std::string(RelatedNameIn(finding));
 }
 
 std::optional<std::string> FindingName(const LinkFinding& finding) {
@@ -852,38 +861,64 @@ std::optional<std::string> FindingName(const LinkFinding& finding) {
     return std::nullopt;
 }
 
-std::string FindingMessage(const LinkFinding& f) {
+void AppendFindingMessage(const LinkFinding& f, std::string& out) {
     const MessageTexts& t = Texts();
     switch (f.kind) {
     case LinkFindingKind::Dangling:
-        if (f.reason == DanglingReason::EmptyLine)
-            return t.emptyLine;
-        return t.open + FindingRelatedName(f) +
-               (f.reason == DanglingReason::Unfindable ? t.unfindable : t.noSuchTerm);
+        if (f.reason == DanglingReason::EmptyLine) {
+            out += t.emptyLine;
+            return;
+        }
+        out.append(t.open).append(RelatedNameIn(f));
+        out += f.reason == DanglingReason::Unfindable ? t.unfindable : t.noSuchTerm;
+        return;
     case LinkFindingKind::NearMiss:
-        return t.open + FindingRelatedName(f) + t.nearMiss + (f.target ? f.target->Name : "") +
-               t.nearMissEnd;
+        out.append(t.open).append(RelatedNameIn(f)).append(t.nearMiss);
+        if (f.target)
+            out += f.target->Name;
+        out += t.nearMissEnd;
+        return;
     case LinkFindingKind::OneWay:
-        return t.open + FindingRelatedName(f) + t.oneWay;
+        out.append(t.open).append(RelatedNameIn(f)).append(t.oneWay);
+        return;
     case LinkFindingKind::Self:
-        return t.selfExact + FindingRelatedName(f) + t.selfEnd;
+        out.append(t.selfExact).append(RelatedNameIn(f)).append(t.selfEnd);
+        return;
     case LinkFindingKind::Duplicate: {
         const TTerm* reached = f.target;
-        if (!reached || !reached->Bin())
-            return t.duplicateNone;
+        if (!reached || !reached->Bin()) {
+            out += t.duplicateNone;
+            return;
+        }
         const TTermListBin& bin = *reached->Bin();
-        return t.duplicate + CategoryLabel(bin.Category(), LabelKind::Caption) + t.duplicateAt +
-               std::to_string(bin.IndexOf(reached) + 1) + t.duplicateReading + reached->Reading +
-               t.duplicateEnd;
+        out.append(t.duplicate)
+            .append(CategoryLabel(bin.Category(), LabelKind::Caption))
+            .append(t.duplicateAt)
+            .append(std::to_string(bin.IndexOf(reached) + 1))
+            .append(t.duplicateReading)
+            .append(reached->Reading)
+            .append(t.duplicateEnd);
+        return;
     }
     case LinkFindingKind::UnlinkedMention:
-        return t.mention + (f.target ? f.target->Name : "") + t.mentionEnd;
+        out += t.mention;
+        if (f.target)
+            out += f.target->Name;
+        out += t.mentionEnd;
+        return;
     case LinkFindingKind::Markup:
-        return MarkupMessage(f);
+        out += MarkupMessage(f);
+        return;
     case LinkFindingKind::Orphan:
-        return t.orphan;
+        out += t.orphan;
+        return;
     }
-    return {};
+}
+
+std::string FindingMessage(const LinkFinding& f) {
+    std::string out;
+    AppendFindingMessage(f, out);
+    return out;
 }
 
 } // namespace qm

@@ -145,7 +145,9 @@ std::string FindingRelatedName(const LinkFinding& finding);
 std::optional<std::string> FindingName(const LinkFinding& finding);
 
 // The finding told in Japanese, CP932, without the term it is in ("「サーバ」
-// という用語はありません。「サーバー」のことでしょうか").
+// という用語はありません。「サーバー」のことでしょうか"). Safe on several
+// threads at once while the glossary does not change.
 std::string FindingMessage(const LinkFinding& finding);
+void AppendFindingMessage(const LinkFinding& finding, std::string& out);
 
 } // namespace qm
