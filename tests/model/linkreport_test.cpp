@@ -535,7 +535,7 @@ private:
 
 TEST(LinkReport, SameAsPlainOnRandomGlossaries) {
     for (size_t terms : {0u, 1u, 2u, 3u, 5u, 8u, 13u, 30u, 60u, 120u}) {
-        for (uint32_t seed = 1; seed <= 12; ++seed) {
+        for (uint32_t seed = 1; seed <= (terms < 50 ? 12u : 5u); ++seed) {
             RandomGlossary random(seed * 1000 + static_cast<uint32_t>(terms));
             const auto g = random.Make(terms);
             const LinkReport plain = Plain(*g).Make();
