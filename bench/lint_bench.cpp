@@ -128,9 +128,9 @@ Processes CompareProcesses(size_t terms, int runs) {
         check.push_back(RunSeconds({QM_CLI_PATH, "check", file.string()}));
         lint.push_back(RunSeconds({QM_CLI_PATH, "lint", file.string()}));
         json.push_back(RunSeconds({QM_CLI_PATH, "lint", file.string(), "--json"}));
-        links.push_back(RunSeconds({QM_CLI_PATH, "lint", file.string(), "--kind", "dangling",
-                                    "--kind", "near-miss", "--kind", "self", "--kind",
-                                    "duplicate"}));
+        links.push_back(
+            RunSeconds({QM_CLI_PATH, "lint", file.string(), "--kind", "dangling", "--kind",
+                        "near-miss", "--kind", "self", "--kind", "duplicate"}));
     }
     return {Median(check), Median(lint), Median(json), Median(links)};
 }
@@ -152,7 +152,8 @@ bool PrintSummary() {
     for (const auto& [terms, report] : Counts()) {
         std::printf("findings at %zu:", terms);
         for (size_t k = 0; k < kLinkFindingKindCount; ++k)
-            std::printf(" %s %zu", std::string(LinkFindingKindName(static_cast<LinkFindingKind>(k))).c_str(),
+            std::printf(" %s %zu",
+                        std::string(LinkFindingKindName(static_cast<LinkFindingKind>(k))).c_str(),
                         report.counts[k]);
         std::printf("\n");
     }

@@ -66,8 +66,7 @@ void AppendJson(const LinkFinding& f, std::string& out) {
 }
 
 int RunLint(Invocation& call) {
-    Arguments args =
-        ParseArguments(call.args, {{"--kind", true}, {"--json"}}, {"FILE.qmd"});
+    Arguments args = ParseArguments(call.args, {{"--kind", true}, {"--json"}}, {"FILE.qmd"});
     LinkReportOptions options;
     options.kinds = ParseKinds(args);
     TTermList glossary;
@@ -76,8 +75,9 @@ int RunLint(Invocation& call) {
     WarnDropped(call, dropped);
     const bool json = args.Has("--json");
     const LinkReport report = WriteLinkReport(
-        glossary, options, json ? AppendJson : AppendLine,
-        [&](std::string_view text) { call.out.write(text.data(), static_cast<std::streamsize>(text.size())); });
+        glossary, options, json ? AppendJson : AppendLine, [&](std::string_view text) {
+            call.out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        });
     return report.HasProblems() ? kExitFindings : kExitOk;
 }
 
@@ -103,7 +103,8 @@ extern const Command kLintCommand{
         "                    関連用語にない\n"
         "  markup            説明・タイトル・見出し文章に、公開したページを壊すタグがある\n"
         "                    （閉じていないコメントやタグ、<A>・<TABLE>・<SCRIPT>・<STYLE>・\n"
-        "                    <TITLE> など、<HTML>・<HEAD>・<BODY>・<FRAMESET> などの枠組みのタグ）\n"
+        "                    <TITLE> など、<HTML>・<HEAD>・<BODY>・<FRAMESET> "
+        "などの枠組みのタグ）\n"
         "  orphan            どの用語の関連用語にも挙げられていない（参考）\n"
         "\n"
         "オプション:\n"

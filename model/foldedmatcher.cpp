@@ -32,8 +32,7 @@ template <typename Fn> void ForEachCode(std::string_view s, Fn&& fn) {
 
 FoldedNameMatcher::FoldedNameMatcher() : symbolOf_(kCodes, 0) {}
 
-FoldedNameMatcher::FoldedNameMatcher(const std::vector<std::string_view>& names,
-                                     unsigned threads)
+FoldedNameMatcher::FoldedNameMatcher(const std::vector<std::string_view>& names, unsigned threads)
     : FoldedNameMatcher() {
     Build(names, threads);
 }

@@ -56,7 +56,7 @@ private:
         uint32_t name;       // the name ending here, or kNone
     };
     struct PairSlot {
-        uint32_t pair = 0; // two symbols, the first in the high half; 0 for none
+        uint32_t pair = 0;     // two symbols, the first in the high half; 0 for none
         uint32_t node = kNone; // in pairNodes_
     };
     static constexpr uint32_t kCommon = 256; // symbols 1 .. kCommon have the square

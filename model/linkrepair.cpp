@@ -107,8 +107,7 @@ std::optional<RelatedChange> RepairFinding(TTermList& glossary, const LinkFindin
     case LinkRepair::UseMeantName:
         if (!finding.target || !glossary.Holds(finding.target))
             return std::nullopt;
-        return ReplaceRelatedName(glossary, term, finding.entry, relatedName,
-                                  finding.target->Name);
+        return ReplaceRelatedName(glossary, term, finding.entry, relatedName, finding.target->Name);
     case LinkRepair::RemoveName:
         return RemoveRelatedName(glossary, term, finding.entry, relatedName);
     case LinkRepair::AddName:

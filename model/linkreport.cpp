@@ -90,8 +90,7 @@ public:
         });
     }
 
-    template <typename KeyOf>
-    uint32_t Find(std::string_view key, size_t h, KeyOf keyOf) const {
+    template <typename KeyOf> uint32_t Find(std::string_view key, size_t h, KeyOf keyOf) const {
         const Shard& shard = shards_[ShardOf(h)];
         if (shard.slots.empty())
             return kNone;
@@ -164,7 +163,8 @@ void InOrder(size_t count, unsigned threads, Make&& make, Write&& write) {
             size_t i;
             {
                 std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return quit || next >= count || next < written + window; });
+                changed.wait(lock,
+                             [&] { return quit || next >= count || next < written + window; });
                 if (quit || next >= count)
                     return;
                 i = next++;
@@ -351,15 +351,15 @@ private:
                 SearchFoldAppend(name, folded);
                 foldedEnds.push_back(folded.size());
                 const int k = ClassifyKey(NameKey(name));
-                findable_[i] = k < FirstKanaCategory ? category_[i] == k
-                                                     : category_[i] >= FirstKanaCategory;
+                findable_[i] =
+                    k < FirstKanaCategory ? category_[i] == k : category_[i] >= FirstKanaCategory;
             }
             size_t begin = 0, foldedBegin = 0;
             for (size_t i = from; i < to; ++i) {
                 names_[i] = std::string_view(plain).substr(begin, ends[i - from] - begin);
                 begin = ends[i - from];
-                folded_[i] =
-                    std::string_view(folded).substr(foldedBegin, foldedEnds[i - from] - foldedBegin);
+                folded_[i] = std::string_view(folded).substr(foldedBegin,
+                                                             foldedEnds[i - from] - foldedBegin);
                 foldedBegin = foldedEnds[i - from];
                 nameHash_[i] = HashOf(names_[i]);
                 foldedHash_[i] = HashOf(folded_[i]);
@@ -368,8 +368,10 @@ private:
         });
         if (Stopped())
             return;
-        nameIndex_.Build(nameHash_, [&](uint32_t i) { return names_[i]; }, threads_, group_);
-        foldIndex_.Build(foldedHash_, [&](uint32_t i) { return folded_[i]; }, threads_, rep_);
+        nameIndex_.Build(
+            nameHash_, [&](uint32_t i) { return names_[i]; }, threads_, group_);
+        foldIndex_.Build(
+            foldedHash_, [&](uint32_t i) { return folded_[i]; }, threads_, rep_);
         // The term FindByName finds for each name: the first it can find.
         reached_.assign(n, kNone);
         bearers_.assign(n, 0);
@@ -440,16 +442,15 @@ private:
             });
             const uint32_t g = group_[i];
             if (bearers_[g] > 1 && reached_[g] != i)
-                Add(task, Finding(LinkFindingKind::Duplicate, i, LinkFinding::kNoEntry,
-                                  reached_[g]));
+                Add(task,
+                    Finding(LinkFindingKind::Duplicate, i, LinkFinding::kNoEntry, reached_[g]));
         }
         task.entryBegin.push_back(static_cast<uint32_t>(task.entries.size()));
     }
 
     // What related name `line`, entry k of term i, leads to; adds the finding
     // it makes and marks the term it reaches as listed.
-    Entry Look(Task& task, size_t i, uint32_t k, std::string_view line,
-               std::string& folded) const {
+    Entry Look(Task& task, size_t i, uint32_t k, std::string_view line, std::string& folded) const {
         Entry e;
         if (line.empty()) {
             LinkFinding f = Finding(LinkFindingKind::Dangling, i, k);
@@ -611,7 +612,8 @@ private:
                                     : patternTerm_[a.pattern] < patternTerm_[b.pattern];
             });
             const size_t local = i - from;
-            const uint32_t firstEntry = task.entryBegin[local], endEntry = task.entryBegin[local + 1];
+            const uint32_t firstEntry = task.entryBegin[local],
+                           endEntry = task.entryBegin[local + 1];
             for (const Mention& m : mentions) {
                 const uint32_t t = patternTerm_[m.pattern];
                 if (t == rep_[i])

@@ -105,9 +105,9 @@ struct LinkFinding {
 };
 
 struct LinkReportOptions {
-    unsigned kinds = kAllLinkKinds; // LinkKindBit of the kinds wanted
-    unsigned threads = 0;           // 0: MachineThreads()
-    size_t termsPerTask = 0;        // 0: a size that suits large glossaries
+    unsigned kinds = kAllLinkKinds;          // LinkKindBit of the kinds wanted
+    unsigned threads = 0;                    // 0: MachineThreads()
+    size_t termsPerTask = 0;                 // 0: a size that suits large glossaries
     const std::atomic<bool>* stop = nullptr; // set to give up early
 };
 

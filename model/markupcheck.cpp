@@ -163,10 +163,9 @@ public:
                 Issue(MarkupProblem::Unclosed, HtmlElement::Table, t);
         }
         if (issues_)
-            std::stable_sort(issues_->begin() + static_cast<std::ptrdiff_t>(first), issues_->end(),
-                             [](const MarkupIssue& a, const MarkupIssue& b) {
-                                 return a.offset < b.offset;
-                             });
+            std::stable_sort(
+                issues_->begin() + static_cast<std::ptrdiff_t>(first), issues_->end(),
+                [](const MarkupIssue& a, const MarkupIssue& b) { return a.offset < b.offset; });
     }
 
 private:

@@ -26,7 +26,8 @@ WordClass Resolved(std::span<const WordClass> classes, size_t c, size_t floor) {
 WordClass WordClassAt(std::string_view text, size_t at) {
     const auto b = static_cast<unsigned char>(text[at]);
     if (b < 0x80) {
-        const bool alnum = (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+        const bool alnum =
+            (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
         return alnum ? WordClass::Alnum : WordClass::Other;
     }
     if (b >= 0xA1 && b <= 0xDF) {

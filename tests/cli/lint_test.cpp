@@ -51,13 +51,14 @@ TEST_F(Lint, TellsFindingsByKindAndExitsWithThree) {
                                    "用語集<title>");
     const test::Outcome o = Run({file});
     EXPECT_EQ(o.status, 3) << o.err;
-    EXPECT_EQ(o.out,
-              "dangling\tブラウザ\t「CSS3」という用語はありません\n"
-              "near-miss\tブラウザ\t「ｻｰﾊﾞｰ」という用語はありません。「サーバー」のことでしょうか\n"
-              "markup\t\tタイトルの <TITLE> が </TITLE> で閉じていません（後ろがすべて表示されなくなり"
-              "ます）\n"
-              "markup\tサーバー\t説明の <TABLE> が </TABLE> で閉じていません（後ろの用語にまで及び"
-              "ます）\n");
+    EXPECT_EQ(
+        o.out,
+        "dangling\tブラウザ\t「CSS3」という用語はありません\n"
+        "near-miss\tブラウザ\t「ｻｰﾊﾞｰ」という用語はありません。「サーバー」のことでしょうか\n"
+        "markup\t\tタイトルの <TITLE> が </TITLE> で閉じていません（後ろがすべて表示されなくなり"
+        "ます）\n"
+        "markup\tサーバー\t説明の <TABLE> が </TABLE> で閉じていません（後ろの用語にまで及び"
+        "ます）\n");
     EXPECT_EQ(o.err, "");
 }
 
@@ -78,11 +79,13 @@ TEST_F(Lint, KindsAndJson) {
          "unlinked-mention\tAlpha\t説明に「Gamma」とありますが、関連用語にありません\n"},
         {{"--kind=dangling", "--json"},
          3,
-         "{\"kind\":\"dangling\",\"term\":\"Alpha\",\"name\":\"Ghost\",\"message\":\"「Ghost」という"
+         "{\"kind\":\"dangling\",\"term\":\"Alpha\",\"name\":\"Ghost\",\"message\":"
+         "\"「Ghost」という"
          "用語はありません\"}\n"},
         {{"--kind", "orphan", "--json"},
          0,
-         "{\"kind\":\"orphan\",\"term\":\"Gamma\",\"name\":null,\"message\":\"どの用語の関連用語にも"
+         "{\"kind\":\"orphan\",\"term\":\"Gamma\",\"name\":null,\"message\":"
+         "\"どの用語の関連用語にも"
          "挙げられていません\"}\n"},
         {{"--kind", "self"}, 0, ""},
     };
@@ -126,21 +129,20 @@ TEST_F(Lint, RefusesWhatItCannotTake) {
 
 TEST_F(Lint, TheSample) {
     // Its ten related names that no term bears, and nothing else wrong.
-    const test::Outcome o = Run({QM_BINARY_DIR "/data/sample.qmd", "--kind", "dangling",
-                                 "--kind", "near-miss", "--kind", "one-way", "--kind", "self",
-                                 "--kind", "duplicate", "--kind", "markup", "--kind", "orphan"});
+    const test::Outcome o = Run({QM_BINARY_DIR "/data/sample.qmd", "--kind", "dangling", "--kind",
+                                 "near-miss", "--kind", "one-way", "--kind", "self", "--kind",
+                                 "duplicate", "--kind", "markup", "--kind", "orphan"});
     EXPECT_EQ(o.status, 3) << o.err;
-    EXPECT_EQ(o.out,
-              "dangling\t2バイト文字\t「1バイト文字」という用語はありません\n"
-              "dangling\tBODY要素\t「HEAD要素」という用語はありません\n"
-              "dangling\tCGI\t「Perl」という用語はありません\n"
-              "dangling\tJavaScript\t「Java」という用語はありません\n"
-              "dangling\tXHTML\t「XML」という用語はありません\n"
-              "dangling\t改行\t「段落」という用語はありません\n"
-              "dangling\tコメント\t「ソース」という用語はありません\n"
-              "dangling\t内部リンク\t「外部リンク」という用語はありません\n"
-              "dangling\tブラウザ\t「プラグイン」という用語はありません\n"
-              "dangling\t文字コード\t「Unicode」という用語はありません\n");
+    EXPECT_EQ(o.out, "dangling\t2バイト文字\t「1バイト文字」という用語はありません\n"
+                     "dangling\tBODY要素\t「HEAD要素」という用語はありません\n"
+                     "dangling\tCGI\t「Perl」という用語はありません\n"
+                     "dangling\tJavaScript\t「Java」という用語はありません\n"
+                     "dangling\tXHTML\t「XML」という用語はありません\n"
+                     "dangling\t改行\t「段落」という用語はありません\n"
+                     "dangling\tコメント\t「ソース」という用語はありません\n"
+                     "dangling\t内部リンク\t「外部リンク」という用語はありません\n"
+                     "dangling\tブラウザ\t「プラグイン」という用語はありません\n"
+                     "dangling\t文字コード\t「Unicode」という用語はありません\n");
 }
 
 } // namespace

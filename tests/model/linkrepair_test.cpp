@@ -1,8 +1,7 @@
 // The repairs of the link report, on the bytes of the saved glossary: the
 // one entry changes, every other byte stays, line ends other than CR LF too.
-#include "model/linkrepair.h"
-
 #include "model/binaryio.h"
+#include "model/linkrepair.h"
 #include "model/relatededit.h"
 #include "model/term.h"
 #include "model/termlist.h"
@@ -34,8 +33,8 @@ struct Term {
 std::unique_ptr<TTermList> Glossary(const std::vector<Term>& terms) {
     auto g = std::make_unique<TTermList>();
     for (const Term& t : terms) {
-        auto term = std::make_unique<TTerm>(S(t.name), S(t.reading), "", S(t.explanation),
-                                            S(t.related));
+        auto term =
+            std::make_unique<TTerm>(S(t.name), S(t.reading), "", S(t.explanation), S(t.related));
         EXPECT_TRUE(g->Add(term));
     }
     g->Modified = false;
@@ -47,10 +46,10 @@ TTerm* Named(const TTermList& g, const char* name) {
 }
 
 const std::vector<Term> kTerms = {
-    {"Alpha", "", "", "Beta\nGhost\rSelf"},      // one-way to Beta, a dangling name
-    {"Beta", "", "", "Gamma\nDelta"},            // lone LF, no line end at the last
+    {"Alpha", "", "", "Beta\nGhost\rSelf"},     // one-way to Beta, a dangling name
+    {"Beta", "", "", "Gamma\nDelta"},           // lone LF, no line end at the last
     {"Gamma", "", "Beta and HTML", "beta\r\n"}, // mentions HTML
-    {"Delta", "", "", "Delta\r\nbeta\n"},        // lists itself
+    {"Delta", "", "", "Delta\r\nbeta\n"},       // lists itself
     {"HTML", "", "", "ｻｰﾊﾞｰ\nGamma"},           // a near miss
     {"サーバー", "さーばー", "", ""},
 };
@@ -58,7 +57,7 @@ const std::vector<Term> kTerms = {
 TEST(LinkRepair, EachChangesOneEntryOfTheSavedFile) {
     struct Case {
         LinkFindingKind kind;
-        const char* term; // where the finding is
+        const char* term;     // where the finding is
         const char* repaired; // whose list changes
         const char* after;    // that list afterwards
     } cases[] = {

@@ -1,8 +1,7 @@
 // The link report: a glossary with one case of every kind, its report whole;
 // the fast report against a plain one on random glossaries.
-#include "model/linkreport.h"
-
 #include "model/indexcategory.h"
+#include "model/linkreport.h"
 #include "model/markupcheck.h"
 #include "model/searchfold.h"
 #include "model/stringlist.h"
@@ -55,20 +54,21 @@ TEST(LinkReport, EveryKindOnce) {
     TTerm* index = Add(g, "索引", "さくいん", "", "ブラウザ\r\n");
     Add(g, "索引", "さくいん", "二つ目", "");
     const LinkReport report = MakeLinkReport(g);
-    EXPECT_EQ(Render(report),
-              "dangling\tHTML\tCSS3\t「CSS3」という用語はありません\n"
-              "near-miss\tサーバー\tプロトコル\t「ﾌﾟﾛﾄｺﾙ」という用語はありません。「プロトコル」の"
-              "ことでしょうか\n"
-              "one-way\tHTML\tプロトコル\t「プロトコル」はこの用語を関連用語に挙げていません\n"
-              "self\tHTML\tHTML\t自分自身「HTML」を関連用語に挙げています\n"
-              "duplicate\t索引\t索引\t同じ名前の用語がほかにもあり、リンクはそちら（［さ］の 2 "
-              "番目、読み「さくいん」）に届きます\n"
-              "unlinked-mention\tプロトコル\tHTML\t説明に「HTML」とありますが、関連用語にありません\n"
-              "markup\t-\t-\tタイトルの「<!--」が「-->」で閉じていません（後ろがすべて表示されなく"
-              "なります）\n"
-              "markup\tHTML\t-\t説明の <TABLE> が </TABLE> で閉じていません（後ろの用語にまで及び"
-              "ます）\n"
-              "orphan\tHTML\t-\tどの用語の関連用語にも挙げられていません\n");
+    EXPECT_EQ(
+        Render(report),
+        "dangling\tHTML\tCSS3\t「CSS3」という用語はありません\n"
+        "near-miss\tサーバー\tプロトコル\t「ﾌﾟﾛﾄｺﾙ」という用語はありません。「プロトコル」の"
+        "ことでしょうか\n"
+        "one-way\tHTML\tプロトコル\t「プロトコル」はこの用語を関連用語に挙げていません\n"
+        "self\tHTML\tHTML\t自分自身「HTML」を関連用語に挙げています\n"
+        "duplicate\t索引\t索引\t同じ名前の用語がほかにもあり、リンクはそちら（［さ］の 2 "
+        "番目、読み「さくいん」）に届きます\n"
+        "unlinked-mention\tプロトコル\tHTML\t説明に「HTML」とありますが、関連用語にありません\n"
+        "markup\t-\t-\tタイトルの「<!--」が「-->」で閉じていません（後ろがすべて表示されなく"
+        "なります）\n"
+        "markup\tHTML\t-\t説明の <TABLE> が </TABLE> で閉じていません（後ろの用語にまで及び"
+        "ます）\n"
+        "orphan\tHTML\t-\tどの用語の関連用語にも挙げられていません\n");
     EXPECT_EQ(report.findings[4].target, index);
     EXPECT_EQ(report.counts, (std::array<size_t, kLinkFindingKindCount>{1, 1, 1, 1, 1, 1, 2, 1}));
     EXPECT_TRUE(report.HasProblems());
@@ -116,7 +116,7 @@ TEST(LinkReport, HowRelatedNamesAreTold) {
 TEST(LinkReport, OneWayAsTheMutualLinksSeeIt) {
     TTermList g;
     TTerm* a = Add(g, "Alpha", "", "", "Beta\r\nGamma\r\nDelta\r\n");
-    Add(g, "Beta", "", "", "alpha\r\n"); // differs in case only: HasRelated takes it
+    Add(g, "Beta", "", "", "alpha\r\n");       // differs in case only: HasRelated takes it
     Add(g, "Gamma", "", "", "ＡＬＰＨＡ\r\n"); // a near miss of Alpha's name counts too
     Add(g, "Delta", "", "", "");
     LinkReportOptions oneWay;
@@ -133,15 +133,24 @@ TEST(LinkReport, MentionsAreWholeWordsOfWhatAReaderSees) {
         const char* explanation;
         bool found;
     } cases[] = {
-        {"サーバーを立てる", true},         {"サーバを立てる", true},
-        {"ｻｰﾊﾞｰを立てる", true},            {"さーばーを立てる", false}, // を continues the word
-        {"ウェブサーバーを立てる", false},  {"サーバーズ", false},
-        {"<a href=\"サーバー\">鯖</a>", false}, {"<b>サーバー</b>", true},
-        {"<!-- サーバー -->", false},        {"<script>サーバー</script>", false},
-        {"XML", false},                     {"IP", true},
-        {"ZIP", false},                     {"IPv6", false},
-        {"ＩＰアドレス", true},             {"TCP/IP", true},
-        {"IP2", false},                     {"鯖", false},
+        {"サーバーを立てる", true},
+        {"サーバを立てる", true},
+        {"ｻｰﾊﾞｰを立てる", true},
+        {"さーばーを立てる", false}, // を continues the word
+        {"ウェブサーバーを立てる", false},
+        {"サーバーズ", false},
+        {"<a href=\"サーバー\">鯖</a>", false},
+        {"<b>サーバー</b>", true},
+        {"<!-- サーバー -->", false},
+        {"<script>サーバー</script>", false},
+        {"XML", false},
+        {"IP", true},
+        {"ZIP", false},
+        {"IPv6", false},
+        {"ＩＰアドレス", true},
+        {"TCP/IP", true},
+        {"IP2", false},
+        {"鯖", false},
     };
     for (const Case& c : cases) {
         TTermList g;
@@ -203,7 +212,9 @@ TEST(MarkupCheck, WhatBreaksThePages) {
         {"<style>b{}", true, {{P::Unclosed, E::Style, 0}}},
         {"<body bgcolor=black>", true, {{P::Misplaced, E::Body, 0}}},
         {"</HTML>", true, {{P::Misplaced, E::Html, 0}}},
-        {"<frameset><frame src=a>", true, {{P::Misplaced, E::Frameset, 0}, {P::Misplaced, E::Frame, 10}}},
+        {"<frameset><frame src=a>",
+         true,
+         {{P::Misplaced, E::Frameset, 0}, {P::Misplaced, E::Frame, 10}}},
         {"<noframes>x</noframes>", true, {{P::Misplaced, E::Noframes, 0}}},
         {"<head>", true, {{P::Misplaced, E::Head, 0}}},
         {"<textarea>x", true, {{P::Unclosed, E::Textarea, 0}}},
@@ -246,10 +257,12 @@ TEST(WordClass, Edges) {
         size_t first, end; // characters
         bool whole;
     } cases[] = {
-        {"サーバーを", 0, 3, true},  // サーバ, then ー and を
-        {"ウェブサーバー", 3, 6, false}, {"サーバーズ", 0, 3, false}, {"サーバ。", 0, 3, true},
-        {"ZIP", 1, 3, false},       {"TCP/IP", 4, 6, true},       {"ＩＰ網", 0, 2, true},
-        {"漢字漢字", 2, 4, true},   {"ひらがなの", 0, 4, false},  {"コーヒーサーバ", 4, 7, false},
+        {"サーバーを", 0, 3, true}, // サーバ, then ー and を
+        {"ウェブサーバー", 3, 6, false}, {"サーバーズ", 0, 3, false},
+        {"サーバ。", 0, 3, true},        {"ZIP", 1, 3, false},
+        {"TCP/IP", 4, 6, true},          {"ＩＰ網", 0, 2, true},
+        {"漢字漢字", 2, 4, true},        {"ひらがなの", 0, 4, false},
+        {"コーヒーサーバ", 4, 7, false},
     };
     for (const Case& c : cases) {
         const std::string text = S(c.text);
@@ -352,7 +365,9 @@ struct Plain {
             if (Bearers(t->Name) > 1 && g.FindByName(t->Name) != t)
                 add(LinkFindingKind::Duplicate, t, LinkFinding::kNoEntry, g.FindByName(t->Name));
             markup(t, MarkupField::Explanation, t->Explanation);
-            Mentions(t, [&](TTerm* u) { add(LinkFindingKind::UnlinkedMention, t, LinkFinding::kNoEntry, u); });
+            Mentions(t, [&](TTerm* u) {
+                add(LinkFindingKind::UnlinkedMention, t, LinkFinding::kNoEntry, u);
+            });
         }
         for (TTerm* t : order)
             if (!listed[t] && !(Bearers(t->Name) > 1 && g.FindByName(t->Name) != t))
@@ -379,9 +394,8 @@ struct Plain {
                 FirstFolding(name->Name) != name || FirstFolding(t->Name) == name)
                 continue;
             bool held = false;
-            ForEachLine(t->Related, [&](std::string_view f) {
-                held = held || SearchFold(f) == folded;
-            });
+            ForEachLine(t->Related,
+                        [&](std::string_view f) { held = held || SearchFold(f) == folded; });
             if (held)
                 continue;
             size_t base = 0;
@@ -422,8 +436,8 @@ struct Plain {
 
 auto Key(const LinkFinding& f) {
     return std::make_tuple(f.kind, f.term, f.target, f.entry, f.field, f.problem, f.element,
-                           f.offset, f.kind == LinkFindingKind::Dangling ? f.reason
-                                                                         : DanglingReason{});
+                           f.offset,
+                           f.kind == LinkFindingKind::Dangling ? f.reason : DanglingReason{});
 }
 
 // Random glossaries over a few characters in their forms that fold alike.
@@ -524,13 +538,14 @@ private:
     std::mt19937 rng_;
     const std::vector<std::string> kLatin = {"A", "b", "B", S("ａ"), "1", "I", "P"};
     const std::vector<std::string> kKana = {S("あ"), S("い"), S("か")};
-    const std::vector<std::string> kKanaForms = {S("ア"), S("あ"), "\xB1", S("カ"), S("が"),
+    const std::vector<std::string> kKanaForms = {S("ア"),    S("あ"), "\xB1",  S("カ"), S("が"),
                                                  "\xB6\xDE", S("ー"), S("ぃ"), S("イ")};
     const std::vector<std::string> kKanji = {S("漢"), S("字"), S("表")};
     const std::vector<std::string> kGlue = {" ", S("。"), "\r\n", S("の"), "-", "x"};
     const std::vector<std::string> kMarkup = {
-        "<b>", "</b>", "<a href=\"x\">", "</a>", "<!-- ", " -->", "<table>", "</table>",
-        "<br>", "<title>", "</title>", "<", ">", "<script>", "</script>", "<body>", "<a\r\nb>"};
+        "<b>",     "</b>",     "<a href=\"x\">", "</a>",    "<!-- ",    " -->",
+        "<table>", "</table>", "<br>",           "<title>", "</title>", "<",
+        ">",       "<script>", "</script>",      "<body>",  "<a\r\nb>"};
 };
 
 TEST(LinkReport, SameAsPlainOnRandomGlossaries) {
