@@ -3,6 +3,7 @@
 #include "model/sjis.h"
 
 #include <algorithm>
+#include <new>
 #include <optional>
 #include <ostream>
 
@@ -167,6 +168,9 @@ int Dispatch(std::span<const Command* const> commands, int argc, char** argv, st
         PrintUsageLine(*command, err);
         err << "詳しくは「" << kProgram << ' ' << command->name << " --help」で表示します。\n";
         return kExitUsage;
+    } catch (const std::bad_alloc&) {
+        call.Report("メモリが足りません");
+        return kExitError;
     } catch (const std::exception& e) {
         call.Report(e.what());
         return kExitError;
@@ -177,11 +181,14 @@ void WarnDropped(const Invocation& call, const TStringList& dropped) {
     if (dropped.empty())
         return;
     std::string names;
-    for (const auto& name : dropped) {
+    const size_t shown = std::min(dropped.size(), kDroppedNamesShown);
+    for (size_t i = 0; i < shown; ++i) {
         if (!names.empty())
             names += "、";
-        names += "「" + Cp932ToUtf8(name) + "」";
+        names += "「" + Cp932ToUtf8(dropped[i]) + "」";
     }
+    if (shown < dropped.size())
+        names += " …ほか " + std::to_string(dropped.size() - shown) + " 件";
     call.Warn("索引のどの分類にも入らない用語 " + std::to_string(dropped.size()) +
               " 件は読み込まれず、出力に含まれません: " + names);
 }

@@ -73,6 +73,9 @@ Arguments ParseArguments(const std::vector<std::string>& args,
 int Dispatch(std::span<const Command* const> commands, int argc, char** argv, std::ostream& out,
              std::ostream& err);
 
+// How many of the names of dropped records a command shows; the rest are counted.
+inline constexpr size_t kDroppedNamesShown = 10;
+
 // Tells on err which records a load left out, since a later save loses them.
 void WarnDropped(const Invocation& call, const TStringList& dropped);
 

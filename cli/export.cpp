@@ -6,6 +6,8 @@
 #include "model/glossaryfile.h"
 #include "model/termlist.h"
 
+#include <filesystem>
+
 namespace qm::cli {
 
 namespace {
@@ -13,11 +15,14 @@ namespace {
 int RunExport(Invocation& call) {
     Arguments args = ParseArguments(call.args, {kEncodingOption}, {"FILE.qmd", "OUT.csv"});
     const CsvEncoding encoding = EncodingOption(args);
+    const std::filesystem::path input = args.operands[0];
+    const std::filesystem::path output = args.operands[1];
+    CheckOutput({input}, output);
     TTermList glossary;
     TStringList dropped;
-    LoadGlossaryFile(glossary, args.operands[0], &dropped);
+    LoadGlossaryFile(glossary, input, &dropped);
     WarnDropped(call, dropped);
-    ReplaceFile(args.operands[1], ExportCsv(glossary, encoding));
+    WriteWholeFile(output, ExportCsv(glossary, encoding), call.out);
     return kExitOk;
 }
 

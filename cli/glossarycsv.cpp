@@ -1,5 +1,6 @@
 #include "cli/glossarycsv.h"
 
+#include "model/indexcategory.h"
 #include "model/sjis.h"
 #include "model/stringlist.h"
 #include "model/term.h"
@@ -7,7 +8,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <exception>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace qm::cli {
 
@@ -45,7 +52,9 @@ std::string LfBreaks(std::string_view text) {
 }
 
 // LF → CR LF; CR LF and a lone CR stay.
-std::string CrLfBreaks(std::string_view text) {
+std::string CrLfBreaks(std::string text) {
+    if (text.find('\n') == std::string::npos)
+        return text;
     std::string out;
     out.reserve(text.size() + text.size() / 16);
     for (size_t i = 0; i < text.size(); ++i) {
@@ -56,12 +65,19 @@ std::string CrLfBreaks(std::string_view text) {
     return out;
 }
 
-std::string ToCsv(std::string_view cp932, CsvEncoding encoding) {
-    return encoding == CsvEncoding::Utf8 ? Cp932ToUtf8(cp932) : std::string(cp932);
+// The related names in the glossary's written form, each followed by CR LF.
+std::string WrittenNames(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    ForEachLine(text, [&](std::string_view name) {
+        out += name;
+        out += "\r\n";
+    });
+    return out;
 }
 
-std::string FromCsv(std::string_view field, CsvEncoding encoding) {
-    return encoding == CsvEncoding::Utf8 ? Utf8ToCp932(field) : std::string(field);
+std::string ToCsv(std::string_view cp932, CsvEncoding encoding) {
+    return encoding == CsvEncoding::Utf8 ? Cp932ToUtf8(cp932) : std::string(cp932);
 }
 
 std::string RelatedField(std::string_view related) {
@@ -73,92 +89,251 @@ std::string RelatedField(std::string_view related) {
     return field;
 }
 
+std::string HexByte(unsigned char b) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    return {'0', 'x', kHex[b >> 4], kHex[b & 15]};
+}
+
+// A field's text in CP932, or the reason it cannot be.
+bool FromCsv(std::string_view field, CsvEncoding encoding, std::string& out, std::string& problem) {
+    if (encoding == CsvEncoding::Utf8) {
+        try {
+            out = Utf8ToCp932(field);
+        } catch (const ConversionError& e) {
+            problem = e.what();
+            if (e.CodePoint() > 0x10FFFF)
+                problem += "（Shift_JIS の CSV なら --encoding cp932 を指定してください）";
+            return false;
+        }
+        return true;
+    }
+    const size_t bad = FindInvalidCp932(field);
+    if (bad == std::string_view::npos) {
+        out.assign(field);
+        return true;
+    }
+    const auto b = static_cast<unsigned char>(field[bad]);
+    std::string bytes = HexByte(b);
+    if (IsLeadByte(b) && bad + 1 < field.size())
+        bytes += " " + HexByte(static_cast<unsigned char>(field[bad + 1]));
+    problem = "Shift_JIS (CP932) として正しくないバイト " + bytes + " があります（" +
+              std::to_string(bad + 1) + " バイト目）";
+    return false;
+}
+
+std::string WhyNoCategory(const TTerm& term) {
+    if (term.Name.empty())
+        return "用語名が空です";
+    const std::string quoted = "用語「" + Cp932ToUtf8(term.Name) + "」は";
+    const std::string tail = "、索引のどの分類にも入りません";
+    if (!IsLeadByte(term.Name[0]))
+        return quoted + "先頭の文字が英数字・記号でも全角の文字でもないため" + tail;
+    if (term.Reading.empty())
+        return quoted + "読みが空のため" + tail;
+    return quoted + "読み「" + Cp932ToUtf8(term.Reading) +
+           "」の先頭の文字では分類が決まらないため" + tail;
+}
+
+// Runs fn(0) … fn(n - 1) on up to `threads` threads; the first exception
+// thrown stops the handing out and reaches the caller.
+void ForEachIndex(size_t n, unsigned threads, const std::function<void(size_t)>& fn) {
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::exception_ptr error;
+    std::mutex mutex;
+    auto work = [&] {
+        for (size_t i; !failed && (i = next++) < n;) {
+            try {
+                fn(i);
+            } catch (...) {
+                std::lock_guard lock(mutex);
+                if (!error)
+                    error = std::current_exception();
+                failed = true;
+            }
+        }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t) {
+        try {
+            pool.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // no more threads to be had: the others share the work
+        }
+    }
+    work();
+    for (auto& thread : pool)
+        thread.join();
+    if (error)
+        std::rethrow_exception(error);
+}
+
+// A stretch of the CSV whose records are read on one thread into terms. Its
+// start is where a record is taken to begin; the chunk before proves it by
+// ending there.
+struct Chunk {
+    size_t start = 0;
+    int line = 1;
+    size_t limit = std::string_view::npos; // records starting before this one are ours
+    size_t end = 0;                        // where reading stopped, and its line
+    int endLine = 1;
+    bool unclosed = false;
+    std::vector<std::unique_ptr<TTerm>> terms;
+    std::vector<CsvProblem> problems;
+};
+
+// Cuts text from `start` (a record's start, on `line`) into chunks of about
+// `bytes` each. A cut goes after an LF preceded by an even number of quotes
+// since the start: outside every quoted field, in a well-formed CSV. Where a
+// malformed one misleads it, the chunk before does not end at the cut, and
+// the chunk is read again from where that one did end.
+std::vector<Chunk> CutIntoChunks(std::string_view text, size_t start, int line, size_t bytes) {
+    std::vector<Chunk> chunks(1);
+    chunks[0].start = start;
+    chunks[0].line = line;
+    bool inQuotes = false;
+    size_t pos = start;
+    const size_t n = text.size();
+    while (n - pos > bytes) {
+        const char* from = text.data() + pos;
+        const char* to = from + bytes;
+        inQuotes ^= (std::count(from, to, '"') & 1) != 0;
+        line += static_cast<int>(std::count(from, to, '\n'));
+        pos += bytes;
+        while (pos < n && (inQuotes || text[pos - 1] != '\n')) {
+            if (text[pos] == '"')
+                inQuotes = !inQuotes;
+            else if (text[pos] == '\n')
+                ++line;
+            ++pos;
+        }
+        if (pos >= n || (inQuotes || text[pos - 1] != '\n'))
+            break;
+        chunks.back().limit = pos;
+        Chunk& next = chunks.emplace_back();
+        next.start = pos;
+        next.line = line;
+    }
+    return chunks;
+}
+
 class Importer {
 public:
-    Importer(CsvEncoding encoding, TTermList& into) : encoding_(encoding), into_(into) {}
+    Importer(CsvEncoding encoding, TTermList& into, const CsvImportTuning& tuning)
+        : encoding_(encoding), into_(into), tuning_(tuning) {}
 
     std::vector<CsvProblem> Run(std::string_view csv) {
         if (encoding_ == CsvEncoding::Utf8 && csv.starts_with(kBom))
             csv.remove_prefix(kBom.size());
-        CsvTable table = ParseCsv(csv);
-        const size_t first = CheckHeader(table);
-        problems_.insert(problems_.end(), table.problems.begin(), table.problems.end());
-        for (size_t i = first; i < table.records.size(); ++i)
-            AddRecord(table.records[i]);
-        if (!problems_.empty()) {
-            std::stable_sort(
-                problems_.begin(), problems_.end(),
-                [](const CsvProblem& a, const CsvProblem& b) { return a.line < b.line; });
+        CsvReader header(csv);
+        if (!ReadHeader(header))
+            return problems_;
+        std::vector<Chunk> chunks = CutIntoChunks(csv, header.Position(), header.LineAtPosition(),
+                                                  std::max<size_t>(tuning_.chunkBytes, 1));
+        const unsigned threads =
+            tuning_.threads != 0
+                ? tuning_.threads
+                : static_cast<unsigned>(std::min<size_t>(
+                      {chunks.size(), std::max(1u, std::thread::hardware_concurrency()), 8}));
+        ForEachIndex(chunks.size(), threads, [&](size_t k) { ReadChunk(csv, chunks[k]); });
+        const size_t used = Verify(csv, chunks);
+
+        for (size_t k = 0; k < used; ++k)
+            for (auto& p : chunks[k].problems)
+                problems_.push_back(std::move(p));
+        if (!problems_.empty())
             return std::move(problems_);
-        }
-        into_.Swap(fresh_);
+        TTermList fresh;
+        for (size_t k = 0; k < used; ++k)
+            for (auto& term : chunks[k].terms)
+                fresh.Add(term);
+        into_.Swap(fresh);
         return {};
     }
 
 private:
-    void Problem(int line, std::string message) { problems_.push_back({line, std::move(message)}); }
-
-    // The first record of the text must be the header; returns where the terms begin.
-    size_t CheckHeader(const CsvTable& table) {
-        const auto& records = table.records;
-        const auto& problems = table.problems;
-        if (records.empty() && problems.empty()) {
-            Problem(1, "見出し行 " + HeaderText() + " がありません");
-            return 0;
+    // The first record of the text must be the header. False when there is
+    // nothing after it to read.
+    bool ReadHeader(CsvReader& reader) {
+        if (!reader.Next()) {
+            problems_.push_back({1, "見出し行 " + HeaderText() + " がありません"});
+            return false;
         }
-        // A malformed first record has been reported already.
-        if (records.empty() || (!problems.empty() && problems.front().line < records.front().line))
-            return 0;
-        const auto& fields = records.front().fields;
+        // A malformed first record is reported, and the records after it are terms.
+        if (!reader.Problem().empty()) {
+            problems_.push_back({reader.Line(), reader.Problem()});
+            return !reader.Unclosed();
+        }
+        const auto fields = reader.Fields();
         if (!std::equal(fields.begin(), fields.end(), kHeader.begin(), kHeader.end()))
-            Problem(records.front().line, "見出し行が " + HeaderText() + " ではありません");
-        return 1;
+            problems_.push_back({reader.Line(), "見出し行が " + HeaderText() + " ではありません"});
+        return true;
     }
 
-    void AddRecord(const CsvRecord& record) {
-        if (record.fields.size() != kHeader.size()) {
-            Problem(record.line, "欄の数が " + std::to_string(record.fields.size()) + " です（" +
-                                     std::to_string(kHeader.size()) + " つ必要です）");
+    // Makes every chunk begin where the one before it ended, reading again
+    // the few that do not; returns how many chunks count (none after an
+    // unclosed quote, which takes the rest of the text).
+    size_t Verify(std::string_view csv, std::vector<Chunk>& chunks) const {
+        for (size_t k = 1; k < chunks.size(); ++k) {
+            const Chunk& before = chunks[k - 1];
+            if (before.unclosed)
+                return k;
+            if (before.end == chunks[k].start)
+                continue;
+            Chunk& chunk = chunks[k];
+            chunk.start = before.end;
+            chunk.line = before.endLine;
+            chunk.terms.clear();
+            chunk.problems.clear();
+            ReadChunk(csv, chunk);
+        }
+        return chunks.size();
+    }
+
+    void ReadChunk(std::string_view csv, Chunk& chunk) const {
+        CsvReader reader(csv, chunk.start, chunk.line);
+        while (reader.Next(chunk.limit)) {
+            if (!reader.Problem().empty())
+                chunk.problems.push_back({reader.Line(), reader.Problem()});
+            else
+                AddRecord(reader.Line(), reader.Fields(), chunk);
+        }
+        chunk.end = reader.Position();
+        chunk.endLine = reader.LineAtPosition();
+        chunk.unclosed = reader.Unclosed();
+    }
+
+    void AddRecord(int line, std::span<const std::string_view> fields, Chunk& chunk) const {
+        if (fields.size() != kHeader.size()) {
+            chunk.problems.push_back({line, "欄の数が " + std::to_string(fields.size()) +
+                                                " です（" + std::to_string(kHeader.size()) +
+                                                " つ必要です）"});
             return;
         }
         std::array<std::string, 5> texts;
         bool converted = true;
+        std::string problem;
         for (size_t i = 0; i < kHeader.size(); ++i) {
-            try {
-                texts[i] = FromCsv(record.fields[i], encoding_);
-            } catch (const ConversionError& e) {
-                std::string message = std::string(kHeader[i]) + " 欄: " + e.what();
-                if (e.CodePoint() > 0x10FFFF)
-                    message += "（Shift_JIS の CSV なら --encoding cp932 を指定してください）";
-                Problem(record.line, std::move(message));
+            if (!FromCsv(fields[i], encoding_, texts[i], problem)) {
+                chunk.problems.push_back({line, std::string(kHeader[i]) + " 欄: " + problem});
                 converted = false;
             }
         }
         if (!converted)
             return;
-        auto term = std::make_unique<TTerm>(CrLfBreaks(texts[0]), CrLfBreaks(texts[1]),
-                                            CrLfBreaks(texts[2]), CrLfBreaks(texts[3]),
-                                            WriteLines(ReadLines(texts[4])));
-        if (!fresh_.Add(term))
-            Problem(record.line, WhyNoCategory(*term));
-    }
-
-    static std::string WhyNoCategory(const TTerm& term) {
-        if (term.Name.empty())
-            return "用語名が空です";
-        const std::string quoted = "用語「" + Cp932ToUtf8(term.Name) + "」は";
-        const std::string tail = "、索引のどの分類にも入りません";
-        if (!IsLeadByte(term.Name[0]))
-            return quoted + "先頭の文字が英数字・記号でも全角の文字でもないため" + tail;
-        if (term.Reading.empty())
-            return quoted + "読みが空のため" + tail;
-        return quoted + "読み「" + Cp932ToUtf8(term.Reading) +
-               "」の先頭の文字では分類が決まらないため" + tail;
+        auto term = std::make_unique<TTerm>(
+            CrLfBreaks(std::move(texts[0])), CrLfBreaks(std::move(texts[1])),
+            CrLfBreaks(std::move(texts[2])), CrLfBreaks(std::move(texts[3])),
+            WrittenNames(texts[4]));
+        if (term->IndexCategory() == NoCategory)
+            chunk.problems.push_back({line, WhyNoCategory(*term)});
+        else
+            chunk.terms.push_back(std::move(term));
     }
 
     CsvEncoding encoding_;
     TTermList& into_;
-    TTermList fresh_;
+    CsvImportTuning tuning_;
     std::vector<CsvProblem> problems_;
 };
 
@@ -189,8 +364,9 @@ std::string ExportCsv(const TTermList& glossary, CsvEncoding encoding) {
     return out;
 }
 
-std::vector<CsvProblem> ImportCsv(std::string_view csv, CsvEncoding encoding, TTermList& glossary) {
-    return Importer(encoding, glossary).Run(csv);
+std::vector<CsvProblem> ImportCsv(std::string_view csv, CsvEncoding encoding, TTermList& glossary,
+                                  const CsvImportTuning& tuning) {
+    return Importer(encoding, glossary, tuning).Run(csv);
 }
 
 } // namespace qm::cli

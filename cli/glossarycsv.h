@@ -32,9 +32,19 @@ std::optional<CsvEncoding> EncodingNamed(std::string_view name);
 // The header row and one record per term, bin 0 to 36, each bin in list order.
 std::string ExportCsv(const TTermList& glossary, CsvEncoding encoding);
 
+// How import shares its work: the CSV is read in chunks of about chunkBytes,
+// on up to `threads` threads (0: as many as the machine and the chunks allow).
+// Tests make both small, so that every path runs on small texts.
+struct CsvImportTuning {
+    size_t chunkBytes = size_t{1} << 20;
+    unsigned threads = 0;
+};
+
 // Fills `glossary` with a new glossary (default properties) holding the CSV's
 // terms, but only if every record can be held. Otherwise `glossary` is left
-// alone and every problem is returned, in line order.
-std::vector<CsvProblem> ImportCsv(std::string_view csv, CsvEncoding encoding, TTermList& glossary);
+// alone and every problem is returned, in line order. In CP932 every field
+// must be valid CP932; in UTF-8 every character must have a CP932 code.
+std::vector<CsvProblem> ImportCsv(std::string_view csv, CsvEncoding encoding, TTermList& glossary,
+                                  const CsvImportTuning& tuning = {});
 
 } // namespace qm::cli

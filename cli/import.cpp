@@ -18,13 +18,14 @@ int RunImport(Invocation& call) {
     const CsvEncoding encoding = EncodingOption(args);
     const std::filesystem::path input = args.operands[0];
     const std::filesystem::path output = args.operands[1];
+    CheckOutput({input}, output);
     TTermList glossary;
     auto problems = ImportCsv(ReadWholeFile(input), encoding, glossary);
     if (!problems.empty()) {
         for (const auto& p : problems)
-            call.Report(input.string() + ":" + std::to_string(p.line) + ": " + p.message);
+            call.Report(InputName(input) + ":" + std::to_string(p.line) + ": " + p.message);
         call.Report("誤りが " + std::to_string(problems.size()) + " 件あるため、" +
-                    output.string() + " は書き込みませんでした");
+                    PathText(output) + " は書き込みませんでした");
         return kExitError;
     }
     if (args.Has("--relate"))

@@ -1,6 +1,7 @@
 // quillmere-cli publish FILE.qmd [--settings FILE.ini] [--to FRAMESET.html]:
 // the window's HTML output without the window.
 #include "cli/command.h"
+#include "cli/fileio.h"
 #include "html/sitewriter.h"
 #include "model/atomicfile.h"
 #include "model/glossaryfile.h"
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <ostream>
 #include <stdexcept>
+#include <vector>
 
 namespace qm::cli {
 
@@ -18,51 +20,73 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The user's settings, or the built-in defaults when there are none; a file
-// named on the command line must exist.
-TEnvOpt LoadOptions(const Arguments& args) {
-    TEnvOpt opt;
-    if (args.Has("--settings")) {
-        const fs::path path(args.Value("--settings", ""));
-        std::error_code ec;
-        if (!fs::is_regular_file(path, ec))
-            throw std::runtime_error(CannotOpenMessage(path));
-        opt.LoadFromIni(path);
-    } else {
-        opt.LoadFromIni(SettingsFileName());
+// The settings file named on the command line, which must exist, or the user's.
+fs::path SettingsPath(const Arguments& args) {
+    if (!args.Has("--settings"))
+        return SettingsFileName();
+    const fs::path path(args.Value("--settings", ""));
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec))
+        throw std::runtime_error(CannotOpenMessage(path));
+    return path;
+}
+
+// The frameset page's path: --to, where a bare file name means the current
+// folder as anywhere on a command line, or else the glossary's HtmlFile.
+fs::path FramesetPath(const Arguments& args, const TTermList& glossary) {
+    if (!args.Has("--to")) {
+        if (glossary.HtmlFile.empty())
+            throw std::runtime_error("用語集に HTML ファイルの出力先が設定されていません。"
+                                     "--to で出力先を指定してください。");
+        return Cp932ToUtf8(glossary.HtmlFile);
     }
-    return opt;
+    const fs::path to(args.Value("--to", ""));
+    if (to.empty() || !to.has_filename())
+        throw std::runtime_error("--to の出力先「" + PathText(to) +
+                                 "」はファイルの名前で終わっていません");
+    // The pages name each other in Shift_JIS.
+    try {
+        Utf8ToCp932(to.filename().native());
+    } catch (const ConversionError& e) {
+        throw std::runtime_error("出力先 " + PathText(to) +
+                                 " のファイル名は Shift_JIS にできません: " + e.what());
+    }
+    return fs::absolute(to);
 }
 
 int RunPublish(Invocation& call) {
     Arguments args =
         ParseArguments(call.args, {{"--settings", true}, {"--to", true}}, {"FILE.qmd"});
+    const fs::path input = args.operands[0];
     TTermList glossary;
     TStringList dropped;
-    LoadGlossaryFile(glossary, args.operands[0], &dropped);
+    LoadGlossaryFile(glossary, input, &dropped);
     WarnDropped(call, dropped);
-    const TEnvOpt opt = LoadOptions(args);
+    const fs::path settings = SettingsPath(args);
+    TEnvOpt opt;
+    opt.LoadFromIni(settings);
 
-    fs::path frameset;
-    bool written;
-    if (args.Has("--to")) {
-        // A bare file name means the current folder, as anywhere on a command line.
-        frameset = fs::absolute(fs::path(args.Value("--to", "")));
-        written = SaveAsHtml(glossary, opt, frameset);
-    } else {
-        if (glossary.HtmlFile.empty())
-            throw std::runtime_error("用語集に HTML ファイルの出力先が設定されていません。"
-                                     "--to で出力先を指定してください。");
-        frameset = Cp932ToUtf8(glossary.HtmlFile);
-        written = SaveAsHtml(glossary, opt);
+    const fs::path frameset = FramesetPath(args, glossary);
+    const SiteFiles files = SitePaths(frameset);
+    const std::vector<fs::path> pages{files.Header, files.List, files.Body, files.Frameset};
+    std::error_code ec;
+    if (!fs::is_directory(frameset.parent_path(), ec)) {
+        call.Report("HTML保存先ディレクトリが不正です。（" +
+                    (frameset.parent_path().empty()
+                         ? "出力先 " + PathText(frameset) + " にフォルダーの指定がありません）"
+                         : "フォルダー " + PathText(frameset.parent_path()) + " がありません）"));
+        return kExitError;
     }
+    for (const auto& page : pages)
+        CheckOutput({input, settings}, page);
+    const bool written =
+        args.Has("--to") ? SaveAsHtml(glossary, opt, frameset) : SaveAsHtml(glossary, opt);
     if (!written) {
         call.Report("HTML保存先ディレクトリが不正です。");
         return kExitError;
     }
-    const SiteFiles files = SitePaths(frameset);
-    for (const auto& path : {files.Header, files.List, files.Body, files.Frameset})
-        call.out << path.string() << '\n';
+    for (const auto& page : pages)
+        call.out << page.string() << '\n';
     return kExitOk;
 }
 

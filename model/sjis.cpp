@@ -1,11 +1,13 @@
 #include "model/sjis.h"
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <iconv.h>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
@@ -103,24 +105,52 @@ public:
     // must be escaped (undecodable, or not surviving a round trip).
     char32_t Decode(unsigned code) const { return decode_[code]; }
 
+    // Whether the byte or two-byte code is a character CP932 can decode.
+    bool Decodable(unsigned code) const { return decodable_[code]; }
+
     // The CP932 code of a code point, or -1. Variants that CP932 maps onto a
-    // code already taken (U+301C → 0x8160) are asked of iconv on first use.
+    // code already taken (U+301C → 0x8160) are asked of iconv on first use;
+    // what is known is read without a lock, so threads convert side by side.
     int Encode(char32_t cp) const {
+        if (cp < kBmp) {
+            int code = bmp_[cp].load(std::memory_order_acquire);
+            if (code != kUnknown)
+                return code;
+        }
         std::lock_guard lock(mutex_);
-        if (auto it = encode_.find(cp); it != encode_.end())
+        if (cp < kBmp) {
+            int code = IconvEncode(cp);
+            bmp_[cp].store(code, std::memory_order_release);
+            return code;
+        }
+        if (auto it = beyondBmp_.find(cp); it != beyondBmp_.end())
             return it->second;
         int code = IconvEncode(cp);
-        encode_.emplace(cp, code);
+        beyondBmp_.emplace(cp, code);
         return code;
     }
 
 private:
-    Cp932Tables() : decode_(0x10000, kNoChar) {
-        toUnicode_ = iconv_open("UTF-32LE", "CP932");
-        fromUnicode_ = iconv_open("CP932", "UTF-32LE");
-        if (toUnicode_ == reinterpret_cast<iconv_t>(-1) ||
-            fromUnicode_ == reinterpret_cast<iconv_t>(-1))
+    static constexpr char32_t kBmp = 0x10000;
+    static constexpr int kUnknown = -2;
+
+    Cp932Tables()
+        : decode_(0x10000, kNoChar), decodable_(0x10000, false),
+          bmp_(std::make_unique<std::atomic<int>[]>(kBmp)) {
+        for (char32_t cp = 0; cp < kBmp; ++cp)
+            bmp_[cp].store(kUnknown, std::memory_order_relaxed);
+        toUnicode_ = OpenIconv("UTF-32LE", "CP932");
+        fromUnicode_ = OpenIconv("CP932", "UTF-32LE");
+        if (toUnicode_ == kNoIconv || fromUnicode_ == kNoIconv) {
+            const int error = errno;
+            if (toUnicode_ != kNoIconv)
+                iconv_close(toUnicode_);
+            if (fromUnicode_ != kNoIconv)
+                iconv_close(fromUnicode_);
+            if (error == ENOMEM)
+                throw std::bad_alloc();
             throw std::runtime_error("iconv に CP932 の変換がありません");
+        }
         for (unsigned b = 0; b < 0x100; ++b)
             if (!IsLeadByte(static_cast<unsigned char>(b)))
                 Learn(b, 1);
@@ -157,8 +187,12 @@ private:
             inLeft != 0 || sizeof out - outLeft != sizeof(char32_t))
             return;
         char32_t cp = out[0];
+        decodable_[code] = true;
         int back = IconvEncode(cp);
-        encode_.emplace(cp, back);
+        if (cp < kBmp)
+            bmp_[cp].store(back, std::memory_order_relaxed);
+        else
+            beyondBmp_.emplace(cp, back);
         if (back == static_cast<int>(code))
             decode_[code] = cp;
     }
@@ -182,8 +216,17 @@ private:
         return -1;
     }
 
+    static inline const iconv_t kNoIconv = reinterpret_cast<iconv_t>(-1);
+
+    static iconv_t OpenIconv(const char* to, const char* from) {
+        errno = 0;
+        return iconv_open(to, from);
+    }
+
     std::vector<char32_t> decode_;
-    mutable std::unordered_map<char32_t, int> encode_;
+    std::vector<bool> decodable_;
+    std::unique_ptr<std::atomic<int>[]> bmp_;
+    mutable std::unordered_map<char32_t, int> beyondBmp_;
     mutable std::mutex mutex_;
     iconv_t toUnicode_;
     iconv_t fromUnicode_;
@@ -284,6 +327,29 @@ std::string Cp932ToUtf8(std::string_view sjis) {
     return out;
 }
 
+size_t FindInvalidCp932(std::string_view text) {
+    const auto& tables = Cp932Tables::Get();
+    size_t i = 0;
+    while (i < text.size()) {
+        auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        if (!IsLeadByte(b)) {
+            if (!tables.Decodable(b))
+                return i;
+            ++i;
+            continue;
+        }
+        if (i + 1 >= text.size() ||
+            !tables.Decodable((b << 8) | static_cast<unsigned char>(text[i + 1])))
+            return i;
+        i += 2;
+    }
+    return std::string_view::npos;
+}
+
 std::string Utf8ToCp932(std::string_view utf8) {
     const auto& tables = Cp932Tables::Get();
     std::string out;
@@ -291,7 +357,10 @@ std::string Utf8ToCp932(std::string_view utf8) {
     size_t i = 0;
     while (i < utf8.size()) {
         if (static_cast<unsigned char>(utf8[i]) < 0x80) {
-            out += utf8[i++];
+            const size_t start = i;
+            while (i < utf8.size() && static_cast<unsigned char>(utf8[i]) < 0x80)
+                ++i;
+            out.append(utf8, start, i - start);
             continue;
         }
         size_t start = i;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -155,8 +155,8 @@ TEST_P(AtomicFileBothWays, SymbolicLinksAreSavedThrough) {
     Save(dir_ / "real" / "g.qmd", "old");
     struct Case {
         std::string link;
-        fs::path to;          // what the link holds
-        std::string written;  // the file that gets the bytes, under dir_
+        fs::path to;         // what the link holds
+        std::string written; // the file that gets the bytes, under dir_
     } cases[] = {
         {"to-file", "real/g.qmd", "real/g.qmd"},
         {"absolute", dir_ / "real" / "g.qmd", "real/g.qmd"},
@@ -194,8 +194,7 @@ TEST_P(AtomicFileBothWays, LoopsFoldersAndMissingFoldersAreRefused) {
     };
     for (const auto& c : cases) {
         const std::string message = Message([&] { Save(c.path, "x"); });
-        EXPECT_EQ(message.find("ファイル " + c.path.string() + " を作成できません"), 0u)
-            << message;
+        EXPECT_EQ(message.find("ファイル " + c.path.string() + " を作成できません"), 0u) << message;
         EXPECT_NE(message.find(c.reason), std::string::npos) << message;
     }
     EXPECT_TRUE(fs::is_empty(dir_ / "folder"));
