@@ -219,15 +219,52 @@ std::vector<Chunk> CutIntoChunks(std::string_view text, size_t start, int line, 
 
 class Importer {
 public:
-    Importer(CsvEncoding encoding, TTermList& into, const CsvImportTuning& tuning)
-        : encoding_(encoding), into_(into), tuning_(tuning) {}
+    Importer(CsvEncoding encoding, TTermList& into, const CsvProblemSink& onProblem,
+             const CsvImportTuning& tuning)
+        : encoding_(encoding), into_(into), onProblem_(onProblem), tuning_(tuning) {}
 
-    std::vector<CsvProblem> Run(std::string_view csv) {
+    size_t Run(std::string_view csv) {
         if (encoding_ == CsvEncoding::Utf8 && csv.starts_with(kBom))
             csv.remove_prefix(kBom.size());
         CsvReader header(csv);
-        if (!ReadHeader(header))
-            return problems_;
+        TTermList fresh;
+        if (ReadHeader(header))
+            ReadTerms(csv, header, fresh);
+        if (problems_ == 0)
+            into_.Swap(fresh);
+        return problems_;
+    }
+
+private:
+    void Problem(CsvProblem problem) {
+        ++problems_;
+        failing_ = true;
+        onProblem_(problem);
+    }
+
+    // The first record of the text must be the header. False when there is
+    // nothing after it to read.
+    bool ReadHeader(CsvReader& reader) {
+        if (!reader.Next()) {
+            Problem({1, "見出し行 " + HeaderText() + " がありません"});
+            return false;
+        }
+        // A malformed first record is reported, and the records after it are terms.
+        if (!reader.Problem().empty()) {
+            Problem({reader.Line(), reader.Problem()});
+            return !reader.Unclosed();
+        }
+        const auto fields = reader.Fields();
+        if (!std::equal(fields.begin(), fields.end(), kHeader.begin(), kHeader.end()))
+            Problem({reader.Line(), "見出し行が " + HeaderText() + " ではありません"});
+        return true;
+    }
+
+    // The chunks are read a few per thread at a time, so that what waits to
+    // be filed or reported stays small. Each must begin where the one before
+    // it ended; the few that do not are read again from there. After an
+    // unclosed quote, which takes the rest of the text, nothing counts.
+    void ReadTerms(std::string_view csv, const CsvReader& header, TTermList& fresh) {
         std::vector<Chunk> chunks = CutIntoChunks(csv, header.Position(), header.LineAtPosition(),
                                                   std::max<size_t>(tuning_.chunkBytes, 1));
         const unsigned threads =
@@ -235,59 +272,30 @@ public:
                 ? tuning_.threads
                 : static_cast<unsigned>(std::min<size_t>(
                       {chunks.size(), std::max(1u, std::thread::hardware_concurrency()), 8}));
-        ForEachIndex(chunks.size(), threads, [&](size_t k) { ReadChunk(csv, chunks[k]); });
-        const size_t used = Verify(csv, chunks);
-
-        for (size_t k = 0; k < used; ++k)
-            for (auto& p : chunks[k].problems)
-                problems_.push_back(std::move(p));
-        if (!problems_.empty())
-            return std::move(problems_);
-        TTermList fresh;
-        for (size_t k = 0; k < used; ++k)
-            for (auto& term : chunks[k].terms)
-                fresh.Add(term);
-        into_.Swap(fresh);
-        return {};
-    }
-
-private:
-    // The first record of the text must be the header. False when there is
-    // nothing after it to read.
-    bool ReadHeader(CsvReader& reader) {
-        if (!reader.Next()) {
-            problems_.push_back({1, "見出し行 " + HeaderText() + " がありません"});
-            return false;
+        const size_t wave = size_t{threads} * 2;
+        for (size_t first = 0; first < chunks.size(); first += wave) {
+            const size_t count = std::min(wave, chunks.size() - first);
+            ForEachIndex(count, threads, [&](size_t i) { ReadChunk(csv, chunks[first + i]); });
+            for (size_t k = first; k < first + count; ++k) {
+                if (k > 0 && chunks[k - 1].unclosed)
+                    return;
+                Chunk& chunk = chunks[k];
+                if (k > 0 && chunks[k - 1].end != chunk.start) {
+                    chunk.start = chunks[k - 1].end;
+                    chunk.line = chunks[k - 1].endLine;
+                    chunk.terms.clear();
+                    chunk.problems.clear();
+                    ReadChunk(csv, chunk);
+                }
+                for (auto& problem : chunk.problems)
+                    Problem(std::move(problem));
+                if (!failing_)
+                    for (auto& term : chunk.terms)
+                        fresh.Add(term);
+                std::vector<std::unique_ptr<TTerm>>().swap(chunk.terms);
+                std::vector<CsvProblem>().swap(chunk.problems);
+            }
         }
-        // A malformed first record is reported, and the records after it are terms.
-        if (!reader.Problem().empty()) {
-            problems_.push_back({reader.Line(), reader.Problem()});
-            return !reader.Unclosed();
-        }
-        const auto fields = reader.Fields();
-        if (!std::equal(fields.begin(), fields.end(), kHeader.begin(), kHeader.end()))
-            problems_.push_back({reader.Line(), "見出し行が " + HeaderText() + " ではありません"});
-        return true;
-    }
-
-    // Makes every chunk begin where the one before it ended, reading again
-    // the few that do not; returns how many chunks count (none after an
-    // unclosed quote, which takes the rest of the text).
-    size_t Verify(std::string_view csv, std::vector<Chunk>& chunks) const {
-        for (size_t k = 1; k < chunks.size(); ++k) {
-            const Chunk& before = chunks[k - 1];
-            if (before.unclosed)
-                return k;
-            if (before.end == chunks[k].start)
-                continue;
-            Chunk& chunk = chunks[k];
-            chunk.start = before.end;
-            chunk.line = before.endLine;
-            chunk.terms.clear();
-            chunk.problems.clear();
-            ReadChunk(csv, chunk);
-        }
-        return chunks.size();
     }
 
     void ReadChunk(std::string_view csv, Chunk& chunk) const {
@@ -327,14 +335,16 @@ private:
             WrittenNames(texts[4]));
         if (term->IndexCategory() == NoCategory)
             chunk.problems.push_back({line, WhyNoCategory(*term)});
-        else
+        else if (!failing_) // a glossary that will not be made needs no more terms
             chunk.terms.push_back(std::move(term));
     }
 
     CsvEncoding encoding_;
     TTermList& into_;
+    const CsvProblemSink& onProblem_;
     CsvImportTuning tuning_;
-    std::vector<CsvProblem> problems_;
+    size_t problems_ = 0;
+    std::atomic<bool> failing_{false};
 };
 
 } // namespace
@@ -364,9 +374,17 @@ std::string ExportCsv(const TTermList& glossary, CsvEncoding encoding) {
     return out;
 }
 
+size_t ImportCsv(std::string_view csv, CsvEncoding encoding, TTermList& glossary,
+                 const CsvProblemSink& onProblem, const CsvImportTuning& tuning) {
+    return Importer(encoding, glossary, onProblem, tuning).Run(csv);
+}
+
 std::vector<CsvProblem> ImportCsv(std::string_view csv, CsvEncoding encoding, TTermList& glossary,
                                   const CsvImportTuning& tuning) {
-    return Importer(encoding, glossary, tuning).Run(csv);
+    std::vector<CsvProblem> problems;
+    ImportCsv(
+        csv, encoding, glossary, [&](const CsvProblem& p) { problems.push_back(p); }, tuning);
+    return problems;
 }
 
 } // namespace qm::cli

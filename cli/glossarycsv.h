@@ -10,6 +10,7 @@
 
 #include "cli/csv.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,10 +41,17 @@ struct CsvImportTuning {
     unsigned threads = 0;
 };
 
+using CsvProblemSink = std::function<void(const CsvProblem&)>;
+
 // Fills `glossary` with a new glossary (default properties) holding the CSV's
 // terms, but only if every record can be held. Otherwise `glossary` is left
-// alone and every problem is returned, in line order. In CP932 every field
-// must be valid CP932; in UTF-8 every character must have a CP932 code.
+// alone, and every problem goes to onProblem as it is found, in line order, on
+// the calling thread; returns how many there were. In CP932 every field must
+// be valid CP932; in UTF-8 every character must have a CP932 code.
+size_t ImportCsv(std::string_view csv, CsvEncoding encoding, TTermList& glossary,
+                 const CsvProblemSink& onProblem, const CsvImportTuning& tuning = {});
+
+// The same, with the problems returned.
 std::vector<CsvProblem> ImportCsv(std::string_view csv, CsvEncoding encoding, TTermList& glossary,
                                   const CsvImportTuning& tuning = {});
 

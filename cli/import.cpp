@@ -20,12 +20,14 @@ int RunImport(Invocation& call) {
     const std::filesystem::path output = args.operands[1];
     CheckOutput({input}, output);
     TTermList glossary;
-    auto problems = ImportCsv(ReadWholeFile(input), encoding, glossary);
-    if (!problems.empty()) {
-        for (const auto& p : problems)
-            call.Report(InputName(input) + ":" + std::to_string(p.line) + ": " + p.message);
-        call.Report("誤りが " + std::to_string(problems.size()) + " 件あるため、" +
-                    PathText(output) + " は書き込みませんでした");
+    const std::string name = InputName(input);
+    const size_t problems =
+        ImportCsv(ReadWholeFile(input), encoding, glossary, [&](const CsvProblem& p) {
+            call.Report(name + ":" + std::to_string(p.line) + ": " + p.message);
+        });
+    if (problems > 0) {
+        call.Report("誤りが " + std::to_string(problems) + " 件あるため、" + PathText(output) +
+                    " は書き込みませんでした");
         return kExitError;
     }
     if (args.Has("--relate"))
