@@ -29,10 +29,21 @@ bool TBulkFiler::Add(std::unique_ptr<TTerm>& term) {
     return true;
 }
 
+namespace {
+
+// Room for one more, grown as push_back would grow it, so that taking the
+// term after it cannot fail.
+void MakeRoom(std::vector<TTerm*>& v) {
+    if (v.size() == v.capacity())
+        v.reserve(std::max<size_t>(16, v.capacity() * 2));
+}
+
+} // namespace
+
 void TBulkFiler::AddKeyed(std::unique_ptr<TTerm> term, int category) {
     std::vector<TTerm*>& bin = perBin_.at(static_cast<size_t>(category));
-    added_.reserve(added_.size() + 1);
-    bin.reserve(bin.size() + 1);
+    MakeRoom(added_);
+    MakeRoom(bin);
     added_.push_back(term.get());
     bin.push_back(term.release());
 }
