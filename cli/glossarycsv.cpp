@@ -1,5 +1,6 @@
 #include "cli/glossarycsv.h"
 
+#include "model/bulkfiler.h"
 #include "model/sjis.h"
 #include "model/stringlist.h"
 #include "model/term.h"
@@ -91,6 +92,7 @@ public:
                 [](const CsvProblem& a, const CsvProblem& b) { return a.line < b.line; });
             return std::move(problems_);
         }
+        filer_.Finish();
         into_.Swap(fresh_);
         return {};
     }
@@ -139,7 +141,7 @@ private:
         auto term = std::make_unique<TTerm>(CrLfBreaks(texts[0]), CrLfBreaks(texts[1]),
                                             CrLfBreaks(texts[2]), CrLfBreaks(texts[3]),
                                             WriteLines(ReadLines(texts[4])));
-        if (!fresh_.Add(term))
+        if (!filer_.Add(term))
             Problem(record.line, WhyNoCategory(*term));
     }
 
@@ -159,6 +161,7 @@ private:
     CsvEncoding encoding_;
     TTermList& into_;
     TTermList fresh_;
+    TBulkFiler filer_{fresh_}; // rows in any order are filed as fast as in bin order
     std::vector<CsvProblem> problems_;
 };
 
