@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace qm::bench {
@@ -72,5 +73,11 @@ std::unique_ptr<TTermList> GenerateSingleBinGlossary(size_t terms = 100000,
 
 // Files terms into a glossary (for terms from the functions above).
 std::unique_ptr<TTermList> FileTerms(std::vector<std::unique_ptr<TTerm>>& terms);
+
+// The bytes of a glossary file holding the terms of GenerateGlossary(terms,
+// seed) in the order they were made, not bin by bin: a file another program
+// wrote, which loading has to sort. Same properties and the same size as the
+// saved glossary's file.
+std::string GenerateRandomOrderFile(size_t terms, uint64_t seed = kDefaultSeed);
 
 } // namespace qm::bench

@@ -30,15 +30,32 @@ export QM_BENCH_TMPDIR=$tmp
 status=0
 "$build/bench/qm_bench_glossary" --benchmark_color=false "$@" | tee "$tmp/timings.txt" || status=$?
 
-# Peak memory, one process per measurement (ru_maxrss only grows).
+# Peak memory, one process per measurement (ru_maxrss only grows), and the
+# load of a saved file and of the same terms in random order as whole
+# processes (start, load, free and exit).
 : >"$tmp/memory.txt"
+now() { date +%s.%N; }
 for terms in 100000 1000000; do
     file="$tmp/memory-$terms.qmd"
-    for step in "build $terms $file" "load $file"; do
+    random="$tmp/random-$terms.qmd"
+    for step in "build $terms $file" "load $file" "random $terms $random" "load $random"; do
+        start=$(now)
         # shellcheck disable=SC2086 # the words of $step are the arguments
         "$build/bench/qm_bench_memory" $step | tee -a "$tmp/memory.txt" || status=$?
+        case $step in
+        "load $file") saved=$(awk -v a="$start" -v b="$(now)" 'BEGIN { print b - a }') ;;
+        "load $random") shuffled=$(awk -v a="$start" -v b="$(now)" 'BEGIN { print b - a }') ;;
+        esac
     done
-    rm -f "$file"
+    ratio=$(awk -v a="$shuffled" -v b="$saved" 'BEGIN { printf "%.2f", a / b }')
+    verdict=met
+    if [[ $terms == 1000000 ]] && awk -v r="$ratio" 'BEGIN { exit !(r > 1.5) }'; then
+        verdict=MISSED
+        status=3
+    fi
+    printf 'whole-process load %s terms: saved order %.2f s, random order %.2f s, ratio %s (target <= 1.5 at 1,000,000): %s\n' \
+        "$terms" "$saved" "$shuffled" "$ratio" "$verdict" | tee -a "$tmp/memory.txt"
+    rm -f "$file" "$random"
 done
 
 echo

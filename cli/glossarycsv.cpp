@@ -1,6 +1,8 @@
 #include "cli/glossarycsv.h"
 
+#include "model/bulkfiler.h"
 #include "model/indexcategory.h"
+#include "model/parallel.h"
 #include "model/sjis.h"
 #include "model/stringlist.h"
 #include "model/term.h"
@@ -9,12 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <exception>
-#include <functional>
 #include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
 namespace qm::cli {
 
@@ -134,40 +131,6 @@ std::string WhyNoCategory(const TTerm& term) {
            "」の先頭の文字では分類が決まらないため" + tail;
 }
 
-// Runs fn(0) … fn(n - 1) on up to `threads` threads; the first exception
-// thrown stops the handing out and reaches the caller.
-void ForEachIndex(size_t n, unsigned threads, const std::function<void(size_t)>& fn) {
-    std::atomic<size_t> next{0};
-    std::atomic<bool> failed{false};
-    std::exception_ptr error;
-    std::mutex mutex;
-    auto work = [&] {
-        for (size_t i; !failed && (i = next++) < n;) {
-            try {
-                fn(i);
-            } catch (...) {
-                std::lock_guard lock(mutex);
-                if (!error)
-                    error = std::current_exception();
-                failed = true;
-            }
-        }
-    };
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t) {
-        try {
-            pool.emplace_back(work);
-        } catch (const std::system_error&) {
-            break; // no more threads to be had: the others share the work
-        }
-    }
-    work();
-    for (auto& thread : pool)
-        thread.join();
-    if (error)
-        std::rethrow_exception(error);
-}
-
 // A stretch of the CSV whose records are read on one thread into terms. Its
 // start is where a record is taken to begin; the chunk before proves it by
 // ending there.
@@ -267,18 +230,21 @@ private:
     void ReadTerms(std::string_view csv, const CsvReader& header, TTermList& fresh) {
         std::vector<Chunk> chunks = CutIntoChunks(csv, header.Position(), header.LineAtPosition(),
                                                   std::max<size_t>(tuning_.chunkBytes, 1));
-        const unsigned threads =
-            tuning_.threads != 0
-                ? tuning_.threads
-                : static_cast<unsigned>(std::min<size_t>(
-                      {chunks.size(), std::max(1u, std::thread::hardware_concurrency()), 8}));
+        const unsigned threads = ThreadsFor(chunks.size(), 1, tuning_.threads);
         const size_t wave = size_t{threads} * 2;
-        for (size_t first = 0; first < chunks.size(); first += wave) {
+        // Rows in any order are filed as fast as in bin order.
+        ThreadTuning filing;
+        filing.Threads = tuning_.threads;
+        TBulkFiler filer(fresh, filing);
+        bool ended = false;
+        for (size_t first = 0; first < chunks.size() && !ended; first += wave) {
             const size_t count = std::min(wave, chunks.size() - first);
-            ForEachIndex(count, threads, [&](size_t i) { ReadChunk(csv, chunks[first + i]); });
-            for (size_t k = first; k < first + count; ++k) {
-                if (k > 0 && chunks[k - 1].unclosed)
-                    return;
+            ParallelFor(count, threads, [&](size_t i) { ReadChunk(csv, chunks[first + i]); });
+            for (size_t k = first; k < first + count && !ended; ++k) {
+                if (k > 0 && chunks[k - 1].unclosed) {
+                    ended = true;
+                    break;
+                }
                 Chunk& chunk = chunks[k];
                 if (k > 0 && chunks[k - 1].end != chunk.start) {
                     chunk.start = chunks[k - 1].end;
@@ -291,11 +257,13 @@ private:
                     Problem(std::move(problem));
                 if (!failing_)
                     for (auto& term : chunk.terms)
-                        fresh.Add(term);
+                        filer.Add(term);
                 std::vector<std::unique_ptr<TTerm>>().swap(chunk.terms);
                 std::vector<CsvProblem>().swap(chunk.problems);
             }
         }
+        if (!failing_)
+            filer.Finish();
     }
 
     void ReadChunk(std::string_view csv, Chunk& chunk) const {

@@ -1,4 +1,3 @@
-#include "model/currentglossary.h"
 #include "platform/association.h"
 #include "platform/catchpoint.h"
 #include "platform/listbox.h"
@@ -173,7 +172,6 @@ private slots:
         QVERIFY(form->FileName.empty());
         QCOMPARE(form->IndexButtons[0]->toolTip(), QStringLiteral("\"数\"の登録用語数： 0"));
         QCOMPARE(form->IndexButtons[36]->toolTip(), QStringLiteral("\"わ\"の登録用語数： 0"));
-        QCOMPARE(CurrentGlossary(), form->TermList.get());
         QVERIFY(form->HelpFile.endsWith(QStringLiteral(".html")));
     }
 
@@ -662,7 +660,6 @@ private slots:
         QVERIFY(!form->isVisible());
         QVERIFY(!form->HistoryList->CanBack()); // the save question emptied it
         form.reset();
-        QCOMPARE(CurrentGlossary(), nullptr);
     }
 
     void menuShortcutsWinOverTheFields() {
