@@ -16,7 +16,7 @@ namespace {
 int RunCheck(Invocation& call) {
     Arguments args = ParseArguments(call.args, {}, {"FILE.qmd"});
     const std::filesystem::path input = args.operands[0];
-    TTermList glossary;
+    TTermList& glossary = CommandGlossary();
     TStringList dropped;
     if (IsStandardStream(input))
         LoadGlossaryBytes(glossary, ReadWholeFile(input), InputName(input), &dropped);

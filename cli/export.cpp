@@ -18,7 +18,7 @@ int RunExport(Invocation& call) {
     const std::filesystem::path input = args.operands[0];
     const std::filesystem::path output = args.operands[1];
     CheckOutput({input}, output);
-    TTermList glossary;
+    TTermList& glossary = CommandGlossary();
     TStringList dropped;
     LoadGlossaryFile(glossary, input, &dropped);
     WarnDropped(call, dropped);

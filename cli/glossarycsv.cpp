@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace qm::cli {
@@ -110,11 +111,13 @@ bool FromCsv(std::string_view field, CsvEncoding encoding, std::string& out, std
         return true;
     }
     const auto b = static_cast<unsigned char>(field[bad]);
-    std::string bytes = HexByte(b);
-    if (IsLeadByte(b) && bad + 1 < field.size())
-        bytes += " " + HexByte(static_cast<unsigned char>(field[bad + 1]));
-    problem = "Shift_JIS (CP932) として正しくないバイト " + bytes + " があります（" +
-              std::to_string(bad + 1) + " バイト目）";
+    problem = "Shift_JIS (CP932) として正しくないバイト ";
+    problem += HexByte(b);
+    if (IsLeadByte(b) && bad + 1 < field.size()) {
+        problem += ' ';
+        problem += HexByte(static_cast<unsigned char>(field[bad + 1]));
+    }
+    problem += " があります（" + std::to_string(bad + 1) + " バイト目）";
     return false;
 }
 
@@ -142,7 +145,26 @@ struct Chunk {
     int endLine = 1;
     bool unclosed = false;
     std::vector<std::unique_ptr<TTerm>> terms;
-    std::vector<CsvProblem> problems;
+    // The records with problems, where they start and on which line: their
+    // messages are made when they are reported, so a CSV of a million bad
+    // rows costs no million messages held at once.
+    std::vector<std::pair<size_t, int>> refused;
+};
+
+// Where a record's problems go: reported in full, or only noted.
+class RecordProblems {
+public:
+    explicit RecordProblems(const std::function<void(CsvProblem)>* report) : report_(report) {}
+    template <typename Message> void Add(int line, Message&& message) {
+        any_ = true;
+        if (report_)
+            (*report_)({line, message()});
+    }
+    bool Any() const { return any_; }
+
+private:
+    const std::function<void(CsvProblem)>* report_;
+    bool any_ = false;
 };
 
 // Cuts text from `start` (a record's start, on `line`) into chunks of about
@@ -186,13 +208,14 @@ public:
              const CsvImportTuning& tuning)
         : encoding_(encoding), into_(into), onProblem_(onProblem), tuning_(tuning) {}
 
-    size_t Run(std::string_view csv) {
+    size_t Run(std::string text) {
+        std::string_view csv = text;
         if (encoding_ == CsvEncoding::Utf8 && csv.starts_with(kBom))
             csv.remove_prefix(kBom.size());
         CsvReader header(csv);
         TTermList fresh;
         if (ReadHeader(header))
-            ReadTerms(csv, header, fresh);
+            ReadTerms(csv, header, fresh, text);
         if (problems_ == 0)
             into_.Swap(fresh);
         return problems_;
@@ -227,7 +250,9 @@ private:
     // be filed or reported stays small. Each must begin where the one before
     // it ended; the few that do not are read again from there. After an
     // unclosed quote, which takes the rest of the text, nothing counts.
-    void ReadTerms(std::string_view csv, const CsvReader& header, TTermList& fresh) {
+    // text is what csv views, freed before the terms are filed.
+    void ReadTerms(std::string_view csv, const CsvReader& header, TTermList& fresh,
+                   std::string& text) {
         std::vector<Chunk> chunks = CutIntoChunks(csv, header.Position(), header.LineAtPosition(),
                                                   std::max<size_t>(tuning_.chunkBytes, 1));
         const unsigned threads = ThreadsFor(chunks.size(), 1, tuning_.threads);
@@ -250,61 +275,86 @@ private:
                     chunk.start = chunks[k - 1].end;
                     chunk.line = chunks[k - 1].endLine;
                     chunk.terms.clear();
-                    chunk.problems.clear();
+                    chunk.refused.clear();
                     ReadChunk(csv, chunk);
                 }
-                for (auto& problem : chunk.problems)
-                    Problem(std::move(problem));
+                ReportRefused(csv, chunk);
                 if (!failing_)
                     for (auto& term : chunk.terms)
                         filer.Add(term);
                 std::vector<std::unique_ptr<TTerm>>().swap(chunk.terms);
-                std::vector<CsvProblem>().swap(chunk.problems);
+                std::vector<std::pair<size_t, int>>().swap(chunk.refused);
             }
         }
-        if (!failing_)
-            filer.Finish();
+        if (failing_)
+            return;
+        std::string().swap(text);
+        filer.Finish();
     }
 
     void ReadChunk(std::string_view csv, Chunk& chunk) const {
         CsvReader reader(csv, chunk.start, chunk.line);
+        size_t at = reader.Position();
+        int line = reader.LineAtPosition();
         while (reader.Next(chunk.limit)) {
-            if (!reader.Problem().empty())
-                chunk.problems.push_back({reader.Line(), reader.Problem()});
-            else
-                AddRecord(reader.Line(), reader.Fields(), chunk);
+            RecordProblems problems(nullptr);
+            TakeRecord(reader, problems, &chunk.terms);
+            if (problems.Any())
+                chunk.refused.push_back({at, line});
+            at = reader.Position();
+            line = reader.LineAtPosition();
         }
         chunk.end = reader.Position();
         chunk.endLine = reader.LineAtPosition();
         chunk.unclosed = reader.Unclosed();
     }
 
-    void AddRecord(int line, std::span<const std::string_view> fields, Chunk& chunk) const {
+    // Reads each refused record again, to tell its problems.
+    void ReportRefused(std::string_view csv, const Chunk& chunk) {
+        const std::function<void(CsvProblem)> report = [this](CsvProblem p) {
+            Problem(std::move(p));
+        };
+        for (const auto& [at, line] : chunk.refused) {
+            CsvReader reader(csv, at, line);
+            reader.Next();
+            RecordProblems problems(&report);
+            TakeRecord(reader, problems, nullptr);
+        }
+    }
+
+    // A record read: a term for terms (unless the import is failing already)
+    // or its problems.
+    void TakeRecord(const CsvReader& reader, RecordProblems& problems,
+                    std::vector<std::unique_ptr<TTerm>>* terms) const {
+        const int line = reader.Line();
+        if (!reader.Problem().empty()) {
+            problems.Add(line, [&] { return reader.Problem(); });
+            return;
+        }
+        const auto fields = reader.Fields();
         if (fields.size() != kHeader.size()) {
-            chunk.problems.push_back({line, "欄の数が " + std::to_string(fields.size()) +
-                                                " です（" + std::to_string(kHeader.size()) +
-                                                " つ必要です）"});
+            problems.Add(line, [&] {
+                return "欄の数が " + std::to_string(fields.size()) + " です（" +
+                       std::to_string(kHeader.size()) + " つ必要です）";
+            });
             return;
         }
         std::array<std::string, 5> texts;
-        bool converted = true;
         std::string problem;
         for (size_t i = 0; i < kHeader.size(); ++i) {
-            if (!FromCsv(fields[i], encoding_, texts[i], problem)) {
-                chunk.problems.push_back({line, std::string(kHeader[i]) + " 欄: " + problem});
-                converted = false;
-            }
+            if (!FromCsv(fields[i], encoding_, texts[i], problem))
+                problems.Add(line, [&] { return std::string(kHeader[i]) + " 欄: " + problem; });
         }
-        if (!converted)
+        if (problems.Any())
             return;
         auto term = std::make_unique<TTerm>(
             CrLfBreaks(std::move(texts[0])), CrLfBreaks(std::move(texts[1])),
             CrLfBreaks(std::move(texts[2])), CrLfBreaks(std::move(texts[3])),
             WrittenNames(texts[4]));
         if (term->IndexCategory() == NoCategory)
-            chunk.problems.push_back({line, WhyNoCategory(*term)});
-        else if (!failing_) // a glossary that will not be made needs no more terms
-            chunk.terms.push_back(std::move(term));
+            problems.Add(line, [&] { return WhyNoCategory(*term); });
+        else if (terms && !failing_) // a glossary that will not be made needs no more terms
+            terms->push_back(std::move(term));
     }
 
     CsvEncoding encoding_;
@@ -342,16 +392,17 @@ std::string ExportCsv(const TTermList& glossary, CsvEncoding encoding) {
     return out;
 }
 
-size_t ImportCsv(std::string_view csv, CsvEncoding encoding, TTermList& glossary,
+size_t ImportCsv(std::string csv, CsvEncoding encoding, TTermList& glossary,
                  const CsvProblemSink& onProblem, const CsvImportTuning& tuning) {
-    return Importer(encoding, glossary, onProblem, tuning).Run(csv);
+    return Importer(encoding, glossary, onProblem, tuning).Run(std::move(csv));
 }
 
-std::vector<CsvProblem> ImportCsv(std::string_view csv, CsvEncoding encoding, TTermList& glossary,
+std::vector<CsvProblem> ImportCsv(std::string csv, CsvEncoding encoding, TTermList& glossary,
                                   const CsvImportTuning& tuning) {
     std::vector<CsvProblem> problems;
     ImportCsv(
-        csv, encoding, glossary, [&](const CsvProblem& p) { problems.push_back(p); }, tuning);
+        std::move(csv), encoding, glossary, [&](const CsvProblem& p) { problems.push_back(p); },
+        tuning);
     return problems;
 }
 

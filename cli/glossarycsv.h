@@ -44,15 +44,16 @@ struct CsvImportTuning {
 using CsvProblemSink = std::function<void(const CsvProblem&)>;
 
 // Fills `glossary` with a new glossary (default properties) holding the CSV's
-// terms, but only if every record can be held. Otherwise `glossary` is left
+// terms, but only if every record can be held; the text is freed before the
+// terms are filed. Otherwise `glossary` is left
 // alone, and every problem goes to onProblem as it is found, in line order, on
 // the calling thread; returns how many there were. In CP932 every field must
 // be valid CP932; in UTF-8 every character must have a CP932 code.
-size_t ImportCsv(std::string_view csv, CsvEncoding encoding, TTermList& glossary,
+size_t ImportCsv(std::string csv, CsvEncoding encoding, TTermList& glossary,
                  const CsvProblemSink& onProblem, const CsvImportTuning& tuning = {});
 
 // The same, with the problems returned.
-std::vector<CsvProblem> ImportCsv(std::string_view csv, CsvEncoding encoding, TTermList& glossary,
+std::vector<CsvProblem> ImportCsv(std::string csv, CsvEncoding encoding, TTermList& glossary,
                                   const CsvImportTuning& tuning = {});
 
 } // namespace qm::cli

@@ -19,7 +19,7 @@ int RunImport(Invocation& call) {
     const std::filesystem::path input = args.operands[0];
     const std::filesystem::path output = args.operands[1];
     CheckOutput({input}, output);
-    TTermList glossary;
+    TTermList& glossary = CommandGlossary();
     const std::string name = InputName(input);
     const size_t problems =
         ImportCsv(ReadWholeFile(input), encoding, glossary, [&](const CsvProblem& p) {

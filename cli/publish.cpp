@@ -58,7 +58,7 @@ int RunPublish(Invocation& call) {
     Arguments args =
         ParseArguments(call.args, {{"--settings", true}, {"--to", true}}, {"FILE.qmd"});
     const fs::path input = args.operands[0];
-    TTermList glossary;
+    TTermList& glossary = CommandGlossary();
     TStringList dropped;
     LoadGlossaryFile(glossary, input, &dropped);
     WarnDropped(call, dropped);

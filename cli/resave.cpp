@@ -13,7 +13,7 @@ int RunResave(Invocation& call) {
     Arguments args = ParseArguments(call.args, {}, {"IN.qmd", "OUT.qmd"});
     // OUT.qmd may be IN.qmd: all of it is read before anything is written.
     CheckOutput({}, args.operands[1]);
-    TTermList glossary;
+    TTermList& glossary = CommandGlossary();
     TStringList dropped;
     LoadGlossaryFile(glossary, args.operands[0], &dropped);
     WarnDropped(call, dropped);

@@ -40,7 +40,7 @@ int RunSalvage(Invocation& call) {
     const std::filesystem::path output = args.operands[1];
     CheckOutput({input}, output); // what is left of the input stays as it is
     const std::string bytes = ReadWholeFile(input);
-    TTermList glossary;
+    TTermList& glossary = CommandGlossary();
     const SalvageReport report = SalvageGlossary(bytes, glossary);
     if (report.found == 0 && !report.headerWhole)
         throw std::runtime_error(input.string() +
