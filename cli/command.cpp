@@ -49,6 +49,9 @@ void PrintOverview(std::span<const Command* const> commands, std::ostream& out) 
             << command->summary << '\n';
     }
     out << "\n各コマンドの説明は「" << kProgram << " コマンド --help」で表示します。\n"
+        << "ファイルの代わりの - は、読むファイルなら標準入力、書くファイルなら標準出力です\n"
+        << "（check と import の入力、export の出力）。\n"
+        << "出力先が入力と同じファイルのときは、resave のほかは何も書かずにエラーで終わります。\n"
         << "終了コード: 0 成功、1 エラー、2 使い方の誤り\n";
 }
 
