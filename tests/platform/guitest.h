@@ -74,6 +74,16 @@ private:
     std::vector<Saved> saved_;
 };
 
+// The child of root named name, as a W; throws when there is none, so that a
+// widget renamed or retyped in its form fails the tests that look for it.
+template <typename W> W* Child(const QObject& root, const char* name) {
+    W* child = root.findChild<W*>(QLatin1String(name));
+    if (!child)
+        throw std::logic_error(std::string("no ") + W::staticMetaObject.className() + " named " +
+                               name + " in " + root.objectName().toStdString());
+    return child;
+}
+
 // Runs act on the next modal widget of type W once it is shown (the
 // zero-time timer of a modal exec() fires inside its event loop).
 template <typename W = QWidget> void WhenModalShown(std::function<void(W*)> act) {

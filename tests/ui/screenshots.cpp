@@ -52,19 +52,46 @@ void DescribeWidget(QTextStream& out, const QWidget* top, const QWidget* w, int 
     const QWidget* parent = w == top ? nullptr : w->parentWidget();
     if (!parent || w->font() != parent->font())
         out << " font=[" << w->font().toString() << ']';
-    if (!parent || w->palette().color(QPalette::WindowText) !=
-                       parent->palette().color(QPalette::WindowText) ||
+    if (!parent ||
+        w->palette().color(QPalette::WindowText) != parent->palette().color(QPalette::WindowText) ||
         w->palette().color(QPalette::Window) != parent->palette().color(QPalette::Window))
         out << " palette=" << w->palette().color(QPalette::WindowText).name() << '/'
             << w->palette().color(QPalette::Window).name();
     static const char* const properties[] = {
-        "text",          "title",       "toolTip",        "statusTip",        "checked",
-        "checkable",     "default",     "autoDefault",    "readOnly",         "value",
-        "minimum",       "maximum",     "currentIndex",   "alignment",        "frameShape",
-        "frameShadow",   "lineWidth",   "autoRaise",      "flat",             "inputMethodHints",
-        "tabChangesFocus", "lineWrapMode", "verticalScrollBarPolicy", "horizontalScrollBarPolicy",
-        "selectionMode", "iconSize",    "autoFillBackground", "indent",       "scaledContents",
-        "widgetResizable", "exclusive", "itemHeight",     "echoMode",         "wordWrap",
+        "text",
+        "title",
+        "toolTip",
+        "statusTip",
+        "checked",
+        "checkable",
+        "default",
+        "autoDefault",
+        "readOnly",
+        "value",
+        "minimum",
+        "maximum",
+        "currentIndex",
+        "alignment",
+        "frameShape",
+        "frameShadow",
+        "lineWidth",
+        "autoRaise",
+        "flat",
+        "inputMethodHints",
+        "tabChangesFocus",
+        "lineWrapMode",
+        "verticalScrollBarPolicy",
+        "horizontalScrollBarPolicy",
+        "selectionMode",
+        "iconSize",
+        "autoFillBackground",
+        "indent",
+        "scaledContents",
+        "widgetResizable",
+        "exclusive",
+        "itemHeight",
+        "echoMode",
+        "wordWrap",
         "margin",
     };
     for (const char* name : properties) {
@@ -91,9 +118,8 @@ void DescribeActions(QTextStream& out, const QWidget* top) {
     for (const QMenu* menu : top->findChildren<QMenu*>()) {
         out << "menu \"" << menu->objectName() << "\" parent=\""
             << (menu->parent() ? menu->parent()->objectName() : QString()) << "\" title=\""
-            << menu->title() << "\" action=\"" << menu->menuAction()->objectName()
-            << "\" hint=\"" << menu->menuAction()->statusTip() << "\" font=["
-            << menu->font().toString() << "]\n";
+            << menu->title() << "\" action=\"" << menu->menuAction()->objectName() << "\" hint=\""
+            << menu->menuAction()->statusTip() << "\" font=[" << menu->font().toString() << "]\n";
         for (const QAction* a : menu->actions()) {
             out << "  action \"" << a->objectName() << "\" text=\"" << a->text() << "\" shortcut=\""
                 << a->shortcut().toString() << "\" hint=\"" << a->statusTip() << "\""
@@ -171,8 +197,10 @@ int Compare(const QString& before, const QString& after) {
     const QStringList names = QDir(before).entryList({QStringLiteral("*.png")}, QDir::Files);
     int differing = 0;
     for (const QString& name : names) {
-        const QImage a = QImage(before + QLatin1Char('/') + name).convertToFormat(QImage::Format_ARGB32);
-        const QImage b = QImage(after + QLatin1Char('/') + name).convertToFormat(QImage::Format_ARGB32);
+        const QImage a =
+            QImage(before + QLatin1Char('/') + name).convertToFormat(QImage::Format_ARGB32);
+        const QImage b =
+            QImage(after + QLatin1Char('/') + name).convertToFormat(QImage::Format_ARGB32);
         long long pixels = 0;
         if (a.size() != b.size()) {
             pixels = -1;
@@ -230,7 +258,9 @@ int main(int argc, char* argv[]) {
         if (menu->objectName().isEmpty())
             continue; // Qt's own, such as the menu bar's overflow
         menu->popup(form.mapToGlobal(QPoint(0, 0)));
-        Shoot(menu, QStringLiteral("%1-menu-%2").arg(n++, 2, 10, QLatin1Char('0')).arg(menu->objectName()));
+        Shoot(
+            menu,
+            QStringLiteral("%1-menu-%2").arg(n++, 2, 10, QLatin1Char('0')).arg(menu->objectName()));
         menu->hide();
     }
 
