@@ -238,17 +238,13 @@ void TQMAddTermDlg::HelpBtnClick() {
 
 void TQMAddTermDlg::AddRlatedBtnClick() {
     TDualListDlg chooser(this);
-    chooser.DstList->SetItems(RelatedListBox->Items());
-    if (chooser.DstList->Count() > 0) {
-        chooser.ExcludeBtn->setEnabled(true);
-        chooser.ExAllBtn->setEnabled(true);
-    }
+    chooser.SetDstItems(RelatedListBox->Items());
     TStringList names;
     if (Glossary)
         Glossary->GetAllNames(names);
     chooser.SetSrcItems(std::move(names));
     if (ExecDualList(chooser) == QDialog::Accepted) {
-        RelatedListBox->SetItems(chooser.DstList->Items());
+        RelatedListBox->SetItems(chooser.DstItems());
         AdjustListExtent(*RelatedListBox);
     }
 }

@@ -331,10 +331,11 @@ private slots:
         QStringList offered, related;
         bool exclude = false, exAll = false;
         chooser.Then([&](TDualListDlg& c) {
-            offered = Rows(c.SrcList);
-            related = Rows(c.DstList);
-            exclude = c.ExcludeBtn->isEnabled();
-            exAll = c.ExAllBtn->isEnabled();
+            const ChooserWidgets cw(c);
+            offered = Rows(cw.SrcList);
+            related = Rows(cw.DstList);
+            exclude = cw.ExcludeBtn->isEnabled();
+            exAll = cw.ExAllBtn->isEnabled();
             QCOMPARE(c.parent(), &d);
             ChooseRegistered(c, {"Alpha"});
         });
@@ -358,8 +359,9 @@ private slots:
         d.LoadTerm(*OddTerm());
         ChooserScript chooser;
         chooser.Then([](TDualListDlg& c) {
-            QTest::mouseClick(c.ExAllBtn, Qt::LeftButton);
-            QTest::mouseClick(c.CancelBtn, Qt::LeftButton);
+            const ChooserWidgets cw(c);
+            QTest::mouseClick(cw.ExAllBtn, Qt::LeftButton);
+            QTest::mouseClick(cw.CancelBtn, Qt::LeftButton);
         });
         QTest::mouseClick(d.AddRlatedBtn, Qt::LeftButton);
         TTerm stored;
@@ -372,17 +374,19 @@ private slots:
         d.LoadTerm(*OddTerm());
         ChooserScript chooser;
         chooser.Then([](TDualListDlg& c) { // out and back in, in the same order
-            QTest::mouseClick(c.ExAllBtn, Qt::LeftButton);
-            QTest::mouseClick(c.IncAllBtn, Qt::LeftButton);
-            QTest::mouseClick(c.OKBtn, Qt::LeftButton);
+            const ChooserWidgets cw(c);
+            QTest::mouseClick(cw.ExAllBtn, Qt::LeftButton);
+            QTest::mouseClick(cw.IncAllBtn, Qt::LeftButton);
+            QTest::mouseClick(cw.OKBtn, Qt::LeftButton);
         });
         chooser.Then([](TDualListDlg& c) { // the other way round
-            QTest::mouseClick(c.ExAllBtn, Qt::LeftButton);
+            const ChooserWidgets cw(c);
+            QTest::mouseClick(cw.ExAllBtn, Qt::LeftButton);
             for (int row = 2; row >= 0; --row) {
-                ClickRow(c.SrcList, row);
-                QTest::mouseClick(c.IncludeBtn, Qt::LeftButton);
+                ClickRow(cw.SrcList, row);
+                QTest::mouseClick(cw.IncludeBtn, Qt::LeftButton);
             }
-            QTest::mouseClick(c.OKBtn, Qt::LeftButton);
+            QTest::mouseClick(cw.OKBtn, Qt::LeftButton);
         });
         TTerm stored;
         QTest::mouseClick(d.AddRlatedBtn, Qt::LeftButton);
@@ -401,11 +405,12 @@ private slots:
         int rows = -1, offered = -1;
         bool exclude = true, exAll = true;
         chooser.Then([&](TDualListDlg& c) {
-            rows = c.DstList->Count();
-            offered = c.SrcList->Count(); // no glossary given
-            exclude = c.ExcludeBtn->isEnabled();
-            exAll = c.ExAllBtn->isEnabled();
-            QTest::mouseClick(c.CancelBtn, Qt::LeftButton);
+            const ChooserWidgets cw(c);
+            rows = cw.DstList->Count();
+            offered = cw.SrcList->Count(); // no glossary given
+            exclude = cw.ExcludeBtn->isEnabled();
+            exAll = cw.ExAllBtn->isEnabled();
+            QTest::mouseClick(cw.CancelBtn, Qt::LeftButton);
         });
         QTest::mouseClick(d.AddRlatedBtn, Qt::LeftButton);
         QCOMPARE(rows, 0);

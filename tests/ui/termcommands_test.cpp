@@ -80,7 +80,8 @@ public:
 // The related rows of the editor become names, chosen in the chooser.
 void ChooseRelated(TQMAddTermDlg& d, ChooserScript& chooser, const QStringList& names) {
     chooser.Then([names](TDualListDlg& c) {
-        QTest::mouseClick(c.ExAllBtn, Qt::LeftButton);
+        const ChooserWidgets cw(c);
+        QTest::mouseClick(cw.ExAllBtn, Qt::LeftButton);
         ChooseRegistered(c, names);
     });
     QTest::mouseClick(d.AddRlatedBtn, Qt::LeftButton);

@@ -22,6 +22,30 @@
 
 namespace qm::test {
 
+// The chooser's widgets, found by their names in its form.
+struct ChooserWidgets {
+    explicit ChooserWidgets(const TDualListDlg& d)
+        : DstList(Child<TListBox>(d, "DstList")), SrcList(Child<TListBox>(d, "SrcList")),
+          IncludeBtn(Child<QToolButton>(d, "IncludeBtn")),
+          IncAllBtn(Child<QToolButton>(d, "IncAllBtn")),
+          ExcludeBtn(Child<QToolButton>(d, "ExcludeBtn")),
+          ExAllBtn(Child<QToolButton>(d, "ExAllBtn")), SrcEdit(Child<QLineEdit>(d, "SrcEdit")),
+          SpeedButton1(Child<QToolButton>(d, "SpeedButton1")),
+          OKBtn(Child<QPushButton>(d, "OKBtn")), CancelBtn(Child<QPushButton>(d, "CancelBtn")),
+          HelpBtn(Child<QPushButton>(d, "HelpBtn")) {}
+    TListBox* DstList;
+    TListBox* SrcList;
+    QToolButton* IncludeBtn;
+    QToolButton* IncAllBtn;
+    QToolButton* ExcludeBtn;
+    QToolButton* ExAllBtn;
+    QLineEdit* SrcEdit;
+    QToolButton* SpeedButton1;
+    QPushButton* OKBtn;
+    QPushButton* CancelBtn;
+    QPushButton* HelpBtn;
+};
+
 inline QStringList Rows(const TListBox* list) {
     QStringList rows;
     for (const std::string& row : list->Items())
@@ -106,14 +130,15 @@ private:
 // Moves each registered name to the related list (one "<" apiece, so they
 // arrive in the order given), then presses OK.
 inline void ChooseRegistered(TDualListDlg& d, const QStringList& names) {
+    const ChooserWidgets w(d);
     for (const QString& name : names) {
-        const int row = Rows(d.SrcList).indexOf(name);
+        const int row = Rows(w.SrcList).indexOf(name);
         if (row < 0)
             throw std::logic_error("not in the chooser: " + name.toStdString());
-        ClickRow(d.SrcList, row);
-        QTest::mouseClick(d.IncludeBtn, Qt::LeftButton);
+        ClickRow(w.SrcList, row);
+        QTest::mouseClick(w.IncludeBtn, Qt::LeftButton);
     }
-    QTest::mouseClick(d.OKBtn, Qt::LeftButton);
+    QTest::mouseClick(w.OKBtn, Qt::LeftButton);
 }
 
 // Answers the term editor by running act on it while shown; act fills it and
