@@ -7,7 +7,6 @@
 #include "ui/qmaddterm.h"
 #include "ui/qmmain.h"
 
-#include <QPushButton>
 #include <memory>
 #include <string>
 
@@ -43,7 +42,7 @@ void TQMMainForm::ExecTermDialog(TTermDialogMode mode, TTerm* term) {
         dialog.LoadTerm(*term);
     dialog.setWindowTitle(edit ? QStringLiteral("用語編集ダイアログ")
                                : QStringLiteral("用語追加ダイアログ"));
-    dialog.OKBtn->setText(edit ? QStringLiteral("更新") : QStringLiteral("追加"));
+    dialog.SetOkText(edit ? QStringLiteral("更新") : QStringLiteral("追加"));
     dialog.Glossary = TermList.get();
     if (ExecTermEditor(dialog) != QDialog::Accepted)
         return;

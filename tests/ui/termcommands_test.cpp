@@ -84,7 +84,7 @@ void ChooseRelated(TQMAddTermDlg& d, ChooserScript& chooser, const QStringList& 
         QTest::mouseClick(cw.ExAllBtn, Qt::LeftButton);
         ChooseRegistered(c, names);
     });
-    QTest::mouseClick(d.AddRlatedBtn, Qt::LeftButton);
+    QTest::mouseClick(EditorWidgets(d).AddRlatedBtn, Qt::LeftButton);
 }
 
 } // namespace
@@ -186,11 +186,12 @@ private slots:
         EditorFields kept;
         bool open = false;
         editor.Then([&](TQMAddTermDlg& d) {
+            const EditorWidgets ew(d);
             Type(d, name, reading);
-            QTest::mouseClick(d.OKBtn, Qt::LeftButton);
+            QTest::mouseClick(ew.OKBtn, Qt::LeftButton);
             open = d.isVisible();
             kept = FieldsOf(d);
-            QTest::mouseClick(d.CancelBtn, Qt::LeftButton);
+            QTest::mouseClick(ew.CancelBtn, Qt::LeftButton);
         });
         QTest::mouseClick(edit ? w.form->EditTermToolBtn : w.form->AddTermToolBtn, Qt::LeftButton);
         QVERIFY(open);
@@ -219,6 +220,7 @@ private slots:
         ScriptedMessageBoxes boxes;
         EditorScript editor;
         editor.Then([](TQMAddTermDlg& d) {
+            const EditorWidgets ew(d);
             Type(d, QStringLiteral("用語"), QStringLiteral("漢字"));
             d.QDialog::done(QDialog::Accepted); // past the checks
         });
@@ -245,7 +247,8 @@ private slots:
         TTerm* alpha = w.Find("Alpha");
         w.MarkCount();
         EditorScript editor;
-        editor.Then([](TQMAddTermDlg& d) { QTest::mouseClick(d.OKBtn, Qt::LeftButton); });
+        editor.Then(
+            [](TQMAddTermDlg& d) { QTest::mouseClick(EditorWidgets(d).OKBtn, Qt::LeftButton); });
         QTest::mouseDClick(w.form->TermNameList->viewport(), Qt::LeftButton, {},
                            RowCentre(w.form->TermNameList, 0));
         QCOMPARE(editor.Openings.size(), size_t(1));
@@ -280,7 +283,8 @@ private slots:
         QCOMPARE(w.form->SelectedTerm(), original);
 
         EditorScript editor;
-        editor.Then([](TQMAddTermDlg& d) { QTest::mouseClick(d.OKBtn, Qt::LeftButton); });
+        editor.Then(
+            [](TQMAddTermDlg& d) { QTest::mouseClick(EditorWidgets(d).OKBtn, Qt::LeftButton); });
         w.form->EditTermToolBtn->click();
         QCOMPARE(w.form->SelectedTerm(), original);
         QVERIFY(!w.form->TermList->Modified);
@@ -288,8 +292,9 @@ private slots:
 
         // Only the changed field changes; the others keep their bytes.
         editor.Then([](TQMAddTermDlg& d) {
-            d.SpellEdit->setText(QStringLiteral("spell"));
-            QTest::mouseClick(d.OKBtn, Qt::LeftButton);
+            const EditorWidgets ew(d);
+            ew.SpellEdit->setText(QStringLiteral("spell"));
+            QTest::mouseClick(ew.OKBtn, Qt::LeftButton);
         });
         w.form->EditTermToolBtn->click();
         TTerm* edited = w.form->SelectedTerm();
@@ -310,8 +315,9 @@ private slots:
         QCOMPARE(w.form->HistoryList->Items[0], old);
         EditorScript editor;
         editor.Then([](TQMAddTermDlg& d) {
-            d.ReadingEdit->setText(QStringLiteral("さか"));
-            QTest::mouseClick(d.OKBtn, Qt::LeftButton);
+            const EditorWidgets ew(d);
+            ew.ReadingEdit->setText(QStringLiteral("さか"));
+            QTest::mouseClick(ew.OKBtn, Qt::LeftButton);
         });
         w.form->EditTermMenu->trigger();
 
@@ -355,9 +361,10 @@ private slots:
         EditorScript editor;
         ChooserScript chooser;
         editor.Then([&](TQMAddTermDlg& d) {
+            const EditorWidgets ew(d);
             Type(d, QStringLiteral("Delta"), QString());
             ChooseRelated(d, chooser, {"Beta"});
-            QTest::mouseClick(d.OKBtn, Qt::LeftButton);
+            QTest::mouseClick(ew.OKBtn, Qt::LeftButton);
         });
         w.form->AddTermMenu->trigger();
         QCOMPARE(chooser.Opened(), size_t(1));
@@ -380,9 +387,10 @@ private slots:
         EditorScript editor;
         ChooserScript chooser;
         editor.Then([&](TQMAddTermDlg& d) {
-            d.TermEdit->setText(QStringLiteral("Alpha2"));
+            const EditorWidgets ew(d);
+            ew.TermEdit->setText(QStringLiteral("Alpha2"));
             ChooseRelated(d, chooser, {"Cat"}); // Beta out, Cat in
-            QTest::mouseClick(d.OKBtn, Qt::LeftButton);
+            QTest::mouseClick(ew.OKBtn, Qt::LeftButton);
         });
         w.form->EditTermMenu->trigger();
         QVERIFY(!w.Find("Alpha"));
@@ -508,8 +516,9 @@ private slots:
         EditorScript editor;
         if (confirmed) {
             editor.Then([](TQMAddTermDlg& d) {
-                d.SpellEdit->setText(QStringLiteral("delta"));
-                QTest::mouseClick(d.OKBtn, Qt::LeftButton);
+                const EditorWidgets ew(d);
+                ew.SpellEdit->setText(QStringLiteral("delta"));
+                QTest::mouseClick(ew.OKBtn, Qt::LeftButton);
             });
         } else {
             editor.ThenCancel();
@@ -549,8 +558,8 @@ private slots:
     void theRealEditorAddsATerm() {
         Window w;
         WhenModalShown<TQMAddTermDlg>([](TQMAddTermDlg* d) {
-            QTest::keyClicks(d->TermEdit, QStringLiteral("Zulu"));
-            QTest::mouseClick(d->OKBtn, Qt::LeftButton);
+            QTest::keyClicks(EditorWidgets(*d).TermEdit, QStringLiteral("Zulu"));
+            QTest::mouseClick(EditorWidgets(*d).OKBtn, Qt::LeftButton);
         });
         w.form->AddTermMenu->trigger();
         QVERIFY(w.Find("Zulu"));
