@@ -18,6 +18,7 @@
 #include <fstream>
 
 using namespace qm;
+using qm::test::Child;
 using qm::test::FreshXdg;
 using qm::test::S;
 using qm::test::WhenModalShown;
@@ -611,10 +612,11 @@ private slots:
         const QString title = form->windowTitle();
         bool shown = false;
         WhenModalShown<TQMPropertyDlg>([&](TQMPropertyDlg* dialog) {
-            shown = dialog->TitleEdit->text() == QStringLiteral("(無題)");
+            auto* titleEdit = Child<QLineEdit>(*dialog, "TitleEdit");
+            shown = titleEdit->text() == QStringLiteral("(無題)");
             if (!typed.isEmpty())
-                dialog->TitleEdit->setText(typed);
-            (ok ? dialog->OKBtn : dialog->CancelBtn)->click();
+                titleEdit->setText(typed);
+            Child<QPushButton>(*dialog, ok ? "OKBtn" : "CancelBtn")->click();
         });
         form->PropertyMenu->trigger();
         QVERIFY(shown);
@@ -631,8 +633,8 @@ private slots:
         ScriptedFileDialogs choosers;
         choosers.Choose(QStringLiteral("/site/new.html"));
         WhenModalShown<TQMPropertyDlg>([&](TQMPropertyDlg* dialog) {
-            dialog->HtmlFileBtn->click();
-            dialog->CancelBtn->click();
+            Child<QPushButton>(*dialog, "HtmlFileBtn")->click();
+            Child<QPushButton>(*dialog, "CancelBtn")->click();
         });
         form->PropertyMenu->trigger();
         QCOMPARE(choosers.Calls().size(), size_t(1));
