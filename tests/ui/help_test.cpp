@@ -116,7 +116,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         RecordedHelpCalls help;
         QTest::keyClick(&dialog, Qt::Key_F1);
-        dialog.HelpBtn->click();
+        qm::test::Child<QPushButton>(dialog, "HelpBtn")->click();
         QCOMPARE(help.Contexts(), (std::vector<int>{11, 11}));
         QVERIFY(dialog.isVisible()); // help leaves the dialog open
     }
