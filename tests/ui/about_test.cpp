@@ -1,6 +1,7 @@
 #include "platform/icons.h"
 #include "settings/envopt.h"
 #include "tests/platform/guitest.h"
+#include "tests/ui/mainwidgets.h"
 #include "ui/about.h"
 #include "ui/qmmain.h"
 
@@ -14,6 +15,7 @@
 using namespace qm;
 using qm::test::Child;
 using qm::test::FreshXdg;
+using qm::test::MainWidgets;
 using qm::test::WhenModalShown;
 
 namespace {
@@ -118,13 +120,13 @@ private slots:
         FreshXdg xdg;
         auto form = StartForm(xdg);
         const QString title = form->windowTitle();
-        const QString status = form->StatusPanel1->text();
+        const QString status = MainWidgets(*form).StatusPanel1->text();
         UrlCatcher catcher;
         form->findChild<QAction*>(menu)->trigger();
         QCOMPARE(catcher.urls, (QList<QUrl>{QUrl(address)}));
         QVERIFY(QUrl(address).isValid());
         QCOMPARE(form->windowTitle(), title);
-        QCOMPARE(form->StatusPanel1->text(), status);
+        QCOMPARE(MainWidgets(*form).StatusPanel1->text(), status);
         QCOMPARE(form->CurrentCategory, 0);
     }
 };

@@ -3,6 +3,7 @@
 #include "platform/messagebox.h"
 #include "settings/envopt.h"
 #include "tests/platform/guitest.h"
+#include "tests/ui/mainwidgets.h"
 #include "ui/cspinedit.h"
 #include "ui/qmconfig.h"
 #include "ui/qmmain.h"
@@ -25,6 +26,7 @@
 using namespace qm;
 using qm::test::Child;
 using qm::test::FreshXdg;
+using qm::test::MainWidgets;
 using qm::test::WhenModalShown;
 
 namespace {
@@ -668,7 +670,7 @@ private slots:
             shown = true;
             QTest::keyClick(d, Qt::Key_Return); // OK is the default button
         });
-        f.form->OptionMenu->trigger();
+        MainWidgets(*f.form).OptionMenu->trigger();
         QVERIFY(shown);
         QVERIFY(boxes.Calls().empty());
         TEnvOpt expected;
