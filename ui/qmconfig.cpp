@@ -34,8 +34,9 @@ TQMConfigDlg::TQMConfigDlg(QWidget* parent)
     // above the group); it is the group's sibling, so it stays enabled while
     // the group is disabled. Its size is its text's in this font.
     const QSize size = ui->AllFrameSameChkBox->sizeHint();
-    ui->AllFrameSameChkBox->setGeometry(20, ui->FrameRadio->y() - size.height() / 2,
-                                        size.width() + 2, size.height());
+    ui->AllFrameSameChkBox->setGeometry(ui->AllFrameSameChkBox->x(),
+                                        ui->FrameRadio->y() - size.height() / 2, size.width() + 2,
+                                        size.height());
     // Hidden and disabled, but filled and read like the others.
     ui->EachIndexChkBox->setVisible(false);
     for (QScrollArea* box : {ui->ActConfigScrollBox, ui->HtmlConfigScrollBox})

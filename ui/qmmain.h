@@ -3,7 +3,7 @@
 // time and carries every command in its menu and toolbar.
 //
 // The commands are spread over files by group, so each can grow on its own:
-//   qmmain.cpp       layout, start-up and shutdown, title and status bar,
+//   qmmain.cpp       the form's commands, start-up and shutdown, title and status bar,
 //                    index buttons, display, related jumps, Back and Forward
 //   qmmain_file.cpp  New, Open, Save, Save As, HTML output, Properties, the
 //                    save question and the close question
