@@ -29,20 +29,20 @@ TAboutBox::TAboutBox(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      ui(std::make_unique<Ui::TAboutBox>()) {
+      ui_(std::make_unique<Ui::TAboutBox>()) {
     // A dialog does not take its owner's font by itself.
     setFont(parent ? parent->font() : JapaneseUiFont());
-    ui->setupUi(this);
+    ui_->setupUi(this);
     setFixedSize(ClientWidth, ClientHeight);
 
-    ui->Image1->setPixmap(Picture(QStringLiteral("about.svg"), 240, 120));
+    ui_->Image1->setPixmap(Picture(QStringLiteral("about.svg"), 240, 120));
     // The two labels on the picture are as wide as their text in this font.
-    ui->Version->setText(VersionText());
-    ui->Version->adjustSize();
-    ui->Copyright->setText(CopyrightText());
-    ui->Copyright->adjustSize();
-    ui->ProgramIcon->setPixmap(qm::ProgramIcon().pixmap(32, 32));
-    connect(ui->OKButton, &QPushButton::clicked, this, &QDialog::accept);
+    ui_->Version->setText(VersionText());
+    ui_->Version->adjustSize();
+    ui_->Copyright->setText(CopyrightText());
+    ui_->Copyright->adjustSize();
+    ui_->ProgramIcon->setPixmap(qm::ProgramIcon().pixmap(32, 32));
+    connect(ui_->OKButton, &QPushButton::clicked, this, &QDialog::accept);
 
     // Centred on the screen rather than on the window.
     if (QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())

@@ -32,7 +32,7 @@ public:
     static QString CopyrightText();
 
 private:
-    std::unique_ptr<Ui::TAboutBox> ui; // the form, ui/about.ui
+    std::unique_ptr<Ui::TAboutBox> ui_; // the form, ui/about.ui
 };
 
 } // namespace qm

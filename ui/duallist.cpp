@@ -47,19 +47,19 @@ void CentreOnScreen(QDialog& dialog, QWidget* parent) {
 
 TDualListDlg::TDualListDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint),
-      ui(std::make_unique<Ui::TDualListDlg>()) {
+      ui_(std::make_unique<Ui::TDualListDlg>()) {
     setFont(JapaneseUiFont());
-    ui->setupUi(this);
+    ui_->setupUi(this);
     setFixedSize(ClientWidth, ClientHeight);
-    ui->Label1->adjustSize();
+    ui_->Label1->adjustSize();
 
-    connect(ui->IncludeBtn, &QToolButton::clicked, this, &TDualListDlg::IncludeBtnClick);
-    connect(ui->IncAllBtn, &QToolButton::clicked, this, &TDualListDlg::IncAllBtnClick);
-    connect(ui->ExcludeBtn, &QToolButton::clicked, this, &TDualListDlg::ExcludeBtnClick);
-    connect(ui->ExAllBtn, &QToolButton::clicked, this, &TDualListDlg::ExcAllBtnClick);
-    connect(ui->SpeedButton1, &QToolButton::clicked, this, &TDualListDlg::SpeedButton1Click);
-    connect(ui->OKBtn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(ui->CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui_->IncludeBtn, &QToolButton::clicked, this, &TDualListDlg::IncludeBtnClick);
+    connect(ui_->IncAllBtn, &QToolButton::clicked, this, &TDualListDlg::IncAllBtnClick);
+    connect(ui_->ExcludeBtn, &QToolButton::clicked, this, &TDualListDlg::ExcludeBtnClick);
+    connect(ui_->ExAllBtn, &QToolButton::clicked, this, &TDualListDlg::ExcAllBtnClick);
+    connect(ui_->SpeedButton1, &QToolButton::clicked, this, &TDualListDlg::SpeedButton1Click);
+    connect(ui_->OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui_->CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     // The help button has no action of its own; F1 asks for the chooser's topic.
     InstallHelpKey(this, HelpContext);
 
@@ -78,15 +78,15 @@ void TDualListDlg::showEvent(QShowEvent* event) {
 }
 
 void TDualListDlg::FormShow() {
-    AdjustListExtent(*ui->DstList);
-    AdjustListExtent(*ui->SrcList);
+    AdjustListExtent(*ui_->DstList);
+    AdjustListExtent(*ui_->SrcList);
 }
 
 // --- Rows ---
 
 int TDualListDlg::SortedPosition(const std::string& row) const {
     const std::string key = FoldCase(row);
-    const TStringList& items = ui->SrcList->Items();
+    const TStringList& items = ui_->SrcList->Items();
     const auto at = std::upper_bound(
         items.begin(), items.end(), key,
         [](const std::string& k, const std::string& item) { return k < FoldCase(item); });
@@ -107,23 +107,23 @@ void TDualListDlg::SetSrcItems(TStringList names) {
     sorted.reserve(names.size());
     for (size_t i : order)
         sorted.push_back(std::move(names[i]));
-    ui->SrcList->SetItems(std::move(sorted));
+    ui_->SrcList->SetItems(std::move(sorted));
 }
 
 void TDualListDlg::SetDstItems(TStringList names) {
-    ui->DstList->SetItems(std::move(names));
-    if (ui->DstList->Count() > 0) {
-        ui->ExcludeBtn->setEnabled(true);
-        ui->ExAllBtn->setEnabled(true);
+    ui_->DstList->SetItems(std::move(names));
+    if (ui_->DstList->Count() > 0) {
+        ui_->ExcludeBtn->setEnabled(true);
+        ui_->ExAllBtn->setEnabled(true);
     }
 }
 
 const TStringList& TDualListDlg::DstItems() const {
-    return ui->DstList->Items();
+    return ui_->DstList->Items();
 }
 
 void TDualListDlg::AddRow(TListBox& list, std::string row) {
-    if (&list == ui->SrcList) {
+    if (&list == ui_->SrcList) {
         const int at = SortedPosition(row);
         list.InsertItem(at, std::move(row));
     } else {
@@ -149,71 +149,71 @@ void TDualListDlg::SetItem(TListBox& list, int index) {
     list.setFocus();
     index = std::min(std::max(index, 0), list.Count() - 1);
     list.SetItemIndex(index); // -1 in an empty list: nothing selected
-    AdjustListExtent(*ui->DstList);
-    AdjustListExtent(*ui->SrcList);
+    AdjustListExtent(*ui_->DstList);
+    AdjustListExtent(*ui_->SrcList);
     SetButtons();
 }
 
 void TDualListDlg::SetButtons() {
-    const bool source = ui->SrcList->Count() > 0;
-    const bool related = ui->DstList->Count() > 0;
-    ui->IncludeBtn->setEnabled(source);
-    ui->IncAllBtn->setEnabled(source);
-    ui->ExcludeBtn->setEnabled(related);
-    ui->ExAllBtn->setEnabled(related);
+    const bool source = ui_->SrcList->Count() > 0;
+    const bool related = ui_->DstList->Count() > 0;
+    ui_->IncludeBtn->setEnabled(source);
+    ui_->IncAllBtn->setEnabled(source);
+    ui_->ExcludeBtn->setEnabled(related);
+    ui_->ExAllBtn->setEnabled(related);
 }
 
 // --- Buttons ---
 
 void TDualListDlg::IncludeBtnClick() {
     int index = 0;
-    if (ui->SrcList->Count() > 0) {
-        index = GetFirstSelection(*ui->SrcList);
-        MoveSelected(*ui->SrcList, *ui->DstList);
+    if (ui_->SrcList->Count() > 0) {
+        index = GetFirstSelection(*ui_->SrcList);
+        MoveSelected(*ui_->SrcList, *ui_->DstList);
     } else {
-        ui->SrcList->Clear();
+        ui_->SrcList->Clear();
     }
-    SetItem(*ui->SrcList, index);
+    SetItem(*ui_->SrcList, index);
 }
 
 void TDualListDlg::ExcludeBtnClick() {
-    const int index = GetFirstSelection(*ui->DstList);
-    MoveSelected(*ui->DstList, *ui->SrcList);
-    SetItem(*ui->DstList, index);
+    const int index = GetFirstSelection(*ui_->DstList);
+    MoveSelected(*ui_->DstList, *ui_->SrcList);
+    SetItem(*ui_->DstList, index);
 }
 
 void TDualListDlg::IncAllBtnClick() {
-    TStringList rows = ui->DstList->Items();
-    const TStringList& source = ui->SrcList->Items();
+    TStringList rows = ui_->DstList->Items();
+    const TStringList& source = ui_->SrcList->Items();
     rows.insert(rows.end(), source.begin(), source.end());
-    ui->DstList->SetItems(std::move(rows));
-    ui->SrcList->Clear();
-    SetItem(*ui->SrcList, 0);
+    ui_->DstList->SetItems(std::move(rows));
+    ui_->SrcList->Clear();
+    SetItem(*ui_->SrcList, 0);
 }
 
 void TDualListDlg::ExcAllBtnClick() {
     // Sorting all at once orders ties as sorting in one row after another
     // would, and stays fast when "<<" has just brought every name over.
-    TStringList related = ui->DstList->Items();
-    ui->DstList->Clear();
+    TStringList related = ui_->DstList->Items();
+    ui_->DstList->Clear();
     if (related.size() <= kSortInOneByOne) {
         for (std::string& row : related)
-            AddRow(*ui->SrcList, std::move(row));
+            AddRow(*ui_->SrcList, std::move(row));
     } else {
-        TStringList rows = ui->SrcList->Items();
+        TStringList rows = ui_->SrcList->Items();
         rows.insert(rows.end(), std::make_move_iterator(related.begin()),
                     std::make_move_iterator(related.end()));
         SetSrcItems(std::move(rows));
     }
-    SetItem(*ui->DstList, 0);
+    SetItem(*ui_->DstList, 0);
 }
 
 void TDualListDlg::SpeedButton1Click() {
-    if (ui->SrcEdit->text().isEmpty())
+    if (ui_->SrcEdit->text().isEmpty())
         return;
     std::string name;
     try {
-        name = FromQString(ui->SrcEdit->text());
+        name = FromQString(ui_->SrcEdit->text());
     } catch (const ConversionError& e) {
         ShowMessageBox(QStringLiteral("「その他から追加」の") + QString::fromUtf8(e.what()) +
                            QStringLiteral("。"),
@@ -224,9 +224,9 @@ void TDualListDlg::SpeedButton1Click() {
     // Blanks alone would make an empty name, which nothing could be looked up by.
     if (name.empty())
         return;
-    ui->DstList->AddItem(std::move(name));
-    ui->SrcEdit->clear();
-    AdjustListExtent(*ui->DstList);
+    ui_->DstList->AddItem(std::move(name));
+    ui_->SrcEdit->clear();
+    AdjustListExtent(*ui_->DstList);
     SetButtons();
 }
 

@@ -60,7 +60,7 @@ private:
     // in the order the rows came.
     int SortedPosition(const std::string& row) const;
 
-    std::unique_ptr<Ui::TDualListDlg> ui; // the form, ui/duallist.ui
+    std::unique_ptr<Ui::TDualListDlg> ui_; // the form, ui/duallist.ui
     bool placed_ = false;
 };
 

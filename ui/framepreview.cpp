@@ -17,8 +17,8 @@ size_t At(int frame) {
 } // namespace
 
 TFramePreview::TFramePreview(QWidget* parent)
-    : QFrame(parent), ui(std::make_unique<Ui::TFramePreview>()) {
-    ui->setupUi(this);
+    : QFrame(parent), ui_(std::make_unique<Ui::TFramePreview>()) {
+    ui_->setupUi(this);
     // Frame i's elements are named by the digit i + 1, as the forms' were.
     for (size_t i = 0; i < FramePanels.size(); ++i) {
         const QString digit = QString::number(i + 1);
@@ -94,13 +94,13 @@ void TFramePreview::SetFrameColors(int frame, const THtmlBody& colors) {
 void TFramePreview::ShowProportions(int headerPercent, int listPercent) {
     const QRect inner = contentsRect();
     const int headerHeight = headerPercent * height() / 100;
-    ui->FramePanel1->setGeometry(inner.x(), inner.y(), inner.width(), headerHeight);
-    ui->BottomPanel->setGeometry(inner.x(), inner.y() + headerHeight, inner.width(),
-                                 std::max(0, inner.height() - headerHeight));
-    const int listWidth = listPercent * ui->BottomPanel->width() / 100;
-    ui->FramePanel2->setGeometry(0, 0, listWidth, ui->BottomPanel->height());
-    ui->FramePanel3->setGeometry(listWidth, 0, std::max(0, ui->BottomPanel->width() - listWidth),
-                                 ui->BottomPanel->height());
+    ui_->FramePanel1->setGeometry(inner.x(), inner.y(), inner.width(), headerHeight);
+    ui_->BottomPanel->setGeometry(inner.x(), inner.y() + headerHeight, inner.width(),
+                                  std::max(0, inner.height() - headerHeight));
+    const int listWidth = listPercent * ui_->BottomPanel->width() / 100;
+    ui_->FramePanel2->setGeometry(0, 0, listWidth, ui_->BottomPanel->height());
+    ui_->FramePanel3->setGeometry(listWidth, 0, std::max(0, ui_->BottomPanel->width() - listWidth),
+                                  ui_->BottomPanel->height());
 }
 
 } // namespace qm

@@ -44,7 +44,7 @@ public:
 private:
     QWidget* Element(TFrameElement element, int frame) const;
 
-    std::unique_ptr<Ui::TFramePreview> ui; // the form, ui/framepreview.ui
+    std::unique_ptr<Ui::TFramePreview> ui_; // the form, ui/framepreview.ui
     // The sample texts and the frames, index = frame, found by their names.
     std::array<QLabel*, FrameCount> StrongLabels{}, TextLabels{}, LinkLabels{}, VlinkLabels{};
     std::array<QFrame*, FrameCount> FramePanels{};

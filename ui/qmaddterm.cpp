@@ -44,31 +44,31 @@ QString NoCategoryMessage() {
 
 TQMAddTermDlg::TQMAddTermDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint),
-      ui(std::make_unique<Ui::TQMAddTermDlg>()) {
+      ui_(std::make_unique<Ui::TQMAddTermDlg>()) {
     setFont(JapaneseUiFont());
-    ui->setupUi(this);
+    ui_->setupUi(this);
     setFixedSize(ClientWidth, ClientHeight);
 
     // The labels are as wide as their text in this font.
-    for (QLabel* label : {ui->Label1, ui->Label2, ui->Label5, ui->Label3, ui->Label4})
+    for (QLabel* label : {ui_->Label1, ui_->Label2, ui_->Label5, ui_->Label3, ui_->Label4})
         label->adjustSize();
-    if (ui->Label5->x() + ui->Label5->width() > ui->SpellEdit->x()) { // would run under its edit
-        QFont tighter = ui->Label5->font();
+    if (ui_->Label5->x() + ui_->Label5->width() > ui_->SpellEdit->x()) { // would run under its edit
+        QFont tighter = ui_->Label5->font();
         tighter.setLetterSpacing(QFont::AbsoluteSpacing, -1);
-        ui->Label5->setFont(tighter);
-        ui->Label5->adjustSize();
+        ui_->Label5->setFont(tighter);
+        ui_->Label5->adjustSize();
     }
     // Qt has no hint for kana input: the reading keeps the input method on and
     // unrestricted, which is as near as it comes.
-    ui->ReadingEdit->setAttribute(Qt::WA_InputMethodEnabled, true);
+    ui_->ReadingEdit->setAttribute(Qt::WA_InputMethodEnabled, true);
 
-    connect(ui->OKBtn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(ui->CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui->ClearBtn, &QPushButton::clicked, this,
+    connect(ui_->OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui_->CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui_->ClearBtn, &QPushButton::clicked, this,
             [this] { RunCommand([this] { ClearBtnClick(); }); });
-    connect(ui->HelpBtn, &QPushButton::clicked, this,
+    connect(ui_->HelpBtn, &QPushButton::clicked, this,
             [this] { RunCommand([this] { HelpBtnClick(); }); });
-    connect(ui->AddRlatedBtn, &QPushButton::clicked, this,
+    connect(ui_->AddRlatedBtn, &QPushButton::clicked, this,
             [this] { RunCommand([this] { AddRlatedBtnClick(); }); });
     InstallHelpKey(this, HelpContext);
 
@@ -89,16 +89,16 @@ void TQMAddTermDlg::showEvent(QShowEvent* event) {
 // --- Fields ---
 
 void TQMAddTermDlg::SetOkText(const QString& text) {
-    ui->OKBtn->setText(text);
+    ui_->OKBtn->setText(text);
 }
 
 void TQMAddTermDlg::LoadTerm(const TTerm& term) {
-    SetEditText(ui->TermEdit, term.Name);
-    SetEditText(ui->ReadingEdit, term.Reading);
-    SetEditText(ui->SpellEdit, term.Spell);
-    ui->RelatedListBox->SetItems(ReadLines(term.Related));
-    ui->ExplanationMemo->setPlainText(ToMemoText(term.Explanation));
-    AdjustListExtent(*ui->RelatedListBox);
+    SetEditText(ui_->TermEdit, term.Name);
+    SetEditText(ui_->ReadingEdit, term.Reading);
+    SetEditText(ui_->SpellEdit, term.Spell);
+    ui_->RelatedListBox->SetItems(ReadLines(term.Related));
+    ui_->ExplanationMemo->setPlainText(ToMemoText(term.Explanation));
+    AdjustListExtent(*ui_->RelatedListBox);
     name_.Bytes = term.Name;
     reading_.Bytes = term.Reading;
     spell_.Bytes = term.Spell;
@@ -110,11 +110,11 @@ void TQMAddTermDlg::LoadTerm(const TTerm& term) {
 // Read back from the widgets, not taken from what was put in: a widget may
 // show a text a little differently from how it was given.
 void TQMAddTermDlg::RememberShown() {
-    name_.Shown = ui->TermEdit->text();
-    reading_.Shown = ui->ReadingEdit->text();
-    spell_.Shown = ui->SpellEdit->text();
-    explanation_.Shown = ui->ExplanationMemo->toPlainText();
-    relatedRows_ = ui->RelatedListBox->Items();
+    name_.Shown = ui_->TermEdit->text();
+    reading_.Shown = ui_->ReadingEdit->text();
+    spell_.Shown = ui_->SpellEdit->text();
+    explanation_.Shown = ui_->ExplanationMemo->toPlainText();
+    relatedRows_ = ui_->RelatedListBox->Items();
 }
 
 std::string TQMAddTermDlg::FieldBytes(const QString& now, const Loaded& loaded,
@@ -131,7 +131,7 @@ std::string TQMAddTermDlg::FieldBytes(const QString& now, const Loaded& loaded,
 }
 
 std::string TQMAddTermDlg::ExplanationBytes() const {
-    QString text = ui->ExplanationMemo->toPlainText();
+    QString text = ui_->ExplanationMemo->toPlainText();
     if (text == explanation_.Shown)
         return explanation_.Bytes;
     text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
@@ -139,14 +139,14 @@ std::string TQMAddTermDlg::ExplanationBytes() const {
 }
 
 std::string TQMAddTermDlg::RelatedBytes() const {
-    const TStringList& rows = ui->RelatedListBox->Items();
+    const TStringList& rows = ui_->RelatedListBox->Items();
     return rows == relatedRows_ ? related_ : WriteLines(rows);
 }
 
 void TQMAddTermDlg::StoreTerm(TTerm& term) const {
-    std::string name = FieldBytes(ui->TermEdit->text(), name_, QStringLiteral("用語"));
-    std::string reading = FieldBytes(ui->ReadingEdit->text(), reading_, QStringLiteral("読み"));
-    std::string spell = FieldBytes(ui->SpellEdit->text(), spell_, QStringLiteral("スペル"));
+    std::string name = FieldBytes(ui_->TermEdit->text(), name_, QStringLiteral("用語"));
+    std::string reading = FieldBytes(ui_->ReadingEdit->text(), reading_, QStringLiteral("読み"));
+    std::string spell = FieldBytes(ui_->SpellEdit->text(), spell_, QStringLiteral("スペル"));
     std::string explanation = ExplanationBytes();
     term.Name = std::move(name);
     term.Reading = std::move(reading);
@@ -156,12 +156,12 @@ void TQMAddTermDlg::StoreTerm(TTerm& term) const {
 }
 
 void TQMAddTermDlg::ClearFields() {
-    ui->TermEdit->clear();
-    ui->ReadingEdit->clear();
-    ui->SpellEdit->clear();
-    ui->ExplanationMemo->clear();
-    ui->RelatedListBox->Clear();
-    AdjustListExtent(*ui->RelatedListBox);
+    ui_->TermEdit->clear();
+    ui_->ReadingEdit->clear();
+    ui_->SpellEdit->clear();
+    ui_->ExplanationMemo->clear();
+    ui_->RelatedListBox->Clear();
+    AdjustListExtent(*ui_->RelatedListBox);
     name_ = reading_ = spell_ = explanation_ = Loaded();
     related_.clear();
     RememberShown();
@@ -179,14 +179,14 @@ void TQMAddTermDlg::HelpBtnClick() {
 
 void TQMAddTermDlg::AddRlatedBtnClick() {
     TDualListDlg chooser(this);
-    chooser.SetDstItems(ui->RelatedListBox->Items());
+    chooser.SetDstItems(ui_->RelatedListBox->Items());
     TStringList names;
     if (Glossary)
         Glossary->GetAllNames(names);
     chooser.SetSrcItems(std::move(names));
     if (ExecDualList(chooser) == QDialog::Accepted) {
-        ui->RelatedListBox->SetItems(chooser.DstItems());
-        AdjustListExtent(*ui->RelatedListBox);
+        ui_->RelatedListBox->SetItems(chooser.DstItems());
+        AdjustListExtent(*ui_->RelatedListBox);
     }
 }
 
@@ -197,7 +197,7 @@ bool TQMAddTermDlg::FormCloseQuery() {
         ShowMessageBox(text, kWarning, MB_OK);
         return false;
     };
-    if (ui->TermEdit->text().isEmpty())
+    if (ui_->TermEdit->text().isEmpty())
         return refuse(QStringLiteral("用語を入力してください。"));
     TTerm probe;
     try {

@@ -70,7 +70,7 @@ private:
     std::string RelatedBytes() const;
     void RememberShown();
 
-    std::unique_ptr<Ui::TQMAddTermDlg> ui; // the form, ui/qmaddterm.ui
+    std::unique_ptr<Ui::TQMAddTermDlg> ui_; // the form, ui/qmaddterm.ui
     Loaded name_, reading_, spell_, explanation_;
     std::string related_;
     TStringList relatedRows_;

@@ -25,49 +25,50 @@ TQMConfigDlg::TQMConfigDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      ui(std::make_unique<Ui::TQMConfigDlg>()) {
+      ui_(std::make_unique<Ui::TQMConfigDlg>()) {
     setFont(JapaneseUiFont());
-    ui->setupUi(this);
+    ui_->setupUi(this);
     setFixedSize(ClientWidth, ClientHeight);
 
     // The check box sits on the group's frame as its title (the form puts it
     // above the group); it is the group's sibling, so it stays enabled while
     // the group is disabled. Its size is its text's in this font.
-    const QSize size = ui->AllFrameSameChkBox->sizeHint();
-    ui->AllFrameSameChkBox->setGeometry(ui->AllFrameSameChkBox->x(),
-                                        ui->FrameRadio->y() - size.height() / 2, size.width() + 2,
-                                        size.height());
+    const QSize size = ui_->AllFrameSameChkBox->sizeHint();
+    ui_->AllFrameSameChkBox->setGeometry(ui_->AllFrameSameChkBox->x(),
+                                         ui_->FrameRadio->y() - size.height() / 2, size.width() + 2,
+                                         size.height());
     // Hidden and disabled, but filled and read like the others.
-    ui->EachIndexChkBox->setVisible(false);
-    for (QScrollArea* box : {ui->ActConfigScrollBox, ui->HtmlConfigScrollBox})
+    ui_->EachIndexChkBox->setVisible(false);
+    for (QScrollArea* box : {ui_->ActConfigScrollBox, ui_->HtmlConfigScrollBox})
         box->viewport()->setBackgroundRole(QPalette::Window);
 
     const auto run = [this](void (TQMConfigDlg::*handler)()) {
         return [this, handler] { RunCommand([this, handler] { (this->*handler)(); }); };
     };
-    connect(ui->OKBtn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(ui->CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui->HelpBtn, &QPushButton::clicked, this, run(&TQMConfigDlg::HelpBtnClick));
-    connect(ui->DefaultBtn, &QPushButton::clicked, this, run(&TQMConfigDlg::DefaultBtnClick));
-    connect(ui->RelateQMD, &QPushButton::clicked, this, run(&TQMConfigDlg::RelateQMDClick));
+    connect(ui_->OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui_->CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui_->HelpBtn, &QPushButton::clicked, this, run(&TQMConfigDlg::HelpBtnClick));
+    connect(ui_->DefaultBtn, &QPushButton::clicked, this, run(&TQMConfigDlg::DefaultBtnClick));
+    connect(ui_->RelateQMD, &QPushButton::clicked, this, run(&TQMConfigDlg::RelateQMDClick));
     // Toggled, not clicked: a state set by LoadFromEnvOpt acts as a click does.
-    connect(ui->AllFrameSameChkBox, &QCheckBox::toggled, this,
+    connect(ui_->AllFrameSameChkBox, &QCheckBox::toggled, this,
             run(&TQMConfigDlg::AllFrameSameChkBoxClick));
-    for (TCSpinEdit* spin : {ui->HeaderSpin, ui->TermListSpin}) {
+    for (TCSpinEdit* spin : {ui_->HeaderSpin, ui_->TermListSpin}) {
         connect(spin, &QSpinBox::valueChanged, this, run(&TQMConfigDlg::SpinChange));
         connect(spin, &QSpinBox::textChanged, this, run(&TQMConfigDlg::SpinChange));
     }
-    connect(ui->SetStrongBtn, &QPushButton::clicked, this, run(&TQMConfigDlg::SetStrongBtnClick));
-    connect(ui->SetTextBtn, &QPushButton::clicked, this, run(&TQMConfigDlg::SetTextBtnClick));
-    connect(ui->SetLinkBtn, &QPushButton::clicked, this, run(&TQMConfigDlg::SetLinkBtnClick));
-    connect(ui->SetVlinkBtn, &QPushButton::clicked, this, run(&TQMConfigDlg::SetVlinkBtnClick));
-    connect(ui->SetBgcolorBtn, &QPushButton::clicked, this, run(&TQMConfigDlg::SetBgcolorBtnClick));
+    connect(ui_->SetStrongBtn, &QPushButton::clicked, this, run(&TQMConfigDlg::SetStrongBtnClick));
+    connect(ui_->SetTextBtn, &QPushButton::clicked, this, run(&TQMConfigDlg::SetTextBtnClick));
+    connect(ui_->SetLinkBtn, &QPushButton::clicked, this, run(&TQMConfigDlg::SetLinkBtnClick));
+    connect(ui_->SetVlinkBtn, &QPushButton::clicked, this, run(&TQMConfigDlg::SetVlinkBtnClick));
+    connect(ui_->SetBgcolorBtn, &QPushButton::clicked, this,
+            run(&TQMConfigDlg::SetBgcolorBtnClick));
     InstallHelpKey(this, HelpContext);
 
     // The preview starts in the design colours, those of a fresh set of options.
     const TEnvOpt design;
     for (int i = 0; i < TFramePreview::FrameCount; ++i)
-        ui->FramePanel0->SetFrameColors(i, design.FrameColor[static_cast<size_t>(i)]);
+        ui_->FramePanel0->SetFrameColors(i, design.FrameColor[static_cast<size_t>(i)]);
     SpinChange();
     UpdateRelateCaption();
 
@@ -82,78 +83,78 @@ TQMConfigDlg::~TQMConfigDlg() = default;
 
 void TQMConfigDlg::LoadFromEnvOpt(const TEnvOpt& options) {
     for (int i = 0; i < TFramePreview::FrameCount; ++i)
-        ui->FramePanel0->SetFrameColors(i, options.FrameColor[static_cast<size_t>(i)]);
-    ui->AllFrameSameChkBox->setChecked(options.AllFrameSame);
-    ui->HeaderSpin->setValue(options.HeaderHeight);
-    ui->TermListSpin->setValue(options.TermlistWidth);
-    ui->OpenBrowserChkBox->setChecked(options.OpenBrowser);
-    ui->VerifySaveChkBox->setChecked(options.VerifySave);
-    ui->SaveWinPosChkBox->setChecked(options.SaveWinPos);
-    ui->AutoDualLinkChkBox->setChecked(options.AutoDualLink);
-    ui->RelatedClickAddChkBox->setChecked(options.RelatedClickAdd);
-    ui->EachIndexChkBox->setChecked(options.EachIndex);
-    ui->ShowLastModifiedChkBox->setChecked(options.ShowLastModified);
-    ui->ShowNullLabelChkBox->setChecked(options.ShowNullLabel);
-    ui->AtoZChkBox->setChecked(options.AtoZ);
-    ui->AtoNChkBox->setChecked(options.AtoN);
-    ui->SpellNameLabelChkBox->setChecked(options.SpellNameLabel);
-    ui->NotShowReadingChkBox->setChecked(options.NotShowReading);
-    ui->NotShowSpellChkBox->setChecked(options.NotShowSpell);
-    ui->TeleTypeIndexChkBox->setChecked(options.TeleTypeIndex);
+        ui_->FramePanel0->SetFrameColors(i, options.FrameColor[static_cast<size_t>(i)]);
+    ui_->AllFrameSameChkBox->setChecked(options.AllFrameSame);
+    ui_->HeaderSpin->setValue(options.HeaderHeight);
+    ui_->TermListSpin->setValue(options.TermlistWidth);
+    ui_->OpenBrowserChkBox->setChecked(options.OpenBrowser);
+    ui_->VerifySaveChkBox->setChecked(options.VerifySave);
+    ui_->SaveWinPosChkBox->setChecked(options.SaveWinPos);
+    ui_->AutoDualLinkChkBox->setChecked(options.AutoDualLink);
+    ui_->RelatedClickAddChkBox->setChecked(options.RelatedClickAdd);
+    ui_->EachIndexChkBox->setChecked(options.EachIndex);
+    ui_->ShowLastModifiedChkBox->setChecked(options.ShowLastModified);
+    ui_->ShowNullLabelChkBox->setChecked(options.ShowNullLabel);
+    ui_->AtoZChkBox->setChecked(options.AtoZ);
+    ui_->AtoNChkBox->setChecked(options.AtoN);
+    ui_->SpellNameLabelChkBox->setChecked(options.SpellNameLabel);
+    ui_->NotShowReadingChkBox->setChecked(options.NotShowReading);
+    ui_->NotShowSpellChkBox->setChecked(options.NotShowSpell);
+    ui_->TeleTypeIndexChkBox->setChecked(options.TeleTypeIndex);
 }
 
 void TQMConfigDlg::SaveToEnvOpt(TEnvOpt& options) const {
     for (int i = 0; i < TFramePreview::FrameCount; ++i)
-        options.FrameColor[static_cast<size_t>(i)] = ui->FramePanel0->FrameColors(i);
-    options.AllFrameSame = ui->AllFrameSameChkBox->isChecked();
-    options.HeaderHeight = ui->HeaderSpin->value();
-    options.TermlistWidth = ui->TermListSpin->value();
-    options.OpenBrowser = ui->OpenBrowserChkBox->isChecked();
-    options.VerifySave = ui->VerifySaveChkBox->isChecked();
-    options.SaveWinPos = ui->SaveWinPosChkBox->isChecked();
-    options.AutoDualLink = ui->AutoDualLinkChkBox->isChecked();
-    options.RelatedClickAdd = ui->RelatedClickAddChkBox->isChecked();
-    options.EachIndex = ui->EachIndexChkBox->isChecked();
-    options.ShowLastModified = ui->ShowLastModifiedChkBox->isChecked();
-    options.ShowNullLabel = ui->ShowNullLabelChkBox->isChecked();
-    options.AtoZ = ui->AtoZChkBox->isChecked();
-    options.AtoN = ui->AtoNChkBox->isChecked();
-    options.SpellNameLabel = ui->SpellNameLabelChkBox->isChecked();
-    options.NotShowReading = ui->NotShowReadingChkBox->isChecked();
-    options.NotShowSpell = ui->NotShowSpellChkBox->isChecked();
-    options.TeleTypeIndex = ui->TeleTypeIndexChkBox->isChecked();
+        options.FrameColor[static_cast<size_t>(i)] = ui_->FramePanel0->FrameColors(i);
+    options.AllFrameSame = ui_->AllFrameSameChkBox->isChecked();
+    options.HeaderHeight = ui_->HeaderSpin->value();
+    options.TermlistWidth = ui_->TermListSpin->value();
+    options.OpenBrowser = ui_->OpenBrowserChkBox->isChecked();
+    options.VerifySave = ui_->VerifySaveChkBox->isChecked();
+    options.SaveWinPos = ui_->SaveWinPosChkBox->isChecked();
+    options.AutoDualLink = ui_->AutoDualLinkChkBox->isChecked();
+    options.RelatedClickAdd = ui_->RelatedClickAddChkBox->isChecked();
+    options.EachIndex = ui_->EachIndexChkBox->isChecked();
+    options.ShowLastModified = ui_->ShowLastModifiedChkBox->isChecked();
+    options.ShowNullLabel = ui_->ShowNullLabelChkBox->isChecked();
+    options.AtoZ = ui_->AtoZChkBox->isChecked();
+    options.AtoN = ui_->AtoNChkBox->isChecked();
+    options.SpellNameLabel = ui_->SpellNameLabelChkBox->isChecked();
+    options.NotShowReading = ui_->NotShowReadingChkBox->isChecked();
+    options.NotShowSpell = ui_->NotShowSpellChkBox->isChecked();
+    options.TeleTypeIndex = ui_->TeleTypeIndexChkBox->isChecked();
 }
 
 int32_t TQMConfigDlg::StrongColor(int frame) const {
-    return ui->FramePanel0->Color(TFrameElement::Strong, frame);
+    return ui_->FramePanel0->Color(TFrameElement::Strong, frame);
 }
 int32_t TQMConfigDlg::TextColor(int frame) const {
-    return ui->FramePanel0->Color(TFrameElement::Text, frame);
+    return ui_->FramePanel0->Color(TFrameElement::Text, frame);
 }
 int32_t TQMConfigDlg::LinkColor(int frame) const {
-    return ui->FramePanel0->Color(TFrameElement::Link, frame);
+    return ui_->FramePanel0->Color(TFrameElement::Link, frame);
 }
 int32_t TQMConfigDlg::VlinkColor(int frame) const {
-    return ui->FramePanel0->Color(TFrameElement::Vlink, frame);
+    return ui_->FramePanel0->Color(TFrameElement::Vlink, frame);
 }
 int32_t TQMConfigDlg::BgColor(int frame) const {
-    return ui->FramePanel0->Color(TFrameElement::Bgcolor, frame);
+    return ui_->FramePanel0->Color(TFrameElement::Bgcolor, frame);
 }
 
 // --- Handlers ---
 
 void TQMConfigDlg::AllFrameSameChkBoxClick() {
-    ui->FrameRadio->setEnabled(!ui->AllFrameSameChkBox->isChecked());
+    ui_->FrameRadio->setEnabled(!ui_->AllFrameSameChkBox->isChecked());
 }
 
 void TQMConfigDlg::SpinChange() {
-    ui->FramePanel0->ShowProportions(ui->HeaderSpin->value(), ui->TermListSpin->value());
+    ui_->FramePanel0->ShowProportions(ui_->HeaderSpin->value(), ui_->TermListSpin->value());
 }
 
 void TQMConfigDlg::SetElementColor(TFrameElement element) {
-    const bool allFrames = ui->AllFrameSameChkBox->isChecked();
-    const int frame = allFrames ? 0 : std::clamp(ui->FrameRadio->ItemIndex(), 0, 2);
-    TFramePreview& preview = *ui->FramePanel0;
+    const bool allFrames = ui_->AllFrameSameChkBox->isChecked();
+    const int frame = allFrames ? 0 : std::clamp(ui_->FrameRadio->ItemIndex(), 0, 2);
+    TFramePreview& preview = *ui_->FramePanel0;
     const std::optional<QColor> chosen =
         ChooseColor(ColorRefToQColor(preview.Color(element, frame)));
     if (!chosen)
@@ -185,7 +186,7 @@ void TQMConfigDlg::SetBgcolorBtnClick() {
 void TQMConfigDlg::DefaultBtnClick() {
     TEnvOpt shown;
     SaveToEnvOpt(shown);
-    if (ui->PageControl->currentWidget() == ui->FrameSheet)
+    if (ui_->PageControl->currentWidget() == ui_->FrameSheet)
         shown.SetFrameDefaults();
     else
         shown.SetOptionDefaults();
@@ -198,11 +199,11 @@ void TQMConfigDlg::RelateQMDClick() {
     if (Associated) {
         Associated = false;
         UnregisterAssociation();
-        ui->RelateQMD->setText(kAssociate);
+        ui_->RelateQMD->setText(kAssociate);
     } else {
         Associated = true;
         RegisterAssociation();
-        ui->RelateQMD->setText(kUnassociate);
+        ui_->RelateQMD->setText(kUnassociate);
     }
 }
 
@@ -211,7 +212,7 @@ void TQMConfigDlg::HelpBtnClick() {
 }
 
 void TQMConfigDlg::UpdateRelateCaption() {
-    ui->RelateQMD->setText(Associated ? kUnassociate : kAssociate);
+    ui_->RelateQMD->setText(Associated ? kUnassociate : kAssociate);
 }
 
 void TQMConfigDlg::showEvent(QShowEvent* event) {

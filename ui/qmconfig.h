@@ -66,7 +66,7 @@ private:
     void SetElementColor(TFrameElement element);
     void UpdateRelateCaption();
 
-    std::unique_ptr<Ui::TQMConfigDlg> ui; // the form, ui/qmconfig.ui
+    std::unique_ptr<Ui::TQMConfigDlg> ui_; // the form, ui/qmconfig.ui
 };
 
 } // namespace qm

@@ -50,9 +50,9 @@ TQMMainForm::TQMMainForm(const std::filesystem::path& argument, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      ui(std::make_unique<Ui::TQMMainForm>()) {
+      ui_(std::make_unique<Ui::TQMMainForm>()) {
     setFont(JapaneseUiFont());
-    ui->setupUi(this);
+    ui_->setupUi(this);
     setWindowIconText(QStringLiteral("Quillmere"));
     setWindowIcon(ProgramIcon());
     SetUpForm();
@@ -80,51 +80,51 @@ void TQMMainForm::Run(void (TQMMainForm::*handler)()) {
 void TQMMainForm::SetUpForm() {
     using Handler = void (TQMMainForm::*)();
     const std::pair<QAction*, Handler> menuCommands[] = {
-        {ui->NewMenu, &TQMMainForm::NewMenuClick},
-        {ui->OpenMenu, &TQMMainForm::OpenMenuClick},
-        {ui->SaveMenu, &TQMMainForm::SaveMenuClick},
-        {ui->SaveAsMenu, &TQMMainForm::SaveAsMenuClick},
-        {ui->PropertyMenu, &TQMMainForm::PropertyMenuClick},
-        {ui->ExitMenu, &TQMMainForm::ExitMenuClick},
-        {ui->AddTermMenu, &TQMMainForm::AddTermMenuClick},
-        {ui->EditTermMenu, &TQMMainForm::EditTermMenuClick},
-        {ui->DeleteTermMenu, &TQMMainForm::DeleteTermMenuClick},
-        {ui->BackMenu, &TQMMainForm::GoBack},
-        {ui->ForwardMenu, &TQMMainForm::GoForward},
-        {ui->OptionMenu, &TQMMainForm::OptionMenuClick},
-        {ui->SaveHtmlMenu, &TQMMainForm::SaveHtmlMenuClick},
-        {ui->RefleshRelatedMenu, &TQMMainForm::RefleshRelatedMenuClick},
-        {ui->HelpIndexMenu, &TQMMainForm::HelpIndexMenuClick},
-        {ui->NewestInfoMenu, &TQMMainForm::NewestInfoMenuClick},
-        {ui->SupportConferenceMenu, &TQMMainForm::SupportConferenceMenuClick},
-        {ui->AboutMenu, &TQMMainForm::AboutMenuClick},
+        {ui_->NewMenu, &TQMMainForm::NewMenuClick},
+        {ui_->OpenMenu, &TQMMainForm::OpenMenuClick},
+        {ui_->SaveMenu, &TQMMainForm::SaveMenuClick},
+        {ui_->SaveAsMenu, &TQMMainForm::SaveAsMenuClick},
+        {ui_->PropertyMenu, &TQMMainForm::PropertyMenuClick},
+        {ui_->ExitMenu, &TQMMainForm::ExitMenuClick},
+        {ui_->AddTermMenu, &TQMMainForm::AddTermMenuClick},
+        {ui_->EditTermMenu, &TQMMainForm::EditTermMenuClick},
+        {ui_->DeleteTermMenu, &TQMMainForm::DeleteTermMenuClick},
+        {ui_->BackMenu, &TQMMainForm::GoBack},
+        {ui_->ForwardMenu, &TQMMainForm::GoForward},
+        {ui_->OptionMenu, &TQMMainForm::OptionMenuClick},
+        {ui_->SaveHtmlMenu, &TQMMainForm::SaveHtmlMenuClick},
+        {ui_->RefleshRelatedMenu, &TQMMainForm::RefleshRelatedMenuClick},
+        {ui_->HelpIndexMenu, &TQMMainForm::HelpIndexMenuClick},
+        {ui_->NewestInfoMenu, &TQMMainForm::NewestInfoMenuClick},
+        {ui_->SupportConferenceMenu, &TQMMainForm::SupportConferenceMenuClick},
+        {ui_->AboutMenu, &TQMMainForm::AboutMenuClick},
     };
     for (const auto& [action, handler] : menuCommands)
         connect(action, &QAction::triggered, this, [this, handler = handler] { Run(handler); });
 
     const std::pair<QToolButton*, Handler> toolCommands[] = {
-        {ui->NewToolBtn, &TQMMainForm::NewToolBtnClick},
-        {ui->OpenToolBtn, &TQMMainForm::OpenToolBtnClick},
-        {ui->SaveToolBtn, &TQMMainForm::SaveToolBtnClick},
-        {ui->SaveHtmlToolBtn, &TQMMainForm::SaveHtmlToolBtnClick},
-        {ui->BackToolBtn, &TQMMainForm::GoBack},
-        {ui->ForwardToolBtn, &TQMMainForm::GoForward},
-        {ui->AddTermToolBtn, &TQMMainForm::AddTermToolBtnClick},
-        {ui->EditTermToolBtn, &TQMMainForm::EditTermToolBtnClick},
-        {ui->DeleteToolBtn, &TQMMainForm::DeleteToolBtnClick},
+        {ui_->NewToolBtn, &TQMMainForm::NewToolBtnClick},
+        {ui_->OpenToolBtn, &TQMMainForm::OpenToolBtnClick},
+        {ui_->SaveToolBtn, &TQMMainForm::SaveToolBtnClick},
+        {ui_->SaveHtmlToolBtn, &TQMMainForm::SaveHtmlToolBtnClick},
+        {ui_->BackToolBtn, &TQMMainForm::GoBack},
+        {ui_->ForwardToolBtn, &TQMMainForm::GoForward},
+        {ui_->AddTermToolBtn, &TQMMainForm::AddTermToolBtnClick},
+        {ui_->EditTermToolBtn, &TQMMainForm::EditTermToolBtnClick},
+        {ui_->DeleteToolBtn, &TQMMainForm::DeleteToolBtnClick},
     };
     for (const auto& [button, handler] : toolCommands)
         connect(button, &QToolButton::clicked, this, [this, handler = handler] { Run(handler); });
 
     const std::pair<QToolButton*, const char*> pictures[] = {
-        {ui->NewToolBtn, "new"},         {ui->OpenToolBtn, "open"},
-        {ui->SaveToolBtn, "save"},       {ui->SaveHtmlToolBtn, "savehtml"},
-        {ui->AddTermToolBtn, "addterm"}, {ui->EditTermToolBtn, "editterm"},
-        {ui->DeleteToolBtn, "delete"},
+        {ui_->NewToolBtn, "new"},         {ui_->OpenToolBtn, "open"},
+        {ui_->SaveToolBtn, "save"},       {ui_->SaveHtmlToolBtn, "savehtml"},
+        {ui_->AddTermToolBtn, "addterm"}, {ui_->EditTermToolBtn, "editterm"},
+        {ui_->DeleteToolBtn, "delete"},
     };
     for (const auto& [button, name] : pictures)
         button->setIcon(ToolIcon(QLatin1String(name)));
-    ui->LogoImage->setPixmap(Picture(QStringLiteral("logo.svg"), 88, 31));
+    ui_->LogoImage->setPixmap(Picture(QStringLiteral("logo.svg"), 88, 31));
 
     // The form gives each menu's hint as its status tip; the bar shows the
     // hint of the menu's action, and a popup does not take its parent's font.
@@ -148,22 +148,22 @@ void TQMMainForm::SetUpForm() {
     connect(IndexButtonGroup, &QButtonGroup::idClicked, this,
             [this](int category) { RunCommand([this, category] { SelectCategory(category); }); });
 
-    QLabel* spell = ui->SpellLabel;
+    QLabel* spell = ui_->SpellLabel;
     if (spell->sizeHint().width() > spell->width()) {
         QFont tighter = spell->font();
         tighter.setLetterSpacing(QFont::AbsoluteSpacing, -1);
         spell->setFont(tighter);
     }
 
-    connect(ui->TermNameList, &TListBox::UserSelected, this,
+    connect(ui_->TermNameList, &TListBox::UserSelected, this,
             [this] { Run(&TQMMainForm::TermNameListClick); });
-    connect(ui->TermNameList, &TListBox::UserDoubleClicked, this,
+    connect(ui_->TermNameList, &TListBox::UserDoubleClicked, this,
             [this] { Run(&TQMMainForm::TermNameListDblClick); });
-    connect(ui->RelatedListBox, &TListBox::UserSelected, this,
+    connect(ui_->RelatedListBox, &TListBox::UserSelected, this,
             [this] { Run(&TQMMainForm::RelatedListBoxClick); });
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{ui->TermNameList, ui->TermEdit, ui->ReadingEdit,
-                                         ui->SpellEdit, ui->ExplanationMemo, ui->RelatedListBox}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{ui_->TermNameList, ui_->TermEdit,
+                                                      ui_->ReadingEdit, ui_->SpellEdit,
+                                                      ui_->ExplanationMemo, ui_->RelatedListBox}) {
         w->installEventFilter(this);
     }
 }
@@ -270,20 +270,20 @@ bool TQMMainForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TQMMainForm::AppHint(const QString& hint) {
     const qsizetype bar = hint.indexOf(QLatin1Char('|'));
-    ui->StatusPanel1->setText(bar < 0 ? hint : hint.mid(bar + 1));
+    ui_->StatusPanel1->setText(bar < 0 ? hint : hint.mid(bar + 1));
 }
 
 void TQMMainForm::UpdateTitle(bool modified) {
     const QString name = FileName.empty() ? kUntitled : PathToQString(FileName);
     const QString mark = modified ? kModifiedMark : QString();
-    ui->SaveToolBtn->setEnabled(modified);
+    ui_->SaveToolBtn->setEnabled(modified);
     setWindowTitle(LiteralTitle(QStringLiteral("Quillmere - ") + name + mark));
     const QString shortName = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
     setWindowIconText(LiteralTitle(QStringLiteral("Quillmere - ") + shortName + mark));
 }
 
 void TQMMainForm::ShowTotalCount(int count) {
-    ui->StatusPanel0->setText(QStringLiteral("総用語数： ") + QString::number(count));
+    ui_->StatusPanel0->setText(QStringLiteral("総用語数： ") + QString::number(count));
 }
 
 // --- Index buttons and display ---
@@ -310,39 +310,39 @@ void TQMMainForm::FillTermNameList(int category) {
     const TTermListBin& bin = TermList->Bin(category);
     TStringList names;
     bin.GetNames(names);
-    ui->TermNameList->SetItems(std::move(names));
-    ui->TermNameList->SetItemIndex(0);
-    AdjustListExtent(*ui->TermNameList);
-    const int selected = ui->TermNameList->ItemIndex();
+    ui_->TermNameList->SetItems(std::move(names));
+    ui_->TermNameList->SetItemIndex(0);
+    AdjustListExtent(*ui_->TermNameList);
+    const int selected = ui_->TermNameList->ItemIndex();
     ShowTerm(selected < 0 ? nullptr : bin.At(selected));
 }
 
 void TQMMainForm::ShowTerm(TTerm* term) {
     if (term) {
-        ui->TermEdit->setText(ToQString(term->Name));
-        ui->ReadingEdit->setText(ToQString(term->Reading));
-        ui->SpellEdit->setText(ToQString(term->Spell));
-        for (QLineEdit* edit : {ui->TermEdit, ui->ReadingEdit, ui->SpellEdit})
+        ui_->TermEdit->setText(ToQString(term->Name));
+        ui_->ReadingEdit->setText(ToQString(term->Reading));
+        ui_->SpellEdit->setText(ToQString(term->Spell));
+        for (QLineEdit* edit : {ui_->TermEdit, ui_->ReadingEdit, ui_->SpellEdit})
             edit->setCursorPosition(0);
-        ui->ExplanationMemo->setPlainText(ToMemoText(term->Explanation));
-        ui->RelatedListBox->SetItems(ReadLines(term->Related));
+        ui_->ExplanationMemo->setPlainText(ToMemoText(term->Explanation));
+        ui_->RelatedListBox->SetItems(ReadLines(term->Related));
     } else {
-        ui->TermEdit->clear();
-        ui->ReadingEdit->clear();
-        ui->SpellEdit->clear();
-        ui->ExplanationMemo->clear();
-        ui->RelatedListBox->Clear();
+        ui_->TermEdit->clear();
+        ui_->ReadingEdit->clear();
+        ui_->SpellEdit->clear();
+        ui_->ExplanationMemo->clear();
+        ui_->RelatedListBox->Clear();
     }
-    AdjustListExtent(*ui->RelatedListBox);
+    AdjustListExtent(*ui_->RelatedListBox);
 }
 
 void TQMMainForm::SelectTermName(int position) {
-    if (position < ui->TermNameList->Count())
-        ui->TermNameList->SetItemIndex(position);
+    if (position < ui_->TermNameList->Count())
+        ui_->TermNameList->SetItemIndex(position);
 }
 
 TTerm* TQMMainForm::SelectedTerm() const {
-    const int selected = ui->TermNameList->ItemIndex();
+    const int selected = ui_->TermNameList->ItemIndex();
     return selected < 0 ? nullptr : TermList->Bin(CurrentCategory).At(selected);
 }
 
@@ -356,10 +356,10 @@ void TQMMainForm::TermNameListClick() {
 }
 
 void TQMMainForm::RelatedListBoxClick() {
-    const int selected = ui->RelatedListBox->ItemIndex();
+    const int selected = ui_->RelatedListBox->ItemIndex();
     if (selected < 0)
         return;
-    const std::string name = ui->RelatedListBox->Item(selected); // the list is refilled below
+    const std::string name = ui_->RelatedListBox->Item(selected); // the list is refilled below
     TTerm* term = TermList->FindAnywhere(name);
     if (!term) {
         RelatedNameNotFound(name);
@@ -400,10 +400,10 @@ std::filesystem::path TQMMainForm::LongFileName(const std::filesystem::path& pat
 void TQMMainForm::UpdateHistoryButtons() {
     const bool back = HistoryList && HistoryList->CanBack();
     const bool forward = HistoryList && HistoryList->CanForward();
-    ui->BackToolBtn->setEnabled(back);
-    ui->BackMenu->setEnabled(back);
-    ui->ForwardToolBtn->setEnabled(forward);
-    ui->ForwardMenu->setEnabled(forward);
+    ui_->BackToolBtn->setEnabled(back);
+    ui_->BackMenu->setEnabled(back);
+    ui_->ForwardToolBtn->setEnabled(forward);
+    ui_->ForwardMenu->setEnabled(forward);
 }
 
 void TQMMainForm::GoBack() {

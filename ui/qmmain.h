@@ -155,7 +155,7 @@ private:
     // Runs a handler through the catch point.
     void Run(void (TQMMainForm::*handler)());
 
-    std::unique_ptr<Ui::TQMMainForm> ui; // the form, ui/qmmain.ui
+    std::unique_ptr<Ui::TQMMainForm> ui_; // the form, ui/qmmain.ui
     // Entry i is the button of index category i, named "SpeedButton" + (i + 1).
     std::array<QToolButton*, 37> IndexButtons{};
     QButtonGroup* IndexButtonGroup = nullptr;

@@ -76,7 +76,7 @@ void TQMMainForm::ShowFiledTerm(TTerm* term, int left) {
 }
 
 void TQMMainForm::DeleteSelectedTerm() {
-    int position = ui->TermNameList->ItemIndex();
+    int position = ui_->TermNameList->ItemIndex();
     if (position >= 0) {
         TTerm* term = TermList->Bin(CurrentCategory).At(position);
         HistoryList->Remove(term);
@@ -87,8 +87,8 @@ void TQMMainForm::DeleteSelectedTerm() {
         UpdateTitle(true);
         FillTermNameList(CurrentCategory);
         UpdateIndexHint(CurrentCategory);
-        if (position >= ui->TermNameList->Count())
-            position = ui->TermNameList->Count() - 1;
+        if (position >= ui_->TermNameList->Count())
+            position = ui_->TermNameList->Count() - 1;
         SelectTermName(position);
         TermNameListClick();
     }

@@ -19,12 +19,12 @@ TQMPropertyDlg::TQMPropertyDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      ui(std::make_unique<Ui::TQMPropertyDlg>()) {
+      ui_(std::make_unique<Ui::TQMPropertyDlg>()) {
     setFont(JapaneseUiFont());
-    ui->setupUi(this);
+    ui_->setupUi(this);
     setFixedSize(ClientWidth, ClientHeight);
-    ui->EditorGroupBox->PlaceCheckBox(*ui->EditorDataChkBtn);
-    ui->ReturnLinkGroupBox->PlaceCheckBox(*ui->ReturnLinkChkBox);
+    ui_->EditorGroupBox->PlaceCheckBox(*ui_->EditorDataChkBtn);
+    ui_->ReturnLinkGroupBox->PlaceCheckBox(*ui_->ReturnLinkChkBox);
 
     OpenDialog.Filter = QStringLiteral("HTMLﾌｧｲﾙ（*.html;*.htm）|*.html;*.htm");
     OpenDialog.DefaultExt = QStringLiteral("html");
@@ -32,14 +32,14 @@ TQMPropertyDlg::TQMPropertyDlg(QWidget* parent)
     const auto run = [this](void (TQMPropertyDlg::*handler)()) {
         return [this, handler] { RunCommand([this, handler] { (this->*handler)(); }); };
     };
-    connect(ui->OKBtn, &QPushButton::clicked, this, run(&TQMPropertyDlg::OKBtnClick));
-    connect(ui->CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui->HelpBtn, &QPushButton::clicked, this, run(&TQMPropertyDlg::HelpBtnClick));
-    connect(ui->HtmlFileBtn, &QPushButton::clicked, this, run(&TQMPropertyDlg::HtmlFileBtnClick));
+    connect(ui_->OKBtn, &QPushButton::clicked, this, run(&TQMPropertyDlg::OKBtnClick));
+    connect(ui_->CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui_->HelpBtn, &QPushButton::clicked, this, run(&TQMPropertyDlg::HelpBtnClick));
+    connect(ui_->HtmlFileBtn, &QPushButton::clicked, this, run(&TQMPropertyDlg::HtmlFileBtnClick));
     // Toggled, not clicked: a state set while loading enables the group as well.
-    connect(ui->EditorDataChkBtn, &QCheckBox::toggled, this,
+    connect(ui_->EditorDataChkBtn, &QCheckBox::toggled, this,
             run(&TQMPropertyDlg::EditorDataChkBtnClick));
-    connect(ui->ReturnLinkChkBox, &QCheckBox::toggled, this,
+    connect(ui_->ReturnLinkChkBox, &QCheckBox::toggled, this,
             run(&TQMPropertyDlg::ReturnLinkChkBoxClick));
     InstallHelpKey(this, HelpContext);
 
@@ -56,20 +56,20 @@ void TQMPropertyDlg::LoadFromGlossary(const TTermList& glossary) {
         edit->setCursorPosition(0);
         loaded = {bytes, edit->text()};
     };
-    show(ui->TitleEdit, title_, glossary.Title);
-    show(ui->HtmlFileEdit, htmlFile_, glossary.HtmlFile);
-    ui->EditorDataChkBtn->setChecked(glossary.ShowEditor);
-    show(ui->EditorEdit, editor_, glossary.Editor);
-    show(ui->EMailEdit, email_, glossary.EMail);
-    ui->SummaryMemo->setPlainText(ToMemoText(glossary.Summary));
-    summary_ = {glossary.Summary, ui->SummaryMemo->toPlainText()};
-    ui->ReturnLinkChkBox->setChecked(glossary.ReturnLink);
-    show(ui->ReturnLabelEdit, returnLabel_, glossary.ReturnLabel);
-    show(ui->ReturnURLEdit, returnUrl_, glossary.ReturnURL);
+    show(ui_->TitleEdit, title_, glossary.Title);
+    show(ui_->HtmlFileEdit, htmlFile_, glossary.HtmlFile);
+    ui_->EditorDataChkBtn->setChecked(glossary.ShowEditor);
+    show(ui_->EditorEdit, editor_, glossary.Editor);
+    show(ui_->EMailEdit, email_, glossary.EMail);
+    ui_->SummaryMemo->setPlainText(ToMemoText(glossary.Summary));
+    summary_ = {glossary.Summary, ui_->SummaryMemo->toPlainText()};
+    ui_->ReturnLinkChkBox->setChecked(glossary.ReturnLink);
+    show(ui_->ReturnLabelEdit, returnLabel_, glossary.ReturnLabel);
+    show(ui_->ReturnURLEdit, returnUrl_, glossary.ReturnURL);
 }
 
 QString TQMPropertyDlg::SummaryText() const {
-    QString text = ui->SummaryMemo->toPlainText();
+    QString text = ui_->SummaryMemo->toPlainText();
     text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     return text;
 }
@@ -92,21 +92,21 @@ TQMPropertyDlg::Texts TQMPropertyDlg::CurrentTexts(QWidget** failed) const {
         return take(edit, label, loaded, edit->text(), edit->text());
     };
     Texts t;
-    t.Title = line(ui->TitleEdit, ui->TitleLabel, title_);
-    t.HtmlFile = line(ui->HtmlFileEdit, ui->HtmlFileLabel, htmlFile_);
-    t.Editor = line(ui->EditorEdit, ui->EditorLabel, editor_);
-    t.EMail = line(ui->EMailEdit, ui->EMailLabel, email_);
-    t.Summary = take(ui->SummaryMemo, ui->SummaryLabel, summary_, ui->SummaryMemo->toPlainText(),
+    t.Title = line(ui_->TitleEdit, ui_->TitleLabel, title_);
+    t.HtmlFile = line(ui_->HtmlFileEdit, ui_->HtmlFileLabel, htmlFile_);
+    t.Editor = line(ui_->EditorEdit, ui_->EditorLabel, editor_);
+    t.EMail = line(ui_->EMailEdit, ui_->EMailLabel, email_);
+    t.Summary = take(ui_->SummaryMemo, ui_->SummaryLabel, summary_, ui_->SummaryMemo->toPlainText(),
                      SummaryText());
-    t.ReturnLabel = line(ui->ReturnLabelEdit, ui->ReturnLabelLabel, returnLabel_);
-    t.ReturnURL = line(ui->ReturnURLEdit, ui->ReturnURLLabel, returnUrl_);
+    t.ReturnLabel = line(ui_->ReturnLabelEdit, ui_->ReturnLabelLabel, returnLabel_);
+    t.ReturnURL = line(ui_->ReturnURLEdit, ui_->ReturnURLLabel, returnUrl_);
     return t;
 }
 
 void TQMPropertyDlg::SaveToGlossary(TTermList& glossary) const {
     const Texts t = CurrentTexts();
-    const bool showEditor = ui->EditorDataChkBtn->isChecked();
-    const bool returnLink = ui->ReturnLinkChkBox->isChecked();
+    const bool showEditor = ui_->EditorDataChkBtn->isChecked();
+    const bool returnLink = ui_->ReturnLinkChkBox->isChecked();
     if (t.Title != glossary.Title || t.HtmlFile != glossary.HtmlFile ||
         showEditor != glossary.ShowEditor || t.Editor != glossary.Editor ||
         t.EMail != glossary.EMail || t.Summary != glossary.Summary ||
@@ -126,24 +126,24 @@ void TQMPropertyDlg::SaveToGlossary(TTermList& glossary) const {
 }
 
 void TQMPropertyDlg::HtmlFileBtnClick() {
-    OpenDialog.FileName = ui->HtmlFileEdit->text();
+    OpenDialog.FileName = ui_->HtmlFileEdit->text();
     if (const auto chosen = ExecuteOpenDialog(OpenDialog)) {
-        ui->HtmlFileEdit->setText(PathToQString(*chosen));
-        ui->HtmlFileEdit->setCursorPosition(0);
+        ui_->HtmlFileEdit->setText(PathToQString(*chosen));
+        ui_->HtmlFileEdit->setCursorPosition(0);
     }
 }
 
 void TQMPropertyDlg::EditorDataChkBtnClick() {
-    const bool on = ui->EditorDataChkBtn->isChecked();
-    for (QWidget* w : std::initializer_list<QWidget*>{ui->EditorLabel, ui->EditorEdit,
-                                                      ui->EMailLabel, ui->EMailEdit})
+    const bool on = ui_->EditorDataChkBtn->isChecked();
+    for (QWidget* w : std::initializer_list<QWidget*>{ui_->EditorLabel, ui_->EditorEdit,
+                                                      ui_->EMailLabel, ui_->EMailEdit})
         w->setEnabled(on);
 }
 
 void TQMPropertyDlg::ReturnLinkChkBoxClick() {
-    const bool on = ui->ReturnLinkChkBox->isChecked();
-    for (QWidget* w : std::initializer_list<QWidget*>{ui->ReturnLabelLabel, ui->ReturnLabelEdit,
-                                                      ui->ReturnURLLabel, ui->ReturnURLEdit})
+    const bool on = ui_->ReturnLinkChkBox->isChecked();
+    for (QWidget* w : std::initializer_list<QWidget*>{ui_->ReturnLabelLabel, ui_->ReturnLabelEdit,
+                                                      ui_->ReturnURLLabel, ui_->ReturnURLEdit})
         w->setEnabled(on);
 }
 
@@ -159,8 +159,8 @@ void TQMPropertyDlg::OKBtnClick() {
     } catch (const ConversionError& e) {
         ShowMessageBox(QString::fromUtf8(e.what()), QStringLiteral("警告"), MB_OK);
         if (failed) {
-            ui->PageControl->setCurrentWidget(ui->BasicSheet->isAncestorOf(failed) ? ui->BasicSheet
-                                                                                   : ui->InfoSheet);
+            ui_->PageControl->setCurrentWidget(
+                ui_->BasicSheet->isAncestorOf(failed) ? ui_->BasicSheet : ui_->InfoSheet);
             failed->setFocus();
         }
         return;

@@ -62,7 +62,7 @@ private:
     // in front of the message when a changed one cannot be converted.
     Texts CurrentTexts(QWidget** failed = nullptr) const;
 
-    std::unique_ptr<Ui::TQMPropertyDlg> ui; // the form, ui/qmproperty.ui
+    std::unique_ptr<Ui::TQMPropertyDlg> ui_; // the form, ui/qmproperty.ui
     Loaded title_, htmlFile_, editor_, email_, summary_, returnLabel_, returnUrl_;
 };
 
