@@ -15,13 +15,16 @@ extern const Command kResaveCommand;
 extern const Command kImportCommand;
 extern const Command kExportCommand;
 extern const Command kPublishCommand;
+extern const Command kInfoCommand;
+extern const Command kSetCommand;
 } // namespace qm::cli
 
 namespace {
 
 const qm::cli::Command* const kCommands[] = {
     &qm::cli::kCheckCommand,  &qm::cli::kResaveCommand,  &qm::cli::kImportCommand,
-    &qm::cli::kExportCommand, &qm::cli::kPublishCommand,
+    &qm::cli::kExportCommand, &qm::cli::kPublishCommand, &qm::cli::kInfoCommand,
+    &qm::cli::kSetCommand,
 };
 
 } // namespace
