@@ -16,6 +16,8 @@ extern const Command kImportCommand;
 extern const Command kExportCommand;
 extern const Command kPublishCommand;
 extern const Command kSalvageCommand;
+extern const Command kInfoCommand;
+extern const Command kSetCommand;
 } // namespace qm::cli
 
 namespace {
@@ -23,6 +25,7 @@ namespace {
 const qm::cli::Command* const kCommands[] = {
     &qm::cli::kCheckCommand,  &qm::cli::kResaveCommand,  &qm::cli::kImportCommand,
     &qm::cli::kExportCommand, &qm::cli::kPublishCommand, &qm::cli::kSalvageCommand,
+    &qm::cli::kInfoCommand,   &qm::cli::kSetCommand,
 };
 
 } // namespace
