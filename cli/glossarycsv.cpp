@@ -7,6 +7,7 @@
 #include "model/stringlist.h"
 #include "model/term.h"
 #include "model/termlist.h"
+#include "model/termlistbin.h"
 
 #include <algorithm>
 #include <array>
@@ -144,7 +145,7 @@ struct Chunk {
     size_t end = 0;                        // where reading stopped, and its line
     int endLine = 1;
     bool unclosed = false;
-    std::vector<std::unique_ptr<TTerm>> terms;
+    std::vector<std::pair<std::unique_ptr<TTerm>, int>> terms; // with their categories
     // The records with problems, where they start and on which line: their
     // messages are made when they are reported, so a CSV of a million bad
     // rows costs no million messages held at once.
@@ -280,9 +281,9 @@ private:
                 }
                 ReportRefused(csv, chunk);
                 if (!failing_)
-                    for (auto& term : chunk.terms)
-                        filer.Add(term);
-                std::vector<std::unique_ptr<TTerm>>().swap(chunk.terms);
+                    for (auto& [term, category] : chunk.terms)
+                        filer.AddKeyed(std::move(term), category);
+                decltype(chunk.terms)().swap(chunk.terms);
                 std::vector<std::pair<size_t, int>>().swap(chunk.refused);
             }
         }
@@ -325,7 +326,7 @@ private:
     // A record read: a term for terms (unless the import is failing already)
     // or its problems.
     void TakeRecord(const CsvReader& reader, RecordProblems& problems,
-                    std::vector<std::unique_ptr<TTerm>>* terms) const {
+                    decltype(Chunk::terms)* terms) const {
         const int line = reader.Line();
         if (!reader.Problem().empty()) {
             problems.Add(line, [&] { return reader.Problem(); });
@@ -351,10 +352,13 @@ private:
             CrLfBreaks(std::move(texts[0])), CrLfBreaks(std::move(texts[1])),
             CrLfBreaks(std::move(texts[2])), CrLfBreaks(std::move(texts[3])),
             WrittenNames(texts[4]));
-        if (term->IndexCategory() == NoCategory)
+        const int category = term->IndexCategory();
+        if (category == NoCategory) {
             problems.Add(line, [&] { return WhyNoCategory(*term); });
-        else if (terms && !failing_) // a glossary that will not be made needs no more terms
-            terms->push_back(std::move(term));
+        } else if (terms && !failing_) { // a glossary that will not be made needs no more terms
+            TTermListBin::SetKeyFor(*term, category);
+            terms->emplace_back(std::move(term), category);
+        }
     }
 
     CsvEncoding encoding_;
