@@ -80,6 +80,7 @@ TEST_F(CliFiles, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
         {{"import", Path("c.csv"), Path("c.csv")}, Path("c.csv"), Path("c.csv")},
         {{"import", Path("chain.csv"), Path("c.csv")}, Path("c.csv"), Path("chain.csv")},
         {{"import", "-", Path(".stdin")}, Path(".stdin"), "標準入力", "whatever"},
+        {{"export", Path(".stdout"), "-"}, "標準出力", Path(".stdout")}, // the runner's output
         {{"publish", Path("g.qmd"), "--to", Path("g.qmd")}, Path("g.qmd"), Path("g.qmd")},
         {{"publish", Path("g.qmd"), "--to", Path("g.html")}, Path("g_header.html"), Path("g.qmd")},
         {{"publish", Path("g.qmd"), "--settings", Path("s_list.ini"), "--to", Path("s.ini")},
@@ -122,6 +123,12 @@ TEST_F(CliFiles, DashIsTheStandardStreamAndDevicesAreWrittenToAsTheyAre) {
     Outcome toNull = Run({"export", Path("g.qmd"), "/dev/null"});
     EXPECT_EQ(toNull.status, 0) << toNull.err;
     EXPECT_EQ(toNull.out, "");
+    Outcome toFull = Run({"export", Path("g.qmd"), "/dev/full"});
+    EXPECT_EQ(toFull.status, 1);
+    EXPECT_TRUE(
+        toFull.err.starts_with("quillmere-cli export: ファイル /dev/full に書き込めません（"))
+        << toFull.err;
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
     EXPECT_TRUE(fs::is_symlink("/dev/stdout"));
 
