@@ -339,7 +339,7 @@ size_t FindInvalidCp932(std::string_view text) {
             continue;
         }
         if (i + 1 >= text.size() ||
-            !tables.Decodable((b << 8) | static_cast<unsigned char>(text[i + 1])))
+            !tables.Decodable((unsigned{b} << 8) | static_cast<unsigned char>(text[i + 1])))
             return i;
         i += 2;
     }
@@ -408,11 +408,11 @@ std::string Utf8ToCp932(std::string_view utf8) {
         // The sequences of Japanese text, which can be neither overlong, nor
         // a surrogate, nor an escape, are decoded here; the rest as one by one.
         if (b0 >= 0xC2 && b0 <= 0xDF && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
-            cp = ((b0 & 0x1F) << 6) | (p[i + 1] & 0x3F);
+            cp = ((b0 & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu);
             i += 2;
         } else if (((b0 >= 0xE1 && b0 <= 0xEC) || b0 == 0xEE || b0 == 0xEF) && i + 2 < n &&
                    (p[i + 1] & 0xC0) == 0x80 && (p[i + 2] & 0xC0) == 0x80) {
-            cp = ((b0 & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F);
+            cp = ((b0 & 0x0Fu) << 12) | ((p[i + 1] & 0x3Fu) << 6) | (p[i + 2] & 0x3Fu);
             i += 3;
         } else {
             o = Put(o, EncodeNext(tables, utf8, i));
