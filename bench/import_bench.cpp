@@ -66,13 +66,15 @@ std::string Shuffled(const std::string& csv, uint64_t seed) {
     return out;
 }
 
-// Times work() kRuns times; undo() runs untimed after each (freeing what it made).
+// Times work() kRuns times, after one untimed run that grows the heaps;
+// undo() runs untimed after each (freeing what it made).
 template <typename Work, typename Undo> double Time(Work work, Undo undo) {
     std::vector<double> runs;
-    for (int i = 0; i < kRuns; ++i) {
+    for (int i = -1; i < kRuns; ++i) {
         const auto start = Clock::now();
         auto made = work();
-        runs.push_back(Seconds(start));
+        if (i >= 0)
+            runs.push_back(Seconds(start));
         undo(made);
     }
     return Median(runs);

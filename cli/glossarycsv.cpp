@@ -173,32 +173,59 @@ private:
 // since the start: outside every quoted field, in a well-formed CSV. Where a
 // malformed one misleads it, the chunk before does not end at the cut, and
 // the chunk is read again from where that one did end.
-std::vector<Chunk> CutIntoChunks(std::string_view text, size_t start, int line, size_t bytes) {
+//
+// The text is counted in blocks of `bytes` side by side (quotes and LFs),
+// then each block looks for its cut from its first byte on, knowing from the
+// counts before it whether it begins inside quotes; a block without a cut
+// joins the chunk before it.
+std::vector<Chunk> CutIntoChunks(std::string_view text, size_t start, int line, size_t bytes,
+                                 unsigned threads) {
+    struct Block {
+        size_t quotes = 0;
+        size_t lines = 0;
+        size_t cut = std::string_view::npos;
+        size_t linesBeforeCut = 0;
+    };
+    const size_t n = text.size();
+    const size_t count = n > start ? (n - start + bytes - 1) / bytes : 1;
+    auto from = [&](size_t k) { return std::min(n, start + k * bytes); };
+    std::vector<Block> blocks(count);
+    ParallelFor(count, threads, [&](size_t k) {
+        size_t quotes = 0, lines = 0;
+        for (size_t i = from(k), end = from(k + 1); i < end; ++i) {
+            quotes += text[i] == '"';
+            lines += text[i] == '\n';
+        }
+        blocks[k].quotes = quotes;
+        blocks[k].lines = lines;
+    });
+    std::vector<bool> inQuotesAt(count);
+    for (size_t k = 1; k < count; ++k)
+        inQuotesAt[k] = inQuotesAt[k - 1] != ((blocks[k - 1].quotes & 1) != 0);
+    ParallelFor(count, threads, [&](size_t k) {
+        bool inQuotes = inQuotesAt[k];
+        size_t lines = 0;
+        for (size_t p = from(k), end = from(k + 1); k > 0 && p < end; ++p) {
+            if (!inQuotes && text[p - 1] == '\n') {
+                blocks[k].cut = p;
+                blocks[k].linesBeforeCut = lines;
+                return;
+            }
+            inQuotes = inQuotes != (text[p] == '"');
+            lines += text[p] == '\n';
+        }
+    });
     std::vector<Chunk> chunks(1);
     chunks[0].start = start;
     chunks[0].line = line;
-    bool inQuotes = false;
-    size_t pos = start;
-    const size_t n = text.size();
-    while (n - pos > bytes) {
-        const char* from = text.data() + pos;
-        const char* to = from + bytes;
-        inQuotes ^= (std::count(from, to, '"') & 1) != 0;
-        line += static_cast<int>(std::count(from, to, '\n'));
-        pos += bytes;
-        while (pos < n && (inQuotes || text[pos - 1] != '\n')) {
-            if (text[pos] == '"')
-                inQuotes = !inQuotes;
-            else if (text[pos] == '\n')
-                ++line;
-            ++pos;
+    for (size_t k = 0; k < count; ++k) {
+        if (blocks[k].cut != std::string_view::npos) {
+            chunks.back().limit = blocks[k].cut;
+            Chunk& next = chunks.emplace_back();
+            next.start = blocks[k].cut;
+            next.line = line + static_cast<int>(blocks[k].linesBeforeCut);
         }
-        if (pos >= n || (inQuotes || text[pos - 1] != '\n'))
-            break;
-        chunks.back().limit = pos;
-        Chunk& next = chunks.emplace_back();
-        next.start = pos;
-        next.line = line;
+        line += static_cast<int>(blocks[k].lines);
     }
     return chunks;
 }
@@ -254,9 +281,10 @@ private:
     // text is what csv views, freed before the terms are filed.
     void ReadTerms(std::string_view csv, const CsvReader& header, TTermList& fresh,
                    std::string& text) {
-        std::vector<Chunk> chunks = CutIntoChunks(csv, header.Position(), header.LineAtPosition(),
-                                                  std::max<size_t>(tuning_.chunkBytes, 1));
-        const unsigned threads = ThreadsFor(chunks.size(), 1, tuning_.threads);
+        const size_t bytes = std::max<size_t>(tuning_.chunkBytes, 1);
+        const unsigned threads = ThreadsFor(csv.size() / bytes + 1, 1, tuning_.threads);
+        std::vector<Chunk> chunks =
+            CutIntoChunks(csv, header.Position(), header.LineAtPosition(), bytes, threads);
         const size_t wave = size_t{threads} * 2;
         // Rows in any order are filed as fast as in bin order.
         ThreadTuning filing;
