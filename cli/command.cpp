@@ -97,12 +97,27 @@ int Finish(int status, std::ostream& out, std::ostream& err) {
 
 } // namespace
 
+namespace {
+
+// One line in one piece: standard error writes at every <<, and an import may
+// report a million lines.
+void WriteLine(std::ostream& err, std::string_view command, std::string_view prefix,
+               std::string_view message) {
+    std::string line;
+    line.reserve(kProgram.size() + command.size() + prefix.size() + message.size() + 4);
+    line.append(kProgram).append(" ").append(command).append(": ").append(prefix);
+    line.append(message).append("\n");
+    err << line;
+}
+
+} // namespace
+
 void Invocation::Report(std::string_view message) const {
-    err << kProgram << ' ' << command.name << ": " << message << '\n';
+    WriteLine(err, command.name, "", message);
 }
 
 void Invocation::Warn(std::string_view message) const {
-    err << kProgram << ' ' << command.name << ": 警告: " << message << '\n';
+    WriteLine(err, command.name, "警告: ", message);
 }
 
 std::string_view Arguments::Value(std::string_view option, std::string_view fallback) const {
