@@ -55,8 +55,8 @@ ScratchDir& Scratch() {
 struct Corpus {
     std::unique_ptr<TTermList> filed;
     std::unique_ptr<TTermList> loaded;
-    std::string bytes;          // their file
-    std::filesystem::path file; // the same bytes on disk
+    std::string bytes;                     // their file
+    std::filesystem::path file;            // the same bytes on disk
     std::filesystem::path randomOrderFile; // the same terms, not in bin order
     std::vector<std::string> hits;
     std::vector<std::string> misses;

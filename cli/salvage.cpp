@@ -1,9 +1,10 @@
 // quillmere-cli salvage DAMAGED.qmd OUT.qmd: every whole record a damaged
 // glossary file still holds, written as a new glossary.
+#include "model/salvage.h"
+
 #include "cli/command.h"
 #include "cli/fileio.h"
 #include "model/glossaryfile.h"
-#include "model/salvage.h"
 #include "model/termlist.h"
 
 #include <filesystem>
@@ -36,8 +37,8 @@ void ReportSkipped(const Invocation& call, const SalvageReport& report) {
                 std::to_string(total) + " バイト");
     for (size_t i = 0; i < report.skipped.size() && i < kRangesShown; ++i) {
         const auto& range = report.skipped[i];
-        call.err << "  " << range.from << " バイト目から " << range.to - range.from
-                 << " バイト（" << range.from << "–" << range.to - 1 << "）\n";
+        call.err << "  " << range.from << " バイト目から " << range.to - range.from << " バイト（"
+                 << range.from << "–" << range.to - 1 << "）\n";
     }
     if (report.skipped.size() > kRangesShown)
         call.err << "  ほか " << report.skipped.size() - kRangesShown << " か所\n";
@@ -59,7 +60,8 @@ int RunSalvage(Invocation& call) {
                                  " には、読み出せる用語も用語集のプロパティもありません。" +
                                  output.string() + " は書き込みませんでした");
 
-    call.Report(input.string() + (report.Damaged() ? " は壊れています" : " に損傷は見つかりません"));
+    call.Report(input.string() +
+                (report.Damaged() ? " は壊れています" : " に損傷は見つかりません"));
     call.Report("宣言された用語数: " +
                 (report.declared ? std::to_string(*report.declared)
                                  : std::string("不明（用語数の前でファイルが壊れています）")));
@@ -85,17 +87,16 @@ extern const Command kSalvageCommand{
     .name = "salvage",
     .operands = "DAMAGED.qmd OUT.qmd",
     .summary = "壊れた用語集ファイルから読める用語をすべて取り出し、新しい用語集に保存します。",
-    .help =
-        "途中で切れたファイル、途中に壊れた部分があるファイル、用語数より後ろにも用語が\n"
-        "続いているファイルから、欠けていない用語をすべて読み出し、OUT.qmd に保存します。\n"
-        "壊れた部分は読み飛ばし、その先で用語が続いていればそこからまた読みます。\n"
-        "用語集のプロパティ（タイトルなど）は読めたところまでを使い、残りは既定の値です。\n"
-        "\n"
-        "標準エラー出力に、ファイルが宣言する用語数、取り出した用語の数、読み飛ばした\n"
-        "バイトの範囲（0 から数えたバイト位置）を表示します。\n"
-        "DAMAGED.qmd は変更しません。OUT.qmd が DAMAGED.qmd と同じファイル（リンクを\n"
-        "通して同じものを含む）なら何もせずに終了コード 1 で終わります。\n"
-        "OUT.qmd は書き終えてから置き換えます。\n",
+    .help = "途中で切れたファイル、途中に壊れた部分があるファイル、用語数より後ろにも用語が\n"
+            "続いているファイルから、欠けていない用語をすべて読み出し、OUT.qmd に保存します。\n"
+            "壊れた部分は読み飛ばし、その先で用語が続いていればそこからまた読みます。\n"
+            "用語集のプロパティ（タイトルなど）は読めたところまでを使い、残りは既定の値です。\n"
+            "\n"
+            "標準エラー出力に、ファイルが宣言する用語数、取り出した用語の数、読み飛ばした\n"
+            "バイトの範囲（0 から数えたバイト位置）を表示します。\n"
+            "DAMAGED.qmd は変更しません。OUT.qmd が DAMAGED.qmd と同じファイル（リンクを\n"
+            "通して同じものを含む）なら何もせずに終了コード 1 で終わります。\n"
+            "OUT.qmd は書き終えてから置き換えます。\n",
     .run = RunSalvage,
 };
 

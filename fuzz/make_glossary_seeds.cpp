@@ -107,7 +107,8 @@ std::string CrowdedShard() {
     for (size_t i = 0; i < 24; ++i)
         Add(g, {crowded[i], "", "", "", missing});
     for (int i = 0; g.Count() < 128; ++i)
-        Add(g, {"o" + std::to_string(i), "", "", "", crowded[static_cast<size_t>(i) % 24] + "\r\n"});
+        Add(g,
+            {"o" + std::to_string(i), "", "", "", crowded[static_cast<size_t>(i) % 24] + "\r\n"});
     return Saved(g);
 }
 

@@ -184,7 +184,8 @@ std::optional<AnchorTable::Anchor> AnchorTable::Find(std::string_view name, uint
     const Shard& shard = shards_[ShardOf(hash)];
     const size_t mask = (size_t{1} << shard.bits) - 1;
     size_t probes = 0;
-    for (size_t i = Home(hash); slots_[i].length != 0; i = shard.base + ((i - shard.base + 1) & mask)) {
+    for (size_t i = Home(hash); slots_[i].length != 0;
+         i = shard.base + ((i - shard.base + 1) & mask)) {
         if (++probes > mask + 1)
             Overrun(hash);
         const Slot& slot = slots_[i];

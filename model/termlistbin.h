@@ -110,7 +110,7 @@ private:
     TTerm* tail_ = nullptr;
     int count_ = 0;
     std::vector<std::unique_ptr<TermBlock>> blocks_;
-    TTermList* glossary_ = nullptr;  // told of every term filed or removed, for its name index
+    TTermList* glossary_ = nullptr; // told of every term filed or removed, for its name index
 };
 
 } // namespace qm

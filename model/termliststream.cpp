@@ -186,8 +186,7 @@ void TTermList::ReadContent(BinaryReader& in, TStringList* dropped, const Thread
     Modified = false;
 }
 
-void TTermList::LoadFromStream(BinaryReader& in, TStringList* dropped,
-                               const ThreadTuning& tuning) {
+void TTermList::LoadFromStream(BinaryReader& in, TStringList* dropped, const ThreadTuning& tuning) {
     TTermList fresh;
     TStringList droppedHere;
     fresh.ReadContent(in, dropped ? &droppedHere : nullptr, tuning);
