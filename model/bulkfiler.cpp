@@ -19,7 +19,7 @@ TBulkFiler::~TBulkFiler() {
 }
 
 bool TBulkFiler::Add(std::unique_ptr<TTerm>& term) {
-    if (!term)
+    if (!term || glossary_.BinCount() == 0)
         return false;
     const int category = term->IndexCategory();
     if (category == NoCategory)

@@ -24,8 +24,8 @@ unsigned ThreadsFor(size_t items, size_t perThread, unsigned forced) {
     if (forced > 0)
         return forced;
     const unsigned machine = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
-    const size_t wanted = items / std::max<size_t>(perThread, 1);
-    return static_cast<unsigned>(std::clamp<size_t>(wanted, 1, machine));
+    const size_t wanted = items / std::max<size_t>(perThread, 1) + 1;
+    return static_cast<unsigned>(std::min<size_t>(wanted, machine));
 }
 
 WorkerThreads::~WorkerThreads() {

@@ -14,9 +14,9 @@
 
 namespace qm {
 
-// How many threads `items` pieces of work deserve when each thread should
-// have at least `perThread` of them: 1 up to the machine's share (see
-// tuning.h). A nonzero `forced` (a test's tuning) is taken as it is.
+// How many threads `items` pieces of work deserve: one for every `perThread`
+// of them and one for the rest, up to the machine's share (see tuning.h). A
+// nonzero `forced` (a test's tuning) is taken as it is.
 unsigned ThreadsFor(size_t items, size_t perThread, unsigned forced = 0);
 
 // Threads started together and waited for together.

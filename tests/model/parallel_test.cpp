@@ -84,6 +84,7 @@ TEST(Parallel, TheFaultSeamFailsWorkersNotTheCaller) {
 TEST(Parallel, ThreadsForStaysWithinTheMachinesShare) {
     EXPECT_EQ(ThreadsFor(0, 100), 1u);
     EXPECT_EQ(ThreadsFor(99, 100), 1u);
+    EXPECT_EQ(ThreadsFor(100, 100), std::min(2u, ThreadsFor(1000000, 1)));
     EXPECT_GE(ThreadsFor(1000000, 1), 1u);
     EXPECT_LE(ThreadsFor(1000000, 1), kMaxThreads);
     EXPECT_EQ(ThreadsFor(5, 100, 3), 3u); // a test's number is taken as it is
