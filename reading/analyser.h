@@ -1,0 +1,57 @@
+// TAnalyser: MeCab over one dictionary, as a list of morphemes with their
+// readings. The only file that sees MeCab.
+//
+// Thread safety: one MeCab model and tagger are shared by every thread (MeCab
+// makes both safe to share); a lattice, which is not, is borrowed from a pool
+// for each call. So Analyse may be called from any number of threads at once.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace MeCab {
+class Model;
+class Tagger;
+class Lattice;
+} // namespace MeCab
+
+namespace qm::reading {
+
+struct TMorpheme {
+    std::string surface; // UTF-8, as it stands in the text given
+    std::string reading; // UTF-8 katakana as the dictionary gives it; empty when it gives none
+};
+
+class TAnalyser {
+public:
+    // Opens the MeCab dictionary in the folder (sys.dic, matrix.bin, dicrc …),
+    // in UTF-8 (mecab-ipadic-utf8, unidic-mecab, mecab-naist-jdic). The
+    // user's mecabrc is not read, so what the program reads does not depend
+    // on the system's default dictionary.
+    explicit TAnalyser(const std::filesystem::path& dictionary);
+    ~TAnalyser();
+    TAnalyser(const TAnalyser&) = delete;
+    TAnalyser& operator=(const TAnalyser&) = delete;
+
+    bool Ok() const { return model_ != nullptr; }
+    // Why it could not be opened (MeCab's own words); empty when Ok().
+    const std::string& Error() const { return error_; }
+
+    // The morphemes of a UTF-8 text, in order; spaces between them are left out.
+    std::vector<TMorpheme> Analyse(std::string_view utf8) const;
+
+private:
+    class LatticeLoan;
+
+    std::unique_ptr<MeCab::Model> model_;
+    std::unique_ptr<MeCab::Tagger> tagger_;
+    std::string error_;
+    mutable std::mutex poolMutex_;
+    mutable std::vector<std::unique_ptr<MeCab::Lattice>> pool_;
+};
+
+} // namespace qm::reading

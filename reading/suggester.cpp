@@ -1,0 +1,183 @@
+#include "reading/suggester.h"
+
+#include "model/sjis.h"
+#include "reading/analyser.h"
+#include "reading/kana.h"
+
+#include <cstdlib>
+
+namespace qm::reading {
+
+namespace {
+
+constexpr const char* kDictionaryFolder = "/var/lib/mecab/dic/ipadic-utf8";
+
+size_t CharLength(std::string_view text, size_t at) {
+    return IsLeadByte(text[at]) && at + 1 < text.size() ? 2 : 1;
+}
+
+bool IsSilent(std::u32string_view text) {
+    for (char32_t c : text)
+        if (!IsSilentMark(c))
+            return false;
+    return true;
+}
+
+// Kana with silent marks, at least one kana: a name that reads itself.
+bool IsKanaName(std::u32string_view text) {
+    bool kana = false;
+    for (char32_t c : text) {
+        if (IsKana(c))
+            kana = true;
+        else if (!IsSilentMark(c))
+            return false;
+    }
+    return kana;
+}
+
+std::u32string WithoutSilentMarks(std::u32string_view text) {
+    std::u32string out;
+    for (char32_t c : text)
+        if (!IsSilentMark(c))
+            out += c;
+    return out;
+}
+
+// Whether the CP932 form can hold the text (MeCab may give ヷ and the like).
+bool Cp932Holds(std::u32string_view text) {
+    try {
+        Utf8ToCp932(EncodeUtf8(text));
+        return true;
+    } catch (const ConversionError&) {
+        return false;
+    }
+}
+
+} // namespace
+
+const char* const kDictionaryPackage = "mecab-ipadic-utf8";
+
+std::filesystem::path DefaultDictionary() {
+    if (const char* dir = std::getenv("QUILLMERE_MECAB_DICDIR"))
+        return dir;
+    return kDictionaryFolder;
+}
+
+TReadingSuggester::TReadingSuggester(const std::filesystem::path& dictionary)
+    : TReadingSuggester(dictionary, Options{}) {}
+
+TReadingSuggester::TReadingSuggester(const std::filesystem::path& dictionary, Options options)
+    : dictionary_(dictionary), options_(options),
+      analyser_(std::make_unique<TAnalyser>(dictionary)) {
+    if (!analyser_->Ok())
+        unavailable_ = "MeCab の辞書 " + dictionary.string() +
+                       " を開けないため、漢字を含む名前の読みは候補を出せません（Debian の " +
+                       kDictionaryPackage + " パッケージで入ります。MeCab: " +
+                       analyser_->Error() + "）";
+}
+
+TReadingSuggester::~TReadingSuggester() = default;
+
+bool TReadingSuggester::Available() const {
+    return analyser_->Ok();
+}
+
+void TReadingSuggester::ReadRun(std::string_view run, std::u32string& reading,
+                                std::vector<std::u32string>& unread, bool& needAnalyser) const {
+    const std::u32string text = WidenKatakana(DecodeUtf8(Cp932ToUtf8(run)));
+    if (!options_.analyserOnly && IsKanaName(text)) {
+        reading += ToHiragana(WithoutSilentMarks(text));
+        return;
+    }
+    if (!analyser_->Ok()) {
+        needAnalyser = true;
+        return;
+    }
+    bool lastUnread = false;
+    for (const TMorpheme& m : analyser_->Analyse(EncodeUtf8(text))) {
+        const std::u32string surface = DecodeUtf8(m.surface);
+        if (IsSilent(surface))
+            continue;
+        std::u32string said = DecodeUtf8(m.reading);
+        if (!IsKanaOnly(said) || !Cp932Holds(ToHiragana(said)))
+            said = IsKanaName(surface) ? WithoutSilentMarks(surface) : std::u32string();
+        if (options_.analyserOnly && said.empty())
+            said = surface; // as MeCab leaves it
+        if (!said.empty()) {
+            reading += ToHiragana(said);
+            lastUnread = false;
+            continue;
+        }
+        reading += surface;
+        if (lastUnread)
+            unread.back() += surface;
+        else
+            unread.push_back(surface);
+        lastUnread = true;
+    }
+}
+
+TReadingSuggestion TReadingSuggester::Suggest(std::string_view name,
+                                              const TGlossaryReadings* glossary) const {
+    TReadingSuggestion result;
+    if (name.empty())
+        return result;
+    const TReadingTable* known =
+        glossary && !options_.analyserOnly && !glossary->Table().Empty() ? &glossary->Table()
+                                                                         : nullptr;
+    if (known) {
+        if (auto whole = known->Find(name)) {
+            result.Reading = std::string(*whole);
+            return result;
+        }
+    }
+    if (!options_.analyserOnly) {
+        const std::u32string text = WidenKatakana(DecodeUtf8(Cp932ToUtf8(name)));
+        if (IsKanaName(text)) {
+            result.Reading = Utf8ToCp932(EncodeUtf8(ToHiragana(WithoutSilentMarks(text))));
+            return result;
+        }
+    }
+    const TReadingTable* own =
+        options_.ownDictionary && !options_.analyserOnly ? &OwnDictionary() : nullptr;
+
+    // The reading is built as CP932 pieces from the tables and code points
+    // from the analyser, joined in order.
+    std::string out;
+    std::u32string pending;
+    std::vector<std::u32string> unread;
+    bool needAnalyser = false;
+    size_t runStart = 0;
+    auto flush = [&](size_t end) {
+        if (end > runStart) {
+            pending.clear();
+            ReadRun(name.substr(runStart, end - runStart), pending, unread, needAnalyser);
+            out += Utf8ToCp932(EncodeUtf8(pending));
+        }
+    };
+    size_t i = 0;
+    while (i < name.size()) {
+        std::optional<TReadingTable::Match> match;
+        if (known)
+            match = known->LongestAt(name, i, 2);
+        if (!match && own)
+            match = own->LongestAt(name, i, 2);
+        if (!match) {
+            i += CharLength(name, i);
+            continue;
+        }
+        flush(i);
+        out += match->reading;
+        i += match->length;
+        runStart = i;
+    }
+    flush(name.size());
+    if (needAnalyser || out.empty())
+        return result;
+    result.Reading = std::move(out);
+    for (const auto& piece : unread)
+        result.Unread.push_back(Utf8ToCp932(EncodeUtf8(piece)));
+    return result;
+}
+
+} // namespace qm::reading
