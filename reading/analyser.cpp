@@ -2,6 +2,8 @@
 
 #include <mecab.h>
 
+#include <atomic>
+
 namespace qm::reading {
 
 namespace {
@@ -31,72 +33,84 @@ std::string ReadingOf(const char* feature) {
     return std::string(fields[at]);
 }
 
+// The user's mecabrc is not read (-r /dev/null); argv keeps a folder name
+// with spaces one argument.
+std::unique_ptr<MeCab::Model> OpenModel(const std::filesystem::path& dictionary) {
+    std::string args[] = {"quillmere", "-r", "/dev/null", "-d", dictionary.string()};
+    char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(),
+                    args[4].data()};
+    return std::unique_ptr<MeCab::Model>(MeCab::createModel(5, argv));
+}
+
 } // namespace
 
-class TAnalyser::LatticeLoan {
-public:
-    explicit LatticeLoan(const TAnalyser& owner) : owner_(owner) {
-        {
-            std::lock_guard lock(owner_.poolMutex_);
-            if (!owner_.pool_.empty()) {
-                lattice_ = std::move(owner_.pool_.back());
-                owner_.pool_.pop_back();
-            }
-        }
-        if (!lattice_)
-            lattice_.reset(owner_.model_->createLattice());
-    }
-    ~LatticeLoan() {
-        lattice_->clear();
-        std::lock_guard lock(owner_.poolMutex_);
-        owner_.pool_.push_back(std::move(lattice_));
-    }
-    LatticeLoan(const LatticeLoan&) = delete;
-    LatticeLoan& operator=(const LatticeLoan&) = delete;
-    MeCab::Lattice* operator->() const { return lattice_.get(); }
-    MeCab::Lattice* get() const { return lattice_.get(); }
-
-private:
-    const TAnalyser& owner_;
-    std::unique_ptr<MeCab::Lattice> lattice_;
+// The calling thread's MeCab for this analyser: its own model, tagger and
+// lattice. MeCab allows one model to be shared, but sixteen threads sharing
+// one waited on each other's locks more than they parsed; a model of its own
+// costs a thread a fraction of a millisecond and maps the same dictionary
+// files, so the pages are shared. A few analysers' are kept per thread; one
+// of an analyser gone since is only some memory until the thread ends.
+struct TAnalyser::ThreadMecab {
+    uint64_t owner = 0;
+    std::unique_ptr<MeCab::Model> model;
+    std::unique_ptr<MeCab::Tagger> tagger;
+    std::unique_ptr<MeCab::Lattice> lattice;
 };
 
+TAnalyser::ThreadMecab* TAnalyser::ForThisThread() const {
+    constexpr size_t kKept = 4;
+    thread_local std::vector<std::unique_ptr<ThreadMecab>> kept;
+    for (auto& k : kept)
+        if (k->owner == id_)
+            return k.get();
+    auto mecab = std::make_unique<ThreadMecab>();
+    mecab->owner = id_;
+    mecab->model = OpenModel(dictionary_);
+    if (!mecab->model)
+        return nullptr;
+    mecab->tagger.reset(mecab->model->createTagger());
+    mecab->lattice.reset(mecab->model->createLattice());
+    if (!mecab->tagger || !mecab->lattice)
+        return nullptr;
+    if (kept.size() == kKept)
+        kept.erase(kept.begin());
+    kept.push_back(std::move(mecab));
+    return kept.back().get();
+}
+
 TAnalyser::TAnalyser(const std::filesystem::path& dictionary) {
+    static std::atomic<uint64_t> lastId{0};
+    id_ = ++lastId;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(dictionary / "sys.dic", ec)) {
         error_ = "no dictionary: " + (dictionary / "sys.dic").string();
         return;
     }
-    // As argv, so that a folder name with spaces stays one argument.
-    std::string args[] = {"quillmere", "-r", "/dev/null", "-d", dictionary.string()};
-    char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(), args[4].data()};
-    std::unique_ptr<MeCab::Model> model(MeCab::createModel(5, argv));
-    if (!model) {
+    dictionary_ = dictionary;
+    std::unique_ptr<MeCab::Model> model = OpenModel(dictionary);
+    std::unique_ptr<MeCab::Tagger> tagger(model ? model->createTagger() : nullptr);
+    if (!tagger) {
         error_ = MeCab::getLastError();
         return;
     }
-    tagger_.reset(model->createTagger());
-    if (!tagger_) {
-        error_ = MeCab::getLastError();
-        return;
-    }
-    model_ = std::move(model);
+    ok_ = true;
 }
 
-TAnalyser::~TAnalyser() {
-    pool_.clear();
-    tagger_.reset();
-}
+TAnalyser::~TAnalyser() = default;
+
 
 std::vector<TMorpheme> TAnalyser::Analyse(std::string_view utf8) const {
     std::vector<TMorpheme> out;
     if (!Ok() || utf8.empty())
         return out;
-    LatticeLoan lattice(*this);
-    lattice->set_sentence(utf8.data(), utf8.size());
-    if (!tagger_->parse(lattice.get()))
+    ThreadMecab* mecab = ForThisThread();
+    if (!mecab)
         return out;
-    for (const MeCab::Node* node = lattice->bos_node(); node; node = node->next) {
+    MeCab::Lattice& lattice = *mecab->lattice;
+    lattice.set_sentence(utf8.data(), utf8.size());
+    if (!mecab->tagger->parse(&lattice))
+        return out;
+    for (const MeCab::Node* node = lattice.bos_node(); node; node = node->next) {
         if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE)
             continue;
         out.push_back({std::string(node->surface, node->length), ReadingOf(node->feature)});

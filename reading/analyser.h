@@ -1,14 +1,14 @@
 // TAnalyser: MeCab over one dictionary, as a list of morphemes with their
 // readings. The only file that sees MeCab.
 //
-// Thread safety: one MeCab model and tagger are shared by every thread (MeCab
-// makes both safe to share); a lattice, which is not, is borrowed from a pool
-// for each call. So Analyse may be called from any number of threads at once.
+// Thread safety: each thread that calls Analyse gets a MeCab model, tagger and
+// lattice of its own (see ForThisThread), so Analyse may be called from any
+// number of threads at once.
 #pragma once
 
 #include <filesystem>
 #include <memory>
-#include <mutex>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,7 +37,7 @@ public:
     TAnalyser(const TAnalyser&) = delete;
     TAnalyser& operator=(const TAnalyser&) = delete;
 
-    bool Ok() const { return model_ != nullptr; }
+    bool Ok() const { return ok_; }
     // Why it could not be opened (MeCab's own words); empty when Ok().
     const std::string& Error() const { return error_; }
 
@@ -45,13 +45,13 @@ public:
     std::vector<TMorpheme> Analyse(std::string_view utf8) const;
 
 private:
-    class LatticeLoan;
+    struct ThreadMecab;
+    ThreadMecab* ForThisThread() const;
 
-    std::unique_ptr<MeCab::Model> model_;
-    std::unique_ptr<MeCab::Tagger> tagger_;
+    uint64_t id_ = 0; // tells this analyser's MeCab from others' in a thread
+    std::filesystem::path dictionary_;
+    bool ok_ = false;
     std::string error_;
-    mutable std::mutex poolMutex_;
-    mutable std::vector<std::unique_ptr<MeCab::Lattice>> pool_;
 };
 
 } // namespace qm::reading

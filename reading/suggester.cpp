@@ -10,10 +10,27 @@ namespace qm::reading {
 
 namespace {
 
-constexpr const char* kDictionaryFolder = "/var/lib/mecab/dic/ipadic-utf8";
+// UniDic reads web and computing terms best of Debian's MeCab dictionaries
+// (see README: 95.8 % exact against 88.7 % for IPAdic on our evaluation
+// list); IPAdic serves where only it is installed.
+constexpr const char* kDictionaryFolder = "/var/lib/mecab/dic/unidic";
+constexpr const char* kFallbackFolder = "/var/lib/mecab/dic/ipadic-utf8";
 
 size_t CharLength(std::string_view text, size_t at) {
     return IsLeadByte(text[at]) && at + 1 < text.size() ? 2 : 1;
+}
+
+bool IsAsciiLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Whether the last character of text[from, end) is an ASCII letter (a
+// trailing byte of a double-byte character may look like one).
+bool EndsInLetter(std::string_view text, size_t from, size_t end) {
+    size_t last = from;
+    for (size_t p = from; p < end; p += CharLength(text, p))
+        last = p;
+    return end - last == 1 && IsAsciiLetter(text[last]);
 }
 
 bool IsSilent(std::u32string_view text) {
@@ -55,11 +72,15 @@ bool Cp932Holds(std::u32string_view text) {
 
 } // namespace
 
-const char* const kDictionaryPackage = "mecab-ipadic-utf8";
+const char* const kDictionaryPackage = "unidic-mecab";
 
 std::filesystem::path DefaultDictionary() {
     if (const char* dir = std::getenv("QUILLMERE_MECAB_DICDIR"))
         return dir;
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::path(kDictionaryFolder) / "sys.dic", ec) &&
+        std::filesystem::exists(std::filesystem::path(kFallbackFolder) / "sys.dic", ec))
+        return kFallbackFolder;
     return kDictionaryFolder;
 }
 
@@ -156,16 +177,28 @@ TReadingSuggestion TReadingSuggester::Suggest(std::string_view name,
         }
     };
     size_t i = 0;
+    bool afterLetter = false; // the character before i is an ASCII letter
+    // A Latin name is no match inside a longer Latin word (Git in Digit).
+    auto fits = [&](const std::optional<TReadingTable::Match>& m) {
+        if (!m)
+            return false;
+        const size_t end = i + m->length;
+        return !(afterLetter && IsAsciiLetter(name[i])) &&
+               !(end < name.size() && IsAsciiLetter(name[end]) && EndsInLetter(name, i, end));
+    };
     while (i < name.size()) {
         std::optional<TReadingTable::Match> match;
         if (known)
             match = known->LongestAt(name, i, 2);
-        if (!match && own)
-            match = own->LongestAt(name, i, 2);
-        if (!match) {
-            i += CharLength(name, i);
+        if (!fits(match))
+            match = own ? own->LongestAt(name, i, 2) : std::nullopt;
+        if (!fits(match)) {
+            const size_t length = CharLength(name, i);
+            afterLetter = length == 1 && IsAsciiLetter(name[i]);
+            i += length;
             continue;
         }
+        afterLetter = EndsInLetter(name, i, i + match->length);
         flush(i);
         out += match->reading;
         i += match->length;

@@ -51,7 +51,8 @@ struct TReadingSuggestion {
 };
 
 // The dictionary the program reads with: $QUILLMERE_MECAB_DICDIR when set
-// (tests point it at a missing folder), else the folder of kDictionaryPackage.
+// (tests point it at a missing folder), else UniDic (kDictionaryPackage), or
+// IPAdic (mecab-ipadic-utf8) where only that is installed.
 std::filesystem::path DefaultDictionary();
 extern const char* const kDictionaryPackage; // the Debian package that installs it
 
