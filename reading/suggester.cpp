@@ -4,6 +4,7 @@
 #include "reading/analyser.h"
 #include "reading/kana.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace qm::reading {
@@ -70,6 +71,38 @@ bool Cp932Holds(std::u32string_view text) {
     }
 }
 
+bool IsLatinLetter(char32_t c) {
+    return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') || (c >= U'Ａ' && c <= U'Ｚ') ||
+           (c >= U'ａ' && c <= U'ｚ');
+}
+
+bool IsLowerLatin(char32_t c) {
+    return (c >= U'a' && c <= U'z') || (c >= U'ａ' && c <= U'ｚ');
+}
+
+// UniDic spells a Latin word it does not know letter by letter (Zyxwv →
+// ぜっとわいえっくす…). A Japanese reader does that only with capitals (SSL,
+// HTML); a run of single-letter morphemes with a small letter in it is a word
+// the dictionary does not know, and so is left unread.
+void UnspellWords(std::vector<TMorpheme>& morphemes) {
+    auto letter = [](const TMorpheme& m) {
+        const std::u32string s = DecodeUtf8(m.surface);
+        return s.size() == 1 && IsLatinLetter(s[0]);
+    };
+    for (size_t i = 0; i < morphemes.size();) {
+        size_t end = i;
+        bool lower = false;
+        while (end < morphemes.size() && letter(morphemes[end])) {
+            lower = lower || IsLowerLatin(DecodeUtf8(morphemes[end].surface)[0]);
+            ++end;
+        }
+        if (end - i >= 2 && lower)
+            for (size_t k = i; k < end; ++k)
+                morphemes[k].reading.clear();
+        i = std::max(end, i + 1);
+    }
+}
+
 } // namespace
 
 const char* const kDictionaryPackage = "unidic-mecab";
@@ -114,8 +147,11 @@ void TReadingSuggester::ReadRun(std::string_view run, std::u32string& reading,
         needAnalyser = true;
         return;
     }
+    std::vector<TMorpheme> morphemes = analyser_->Analyse(EncodeUtf8(text));
+    if (!options_.analyserOnly)
+        UnspellWords(morphemes);
     bool lastUnread = false;
-    for (const TMorpheme& m : analyser_->Analyse(EncodeUtf8(text))) {
+    for (const TMorpheme& m : morphemes) {
         const std::u32string surface = DecodeUtf8(m.surface);
         if (IsSilent(surface))
             continue;
