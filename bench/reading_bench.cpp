@@ -7,6 +7,7 @@
 //    another, as the editor makes them per keystroke: the first after opening,
 //    then the median, 99th percentile and maximum.
 // Exits 3 when suggestions for 1,000,000 names take more than 10 s.
+#include "bench/benchutil.h"
 #include "bench/generate.h"
 #include "model/sjis.h"
 #include "model/term.h"
@@ -140,6 +141,8 @@ int main(int argc, char** argv) {
                 "max %.1f us\n",
                 samples, micros[samples / 2], micros[samples * 99 / 100], micros.back());
 
+    std::printf("peak RSS: %.0f MB (the generated glossary included)\n",
+                static_cast<double>(qm::bench::PeakRssBytes()) / 1e6);
     const bool met = terms < 1000000 || std::max(plain.seconds, withGlossary.seconds) <= kTargetSeconds;
     std::printf("target: 1,000,000 suggestions <= %.0f s on %u cores: %s\n", kTargetSeconds, threads,
                 terms < 1000000 ? "not measured (fewer names)" : met ? "met" : "MISSED");

@@ -44,38 +44,29 @@ std::unique_ptr<MeCab::Model> OpenModel(const std::filesystem::path& dictionary)
 
 } // namespace
 
-// The calling thread's MeCab for this analyser: its own model, tagger and
-// lattice. MeCab allows one model to be shared, but sixteen threads sharing
-// one waited on each other's locks more than they parsed; a model of its own
-// costs a thread a fraction of a millisecond and maps the same dictionary
-// files, so the pages are shared. A few analysers' are kept per thread; one
-// of an analyser gone since is only some memory until the thread ends.
-struct TAnalyser::ThreadMecab {
-    uint64_t owner = 0;
-    std::unique_ptr<MeCab::Model> model;
-    std::unique_ptr<MeCab::Tagger> tagger;
-    std::unique_ptr<MeCab::Lattice> lattice;
-};
-
-TAnalyser::ThreadMecab* TAnalyser::ForThisThread() const {
+// The calling thread's lattice for this analyser. Model and tagger are
+// shared (MeCab makes them safe to share, and the dictionary is then mapped
+// and paged in once); a lattice is not, so each thread keeps its own rather
+// than borrowing one under a lock. A few analysers' lattices are kept per
+// thread; one of an analyser gone since is only memory (a lattice refers to
+// no model, only to the writer it never uses here).
+MeCab::Lattice* TAnalyser::ThreadLattice() const {
+    struct Kept {
+        uint64_t owner;
+        std::unique_ptr<MeCab::Lattice> lattice;
+    };
     constexpr size_t kKept = 4;
-    thread_local std::vector<std::unique_ptr<ThreadMecab>> kept;
+    thread_local std::vector<Kept> kept;
     for (auto& k : kept)
-        if (k->owner == id_)
-            return k.get();
-    auto mecab = std::make_unique<ThreadMecab>();
-    mecab->owner = id_;
-    mecab->model = OpenModel(dictionary_);
-    if (!mecab->model)
-        return nullptr;
-    mecab->tagger.reset(mecab->model->createTagger());
-    mecab->lattice.reset(mecab->model->createLattice());
-    if (!mecab->tagger || !mecab->lattice)
+        if (k.owner == id_)
+            return k.lattice.get();
+    std::unique_ptr<MeCab::Lattice> lattice(model_->createLattice());
+    if (!lattice)
         return nullptr;
     if (kept.size() == kKept)
         kept.erase(kept.begin());
-    kept.push_back(std::move(mecab));
-    return kept.back().get();
+    kept.push_back({id_, std::move(lattice)});
+    return kept.back().lattice.get();
 }
 
 TAnalyser::TAnalyser(const std::filesystem::path& dictionary) {
@@ -86,31 +77,30 @@ TAnalyser::TAnalyser(const std::filesystem::path& dictionary) {
         error_ = "no dictionary: " + (dictionary / "sys.dic").string();
         return;
     }
-    dictionary_ = dictionary;
     std::unique_ptr<MeCab::Model> model = OpenModel(dictionary);
-    std::unique_ptr<MeCab::Tagger> tagger(model ? model->createTagger() : nullptr);
-    if (!tagger) {
+    tagger_.reset(model ? model->createTagger() : nullptr);
+    if (!tagger_) {
         error_ = MeCab::getLastError();
         return;
     }
-    ok_ = true;
+    model_ = std::move(model);
 }
 
-TAnalyser::~TAnalyser() = default;
-
+TAnalyser::~TAnalyser() {
+    tagger_.reset(); // before its model
+}
 
 std::vector<TMorpheme> TAnalyser::Analyse(std::string_view utf8) const {
     std::vector<TMorpheme> out;
     if (!Ok() || utf8.empty())
         return out;
-    ThreadMecab* mecab = ForThisThread();
-    if (!mecab)
+    MeCab::Lattice* lattice = ThreadLattice();
+    if (!lattice)
         return out;
-    MeCab::Lattice& lattice = *mecab->lattice;
-    lattice.set_sentence(utf8.data(), utf8.size());
-    if (!mecab->tagger->parse(&lattice))
+    lattice->set_sentence(utf8.data(), utf8.size());
+    if (!tagger_->parse(lattice))
         return out;
-    for (const MeCab::Node* node = lattice.bos_node(); node; node = node->next) {
+    for (const MeCab::Node* node = lattice->bos_node(); node; node = node->next) {
         if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE)
             continue;
         out.push_back({std::string(node->surface, node->length), ReadingOf(node->feature)});

@@ -1,9 +1,9 @@
 // TAnalyser: MeCab over one dictionary, as a list of morphemes with their
 // readings. The only file that sees MeCab.
 //
-// Thread safety: each thread that calls Analyse gets a MeCab model, tagger and
-// lattice of its own (see ForThisThread), so Analyse may be called from any
-// number of threads at once.
+// Thread safety: one MeCab model and tagger serve every thread (MeCab makes
+// both safe to share); each calling thread keeps a lattice of its own. So
+// Analyse may be called from any number of threads at once.
 #pragma once
 
 #include <filesystem>
@@ -37,7 +37,7 @@ public:
     TAnalyser(const TAnalyser&) = delete;
     TAnalyser& operator=(const TAnalyser&) = delete;
 
-    bool Ok() const { return ok_; }
+    bool Ok() const { return model_ != nullptr; }
     // Why it could not be opened (MeCab's own words); empty when Ok().
     const std::string& Error() const { return error_; }
 
@@ -45,12 +45,11 @@ public:
     std::vector<TMorpheme> Analyse(std::string_view utf8) const;
 
 private:
-    struct ThreadMecab;
-    ThreadMecab* ForThisThread() const;
+    MeCab::Lattice* ThreadLattice() const;
 
-    uint64_t id_ = 0; // tells this analyser's MeCab from others' in a thread
-    std::filesystem::path dictionary_;
-    bool ok_ = false;
+    uint64_t id_ = 0; // tells this analyser's lattices from others' in a thread
+    std::unique_ptr<MeCab::Model> model_;
+    std::unique_ptr<MeCab::Tagger> tagger_;
     std::string error_;
 };
 

@@ -12,11 +12,12 @@ namespace qm::reading {
 
 namespace {
 
-size_t Hash(std::string_view s) {
-    uint64_t h = 0xcbf29ce484222325ull; // FNV-1a
+// FNV-1a, 64 bits: the low bits pick the slot, the high ones are the tag.
+uint64_t Hash(std::string_view s) {
+    uint64_t h = 0xcbf29ce484222325ull;
     for (char c : s)
         h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
-    return static_cast<size_t>(h ^ (h >> 32));
+    return h ^ (h >> 29);
 }
 
 size_t CharLength(std::string_view text, size_t at) {
@@ -60,19 +61,13 @@ bool TReadingTable::Add(std::string_view name, std::string_view reading) {
     if (text_.size() + name.size() + hiragana->size() > 0xFFFFFFF0u)
         throw std::length_error("reading table too large");
     if ((entries_.size() + 1) * 2 > slots_.size())
-        Grow();
+        Reserve(entries_.size() + 1);
     const auto index = static_cast<uint32_t>(entries_.size());
     entries_.push_back({static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(name.size()),
                         static_cast<uint32_t>(hiragana->size())});
     text_ += name;
     text_ += *hiragana;
-    const size_t mask = slots_.size() - 1;
-    for (size_t s = Hash(name) & mask;; s = (s + 1) & mask) {
-        if (slots_[s] == kEmpty) {
-            slots_[s] = index;
-            break;
-        }
-    }
+    Place(index, Hash(name));
     if (name.size() <= kMaxMatchedName)
         lengths_.set(name.size());
     return true;
@@ -81,24 +76,37 @@ bool TReadingTable::Add(std::string_view name, std::string_view reading) {
 uint32_t TReadingTable::Slot(std::string_view name) const {
     if (slots_.empty())
         return kEmpty;
+    const uint64_t hash = Hash(name);
+    const auto tag = static_cast<uint32_t>(hash >> 32);
     const size_t mask = slots_.size() - 1;
-    for (size_t s = Hash(name) & mask;; s = (s + 1) & mask) {
-        const uint32_t index = slots_[s];
-        if (index == kEmpty || NameOf(entries_[index]) == name)
-            return index;
+    for (size_t s = hash & mask;; s = (s + 1) & mask) {
+        const SlotEntry& slot = slots_[s];
+        if (slot.index == kEmpty)
+            return kEmpty;
+        // The tag spares most comparisons a visit to the text.
+        if (slot.tag == tag && NameOf(entries_[slot.index]) == name)
+            return slot.index;
     }
 }
 
-void TReadingTable::Grow() {
-    std::vector<uint32_t> slots(slots_.empty() ? 64 : slots_.size() * 2, kEmpty);
-    const size_t mask = slots.size() - 1;
-    for (uint32_t i = 0; i < entries_.size(); ++i) {
-        size_t s = Hash(NameOf(entries_[i])) & mask;
-        while (slots[s] != kEmpty)
-            s = (s + 1) & mask;
-        slots[s] = i;
-    }
-    slots_.swap(slots);
+void TReadingTable::Place(uint32_t index, uint64_t hash) {
+    const size_t mask = slots_.size() - 1;
+    size_t s = hash & mask;
+    while (slots_[s].index != kEmpty)
+        s = (s + 1) & mask;
+    slots_[s] = {index, static_cast<uint32_t>(hash >> 32)};
+}
+
+void TReadingTable::Reserve(size_t names) {
+    size_t size = 64;
+    while (size < names * 2)
+        size *= 2;
+    if (size <= slots_.size())
+        return;
+    entries_.reserve(names);
+    slots_.assign(size, SlotEntry{});
+    for (uint32_t i = 0; i < entries_.size(); ++i)
+        Place(i, Hash(NameOf(entries_[i])));
 }
 
 std::optional<std::string_view> TReadingTable::Find(std::string_view name) const {
@@ -133,6 +141,7 @@ std::optional<TReadingTable::Match> TReadingTable::LongestAt(std::string_view te
 }
 
 TGlossaryReadings::TGlossaryReadings(const TTermList& glossary) {
+    table_.Reserve(static_cast<size_t>(glossary.Count()));
     for (int c = 0; c < glossary.BinCount(); ++c)
         for (const TTerm* t = glossary.Bin(c).Head(); t; t = t->Next())
             if (!t->Reading.empty())

@@ -40,6 +40,9 @@ public:
     // byte `at` of `text` (a character boundary) and ends on one.
     std::optional<Match> LongestAt(std::string_view text, size_t at, size_t minChars) const;
 
+    // Room for this many names without rehashing.
+    void Reserve(size_t names);
+
     size_t Size() const { return entries_.size(); }
     bool Empty() const { return entries_.empty(); }
 
@@ -56,12 +59,16 @@ private:
     std::string_view ReadingOf(const Entry& e) const {
         return {text_.data() + e.offset + e.nameLength, e.readingLength};
     }
+    struct SlotEntry {
+        uint32_t index = kEmpty;
+        uint32_t tag = 0; // high bits of the name's hash
+    };
     uint32_t Slot(std::string_view name) const; // the entry's index, or kEmpty
-    void Grow();
+    void Place(uint32_t index, uint64_t hash);
 
     std::string text_;
     std::vector<Entry> entries_;
-    std::vector<uint32_t> slots_; // open addressing, power-of-two size
+    std::vector<SlotEntry> slots_; // open addressing, power-of-two size, at most half full
     std::bitset<kMaxMatchedName + 1> lengths_;
 };
 
