@@ -68,8 +68,9 @@ BulkResult SuggestAll(const qm::reading::TReadingSuggester& suggester,
 void PrintBulk(const char* what, size_t count, unsigned threads, const BulkResult& r) {
     std::printf("%-44s %zu names, %u threads: %.2f s (%.1f us per name per thread); "
                 "complete %zu, partial %zu, none %zu\n",
-                what, count, threads, r.seconds, r.seconds * 1e6 * threads / static_cast<double>(count),
-                r.complete, r.partial, r.none);
+                what, count, threads, r.seconds,
+                r.seconds * 1e6 * threads / static_cast<double>(count), r.complete, r.partial,
+                r.none);
 }
 
 } // namespace
@@ -90,7 +91,8 @@ int main(int argc, char** argv) {
     const qm::reading::TReadingSuggester suggester(dictionary);
     const double openSeconds = Since(start);
     if (!suggester.Available()) { // nothing to measure, which is no missed target
-        std::printf("reading suggestions not measured: %s\n", suggester.UnavailableReason().c_str());
+        std::printf("reading suggestions not measured: %s\n",
+                    suggester.UnavailableReason().c_str());
         return 0;
     }
     std::printf("dictionary %s: opened in %.1f ms\n", dictionary.c_str(), openSeconds * 1e3);
@@ -143,8 +145,12 @@ int main(int argc, char** argv) {
 
     std::printf("peak RSS: %.0f MB (the generated glossary included)\n",
                 static_cast<double>(qm::bench::PeakRssBytes()) / 1e6);
-    const bool met = terms < 1000000 || std::max(plain.seconds, withGlossary.seconds) <= kTargetSeconds;
-    std::printf("target: 1,000,000 suggestions <= %.0f s on %u cores: %s\n", kTargetSeconds, threads,
-                terms < 1000000 ? "not measured (fewer names)" : met ? "met" : "MISSED");
+    const bool met =
+        terms < 1000000 || std::max(plain.seconds, withGlossary.seconds) <= kTargetSeconds;
+    std::printf("target: 1,000,000 suggestions <= %.0f s on %u cores: %s\n", kTargetSeconds,
+                threads,
+                terms < 1000000 ? "not measured (fewer names)"
+                : met           ? "met"
+                                : "MISSED");
     return met ? 0 : 3;
 }

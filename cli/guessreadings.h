@@ -16,7 +16,7 @@ class ReadingGuesser {
 public:
     struct Guess {
         int line = 0;
-        std::string name;    // CP932
+        std::string name; // CP932
         reading::TReadingSuggestion suggestion;
         bool taken = false; // a complete suggestion filled into the term
     };

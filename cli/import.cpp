@@ -27,10 +27,11 @@ void ReportGuesses(const Invocation& call, const std::filesystem::path& input,
         if (g.taken) {
             ++taken;
             if (written)
-                call.Report(where + "「" + name + "」の読みを「" + Cp932ToUtf8(g.suggestion.Reading) +
-                            "」としました");
+                call.Report(where + "「" + name + "」の読みを「" +
+                            Cp932ToUtf8(g.suggestion.Reading) + "」としました");
         } else if (g.suggestion.Partial()) {
-            call.Warn(where + "「" + name + "」の読みは一部しか分からないため入れませんでした（候補: " +
+            call.Warn(where + "「" + name +
+                      "」の読みは一部しか分からないため入れませんでした（候補: " +
                       Cp932ToUtf8(g.suggestion.Reading) + "）");
         } else if (!guesser.Suggester().Available() && !reasonTold) {
             call.Warn(guesser.Suggester().UnavailableReason());
@@ -38,12 +39,13 @@ void ReportGuesses(const Invocation& call, const std::filesystem::path& input,
         }
     }
     if (written && taken)
-        call.Report("読みを補った用語が " + std::to_string(taken) + " 件あります。確かめてください");
+        call.Report("読みを補った用語が " + std::to_string(taken) +
+                    " 件あります。確かめてください");
 }
 
 int RunImport(Invocation& call) {
-    Arguments args = ParseArguments(call.args, {kEncodingOption, {"--relate"}, {"--guess-readings"}},
-                                    {"FILE.csv", "OUT.qmd"});
+    Arguments args = ParseArguments(
+        call.args, {kEncodingOption, {"--relate"}, {"--guess-readings"}}, {"FILE.csv", "OUT.qmd"});
     const CsvEncoding encoding = EncodingOption(args);
     const std::filesystem::path input = args.operands[0];
     const std::filesystem::path output = args.operands[1];
@@ -52,11 +54,10 @@ int RunImport(Invocation& call) {
     std::optional<ReadingGuesser> guesser;
     if (args.Has("--guess-readings"))
         guesser.emplace(csv, encoding);
-    auto problems = ImportCsv(csv, encoding, glossary,
-                              guesser ? CompleteTerm([&](int line, TTerm& term) {
-                                  guesser->Complete(line, term);
-                              })
-                                      : CompleteTerm());
+    auto problems = ImportCsv(
+        csv, encoding, glossary,
+        guesser ? CompleteTerm([&](int line, TTerm& term) { guesser->Complete(line, term); })
+                : CompleteTerm());
     if (guesser)
         ReportGuesses(call, input, *guesser, problems.empty());
     if (!problems.empty()) {
@@ -95,7 +96,8 @@ extern const Command kImportCommand{
         "  --relate                読み込んだ後、関連用語を相互にリンクします\n"
         "  --guess-readings        全角の文字で始まる名前の空の読みに、読みの候補を入れます\n"
         "                          （quillmere-cli reading と同じ候補。CSV の中の読みのある用語を\n"
-        "                          先に使います）。入れた読みは行番号とともに標準エラーに表示します。\n"
+        "                          "
+        "先に使います）。入れた読みは行番号とともに標準エラーに表示します。\n"
         "                          候補が一部しかない行や出せない行は、これまでどおり誤りです\n",
     .run = RunImport,
 };

@@ -1,8 +1,7 @@
 #include "reading/analyser.h"
 
-#include <mecab.h>
-
 #include <atomic>
+#include <mecab.h>
 
 namespace qm::reading {
 
@@ -37,8 +36,7 @@ std::string ReadingOf(const char* feature) {
 // with spaces one argument.
 std::unique_ptr<MeCab::Model> OpenModel(const std::filesystem::path& dictionary) {
     std::string args[] = {"quillmere", "-r", "/dev/null", "-d", dictionary.string()};
-    char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(),
-                    args[4].data()};
+    char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(), args[4].data()};
     return std::unique_ptr<MeCab::Model>(MeCab::createModel(5, argv));
 }
 

@@ -6,9 +6,9 @@
 // Analyse may be called from any number of threads at once.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>

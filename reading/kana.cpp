@@ -12,7 +12,8 @@ constexpr char32_t kHalfSemiVoiced = 0xFF9F;
 
 // ｦ … ﾝ in code order.
 constexpr std::u32string_view kHalfToFull =
-    U"ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨラリルレロワン";
+    U"ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモ"
+    U"ヤユヨラリルレロワン";
 
 // The voiced form of each is the next code point, the semi-voiced the one after.
 constexpr std::u32string_view kVoiceable = U"カキクケコサシスセソタチツテトハヒフヘホ";
@@ -43,7 +44,8 @@ std::u32string WidenKatakana(std::u32string_view text) {
             out += kHalfToFull[c - kHalfFirst];
         } else if (c == kHalfVoiced && !out.empty() && out.back() == U'ウ') {
             out.back() = U'ヴ';
-        } else if (c == kHalfVoiced && !out.empty() && kVoiceable.find(out.back()) != std::u32string_view::npos) {
+        } else if (c == kHalfVoiced && !out.empty() &&
+                   kVoiceable.find(out.back()) != std::u32string_view::npos) {
             out.back() += 1;
         } else if (c == kHalfSemiVoiced && !out.empty() &&
                    kSemiVoiceable.find(out.back()) != std::u32string_view::npos) {

@@ -55,7 +55,9 @@ private:
     static constexpr uint32_t kEmpty = 0xFFFFFFFF;
     static constexpr size_t kMaxMatchedName = 255; // longer names are matched whole only
 
-    std::string_view NameOf(const Entry& e) const { return {text_.data() + e.offset, e.nameLength}; }
+    std::string_view NameOf(const Entry& e) const {
+        return {text_.data() + e.offset, e.nameLength};
+    }
     std::string_view ReadingOf(const Entry& e) const {
         return {text_.data() + e.offset + e.nameLength, e.readingLength};
     }

@@ -126,8 +126,8 @@ TReadingSuggester::TReadingSuggester(const std::filesystem::path& dictionary, Op
     if (!analyser_->Ok())
         unavailable_ = "MeCab の辞書 " + dictionary.string() +
                        " を開けないため、漢字を含む名前の読みは候補を出せません（Debian の " +
-                       kDictionaryPackage + " パッケージで入ります。MeCab: " +
-                       analyser_->Error() + "）";
+                       kDictionaryPackage + " パッケージで入ります。MeCab: " + analyser_->Error() +
+                       "）";
 }
 
 TReadingSuggester::~TReadingSuggester() = default;
@@ -179,9 +179,9 @@ TReadingSuggestion TReadingSuggester::Suggest(std::string_view name,
     TReadingSuggestion result;
     if (name.empty())
         return result;
-    const TReadingTable* known =
-        glossary && !options_.analyserOnly && !glossary->Table().Empty() ? &glossary->Table()
-                                                                         : nullptr;
+    const TReadingTable* known = glossary && !options_.analyserOnly && !glossary->Table().Empty()
+                                     ? &glossary->Table()
+                                     : nullptr;
     if (known) {
         if (auto whole = known->Find(name)) {
             result.Reading = std::string(*whole);

@@ -81,8 +81,8 @@ public:
                                const TGlossaryReadings* glossary = nullptr) const;
 
 private:
-    void ReadRun(std::string_view run, std::u32string& reading,
-                 std::vector<std::u32string>& unread, bool& needAnalyser) const;
+    void ReadRun(std::string_view run, std::u32string& reading, std::vector<std::u32string>& unread,
+                 bool& needAnalyser) const;
 
     std::filesystem::path dictionary_;
     Options options_;

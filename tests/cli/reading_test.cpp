@@ -7,9 +7,8 @@
 #include "reading/suggester.h"
 #include "tests/cli/runcli.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 namespace qm::cli {
 namespace {
@@ -25,7 +24,8 @@ bool HaveDictionary() {
 class CliReading : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "quillmere-reading-test.XXXXXX").string();
+        std::string pattern =
+            (fs::temp_directory_path() / "quillmere-reading-test.XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
     }
@@ -57,19 +57,20 @@ protected:
 };
 
 const std::string kCsv = "name,reading,spell,explanation,related\n"
-                         "文字化け,もんじばけ,,,\n"     // 2: an odd reading, used below
-                         "文字化け対策,,,,\n"           // 3: the glossary first
-                         "カタカナ,,,,\n"               // 4: kana
-                         "CSS,,,,\n"                    // 5: needs no reading
-                         "既定値,きていち,,,\n"         // 6: has one
-                         "常時Zyxwv化,,,,\n";           // 7: only partly readable
+                         "文字化け,もんじばけ,,,\n" // 2: an odd reading, used below
+                         "文字化け対策,,,,\n"       // 3: the glossary first
+                         "カタカナ,,,,\n"           // 4: kana
+                         "CSS,,,,\n"                // 5: needs no reading
+                         "既定値,きていち,,,\n"     // 6: has one
+                         "常時Zyxwv化,,,,\n";       // 7: only partly readable
 
 TEST_F(CliReading, PrintsEachNameWithItsSuggestion) {
     if (!HaveDictionary())
         GTEST_SKIP();
     Outcome o = Run({"reading", "カタカナ", "文字化け対策", "常時Zyxwv化"});
     EXPECT_EQ(o.status, 1); // one is partial
-    EXPECT_EQ(o.out, "カタカナ\tかたかな\n文字化け対策\tもじばけたいさく\n常時Zyxwv化\tじょうじZyxwvか\n");
+    EXPECT_EQ(o.out,
+              "カタカナ\tかたかな\n文字化け対策\tもじばけたいさく\n常時Zyxwv化\tじょうじZyxwvか\n");
     EXPECT_NE(o.err.find("「常時Zyxwv化」の読みは一部だけです"), std::string::npos) << o.err;
     EXPECT_EQ(Run({"reading", "カタカナ", "漢字"}).status, 0);
 }
@@ -119,8 +120,9 @@ TEST_F(CliReading, ImportGuessesEmptyReadingsAndListsThem) {
         {"既定値", "きていち"},
     };
     EXPECT_EQ(Terms("out.qmd"), want);
-    EXPECT_NE(o.err.find(Path("in.csv") + ":3: 「文字化け対策」の読みを「もんじばけたいさく」としました"),
-              std::string::npos)
+    EXPECT_NE(
+        o.err.find(Path("in.csv") + ":3: 「文字化け対策」の読みを「もんじばけたいさく」としました"),
+        std::string::npos)
         << o.err;
     EXPECT_NE(o.err.find(":4: 「カタカナ」の読みを「かたかな」としました"), std::string::npos);
     EXPECT_EQ(o.err.find(":5:"), std::string::npos); // CSS needs none
@@ -142,7 +144,7 @@ TEST_F(CliReading, ImportReportsARowWithoutACompleteSuggestionAsBefore) {
     EXPECT_FALSE(fs::exists(Path("out.qmd")));
     EXPECT_NE(o.err.find(":7: 用語「常時Zyxwv化」は読みが空のため"), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("じょうじZyxwvか"), std::string::npos) << o.err; // the hint
-    EXPECT_EQ(o.err.find("としました"), std::string::npos) << o.err;    // nothing was written
+    EXPECT_EQ(o.err.find("としました"), std::string::npos) << o.err;      // nothing was written
 }
 
 TEST_F(CliReading, ImportWithoutTheDictionaryFillsOnlyKana) {
@@ -152,8 +154,10 @@ TEST_F(CliReading, ImportWithoutTheDictionaryFillsOnlyKana) {
     EXPECT_NE(o.err.find("/nonexistent を開けないため"), std::string::npos) << o.err;
     EXPECT_NE(o.err.find(":3: 用語「漢字」は読みが空のため"), std::string::npos) << o.err;
     ReplaceFile(Path("kana.csv"), "name,reading,spell,explanation,related\nカタカナ,,,,\n");
-    ASSERT_EQ(RunWithout({"import", Path("kana.csv"), Path("kana.qmd"), "--guess-readings"}).status, 0);
-    EXPECT_EQ(Terms("kana.qmd"), (std::vector<std::pair<std::string, std::string>>{{"カタカナ", "かたかな"}}));
+    ASSERT_EQ(RunWithout({"import", Path("kana.csv"), Path("kana.qmd"), "--guess-readings"}).status,
+              0);
+    EXPECT_EQ(Terms("kana.qmd"),
+              (std::vector<std::pair<std::string, std::string>>{{"カタカナ", "かたかな"}}));
 }
 
 } // namespace

@@ -20,7 +20,9 @@ struct TEvaluationResult {
     size_t exact = 0;
     std::vector<std::pair<TEvaluationItem, std::string>> misses; // with the suggestion (UTF-8)
 
-    double Share() const { return total ? static_cast<double>(exact) / static_cast<double>(total) : 0; }
+    double Share() const {
+        return total ? static_cast<double>(exact) / static_cast<double>(total) : 0;
+    }
 };
 
 std::vector<TEvaluationItem> ReadEvaluationList(const std::filesystem::path& file);

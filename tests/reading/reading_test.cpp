@@ -9,7 +9,6 @@
 #include "tests/reading/evaluation.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <random>
 #include <set>
@@ -52,11 +51,11 @@ TEST(ReadingKana, KanaNamesReadThemselves) {
     } cases[] = {
         {"カタカナ", "かたかな"},
         {"ひらがな", "ひらがな"},
-        {"サーバー", "さーばー"},                         // ー kept
-        {"ヴァイオリン", "ヴぁいおりん"},                 // CP932 has no ゔ
-        {"ヵヶ", "ヵヶ"},                                 // nor ゕ ゖ
+        {"サーバー", "さーばー"},                             // ー kept
+        {"ヴァイオリン", "ヴぁいおりん"},                     // CP932 has no ゔ
+        {"ヵヶ", "ヵヶ"},                                     // nor ゕ ゖ
         {"ワールド・ワイド・ウェブ", "わーるどわいどうぇぶ"}, // silent marks
-        {"ｳﾞｪﾌﾞ", "ヴぇぶ"},                                // half width, voiced marks joined
+        {"ｳﾞｪﾌﾞ", "ヴぇぶ"},                                  // half width, voiced marks joined
         {"ｶﾞｼﾞﾂﾞﾃﾞﾄﾞﾊﾟﾋﾟﾌﾟﾍﾟﾎﾟﾊﾞ", "がじづでどぱぴぷぺぽば"},
         {"ﾃﾞｰﾀ", "でーた"},
         {"「ログイン」", "ろぐいん"},
@@ -116,8 +115,8 @@ TEST(ReadingGlossary, TheLongestContainedTermReadsAsTheGlossaryReadsIt) {
     } cases[] = {
         {"文字化け対策", "もんじばけたいさく"}, // 文字化け, not 文字
         {"対策文字", "たいさくもんじ"},
-        {"字", "あざ"},             // a whole name of one character
-        {"文字字", ""},             // 字 alone inside a name: needs the analyser
+        {"字", "あざ"}, // a whole name of one character
+        {"文字字", ""}, // 字 alone inside a name: needs the analyser
         {"化け対", ""},
     };
     for (const auto& c : cases) {
@@ -220,8 +219,9 @@ TEST(ReadingAccuracy, EvaluationListsStayAboveTheirMarks) {
                               ReadEvaluationList(QM_SOURCE_DIR "/data/readings/evaluation.tsv"));
     EXPECT_GE(dev.total, 200u);
     EXPECT_GE(dev.Share(), 0.97);
-    const auto held = Evaluate(
-        WithDictionary(), ReadEvaluationList(QM_SOURCE_DIR "/data/readings/evaluation-holdout.tsv"));
+    const auto held =
+        Evaluate(WithDictionary(),
+                 ReadEvaluationList(QM_SOURCE_DIR "/data/readings/evaluation-holdout.tsv"));
     EXPECT_GE(held.Share(), 0.95);
 }
 
@@ -279,7 +279,8 @@ TEST(ReadingTable, TakesKanaReadingsOnlyAndTheFirstOfAName) {
     EXPECT_FALSE(t.Find(S("漢字")));
 
     TTermList glossary;
-    for (auto [name, reading] : {std::pair{"用語", "ようご"}, {"CSS", ""}, {"ABC", "えーびーしー"}}) {
+    for (auto [name, reading] :
+         {std::pair{"用語", "ようご"}, {"CSS", ""}, {"ABC", "えーびーしー"}}) {
         auto term = std::make_unique<TTerm>(S(name), S(reading));
         ASSERT_TRUE(glossary.Add(term));
     }
