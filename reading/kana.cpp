@@ -4,7 +4,6 @@ namespace qm::reading {
 
 namespace {
 
-constexpr char32_t kLongVowel = U'ー';
 constexpr char32_t kHalfFirst = 0xFF66; // ｦ
 constexpr char32_t kHalfLast = 0xFF9D;  // ﾝ
 constexpr char32_t kHalfVoiced = 0xFF9E;

@@ -29,8 +29,8 @@ bool IsDoubleByteKana(std::string_view s) {
     if (s.empty() || s.size() % 2)
         return false;
     for (size_t i = 0; i < s.size(); i += 2) {
-        const unsigned v =
-            (static_cast<unsigned char>(s[i]) << 8) | static_cast<unsigned char>(s[i + 1]);
+        const unsigned v = (static_cast<unsigned>(static_cast<unsigned char>(s[i])) << 8) |
+                           static_cast<unsigned char>(s[i + 1]);
         if (!(v == 0x815B || (v >= 0x829F && v <= 0x82F1) ||
               (v >= 0x8340 && v <= 0x8396 && v != 0x837F)))
             return false;
