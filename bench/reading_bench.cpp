@@ -4,7 +4,8 @@
 // 3. suggestions for every name on all cores, without and with the glossary
 //    (then each name with 一覧 appended, so that the glossary rule matches a
 //    term inside it and MeCab reads the rest); 4. single suggestions one after
-//    another, as the editor makes them per keystroke: the first after opening,
+//    another, as the editor makes them per keystroke, with a copy of the
+//    glossary's readings and with the live glossary: the first after opening,
 //    then the median, 99th percentile and maximum.
 // Exits 3 when suggestions for 1,000,000 names take more than 10 s.
 #include "bench/benchutil.h"
@@ -130,18 +131,22 @@ int main(int argc, char** argv) {
     PrintBulk("suggestions, no glossary, one thread:", names.size(), 1, single);
 
     // One after another, as per keystroke, with the glossary of all terms.
-    std::vector<double> micros;
-    const size_t samples = std::min<size_t>(20000, extended.size());
-    micros.reserve(samples);
-    for (size_t i = 0; i < samples; ++i) {
-        const auto t0 = Clock::now();
-        (void)suggester.Suggest(extended[i], &known);
-        micros.push_back(Since(t0) * 1e6);
-    }
-    std::sort(micros.begin(), micros.end());
-    std::printf("single suggestion with the glossary (%zu names): median %.1f us, 99%% %.1f us, "
-                "max %.1f us\n",
-                samples, micros[samples / 2], micros[samples * 99 / 100], micros.back());
+    auto oneByOne = [&](const char* what, const qm::reading::TKnownReadings& glossaryReadings) {
+        std::vector<double> micros;
+        const size_t samples = std::min<size_t>(20000, extended.size());
+        micros.reserve(samples);
+        for (size_t i = 0; i < samples; ++i) {
+            const auto t0 = Clock::now();
+            (void)suggester.Suggest(extended[i], &glossaryReadings);
+            micros.push_back(Since(t0) * 1e6);
+        }
+        std::sort(micros.begin(), micros.end());
+        std::printf(
+            "single suggestion, %s (%zu names): median %.1f us, 99%% %.1f us, max %.1f us\n", what,
+            samples, micros[samples / 2], micros[samples * 99 / 100], micros.back());
+    };
+    oneByOne("copy of the glossary's readings", known);
+    oneByOne("live glossary", qm::reading::TLiveGlossaryReadings(*glossary));
 
     std::printf("peak RSS: %.0f MB (the generated glossary included)\n",
                 static_cast<double>(qm::bench::PeakRssBytes()) / 1e6);

@@ -38,7 +38,8 @@ bool IsDoubleByteKana(std::string_view s) {
     return true;
 }
 
-// The CP932 hiragana form of a reading, or nothing if it is not all kana.
+} // namespace
+
 std::optional<std::string> HiraganaReading(std::string_view reading) {
     if (IsDoubleByteKana(reading))
         return KatakanaToHiragana(reading);
@@ -51,8 +52,6 @@ std::optional<std::string> HiraganaReading(std::string_view reading) {
         return std::nullopt;
     }
 }
-
-} // namespace
 
 bool TReadingTable::Add(std::string_view name, std::string_view reading) {
     if (name.empty() || Slot(name) != kEmpty)
@@ -138,6 +137,38 @@ std::optional<TReadingTable::Match> TReadingTable::LongestAt(std::string_view te
         const uint32_t index = Slot(text.substr(at, length));
         if (index != kEmpty)
             return Match{length, ReadingOf(entries_[index])};
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> TGlossaryReadings::Whole(std::string_view name) const {
+    auto reading = table_.Find(name);
+    return reading ? std::optional<std::string>(*reading) : std::nullopt;
+}
+
+std::optional<TKnownReadings::Match> TGlossaryReadings::LongestAt(std::string_view text, size_t at,
+                                                                  size_t minChars) const {
+    auto m = table_.LongestAt(text, at, minChars);
+    return m ? std::optional<Match>(Match{m->length, std::string(m->reading)}) : std::nullopt;
+}
+
+std::optional<std::string> TLiveGlossaryReadings::Whole(std::string_view name) const {
+    const TTerm* term = glossary_.FindAnywhere(name);
+    return term ? HiraganaReading(term->Reading) : std::nullopt;
+}
+
+std::optional<TKnownReadings::Match>
+TLiveGlossaryReadings::LongestAt(std::string_view text, size_t at, size_t minChars) const {
+    std::vector<size_t> ends;
+    for (size_t p = at; p < text.size();) {
+        p += CharLength(text, p);
+        ends.push_back(p);
+    }
+    for (size_t k = ends.size(); k >= minChars && k > 0; --k) {
+        const std::string_view name = text.substr(at, ends[k - 1] - at);
+        if (const TTerm* term = glossary_.FindAnywhere(name))
+            if (auto reading = HiraganaReading(term->Reading))
+                return Match{name.size(), std::move(*reading)};
     }
     return std::nullopt;
 }

@@ -1,6 +1,6 @@
 // TReadingTable: names with the readings they are known to have, found as
-// the longest name that starts at a place in a longer name. It holds the
-// glossary's own terms (TGlossaryReadings below) and our own dictionary.
+// the longest name that starts at a place in a longer name. It holds our own
+// dictionary and the copy of a glossary's readings (TGlossaryReadings below).
 //
 // Names and readings are CP932; readings are kept in hiragana. Memory is one
 // block of text and one hash table of offsets, so a table of a million terms
@@ -74,12 +74,30 @@ private:
     std::bitset<kMaxMatchedName + 1> lengths_;
 };
 
-// The glossary's own terms with readings, for the rule that a name made of
-// glossary terms is read as the glossary reads them. Build it once for a
-// glossary (a million terms take a fraction of a second) and Add the terms
-// filed since; a term removed since only leaves its reading behind, which
-// still reads that name as the author once did.
-class TGlossaryReadings {
+// The CP932 hiragana form of a reading that is all kana (full or half width),
+// or nothing for any other reading.
+std::optional<std::string> HiraganaReading(std::string_view reading);
+
+// Names whose readings the suggester takes first: the glossary's own terms.
+class TKnownReadings {
+public:
+    struct Match {
+        size_t length = 0;   // bytes of the name matched
+        std::string reading; // CP932 hiragana
+    };
+    virtual ~TKnownReadings() = default;
+    // The reading of exactly this name.
+    virtual std::optional<std::string> Whole(std::string_view name) const = 0;
+    // As TReadingTable::LongestAt.
+    virtual std::optional<Match> LongestAt(std::string_view text, size_t at,
+                                           size_t minChars) const = 0;
+};
+
+// A copy of a glossary's readings, for many suggestions at once (an import)
+// and for many threads. Building it for a million terms takes about a second;
+// Add the terms filed since. A term removed since only leaves its reading
+// behind, which still reads that name as the author once did.
+class TGlossaryReadings final : public TKnownReadings {
 public:
     TGlossaryReadings() = default;
     explicit TGlossaryReadings(const TTermList& glossary);
@@ -87,8 +105,29 @@ public:
     void Add(std::string_view name, std::string_view reading) { table_.Add(name, reading); }
     const TReadingTable& Table() const { return table_; }
 
+    std::optional<std::string> Whole(std::string_view name) const override;
+    std::optional<Match> LongestAt(std::string_view text, size_t at,
+                                   size_t minChars) const override;
+
 private:
     TReadingTable table_;
+};
+
+// The glossary itself, looked up on every suggestion through its name index:
+// nothing to build and never out of date, for the term editor. A suggestion
+// costs some tens of microseconds more than with a copy. The glossary must
+// not change while a suggestion reads it. Where several terms share a name,
+// the first one FindAnywhere gives counts.
+class TLiveGlossaryReadings final : public TKnownReadings {
+public:
+    explicit TLiveGlossaryReadings(const TTermList& glossary) : glossary_(glossary) {}
+
+    std::optional<std::string> Whole(std::string_view name) const override;
+    std::optional<Match> LongestAt(std::string_view text, size_t at,
+                                   size_t minChars) const override;
+
+private:
+    const TTermList& glossary_;
 };
 
 } // namespace qm::reading

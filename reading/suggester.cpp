@@ -175,16 +175,14 @@ void TReadingSuggester::ReadRun(std::string_view run, std::u32string& reading,
 }
 
 TReadingSuggestion TReadingSuggester::Suggest(std::string_view name,
-                                              const TGlossaryReadings* glossary) const {
+                                              const TKnownReadings* glossary) const {
     TReadingSuggestion result;
     if (name.empty())
         return result;
-    const TReadingTable* known = glossary && !options_.analyserOnly && !glossary->Table().Empty()
-                                     ? &glossary->Table()
-                                     : nullptr;
+    const TKnownReadings* known = options_.analyserOnly ? nullptr : glossary;
     if (known) {
-        if (auto whole = known->Find(name)) {
-            result.Reading = std::string(*whole);
+        if (auto whole = known->Whole(name)) {
+            result.Reading = std::move(*whole);
             return result;
         }
     }
@@ -215,29 +213,31 @@ TReadingSuggestion TReadingSuggester::Suggest(std::string_view name,
     size_t i = 0;
     bool afterLetter = false; // the character before i is an ASCII letter
     // A Latin name is no match inside a longer Latin word (Git in Digit).
-    auto fits = [&](const std::optional<TReadingTable::Match>& m) {
-        if (!m)
-            return false;
-        const size_t end = i + m->length;
+    auto fits = [&](size_t length) {
+        const size_t end = i + length;
         return !(afterLetter && IsAsciiLetter(name[i])) &&
                !(end < name.size() && IsAsciiLetter(name[end]) && EndsInLetter(name, i, end));
     };
     while (i < name.size()) {
-        std::optional<TReadingTable::Match> match;
-        if (known)
-            match = known->LongestAt(name, i, 2);
-        if (!fits(match))
-            match = own ? own->LongestAt(name, i, 2) : std::nullopt;
-        if (!fits(match)) {
-            const size_t length = CharLength(name, i);
-            afterLetter = length == 1 && IsAsciiLetter(name[i]);
-            i += length;
+        size_t length = 0;
+        std::string reading;
+        if (auto m = known ? known->LongestAt(name, i, 2) : std::nullopt; m && fits(m->length)) {
+            length = m->length;
+            reading = std::move(m->reading);
+        } else if (auto o = own ? own->LongestAt(name, i, 2) : std::nullopt; o && fits(o->length)) {
+            length = o->length;
+            reading = o->reading;
+        }
+        if (length == 0) {
+            const size_t step = CharLength(name, i);
+            afterLetter = step == 1 && IsAsciiLetter(name[i]);
+            i += step;
             continue;
         }
-        afterLetter = EndsInLetter(name, i, i + match->length);
+        afterLetter = EndsInLetter(name, i, i + length);
         flush(i);
-        out += match->reading;
-        i += match->length;
+        out += reading;
+        i += length;
         runStart = i;
     }
     flush(name.size());

@@ -1,7 +1,7 @@
 // Kana readings suggested from a term's name.
 //
 //   TReadingSuggester suggester;                 // opens the dictionary once
-//   TGlossaryReadings known(glossary);           // the glossary's own readings
+//   TLiveGlossaryReadings known(glossary);       // the glossary's own readings
 //   TReadingSuggestion s = suggester.Suggest(name, &known);
 //
 // The rules, in order:
@@ -23,8 +23,8 @@
 // for anything else it suggests nothing, and UnavailableReason() says why.
 //
 // Thread safety: Suggest is const and may be called from many threads at
-// once (see analyser.h). A TGlossaryReadings must not change while a Suggest
-// reads it.
+// once (see analyser.h). The glossary readings given must not change while a
+// Suggest reads them.
 #pragma once
 
 #include "reading/readingtable.h"
@@ -76,9 +76,10 @@ public:
     const std::string& UnavailableReason() const { return unavailable_; }
     const std::filesystem::path& Dictionary() const { return dictionary_; }
 
-    // The suggestion for a CP932 name; glossary may be null.
+    // The suggestion for a CP932 name; glossary (a TGlossaryReadings or a
+    // TLiveGlossaryReadings) may be null.
     TReadingSuggestion Suggest(std::string_view name,
-                               const TGlossaryReadings* glossary = nullptr) const;
+                               const TKnownReadings* glossary = nullptr) const;
 
 private:
     void ReadRun(std::string_view run, std::u32string& reading, std::vector<std::u32string>& unread,

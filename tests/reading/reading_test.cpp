@@ -101,14 +101,31 @@ TEST(ReadingWithoutDictionary, EnvironmentPointsTheProgramElsewhere) {
     EXPECT_NE(DefaultDictionary(), kMissing);
 }
 
+// The same glossary as a copy of its readings and as the live glossary.
+struct BothKinds {
+    TTermList glossary;
+    TGlossaryReadings copy;
+    std::unique_ptr<TLiveGlossaryReadings> live;
+
+    explicit BothKinds(std::initializer_list<std::pair<const char*, const char*>> terms) {
+        for (auto [name, reading] : terms) {
+            auto term = std::make_unique<TTerm>(S(name), S(reading));
+            EXPECT_TRUE(glossary.Add(term)) << name;
+        }
+        copy = TGlossaryReadings(glossary);
+        live = std::make_unique<TLiveGlossaryReadings>(glossary);
+    }
+    std::vector<const TKnownReadings*> Kinds() const { return {&copy, live.get()}; }
+};
+
 TEST(ReadingGlossary, TheLongestContainedTermReadsAsTheGlossaryReadsIt) {
     const TReadingSuggester without(kMissing);
     // Odd readings on purpose, so that only the glossary can have given them.
-    const auto known = Glossary({{"文字", "もんじ"},
-                                 {"文字化け", "モンジバケ"}, // katakana kept as hiragana
-                                 {"対策", "たいさく"},
-                                 {"字", "あざ"},
-                                 {"化け対", "x"}}); // not kana: ignored
+    const BothKinds known({{"文字", "もんじ"},
+                           {"文字化け", "モンジバケ"}, // katakana, read as hiragana
+                           {"対策", "たいさく"},
+                           {"字", "あざ"},
+                           {"化け対", "x"}}); // not kana: ignored
     struct Case {
         const char* name;
         const char* reading;
@@ -119,10 +136,23 @@ TEST(ReadingGlossary, TheLongestContainedTermReadsAsTheGlossaryReadsIt) {
         {"文字字", ""}, // 字 alone inside a name: needs the analyser
         {"化け対", ""},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(U(without.Suggest(S(c.name), &known).Reading), c.reading);
+    for (const TKnownReadings* kind : known.Kinds()) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(U(without.Suggest(S(c.name), kind).Reading), c.reading);
+        }
     }
+}
+
+TEST(ReadingGlossary, TheLiveGlossaryIsNeverOutOfDate) {
+    const TReadingSuggester without(kMissing);
+    BothKinds known({{"文字", "もんじ"}});
+    EXPECT_TRUE(without.Suggest(S("文字化け"), known.live.get()).Empty());
+    auto term = std::make_unique<TTerm>(S("化け"), S("ばけ"));
+    ASSERT_TRUE(known.glossary.Add(term));
+    EXPECT_EQ(U(without.Suggest(S("文字化け"), known.live.get()).Reading), "もんじばけ");
+    ASSERT_TRUE(known.glossary.Remove(known.glossary.FindAnywhere(S("文字"))));
+    EXPECT_TRUE(without.Suggest(S("文字化け"), known.live.get()).Empty());
 }
 
 TEST(ReadingGlossary, TheAnalyserReadsTheRest) {
@@ -136,14 +166,15 @@ TEST(ReadingGlossary, TheAnalyserReadsTheRest) {
 
 TEST(ReadingGlossary, ALatinTermIsNoMatchInsideALatinWord) {
     const TReadingSuggester without(kMissing);
-    const auto known = Glossary({{"Git", "ぎっと"}, {"入門", "にゅうもん"}});
-    EXPECT_EQ(U(without.Suggest(S("Git入門"), &known).Reading), "ぎっとにゅうもん");
-    EXPECT_EQ(U(without.Suggest(S("入門Git"), &known).Reading), "にゅうもんぎっと");
-    EXPECT_TRUE(without.Suggest(S("Digit入門"), &known).Empty());
-    EXPECT_TRUE(without.Suggest(S("Gits入門"), &known).Empty());
-    // ア is 0x83 0x41: its second byte is no letter before Git.
-    const auto kana = Glossary({{"アGit", "あぎっと"}});
-    EXPECT_EQ(U(without.Suggest(S("アGit"), &kana).Reading), "あぎっと");
+    const BothKinds known({{"Git", "ぎっと"}, {"入門", "にゅうもん"}, {"ア", "あ"}});
+    for (const TKnownReadings* kind : known.Kinds()) {
+        EXPECT_EQ(U(without.Suggest(S("Git入門"), kind).Reading), "ぎっとにゅうもん");
+        EXPECT_EQ(U(without.Suggest(S("入門Git"), kind).Reading), "にゅうもんぎっと");
+        EXPECT_TRUE(without.Suggest(S("Digit入門"), kind).Empty());
+        EXPECT_TRUE(without.Suggest(S("Gits入門"), kind).Empty());
+        // ア is 0x83 0x41: its second byte is no letter before Git.
+        EXPECT_EQ(U(without.Suggest(S("入門アGit"), kind).Reading), "にゅうもんあぎっと");
+    }
 }
 
 TEST(ReadingOwnDictionary, EntriesAreWellFormed) {
