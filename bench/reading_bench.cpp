@@ -147,6 +147,11 @@ int main(int argc, char** argv) {
     };
     oneByOne("copy of the glossary's readings", known);
     oneByOne("live glossary", qm::reading::TLiveGlossaryReadings(*glossary));
+    // The live glossary's worst case: long names (three names run together,
+    // about 20 characters), each place tried at every length.
+    for (size_t i = 0; i + 2 < extended.size(); ++i)
+        extended[i] = names[i] + names[i + 1] + names[i + 2];
+    oneByOne("live glossary, names of three names", qm::reading::TLiveGlossaryReadings(*glossary));
 
     std::printf("peak RSS: %.0f MB (the generated glossary included)\n",
                 static_cast<double>(qm::bench::PeakRssBytes()) / 1e6);
