@@ -101,7 +101,8 @@ std::vector<TMorpheme> TAnalyser::Analyse(std::string_view utf8) const {
     for (const MeCab::Node* node = lattice->bos_node(); node; node = node->next) {
         if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE)
             continue;
-        out.push_back({std::string(node->surface, node->length), ReadingOf(node->feature)});
+        out.push_back({std::string(node->surface, node->length), ReadingOf(node->feature),
+                       static_cast<size_t>(node->surface - utf8.data())});
     }
     return out;
 }

@@ -24,6 +24,7 @@ namespace qm::reading {
 struct TMorpheme {
     std::string surface; // UTF-8, as it stands in the text given
     std::string reading; // UTF-8 katakana as the dictionary gives it; empty when it gives none
+    size_t offset = 0;   // of the surface in the text given, in bytes
 };
 
 class TAnalyser {

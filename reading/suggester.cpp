@@ -3,6 +3,7 @@
 #include "model/sjis.h"
 #include "reading/analyser.h"
 #include "reading/kana.h"
+#include "reading/numbers.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -103,6 +104,81 @@ void UnspellWords(std::vector<TMorpheme>& morphemes) {
     }
 }
 
+bool IsComma(char32_t c) {
+    return c == U',' || c == U'，';
+}
+bool IsPoint(char32_t c) {
+    return c == U'.' || c == U'．';
+}
+
+// Numbers read whole (2015 → にせんじゅうご, 1,000 → せん, 2.05 → にてんぜろご),
+// since the analyser reads them digit by digit, in odd pieces (UniDic takes
+// 2,3 as にさん) or not at all; and a lone digit beside Latin letters in
+// English (HTML5, MP3, 3D, P2P), but for paper sizes (A4, B5). The numbers are
+// found in the text, and the morphemes that make up each are replaced by one.
+void ReadNumbers(std::u32string_view text, std::vector<TMorpheme>& morphemes) {
+    std::vector<size_t> offsets; // UTF-8 offset of each code point, and of the end
+    for (size_t i = 0, at = 0; i <= text.size(); ++i) {
+        offsets.push_back(at);
+        if (i < text.size())
+            at += EncodeUtf8(text.substr(i, 1)).size();
+    }
+    auto latin = [&](size_t i) { return i < text.size() && IsLatinLetter(text[i]); };
+    for (size_t i = 0; i < text.size();) {
+        if (!IsDigit(text[i])) {
+            ++i;
+            continue;
+        }
+        auto run = [&](size_t from) {
+            size_t to = from;
+            while (to < text.size() && IsDigit(text[to]))
+                ++to;
+            return to;
+        };
+        const size_t begin = i;
+        size_t end = run(i);
+        std::u32string whole(text.substr(begin, end - begin));
+        if (whole.size() <= 3) // thousands: 1,000 and 12,345,678
+            while (end + 4 <= text.size() && IsComma(text[end]) && run(end + 1) == end + 4) {
+                whole += text.substr(end + 1, 3);
+                end += 4;
+            }
+        std::u32string said;
+        if (end + 1 < text.size() && IsPoint(text[end]) && IsDigit(text[end + 1])) {
+            const size_t fractionEnd = run(end + 1);
+            said = NumberReading(whole) + U"てん";
+            for (size_t k = end + 1; k < fractionEnd; ++k)
+                said += NumberReading(text.substr(k, 1));
+            end = fractionEnd;
+        } else if (whole.size() > 1) {
+            said = NumberReading(whole);
+        } else if ((begin > 0 && latin(begin - 1)) || latin(end)) {
+            const char32_t before = begin > 0 ? text[begin - 1] : 0;
+            const bool paper =
+                (before == U'A' || before == U'B' || before == U'Ａ' || before == U'Ｂ') &&
+                !(begin > 1 && latin(begin - 2)) && !latin(end);
+            if (!paper)
+                said = EnglishDigit(whole[0]);
+        }
+        i = end;
+        if (said.empty())
+            continue;
+        // The morphemes that make up exactly this number give way to one.
+        const size_t from = offsets[begin], to = offsets[end];
+        auto first = std::find_if(morphemes.begin(), morphemes.end(),
+                                  [&](const TMorpheme& m) { return m.offset >= from; });
+        auto last = first;
+        while (last != morphemes.end() && last->offset + last->surface.size() <= to)
+            ++last;
+        if (first == last || first->offset != from ||
+            std::prev(last)->offset + std::prev(last)->surface.size() != to)
+            continue;
+        TMorpheme number{EncodeUtf8(text.substr(begin, end - begin)), EncodeUtf8(said), from};
+        first = morphemes.erase(first, last);
+        morphemes.insert(first, std::move(number));
+    }
+}
+
 } // namespace
 
 const char* const kDictionaryPackage = "unidic-mecab";
@@ -148,8 +224,10 @@ void TReadingSuggester::ReadRun(std::string_view run, std::u32string& reading,
         return;
     }
     std::vector<TMorpheme> morphemes = analyser_->Analyse(EncodeUtf8(text));
-    if (!options_.analyserOnly)
+    if (!options_.analyserOnly) {
+        ReadNumbers(text, morphemes);
         UnspellWords(morphemes);
+    }
     bool lastUnread = false;
     for (const TMorpheme& m : morphemes) {
         const std::u32string surface = DecodeUtf8(m.surface);

@@ -5,6 +5,7 @@
 #include "model/term.h"
 #include "model/termlist.h"
 #include "reading/kana.h"
+#include "reading/numbers.h"
 #include "reading/suggester.h"
 #include "tests/reading/evaluation.h"
 
@@ -201,7 +202,7 @@ TEST(ReadingOwnDictionary, EveryEntryIsReadAndStillNeeded) {
         EXPECT_EQ(U(WithDictionary().Suggest(S(w.name)).Reading), w.reading);
         const auto alone = analyser.Suggest(S(w.name));
         EXPECT_FALSE(alone.Complete() && U(alone.Reading) == w.reading)
-            << "UniDic reads it so itself now: remove the entry";
+            << "read so without the entry now: remove it";
     }
     EXPECT_EQ(U(WithDictionary().Suggest(S("日本語入力")).Reading), "にほんごにゅうりょく");
     EXPECT_EQ(U(analyser.Suggest(S("日本語入力")).Reading), "にっぽんごにゅうりょく");
@@ -219,6 +220,66 @@ TEST(ReadingAnalyser, LatinIsReadOnlyWhereTheDictionaryKnowsIt) {
     EXPECT_EQ(U(partial.Unread[0]), "Zyxwv");
     EXPECT_TRUE(partial.Partial());
     EXPECT_FALSE(partial.Complete());
+}
+
+TEST(ReadingNumbers, WholeNumbersAndDigits) {
+    struct Case {
+        const char32_t* digits;
+        const char32_t* reading;
+    } cases[] = {
+        {U"0", U"ぜろ"},
+        {U"7", U"なな"},
+        {U"10", U"じゅう"},
+        {U"16", U"じゅうろく"},
+        {U"64", U"ろくじゅうよん"},
+        {U"300", U"さんびゃく"},
+        {U"600", U"ろっぴゃく"},
+        {U"800", U"はっぴゃく"},
+        {U"1000", U"せん"},
+        {U"3000", U"さんぜん"},
+        {U"8000", U"はっせん"},
+        {U"2015", U"にせんじゅうご"},
+        {U"10000", U"いちまん"},
+        {U"1000000", U"ひゃくまん"},
+        {U"100000000", U"いちおく"},
+        {U"1000000000000", U"いっちょう"},
+        {U"20000001", U"にせんまんいち"},
+        {U"２０３８", U"にせんさんじゅうはち"},
+        {U"007", U"ぜろぜろなな"}, // a code, digit by digit
+        {U"12345678901234567", U"いちにさんよんごろくななはちきゅうぜろいちにさんよんごろくなな"},
+        {U"", U""},
+        {U"1a", U""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(EncodeUtf8(c.digits));
+        EXPECT_EQ(EncodeUtf8(NumberReading(c.digits)), EncodeUtf8(c.reading));
+    }
+    EXPECT_EQ(EncodeUtf8(EnglishDigit(U'5')), "ふぁいぶ");
+    EXPECT_EQ(EncodeUtf8(EnglishDigit(U'x')), "");
+}
+
+TEST(ReadingNumbers, InNames) {
+    REQUIRE_DICTIONARY();
+    struct Case {
+        const char* name;
+        const char* reading;
+    } cases[] = {
+        {"2038年問題", "にせんさんじゅうはちねんもんだい"},
+        {"64ビット", "ろくじゅうよんびっと"},
+        {"1,000円", "せんえん"},
+        {"12,345,678", "せんにひゃくさんじゅうよんまんごせんろっぴゃくななじゅうはち"},
+        {"Web2.0", "うぇぶにてんぜろ"},
+        {"HTML5", "えいちてぃーえむえるふぁいぶ"},
+        {"ＨＴＭＬ５", "えいちてぃーえむえるふぁいぶ"},
+        {"3Dプリンタ", "すりーでぃーぷりんた"},
+        {"P2P", "ぴーつーぴー"},
+        {"A4サイズ", "えーよんさいず"}, // paper sizes are said in Japanese
+        {"第3世代", "だいさんせだい"},  // a digit among kanji, too
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(U(WithDictionary().Suggest(S(c.name)).Reading), c.reading);
+    }
 }
 
 TEST(ReadingAnalyser, ManyThreadsReadAsOneDoes) {
