@@ -117,11 +117,13 @@ bool IsPoint(char32_t c) {
 // English (HTML5, MP3, 3D, P2P), but for paper sizes (A4, B5). The numbers are
 // found in the text, and the morphemes that make up each are replaced by one.
 void ReadNumbers(std::u32string_view text, std::vector<TMorpheme>& morphemes) {
+    if (std::none_of(text.begin(), text.end(), IsDigit))
+        return;
     std::vector<size_t> offsets; // UTF-8 offset of each code point, and of the end
     for (size_t i = 0, at = 0; i <= text.size(); ++i) {
         offsets.push_back(at);
         if (i < text.size())
-            at += EncodeUtf8(text.substr(i, 1)).size();
+            at += text[i] < 0x80 ? 1 : text[i] < 0x800 ? 2 : text[i] < 0x10000 ? 3 : 4;
     }
     auto latin = [&](size_t i) { return i < text.size() && IsLatinLetter(text[i]); };
     for (size_t i = 0; i < text.size();) {
