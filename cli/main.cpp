@@ -17,6 +17,7 @@ extern const Command kExportCommand;
 extern const Command kPublishCommand;
 extern const Command kInfoCommand;
 extern const Command kSetCommand;
+extern const Command kReadingCommand;
 } // namespace qm::cli
 
 namespace {
@@ -24,7 +25,7 @@ namespace {
 const qm::cli::Command* const kCommands[] = {
     &qm::cli::kCheckCommand,  &qm::cli::kResaveCommand,  &qm::cli::kImportCommand,
     &qm::cli::kExportCommand, &qm::cli::kPublishCommand, &qm::cli::kInfoCommand,
-    &qm::cli::kSetCommand,
+    &qm::cli::kSetCommand,    &qm::cli::kReadingCommand,
 };
 
 } // namespace
