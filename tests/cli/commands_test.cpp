@@ -312,6 +312,7 @@ TEST_F(Cli, SalvageNeverWritesOverItsInput) {
     EXPECT_NE(junk.err.find("読み出せる用語も用語集のプロパティもありません"), std::string::npos)
         << junk.err;
     EXPECT_FALSE(fs::exists(Path("none.qmd")));
+}
 
 // The nine properties in the file's order, as bytes; a bool is its one byte.
 struct Properties {
