@@ -15,13 +15,14 @@ extern const Command kResaveCommand;
 extern const Command kImportCommand;
 extern const Command kExportCommand;
 extern const Command kPublishCommand;
+extern const Command kFindCommand;
 } // namespace qm::cli
 
 namespace {
 
 const qm::cli::Command* const kCommands[] = {
     &qm::cli::kCheckCommand,  &qm::cli::kResaveCommand,  &qm::cli::kImportCommand,
-    &qm::cli::kExportCommand, &qm::cli::kPublishCommand,
+    &qm::cli::kExportCommand, &qm::cli::kPublishCommand, &qm::cli::kFindCommand,
 };
 
 } // namespace

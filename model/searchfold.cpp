@@ -1,0 +1,417 @@
+#include "model/searchfold.h"
+
+#include "model/jsonstring.h"
+#include "model/romaji.h"
+#include "model/sjis.h"
+
+#include <array>
+#include <cstring>
+
+namespace qm {
+
+namespace {
+
+constexpr unsigned kLongVowel = 0x815B;        // ー
+constexpr unsigned kHalfVoicedMark = 0xDE;     // ﾞ
+constexpr unsigned kHalfSemiVoicedMark = 0xDF; // ﾟ
+constexpr unsigned kVu = 0x8394;               // ヴ
+
+// The full-width forms of the half-width katakana 0xA1–0xDF, in code order.
+constexpr std::string_view kHalfWidthForms =
+    "。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホ"
+    "マミムメモヤユヨラリルレロワン゛゜";
+// Katakana that take the voiced mark (one code on), and the semi-voiced (two on).
+constexpr std::string_view kVoicedBases = "カキクケコサシスセソタチツテトハヒフヘホ";
+constexpr std::string_view kSemiVoicedBases = "ハヒフヘホ";
+
+bool IsKanaCode(unsigned code) {
+    return (code >= 0x829F && code <= 0x82F1) || (code >= 0x8394 && code <= 0x8396) ||
+           code == 0x8154 || code == 0x8155;
+}
+
+unsigned CodeAt(std::string_view s, size_t i) {
+    return (static_cast<unsigned char>(s[i]) << 8) | static_cast<unsigned char>(s[i + 1]);
+}
+
+// The folded code of every byte (index < 0x100) and two-byte code; a folded
+// value below 0x100 is one byte. Built once from the rules and the codec.
+class FoldTables {
+public:
+    static const FoldTables& Get() {
+        static const FoldTables tables;
+        return tables;
+    }
+
+    uint16_t Fold(unsigned code) const { return fold_[code]; }
+    // The folded code of half-width b followed by mark ﾞ or ﾟ, or 0.
+    uint16_t Compose(unsigned b, unsigned mark) const {
+        return (mark == kHalfVoicedMark ? voiced_ : semiVoiced_)[b - 0xA1];
+    }
+
+private:
+    FoldTables() {
+        for (unsigned code = 0; code < fold_.size(); ++code)
+            fold_[code] = static_cast<uint16_t>(code);
+        for (unsigned code = 0x8140; code < fold_.size(); ++code)
+            fold_[code] = static_cast<uint16_t>(FoldTwoByte(code));
+        for (unsigned b = 'A'; b <= 'Z'; ++b)
+            fold_[b] = static_cast<uint16_t>(b + 0x20);
+        // Full-width ASCII as the codec maps U+FF01–U+FF5E.
+        for (char32_t cp = 0xFF01; cp <= 0xFF5E; ++cp) {
+            std::string code;
+            try {
+                code = Utf8ToCp932(CodePointToUtf8(cp));
+            } catch (const ConversionError&) {
+                continue;
+            }
+            unsigned ascii = cp - 0xFEE0;
+            if (ascii >= 'A' && ascii <= 'Z')
+                ascii += 0x20;
+            if (code.size() == 2)
+                fold_[CodeAt(code, 0)] = static_cast<uint16_t>(ascii);
+        }
+        fold_[0x8140] = ' '; // the ideographic space
+        const std::string forms = Sjis(kHalfWidthForms);
+        const std::string voiced = Sjis(kVoicedBases), semi = Sjis(kSemiVoicedBases);
+        for (unsigned b = 0xA1; b <= 0xDF; ++b) {
+            unsigned katakana = CodeAt(forms, 2 * (b - 0xA1));
+            fold_[b] = fold_[katakana];
+            voiced_[b - 0xA1] = semiVoiced_[b - 0xA1] = 0;
+            if (Contains(voiced, katakana))
+                voiced_[b - 0xA1] = fold_[katakana + 1];
+            if (katakana == 0x8345) // ウ
+                voiced_[b - 0xA1] = kVu;
+            if (Contains(semi, katakana))
+                semiVoiced_[b - 0xA1] = fold_[katakana + 2];
+        }
+    }
+
+    static bool Contains(const std::string& codes, unsigned code) {
+        for (size_t i = 0; i + 1 < codes.size(); i += 2)
+            if (CodeAt(codes, i) == code)
+                return true;
+        return false;
+    }
+
+    static unsigned FoldTwoByte(unsigned code) {
+        if (code >= 0x8340 && code <= 0x8393 && code != 0x837F)
+            return code < 0x837F ? code - 0xA1 : code - 0xA2; // katakana → hiragana
+        if (code == 0x8152 || code == 0x8153)
+            return code + 2; // ヽ ヾ → ゝ ゞ
+        const char bytes[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+        const std::string lower = FoldCase(std::string_view(bytes, 2));
+        return CodeAt(lower, 0);
+    }
+
+    std::array<uint16_t, 0x10000> fold_{};
+    std::array<uint16_t, 0x3F> voiced_{};
+    std::array<uint16_t, 0x3F> semiVoiced_{};
+};
+
+// Drops the pending ー run at a word end; origin follows out when given.
+template <bool kOrigins> struct FoldWriter {
+    std::string& out;
+    std::vector<uint32_t>* origin;
+
+    void Put(unsigned code, size_t from) {
+        if (code < 0x100) {
+            out.push_back(static_cast<char>(code));
+        } else {
+            out.push_back(static_cast<char>(code >> 8));
+            out.push_back(static_cast<char>(code & 0xFF));
+        }
+        if constexpr (kOrigins)
+            origin->resize(out.size(), static_cast<uint32_t>(from));
+    }
+    void Cut(size_t size) {
+        out.resize(size);
+        if constexpr (kOrigins)
+            origin->resize(size);
+    }
+};
+
+template <bool kOrigins>
+void Fold(std::string_view text, FoldWriter<kOrigins> w, bool keepLongVowels) {
+    const FoldTables& t = FoldTables::Get();
+    constexpr size_t kNone = std::string::npos;
+    size_t run = kNone; // where a run of ー that follows a kana began in out
+    bool afterKana = false;
+    const size_t n = text.size();
+    size_t i = 0;
+    while (i < n) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        unsigned code;
+        size_t length = 1;
+        if (b < 0x80) {
+            code = t.Fold(b);
+        } else if (IsLeadByte(b) && i + 1 < n) {
+            code = t.Fold(CodeAt(text, i));
+            length = 2;
+        } else {
+            code = t.Fold(b);
+            if (b >= 0xA1 && b <= 0xDF && i + 1 < n) {
+                const auto mark = static_cast<unsigned char>(text[i + 1]);
+                if (mark == kHalfVoicedMark || mark == kHalfSemiVoicedMark) {
+                    if (unsigned composed = t.Compose(b, mark)) {
+                        code = composed;
+                        length = 2;
+                    }
+                }
+            }
+        }
+        if (code == kLongVowel) {
+            if (run == kNone && afterKana)
+                run = w.out.size();
+        } else {
+            const bool kana = IsKanaCode(code);
+            if (run != kNone && !kana && !keepLongVowels)
+                w.Cut(run);
+            run = kNone;
+            afterKana = kana;
+        }
+        w.Put(code, i);
+        i += length;
+    }
+    if (run != kNone && !keepLongVowels)
+        w.Cut(run);
+}
+
+} // namespace
+
+void SearchFoldAppend(std::string_view text, std::string& out, bool keepLongVowels) {
+    Fold<false>(text, FoldWriter<false>{out, nullptr}, keepLongVowels);
+}
+
+std::string SearchFold(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    SearchFoldAppend(text, out);
+    return out;
+}
+
+FoldedText SearchFoldWithOrigins(std::string_view text, bool keepLongVowels) {
+    FoldedText folded;
+    folded.text.reserve(text.size());
+    folded.origin.reserve(text.size() + 1);
+    Fold<true>(text, FoldWriter<true>{folded.text, &folded.origin}, keepLongVowels);
+    folded.origin.push_back(static_cast<uint32_t>(text.size()));
+    return folded;
+}
+
+size_t FindFolded(std::string_view haystack, std::string_view needle, size_t from) {
+    if (needle.empty())
+        return from <= haystack.size() ? from : std::string_view::npos;
+    size_t boundary = from; // a character boundary at or before every candidate
+    while (from + needle.size() <= haystack.size()) {
+        const void* hit =
+            memmem(haystack.data() + from, haystack.size() - from, needle.data(), needle.size());
+        if (!hit)
+            break;
+        const size_t pos = static_cast<size_t>(static_cast<const char*>(hit) - haystack.data());
+        while (boundary < pos)
+            boundary += IsLeadByte(haystack[boundary]) && boundary + 1 < haystack.size() ? 2 : 1;
+        if (boundary == pos)
+            return pos;
+        from = pos + 1; // inside a double-byte character: look further on
+    }
+    return std::string_view::npos;
+}
+
+bool EqualsFolded(std::string_view a, std::string_view b) {
+    return SearchFold(a) == SearchFold(b);
+}
+
+namespace {
+
+// UTF-8 code points of a valid text (Utf8ToCp932 checked it), and back.
+std::u32string DecodeUtf8(std::string_view s) {
+    std::u32string out;
+    size_t i = 0;
+    while (i < s.size()) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        const int length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        char32_t cp = length == 1   ? b
+                      : length == 2 ? (b & 0x1F)
+                      : length == 3 ? (b & 0x0F)
+                                    : (b & 7);
+        for (int k = 1; k < length && i + k < s.size(); ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        out.push_back(cp);
+        i += static_cast<size_t>(length);
+    }
+    return out;
+}
+
+bool InU32(std::u32string_view set, char32_t cp) {
+    return set.find(cp) != std::u32string_view::npos;
+}
+
+// What the UTF-8 side must do before CP932: code points CP932 lacks that
+// fold to ones it has. Returns the replacement, or 0 to keep cp.
+char32_t ComposeMark(char32_t base, char32_t mark) {
+    static constexpr std::u32string_view kVoiced =
+        U"かきくけこさしすせそたちつてとはひふへほカキクケコサシスセソタチツテトハヒフヘホ";
+    static constexpr std::u32string_view kSemi = U"はひふへほハヒフヘホ";
+    if (mark == 0x3099) {
+        if (base == U'う' || base == U'ウ')
+            return U'ヴ';
+        if (InU32(kVoiced, base))
+            return base + 1;
+    } else if (InU32(kSemi, base)) {
+        return base + 2;
+    }
+    return 0;
+}
+
+char32_t Substitute(char32_t cp) {
+    switch (cp) {
+    case U'ゔ':
+        return U'ヴ';
+    case U'ゕ':
+        return U'ヵ';
+    case U'ゖ':
+        return U'ヶ';
+    case 0x3099:
+        return U'゛';
+    case 0x309A:
+        return U'゜';
+    default:
+        return cp;
+    }
+}
+
+} // namespace
+
+std::optional<std::string> SearchQueryFromUtf8(std::string_view utf8) {
+    std::string checked;
+    try {
+        checked = Utf8ToCp932(utf8);
+        return checked;
+    } catch (const ConversionError& e) {
+        if (e.CodePoint() == 0xFFFFFFFF)
+            throw; // not UTF-8 at all
+    }
+    std::u32string cps = DecodeUtf8(utf8), composed;
+    for (char32_t cp : cps) {
+        if ((cp == 0x3099 || cp == 0x309A) && !composed.empty()) {
+            if (char32_t c = ComposeMark(composed.back(), cp)) {
+                composed.back() = c;
+                continue;
+            }
+        }
+        composed.push_back(cp);
+    }
+    std::string rebuilt;
+    for (char32_t cp : composed)
+        rebuilt += CodePointToUtf8(Substitute(cp));
+    try {
+        return Utf8ToCp932(rebuilt);
+    } catch (const ConversionError&) {
+        return std::nullopt;
+    }
+}
+
+namespace {
+
+// Code points that the codec maps onto a CP932 code which shows as another
+// code point (U+301C 〜 is 0x8160, shown as U+FF5E ～): a search in Unicode
+// must fold them as that code. The tests check the list against the codec.
+constexpr char32_t kCodecVariants[] = {0x00A2, 0x00A3, 0x00A5, 0x00AC, 0x2014,
+                                       0x2016, 0x203E, 0x2212, 0x301C};
+
+std::string CodeBytes(unsigned code) {
+    std::string s;
+    if (code > 0xFF)
+        s += static_cast<char>(code >> 8);
+    s += static_cast<char>(code & 0xFF);
+    return s;
+}
+
+void AppendEntry(std::string& out, bool& first, std::string_view key, std::string_view value) {
+    out += first ? "" : ",";
+    first = false;
+    AppendJsonString(out, key);
+    out += ':';
+    AppendJsonString(out, value);
+}
+
+bool Shows(const std::string& utf8) {
+    return !utf8.empty() && static_cast<unsigned char>(utf8[0]) != 0xF3; // not an escape
+}
+
+std::string BuildTableJson() {
+    const FoldTables& t = FoldTables::Get();
+    auto folded = [&](unsigned code) { return Cp932ToUtf8(CodeBytes(t.Fold(code))); };
+    std::string out = "{\"map\":{";
+    bool first = true;
+    for (unsigned code = 0; code < 0x10000; ++code) {
+        const bool twoByte = code > 0xFF;
+        if (twoByte ? !IsLeadByte(static_cast<unsigned char>(code >> 8)) || (code & 0xFF) < 0x40 ||
+                          (code & 0xFF) == 0x7F || (code & 0xFF) > 0xFC
+                    : IsLeadByte(static_cast<unsigned char>(code)))
+            continue;
+        if (t.Fold(code) == code)
+            continue;
+        const std::string key = Cp932ToUtf8(CodeBytes(code));
+        if (Shows(key))
+            AppendEntry(out, first, key, folded(code));
+    }
+    for (char32_t cp : kCodecVariants) {
+        const std::string code = Utf8ToCp932(CodePointToUtf8(cp));
+        AppendEntry(out, first, CodePointToUtf8(cp), Cp932ToUtf8(SearchFold(code)));
+    }
+    for (char32_t cp : {U'ゔ', U'ゕ', U'ゖ', char32_t{0x3099}, char32_t{0x309A}})
+        AppendEntry(out, first, CodePointToUtf8(cp),
+                    Cp932ToUtf8(SearchFold(Utf8ToCp932(CodePointToUtf8(Substitute(cp))))));
+    out += "},\"pairs\":{";
+    first = true;
+    for (unsigned b = 0xA1; b <= 0xDF; ++b)
+        for (unsigned mark : {kHalfVoicedMark, kHalfSemiVoicedMark})
+            if (unsigned composed = t.Compose(b, mark))
+                AppendEntry(out, first, Cp932ToUtf8(CodeBytes(b) + CodeBytes(mark)),
+                            Cp932ToUtf8(CodeBytes(composed)));
+    for (char32_t base = 0x3041; base <= 0x30FA; ++base)
+        for (char32_t mark : {char32_t{0x3099}, char32_t{0x309A}})
+            if (char32_t composed = ComposeMark(base, mark)) {
+                const std::string cp932 = Utf8ToCp932(CodePointToUtf8(composed));
+                AppendEntry(out, first, CodePointToUtf8(base) + CodePointToUtf8(mark),
+                            Cp932ToUtf8(SearchFold(cp932)));
+            }
+    out += "},\"kana\":[";
+    first = true;
+    unsigned rangeStart = 0, last = 0;
+    auto flush = [&] {
+        if (!rangeStart)
+            return;
+        out += first ? "[" : ",[";
+        first = false;
+        out += std::to_string(rangeStart) + "," + std::to_string(last) + "]";
+    };
+    for (unsigned code = 0x8140; code < 0x8400; ++code) {
+        if (!IsKanaCode(code))
+            continue;
+        const std::u32string cp = DecodeUtf8(Cp932ToUtf8(CodeBytes(code)));
+        if (rangeStart && cp[0] == last + 1) {
+            last = cp[0];
+            continue;
+        }
+        flush();
+        rangeStart = last = cp[0];
+    }
+    flush();
+    out += "],\"longVowel\":";
+    AppendJsonString(out, Cp932ToUtf8(CodeBytes(kLongVowel)));
+    out += ",\"romaji\":";
+    AppendRomajiTableJson(out);
+    out += '}';
+    return out;
+}
+
+} // namespace
+
+const std::string& SearchFoldTableJson() {
+    static const std::string json = BuildTableJson();
+    return json;
+}
+
+} // namespace qm
