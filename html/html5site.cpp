@@ -5,7 +5,7 @@
 #include "html/html5ids.h"
 #include "html/html5pages.h"
 #include "html/pageruns.h"
-#include "html/searchindex.h"
+#include "html/html5index.h"
 #include "html/webtext.h"
 #include "model/atomicfile.h"
 #include "model/term.h"
@@ -191,7 +191,7 @@ private:
 
 // Writes one category page, and that page's part of the search index.
 void WritePage(const fs::path& folder, const Html5Site& site, const SiteTerms& terms, size_t page,
-               SearchIndexPart& indexPart) {
+               Html5IndexPart& indexPart) {
     const TermRun& run = terms.Run(page);
     const int category = run.bin->Category();
     const std::string& name = terms.PageName(page);
@@ -211,7 +211,7 @@ void WritePage(const fs::path& folder, const Html5Site& site, const SiteTerms& t
     const Html5Resolve resolve = [&](std::string_view related) { return terms.Resolve(related); };
     for (size_t i = 0; i < list.size(); ++i) {
         AppendHtml5Entry(out, site, *list[i], terms.Id(start + i), name, resolve);
-        AppendSearchEntry(indexPart, *list[i], start + i, terms.Id(start + i));
+        AppendHtml5IndexEntry(indexPart, *list[i], start + i, terms.Id(start + i));
         file.Spill();
     }
     AppendHtml5CategoryEnd(out, site, category, terms.Number(page));
@@ -259,7 +259,7 @@ std::vector<fs::path> SaveAsHtml5(const TTermList& glossary, const TEnvOpt& opt,
     }
 
     std::vector<fs::path> written;
-    std::vector<SearchIndexPart> indexParts(terms.Pages());
+    std::vector<Html5IndexPart> indexParts(terms.Pages());
     ParallelFor(terms.Pages(), tuning.Threads,
                 [&](size_t p) { WritePage(folder, site, terms, p, indexParts[p]); });
     for (size_t p = 0; p < terms.Pages(); ++p)
@@ -267,14 +267,14 @@ std::vector<fs::path> SaveAsHtml5(const TTermList& glossary, const TEnvOpt& opt,
 
     WriteWhole(folder / kHtml5Stylesheet, Html5Stylesheet(opt));
     written.push_back(folder / kHtml5Stylesheet);
-    WriteWhole(folder / kHtml5SearchScript, kAssetSearchScript);
+    WriteWhole(folder / kHtml5SearchScript, Html5SearchScript());
     written.push_back(folder / kHtml5SearchScript);
     {
         AtomicFile file(folder / kHtml5SearchIndex);
         std::vector<std::string> captions;
         for (size_t p = 0; p < terms.Pages(); ++p)
             captions.push_back(Html5CategoryTitle(terms.Run(p).bin->Category()));
-        WriteSearchIndex(file, terms.PageNames(), captions, terms.Starts(), indexParts);
+        WriteHtml5Index(file, terms.PageNames(), captions, terms.Starts(), indexParts);
         file.Commit();
         written.push_back(folder / kHtml5SearchIndex);
     }

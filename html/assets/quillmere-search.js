@@ -1,8 +1,9 @@
 /* Quillmere: the search box of this site, and the forwarding of addresses
    whose term has moved to another page. The index (quillmere-index.js) is
    loaded as a script the first time it is needed, so it works from file:
-   as well as over HTTP. The folding tables come with the index; they are the
-   program's own, so a query here finds what the program's search finds. */
+   as well as over HTTP. The folding is the program's: its algorithm stands
+   above this (QuillmereFold), its table comes with the index, so a query
+   here finds what the program's search finds. */
 (function () {
   'use strict';
 
@@ -33,78 +34,38 @@
     return list;
   }
 
-  // ---- Folding, from the tables the index brings ----
-
-  function Folder(table) {
-    this.map = table.map || {};
-    this.pairs = table.pairs || {};
-    this.kana = table.kana || [];
-    this.longVowel = table.longVowel || '\u30fc';
-  }
-  Folder.prototype.isKana = function (ch) {
-    var cp = ch.codePointAt(0);
-    for (var i = 0; i < this.kana.length; i++)
-      if (cp >= this.kana[i][0] && cp <= this.kana[i][1]) return true;
-    return false;
-  };
-  // The folded characters of a text, one string each.
-  Folder.prototype.chars = function (text) {
-    var chars = Array.from(text);
-    var out = [];
-    for (var i = 0; i < chars.length; i++) {
-      if (i + 1 < chars.length) {
-        var pair = this.pairs[chars[i] + chars[i + 1]];
-        if (pair !== undefined) { out.push(pair); i++; continue; }
-      }
-      var one = this.map[chars[i]];
-      out.push(one !== undefined ? one : chars[i]);
-    }
-    return out;
-  };
-  // The folded text; keepLongVowels leaves the word-end marks (for romanisation).
-  Folder.prototype.fold = function (text, keepLongVowels) {
-    var chars = this.chars(text);
-    if (keepLongVowels) return chars.join('');
-    var out = '';
-    for (var i = 0; i < chars.length;) {
-      if (chars[i] !== this.longVowel || i === 0 || !this.isKana(chars[i - 1])) {
-        out += chars[i++];
-        continue;
-      }
-      var end = i;
-      while (end < chars.length && chars[end] === this.longVowel) end++;
-      if (end < chars.length && this.isKana(chars[end])) {
-        for (; i < end; i++) out += chars[i];
-      } else {
-        i = end; // at the end of a word: optional, so left out
-      }
-    }
-    return out;
-  };
-
   // ---- The index ----
 
   function Index(data) {
     this.pages = data.pages;
-    this.captions = data.captions || [];
+    this.captions = data.captions;
     this.starts = data.starts;
-    this.folder = new Folder(data.fold || {});
-    this.romaji = new Romaji((data.fold || {}).romaji);
+    this.fold = QuillmereFold(data.fold);
     this.names = lines(data.names);
     var keys = lines(data.keys);
-    this.keyName = new Array(keys.length);
-    this.keyReading = new Array(keys.length);
-    this.keySpell = new Array(keys.length);
-    for (var i = 0; i < keys.length; i++) {
+    var n = keys.length;
+    this.keyName = new Array(n);
+    this.keyReading = new Array(n);
+    this.keySpell = new Array(n);
+    this.keyKept = new Array(n);
+    for (var i = 0; i < n; i++) {
       var f = keys[i].split('\x1f');
       this.keyName[i] = f[0];
-      this.keyReading[i] = f[1] || '';
-      this.keySpell[i] = f[2] || '';
+      this.keyReading[i] = f[1] || f[0];
+      this.keySpell[i] = f[2];
+      this.keyKept[i] = f[3] || this.keyReading[i];
     }
-    this.units = lines(data.romaji);
-    this.ids = data.ids || {};
+    this.units = null; // the romanisation units, made at the first query for them
+    this.ids = data.ids;
     this.byId = null;
   }
+  Index.prototype.romajiUnits = function () {
+    if (!this.units) {
+      this.units = new Array(this.names.length);
+      for (var i = 0; i < this.units.length; i++) this.units[i] = this.fold.romajiUnits(this.keyKept[i]);
+    }
+    return this.units;
+  };
   Index.prototype.pageOf = function (term) {
     var lo = 0, hi = this.starts.length - 1;
     while (lo < hi) {
@@ -134,26 +95,23 @@
   // romanisation) begins with it, the name holds it, the reading holds it,
   // the spelling holds it. Within a rank, glossary order.
   Index.prototype.search = function (query) {
-    var q = this.folder.fold(query, false);
+    var q = this.fold.fold(query.trim());
     var ranks = [[], [], [], [], [], []];
     var total = 0;
     if (!q) return { total: 0, terms: [] };
-    var romaji = this.romaji.query(q);
+    var fold = this.fold;
+    var units = fold.isRomajiQuery(q) ? this.romajiUnits() : null;
     var n = this.names.length;
     for (var i = 0; i < n; i++) {
       var name = this.keyName[i];
+      var reading = this.keyReading[i];
       var rank = -1;
       if (name === q) rank = 0;
       else if (name.startsWith(q)) rank = 1;
-      else {
-        var reading = this.keyReading[i] || name;
-        if (reading.startsWith(q) || (romaji && this.romaji.match(this.units[i], romaji, true)))
-          rank = 2;
-        else if (name.indexOf(q) >= 0) rank = 3;
-        else if (reading.indexOf(q) >= 0 || (romaji && this.romaji.match(this.units[i], romaji, false)))
-          rank = 4;
-        else if (this.keySpell[i].indexOf(q) >= 0) rank = 5;
-      }
+      else if (reading.startsWith(q) || (units && fold.matchRomaji(units[i], q, true))) rank = 2;
+      else if (name.indexOf(q) >= 0) rank = 3;
+      else if (reading.indexOf(q) >= 0 || (units && fold.matchRomaji(units[i], q, false))) rank = 4;
+      else if (this.keySpell[i].indexOf(q) >= 0) rank = 5;
       if (rank < 0) continue;
       total++;
       if (ranks[rank].length < LIMIT) ranks[rank].push(i);
@@ -163,14 +121,6 @@
       for (var k = 0; k < ranks[r].length && terms.length < LIMIT; k++) terms.push(ranks[r][k]);
     return { total: total, terms: terms };
   };
-
-  // ---- Romanised readings ----
-
-  function Romaji(table) {
-    this.table = table || null;
-  }
-  Romaji.prototype.query = function () { return null; };
-  Romaji.prototype.match = function () { return false; };
 
   // ---- The page ----
 
@@ -263,7 +213,7 @@
       load().then(function (index) {
         pending = false;
         if (!input.value.trim()) { hide(); return; }
-        render(index, index.search(input.value.trim()));
+        render(index, index.search(input.value));
       }, function () {
         pending = false;
         if (status) status.textContent = '検索の索引を読み込めません';

@@ -162,6 +162,9 @@ for (const [label, viewport] of [['wide screen', { width: 1280, height: 800 }],
         ['GLOSSARY', '用語集'],   // the spelling, without regard to case
         ['ＡＰＰＬＥ', 'Apple'],  // full width
         ['あくせすー', 'アクセス'], // a long vowel at the end is optional
+        ['sakuin', '索引'],      // the reading romanised
+        ['yougosyuu', '用語集'], // Kunrei as well as Hepburn
+        ['yogoshu', '用語集'],   // long vowels left out
       ];
       for (const [query, name] of cases) {
         await box.fill('');
