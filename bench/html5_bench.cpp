@@ -32,8 +32,8 @@ namespace fs = std::filesystem;
 
 constexpr size_t kSmall = 100000;
 constexpr size_t kLarge = 1000000;
-constexpr double kMaxWriteFactor = 3; // × writing and flushing the same bytes
-constexpr double kMaxGrowth = 12;     // 1,000,000 against 100,000 terms
+constexpr double kMaxWriteFactor = 3;  // × writing and flushing the same bytes
+constexpr double kMaxGrowth = 12;      // 1,000,000 against 100,000 terms
 constexpr double kMaxIndexShare = 0.4; // search index / the pages it indexes
 
 ScratchDir& Scratch() {
@@ -130,13 +130,16 @@ void Register() {
         const int iterations = n == kSmall ? 7 : 5;
         auto add = [&](const char* name, auto run) {
             const std::string key = Key(name, n);
-            benchmark::RegisterBenchmark(key.c_str(), [key, run](benchmark::State& s) { run(s, key); })
+            benchmark::RegisterBenchmark(key.c_str(),
+                                         [key, run](benchmark::State& s) { run(s, key); })
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(iterations);
         };
-        add("PublishHtml5", [n](benchmark::State& s, const std::string& key) { Publish(s, key, n); });
-        add("WriteSame", [n](benchmark::State& s, const std::string& key) { WriteSame(s, key, n); });
+        add("PublishHtml5",
+            [n](benchmark::State& s, const std::string& key) { Publish(s, key, n); });
+        add("WriteSame",
+            [n](benchmark::State& s, const std::string& key) { WriteSame(s, key, n); });
     }
 }
 
@@ -172,16 +175,18 @@ bool PrintSummary() {
         if (small && large)
             std::snprintf(ratio, sizeof ratio, "%.2f", *large / *small);
         std::printf("%-34s %10s %10s %7s\n",
-                    std::string_view(name) == "WriteSame" ? "  write+fsync the same files" : "SaveAsHtml5",
+                    std::string_view(name) == "WriteSame" ? "  write+fsync the same files"
+                                                          : "SaveAsHtml5",
                     Seconds(small).c_str(), Seconds(large).c_str(), ratio);
     }
     auto publish = Median(Key("PublishHtml5", kLarge));
     auto write = Median(Key("WriteSame", kLarge));
     auto small = Median(Key("PublishHtml5", kSmall));
     if (publish && write && small) {
-        std::printf("at 1,000,000: %.2f x write (target <= %.0f): %s; ratio %.2f (target <= %.0f): %s\n",
-                    *publish / *write, kMaxWriteFactor, verdict(*publish <= kMaxWriteFactor * *write),
-                    *publish / *small, kMaxGrowth, verdict(*publish / *small <= kMaxGrowth));
+        std::printf(
+            "at 1,000,000: %.2f x write (target <= %.0f): %s; ratio %.2f (target <= %.0f): %s\n",
+            *publish / *write, kMaxWriteFactor, verdict(*publish <= kMaxWriteFactor * *write),
+            *publish / *small, kMaxGrowth, verdict(*publish / *small <= kMaxGrowth));
     } else {
         std::printf("targets not measured\n");
         allMet = false;
@@ -192,8 +197,8 @@ bool PrintSummary() {
                     "%llu = %.1f %% of them (target <= %.0f %%): %s\n",
                     n, c.fileSizes.size(), static_cast<unsigned long long>(c.siteBytes),
                     static_cast<unsigned long long>(c.pageBytes),
-                    static_cast<unsigned long long>(c.indexBytes), share * 100, kMaxIndexShare * 100,
-                    verdict(share <= kMaxIndexShare));
+                    static_cast<unsigned long long>(c.indexBytes), share * 100,
+                    kMaxIndexShare * 100, verdict(share <= kMaxIndexShare));
     }
     std::printf("targets: %s\n", allMet ? "all met" : "MISSED (see above)");
     return allMet;

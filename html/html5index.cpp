@@ -78,7 +78,8 @@ void AppendHtml5IndexEntry(Html5IndexPart& part, const TTerm& term, size_t numbe
 void WriteHtml5Index(ByteSink& out, const std::vector<std::string>& pages,
                      const std::vector<std::string>& captions, const std::vector<size_t>& starts,
                      const std::vector<Html5IndexPart>& parts) {
-    Write(out, "/* Quillmere: the search index of this site */\nquillmereIndex({\n\"version\":1,\n");
+    Write(out,
+          "/* Quillmere: the search index of this site */\nquillmereIndex({\n\"version\":1,\n");
     WriteStringArray(out, "pages", pages);
     WriteStringArray(out, "captions", captions);
     std::string text = "\"starts\":[";
@@ -118,7 +119,8 @@ void WriteHtml5Index(ByteSink& out, const std::vector<std::string>& pages,
 }
 
 std::string Html5SearchScript() {
-    std::string script = "/* Quillmere: the program's search folding (data/search/searchfold.js) */\n";
+    std::string script =
+        "/* Quillmere: the program's search folding (data/search/searchfold.js) */\n";
     script += SearchFoldScript();
     script += "\n";
     script += kAssetSearchScript;

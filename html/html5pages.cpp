@@ -14,8 +14,8 @@ namespace qm {
 namespace {
 
 constexpr std::string_view kPageBases[CategoryCount] = {
-    "num", "a",  "b",  "c",  "d",  "e",  "f",  "g",  "h",     "i",  "j",  "k",  "l",
-    "m",   "n",  "o",  "p",  "q",  "r",  "s",  "t",  "u",     "v",  "w",  "x",  "y",
+    "num", "a",     "b",  "c",  "d",  "e",  "f",  "g",  "h",  "i",  "j",  "k", "l",
+    "m",   "n",     "o",  "p",  "q",  "r",  "s",  "t",  "u",  "v",  "w",  "x", "y",
     "z",   "agyou", "ka", "sa", "ta", "na", "ha", "ma", "ya", "ra", "wa",
 };
 
@@ -212,8 +212,8 @@ std::string Html5CategoryTitle(int category) {
 
 Html5Site MakeHtml5Site(const TTermList& glossary, const TEnvOpt& opt, std::string indexName,
                         const PublishClock& clock) {
-    Html5Site site{glossary, opt, std::move(indexName), WebText(glossary.Title), {}, {}, {}, {},
-                   {}};
+    Html5Site site{glossary, opt, std::move(indexName), WebText(glossary.Title), {}, {}, {},
+                   {},       {}};
     std::string plain = PlainText(site.titleHtml);
     AppendEscaped(site.titlePlain, plain);
     if (opt.ShowLastModified) {

@@ -33,13 +33,13 @@ inline constexpr std::string_view kHtml5SearchIndex = "quillmere-index.js";
 struct Html5Site {
     const TTermList& glossary;
     const TEnvOpt& opt;
-    std::string indexName;   // the index page's file name, UTF-8
-    std::string titleHtml;   // the glossary's Title as written (UTF-8)
-    std::string titlePlain;  // its plain text, escaped for a <title>
-    std::string date;        // "2000年01月02日(日)", empty without ShowLastModified
-    std::string dateIso;     // "2000-01-02"
-    std::array<int, CategoryCount> terms{};  // per category
-    std::array<int, CategoryCount> pages{};  // per category, 0 when it has no terms
+    std::string indexName;  // the index page's file name, UTF-8
+    std::string titleHtml;  // the glossary's Title as written (UTF-8)
+    std::string titlePlain; // its plain text, escaped for a <title>
+    std::string date;       // "2000年01月02日(日)", empty without ShowLastModified
+    std::string dateIso;    // "2000-01-02"
+    std::array<int, CategoryCount> terms{}; // per category
+    std::array<int, CategoryCount> pages{}; // per category, 0 when it has no terms
 };
 
 Html5Site MakeHtml5Site(const TTermList& glossary, const TEnvOpt& opt, std::string indexName,
@@ -82,6 +82,7 @@ void AppendHtml5IndexPage(std::string& out, const Html5Site& site);
 std::string Html5Stylesheet(const TEnvOpt& opt);
 
 // The generator mark every page carries; a page with it may be replaced as ours.
-inline constexpr std::string_view kHtml5GeneratorMark = "<meta name=\"generator\" content=\"Quillmere";
+inline constexpr std::string_view kHtml5GeneratorMark =
+    "<meta name=\"generator\" content=\"Quillmere";
 
 } // namespace qm

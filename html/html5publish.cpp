@@ -13,7 +13,8 @@ fs::path Html5StartFolder(const TTermList& glossary, const fs::path& glossaryFil
                           const fs::path& settings) {
     std::error_code ec;
     if (!glossaryFile.empty())
-        if (auto last = LastHtml5Folder(glossaryFile, settings); last && fs::is_directory(*last, ec))
+        if (auto last = LastHtml5Folder(glossaryFile, settings);
+            last && fs::is_directory(*last, ec))
             return *last;
     if (!glossary.HtmlFile.empty()) {
         const fs::path frameset(Cp932ToUtf8(glossary.HtmlFile));

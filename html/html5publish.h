@@ -37,8 +37,7 @@ std::filesystem::path Html5IndexPath(const std::filesystem::path& folder);
 // Returns the files written, the index page last.
 std::vector<std::filesystem::path>
 PublishHtml5ToFolder(const TTermList& glossary, const TEnvOpt& opt,
-                     const std::filesystem::path& folder,
-                     const std::filesystem::path& glossaryFile,
+                     const std::filesystem::path& folder, const std::filesystem::path& glossaryFile,
                      const std::filesystem::path& settings = SettingsFileName(),
                      const PublishClock& clock = {});
 

@@ -3,9 +3,9 @@
 #include "html/anchortable.h"
 #include "html/html5assets.h"
 #include "html/html5ids.h"
+#include "html/html5index.h"
 #include "html/html5pages.h"
 #include "html/pageruns.h"
-#include "html/html5index.h"
 #include "html/webtext.h"
 #include "model/atomicfile.h"
 #include "model/term.h"
@@ -238,7 +238,8 @@ void CheckHtml5Destination(const fs::path& indexPath) {
     std::error_code ec;
     const fs::path folder = indexPath.has_parent_path() ? indexPath.parent_path() : fs::path(".");
     if (!fs::is_directory(folder, ec))
-        throw Html5DestinationError("HTML保存先ディレクトリ " + folder.string() + " がありません。");
+        throw Html5DestinationError("HTML保存先ディレクトリ " + folder.string() +
+                                    " がありません。");
     const fs::file_status st = fs::status(indexPath, ec);
     if (fs::exists(st) && !fs::is_regular_file(st))
         throw Html5DestinationError("出力先 " + shown +

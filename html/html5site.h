@@ -31,7 +31,7 @@ namespace qm {
 class TTermList;
 
 struct Html5Tuning {
-    unsigned Threads = 0;   // as for PageTuning: 0 for the machine's share
+    unsigned Threads = 0;    // as for PageTuning: 0 for the machine's share
     size_t PageTerms = 2000; // terms per page at most
 };
 

@@ -17,16 +17,14 @@ struct NamedReference {
 
 // The references authors of Japanese pages write most; others stay as written.
 constexpr NamedReference kNamed[] = {
-    {"amp", U'&'},      {"lt", U'<'},       {"gt", U'>'},       {"quot", U'"'},
-    {"apos", U'\''},    {"nbsp", 0xA0},     {"copy", 0xA9},     {"reg", 0xAE},
-    {"trade", 0x2122},  {"hellip", 0x2026}, {"mdash", 0x2014},  {"ndash", 0x2013},
-    {"laquo", 0xAB},    {"raquo", 0xBB},    {"middot", 0xB7},   {"times", 0xD7},
-    {"divide", 0xF7},   {"deg", 0xB0},      {"yen", 0xA5},      {"larr", 0x2190},
-    {"rarr", 0x2192},   {"uarr", 0x2191},   {"darr", 0x2193},   {"lsquo", 0x2018},
-    {"rsquo", 0x2019},  {"ldquo", 0x201C},  {"rdquo", 0x201D},  {"bull", 0x2022},
-    {"ensp", 0x2002},   {"emsp", 0x2003},   {"thinsp", 0x2009}, {"sect", 0xA7},
-    {"para", 0xB6},     {"plusmn", 0xB1},   {"micro", 0xB5},    {"frac12", 0xBD},
-    {"euro", 0x20AC},   {"pound", 0xA3},    {"cent", 0xA2},
+    {"amp", U'&'},      {"lt", U'<'},      {"gt", U'>'},     {"quot", U'"'},    {"apos", U'\''},
+    {"nbsp", 0xA0},     {"copy", 0xA9},    {"reg", 0xAE},    {"trade", 0x2122}, {"hellip", 0x2026},
+    {"mdash", 0x2014},  {"ndash", 0x2013}, {"laquo", 0xAB},  {"raquo", 0xBB},   {"middot", 0xB7},
+    {"times", 0xD7},    {"divide", 0xF7},  {"deg", 0xB0},    {"yen", 0xA5},     {"larr", 0x2190},
+    {"rarr", 0x2192},   {"uarr", 0x2191},  {"darr", 0x2193}, {"lsquo", 0x2018}, {"rsquo", 0x2019},
+    {"ldquo", 0x201C},  {"rdquo", 0x201D}, {"bull", 0x2022}, {"ensp", 0x2002},  {"emsp", 0x2003},
+    {"thinsp", 0x2009}, {"sect", 0xA7},    {"para", 0xB6},   {"plusmn", 0xB1},  {"micro", 0xB5},
+    {"frac12", 0xBD},   {"euro", 0x20AC},  {"pound", 0xA3},  {"cent", 0xA2},
 };
 
 bool IsAsciiLetter(char c) {
@@ -53,7 +51,7 @@ size_t ReadReference(std::string_view text, size_t i, char32_t& cp) {
             return 0;
         // What browsers put in place of a code point that is no character.
         cp = (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) ? 0xFFFD
-                                                                                     : value;
+                                                                                      : value;
         return semi - i + 1;
     }
     for (const auto& ref : kNamed) {
@@ -154,7 +152,10 @@ std::string PlainText(std::string_view html) {
 void AppendEscaped(std::string& out, std::string_view utf8) {
     size_t start = 0;
     for (size_t i = 0; i < utf8.size(); ++i) {
-        const char* rep = utf8[i] == '&' ? "&amp;" : utf8[i] == '<' ? "&lt;" : utf8[i] == '>' ? "&gt;" : nullptr;
+        const char* rep = utf8[i] == '&'   ? "&amp;"
+                          : utf8[i] == '<' ? "&lt;"
+                          : utf8[i] == '>' ? "&gt;"
+                                           : nullptr;
         if (!rep)
             continue;
         out.append(utf8.substr(start, i - start));
@@ -213,15 +214,26 @@ void AppendScriptString(std::string& out, std::string_view utf8) {
     for (size_t i = 0; i < utf8.size(); ++i) {
         const auto b = static_cast<unsigned char>(utf8[i]);
         switch (b) {
-        case '"': out += "\\\""; continue;
-        case '\\': out += "\\\\"; continue;
-        case '\n': out += "\\n"; continue;
-        case '\r': out += "\\r"; continue;
-        case '\t': out += "\\t"; continue;
+        case '"':
+            out += "\\\"";
+            continue;
+        case '\\':
+            out += "\\\\";
+            continue;
+        case '\n':
+            out += "\\n";
+            continue;
+        case '\r':
+            out += "\\r";
+            continue;
+        case '\t':
+            out += "\\t";
+            continue;
         case '/':
             out += (i > 0 && utf8[i - 1] == '<') ? "\\/" : "/";
             continue;
-        default: break;
+        default:
+            break;
         }
         if (b < 0x20 || b == 0x7F) {
             out += "\\u00";

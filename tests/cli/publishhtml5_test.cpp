@@ -43,7 +43,8 @@ protected:
 };
 
 TEST_F(PublishHtml5, WritesTheSiteAndNamesItsFiles) {
-    Outcome o = Run({"publish", qmd(), "--format", "html5", "--to", (dir_ / "site/index.html").string()});
+    Outcome o =
+        Run({"publish", qmd(), "--format", "html5", "--to", (dir_ / "site/index.html").string()});
     EXPECT_EQ(o.status, 0) << o.err;
     const std::string site = (dir_ / "site").string();
     EXPECT_EQ(o.out, site + "/a.html\n" + site + "/quillmere.css\n" + site +
@@ -62,11 +63,14 @@ TEST_F(PublishHtml5, RefusesWhatItCannotDo) {
         {{"publish", qmd(), "--format", "pdf"}, 2, "--format は frames か html5 です: pdf"},
         {{"publish", qmd(), "--format", "html5"}, 2, "--to で索引のページ"},
         {{"publish", qmd(), "--format=html5", "--to", ""}, 1, "出力先  にファイル名がありません"},
-        {{"publish", qmd(), "--format", "html5", "--to", (dir_ / "site").string() + "/"}, 1,
+        {{"publish", qmd(), "--format", "html5", "--to", (dir_ / "site").string() + "/"},
+         1,
          "にファイル名がありません"},
-        {{"publish", qmd(), "--format", "html5", "--to", (dir_ / "site/a.html").string()}, 1,
+        {{"publish", qmd(), "--format", "html5", "--to", (dir_ / "site/a.html").string()},
+         1,
          "分類のページと同じ名前"},
-        {{"publish", qmd(), "--format", "html5", "--to", (dir_ / "none/index.html").string()}, 1,
+        {{"publish", qmd(), "--format", "html5", "--to", (dir_ / "none/index.html").string()},
+         1,
          "HTML保存先ディレクトリ " + (dir_ / "none").string() + " がありません。"},
     };
     for (const auto& c : cases) {

@@ -97,10 +97,10 @@ int main(int argc, char** argv) {
         const qm::TEnvOpt defaults;
         std::filesystem::create_directories(root / "html5");
         // Bytes CP932 cannot decode, and an NEC-selected IBM extension character.
-        auto broken = std::make_unique<qm::TTerm>(
-            Sjis("文字化け"), Sjis("もじばけ"), "",
-            Sjis("壊れた") + "\xFF\x80" + Sjis("バイトと") + "\xED\x40" + Sjis("（拡張の漢字）。"),
-            Sjis("索引\r\n"));
+        auto broken = std::make_unique<qm::TTerm>(Sjis("文字化け"), Sjis("もじばけ"), "",
+                                                  Sjis("壊れた") + "\xFF\x80" + Sjis("バイトと") +
+                                                      "\xED\x40" + Sjis("（拡張の漢字）。"),
+                                                  Sjis("索引\r\n"));
         if (!g.Add(broken))
             throw std::runtime_error("not filed");
         qm::SaveAsHtml5(g, defaults, root / "html5/index.html", FixedClock());

@@ -37,8 +37,8 @@ std::vector<std::string> Names(const std::vector<fs::path>& paths) {
 std::map<std::string, std::string> Entries(const std::string& page) {
     std::map<std::string, std::string> out;
     static const std::regex entry("<article class=\"term\" id=\"([^\"]*)\">\n<h2>(.*?)</h2>");
-    for (auto it = std::sregex_iterator(page.begin(), page.end(), entry); it != std::sregex_iterator();
-         ++it)
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), entry);
+         it != std::sregex_iterator(); ++it)
         out[(*it)[1]] = (*it)[2];
     return out;
 }
@@ -62,8 +62,8 @@ TEST(Html5Site, PageNamesAreDistinctAndNumbered) {
 TEST(Html5Site, AnEntryAsTheAuthorWroteIt) {
     TTermList g;
     AddTerm(g, "索引", "さくいん");
-    auto term = test::MakeTerm("用語集", "ようごしゅう", "Glossary", "言葉の<b>集まり</b>。\r\n二行目",
-                               "索引\r\n未登録\r\n用語集\r\n");
+    auto term = test::MakeTerm("用語集", "ようごしゅう", "Glossary",
+                               "言葉の<b>集まり</b>。\r\n二行目", "索引\r\n未登録\r\n用語集\r\n");
     const TTerm& t = *term;
     ASSERT_TRUE(g.Add(term));
     TEnvOpt opt;
@@ -103,19 +103,24 @@ TEST(Html5Site, WritesTheFilesIndexLast) {
     AddTerm(g, "3D");
     TEnvOpt opt;
     const auto written = SaveAsHtml5(g, opt, dir / "index.html", FixedClock());
-    EXPECT_EQ(Names(written),
-              (std::vector<std::string>{"num.html", "a.html", "ya.html", "quillmere.css",
-                                        "quillmere-search.js", "quillmere-index.js", "index.html"}));
+    EXPECT_EQ(Names(written), (std::vector<std::string>{"num.html", "a.html", "ya.html",
+                                                        "quillmere.css", "quillmere-search.js",
+                                                        "quillmere-index.js", "index.html"}));
     const std::string index = ReadBytes(dir / "index.html");
-    EXPECT_TRUE(index.starts_with("<!doctype html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"));
+    EXPECT_TRUE(index.starts_with(
+        "<!doctype html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"));
     EXPECT_NE(index.find("<title>テスト用語集</title>"), std::string::npos);
     EXPECT_NE(index.find("<h1 class=\"title\">テスト<em>用語集</em></h1>"), std::string::npos);
-    EXPECT_NE(index.find("<time datetime=\"2000-01-02\">2000年01月02日(日)</time>"), std::string::npos);
-    EXPECT_NE(index.find("<a href=\"a.html\"><span class=\"caption\">Ａ</span> <span class=\"count\">1語</span></a>"),
+    EXPECT_NE(index.find("<time datetime=\"2000-01-02\">2000年01月02日(日)</time>"),
               std::string::npos);
-    EXPECT_NE(ReadBytes(dir / "ya.html").find("<a href=\"a.html#Apple\">Apple</a>"), std::string::npos);
+    EXPECT_NE(index.find("<a href=\"a.html\"><span class=\"caption\">Ａ</span> <span "
+                         "class=\"count\">1語</span></a>"),
+              std::string::npos);
+    EXPECT_NE(ReadBytes(dir / "ya.html").find("<a href=\"a.html#Apple\">Apple</a>"),
+              std::string::npos);
     // The default Strong red is kept as the headings' colour, made large enough to read.
-    EXPECT_NE(ReadBytes(dir / "quillmere.css").find("--qm-body-strong: #FF0000;"), std::string::npos);
+    EXPECT_NE(ReadBytes(dir / "quillmere.css").find("--qm-body-strong: #FF0000;"),
+              std::string::npos);
 
     opt.ShowNullLabel = false;
     opt.ShowLastModified = false;
@@ -147,8 +152,10 @@ TEST(Html5Site, LongCategoriesGoOnOnNumberedPages) {
     EXPECT_EQ(Names(written)[1], "a-2.html");
     EXPECT_EQ(Names(written)[2], "a-3.html");
     EXPECT_EQ(Entries(ReadBytes(dir / "a-3.html")).count("a007"), 1u);
-    EXPECT_NE(ReadBytes(dir / "z.html").find("<a href=\"a-3.html#a007\">a007</a>"), std::string::npos);
-    EXPECT_NE(ReadBytes(dir / "a-3.html").find("<a href=\"a.html#a001\">a001</a>"), std::string::npos);
+    EXPECT_NE(ReadBytes(dir / "z.html").find("<a href=\"a-3.html#a007\">a007</a>"),
+              std::string::npos);
+    EXPECT_NE(ReadBytes(dir / "a-3.html").find("<a href=\"a.html#a001\">a001</a>"),
+              std::string::npos);
     EXPECT_NE(ReadBytes(dir / "a-2.html").find("<a href=\"a-2.html\" aria-current=\"page\">2</a>"),
               std::string::npos)
         << "each page lists the category's pages";
@@ -197,7 +204,8 @@ TEST(Html5Site, ThreadsWriteTheSameBytes) {
     for (int i = 0; i < 200; ++i)
         AddTerm(g, "語" + std::to_string(i), "かい", "a150\r\n");
     SaveAsHtml5(g, TEnvOpt(), one / "index.html", FixedClock(), Html5Tuning{1, 7});
-    const auto written = SaveAsHtml5(g, TEnvOpt(), many / "index.html", FixedClock(), Html5Tuning{6, 7});
+    const auto written =
+        SaveAsHtml5(g, TEnvOpt(), many / "index.html", FixedClock(), Html5Tuning{6, 7});
     EXPECT_GT(written.size(), 70u);
     for (const auto& path : written)
         EXPECT_EQ(ReadBytes(path), ReadBytes(one / path.filename())) << path;
@@ -265,7 +273,8 @@ TEST(Html5Publish, TheWindowsFolderIsRememberedPerGlossary) {
     g.HtmlFile = S((dir / "frames/glossary.html").string());
     EXPECT_EQ(Html5StartFolder(g, dir / "g.qmd", ini), dir / "frames") << "beside HtmlFile";
 
-    const auto written = PublishHtml5ToFolder(g, TEnvOpt(), dir / "modern", dir / "g.qmd", ini, FixedClock());
+    const auto written =
+        PublishHtml5ToFolder(g, TEnvOpt(), dir / "modern", dir / "g.qmd", ini, FixedClock());
     EXPECT_EQ(written.back(), dir / "modern/index.html");
     EXPECT_EQ(Html5IndexPath(dir / "modern"), dir / "modern/index.html");
     EXPECT_EQ(Html5StartFolder(g, dir / "g.qmd", ini), dir / "modern");

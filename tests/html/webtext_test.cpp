@@ -16,14 +16,19 @@ TEST(WebText, ShowsWhatABrowserShows) {
         std::string utf8;
     } cases[] = {
         {S("用語 <b>A&amp;B</b>"), "用語 <b>A&amp;B</b>"}, // markup stays the author's
-        {"a\xFF" "b\x80" "c\xA0", "a\uFFFDb\uFFFDc\uFFFD"},  // undecodable bytes
-        {"\x82", "\uFFFD"},                                   // a lead byte at the end
-        {"\x82<b>", "\uFFFD<b>"},                             // a lead byte before markup
-        {"\x85\x40" "x", "\uFFFD@x"},                         // no character: the ASCII byte stays
-        {"\xED\x40", "纊"},                                   // an NEC-selected IBM extension
-        {"\xFA\x5C", "纊"},                                   // its IBM duplicate
-        {"\x87\x90", "≒"},                                    // an NEC duplicate
-        {"\xB1\xB2", "ｱｲ"},                                   // half-width katakana
+        {"a\xFF"
+         "b\x80"
+         "c\xA0",
+         "a\uFFFDb\uFFFDc\uFFFD"}, // undecodable bytes
+        {"\x82", "\uFFFD"},        // a lead byte at the end
+        {"\x82<b>", "\uFFFD<b>"},  // a lead byte before markup
+        {"\x85\x40"
+         "x",
+         "\uFFFD@x"},       // no character: the ASCII byte stays
+        {"\xED\x40", "纊"}, // an NEC-selected IBM extension
+        {"\xFA\x5C", "纊"}, // its IBM duplicate
+        {"\x87\x90", "≒"},  // an NEC duplicate
+        {"\xB1\xB2", "ｱｲ"}, // half-width katakana
         {"\r\n\t", "\r\n\t"},
     };
     for (const auto& c : cases)
@@ -37,7 +42,11 @@ TEST(WebText, ShowsWhatABrowserShows) {
 bool IsUtf8(std::string_view s) {
     for (size_t i = 0; i < s.size();) {
         const auto b = static_cast<unsigned char>(s[i]);
-        const size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+        const size_t n = b < 0x80             ? 1
+                         : (b & 0xE0) == 0xC0 ? 2
+                         : (b & 0xF0) == 0xE0 ? 3
+                         : (b & 0xF8) == 0xF0 ? 4
+                                              : 0;
         if (n == 0 || i + n > s.size())
             return false;
         for (size_t k = 1; k < n; ++k)
@@ -95,12 +104,9 @@ TEST(WebText, IdsAndAddresses) {
         const char* id;
         const char* fragment;
     } cases[] = {
-        {"用語集", "用語集"},
-        {"Q&A_Guide", "Q%26A_Guide"},
-        {"100%", "100%25"},
-        {"a\"b<c>#d`e", "a%22b%3Cc%3E%23d%60e"},
-        {"x-2", "x-2"},
-        {"a b", "a%20b"},
+        {"用語集", "用語集"}, {"Q&A_Guide", "Q%26A_Guide"},
+        {"100%", "100%25"},   {"a\"b<c>#d`e", "a%22b%3Cc%3E%23d%60e"},
+        {"x-2", "x-2"},       {"a b", "a%20b"},
     };
     for (const auto& c : cases) {
         std::string out;
@@ -173,8 +179,8 @@ std::vector<std::string> Unique(const std::vector<std::string>& ids, unsigned th
 
 TEST(TermIds, LaterEqualIdsGetTheFirstFreeSuffix) {
     const std::vector<std::string> ids = {"A", "B", "A", "A-2", "A", "A-3-2", "A-3", "B"};
-    const std::vector<std::string> expected = {"A",     "B",   "A-4", "A-2",
-                                               "A-5",   "A-3-2", "A-3", "B-2"};
+    const std::vector<std::string> expected = {"A",   "B",     "A-4", "A-2",
+                                               "A-5", "A-3-2", "A-3", "B-2"};
     EXPECT_EQ(Unique(ids, 1), expected);
     EXPECT_EQ(UniqueIdsByHand(ids), expected);
 }
