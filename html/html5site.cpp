@@ -6,6 +6,7 @@
 #include "html/html5index.h"
 #include "html/html5pages.h"
 #include "html/pageruns.h"
+#include "html/pagewriter.h"
 #include "html/webtext.h"
 #include "model/atomicfile.h"
 #include "model/term.h"
@@ -26,7 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr size_t kFlushBytes = 256 * 1024;
 // More numbered pages than any category has ever had: where looking for an
 // earlier publish's leftover pages stops at the latest.
 constexpr int kMaxLeftoverPages = 1 << 20;
@@ -67,25 +67,25 @@ bool IsOurPage(const fs::path& path) {
            std::string_view::npos;
 }
 
-// Buffers a page's text and hands it to its file in large pieces.
+// A page built a piece at a time into Text() and handed on through the page
+// writer, which writes its file in large pieces.
 class PageFile {
 public:
-    explicit PageFile(const fs::path& path) : file_(path) {}
+    explicit PageFile(const fs::path& path) : file_(path), writer_(file_) {}
     std::string& Text() { return text_; }
     void Spill() {
-        if (text_.size() >= kFlushBytes) {
-            file_.Write(text_.data(), text_.size());
-            text_.clear();
-        }
+        writer_.append(text_);
+        text_.clear();
     }
     void Commit() {
-        file_.Write(text_.data(), text_.size());
-        text_.clear();
+        Spill();
+        writer_.Flush();
         file_.Commit();
     }
 
 private:
     AtomicFile file_;
+    PageWriter writer_;
     std::string text_;
 };
 
