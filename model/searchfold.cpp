@@ -203,6 +203,28 @@ FoldedText SearchFoldWithOrigins(std::string_view text, bool keepLongVowels) {
 
 namespace {
 
+// memmem for the short texts of a glossary: glibc's memmem prepares a table
+// at every call, which costs more than looking through a field of a few
+// dozen bytes. Finds the needle's last byte, then compares the rest.
+const char* FindBytes(const char* hay, size_t n, std::string_view needle) {
+    const size_t m = needle.size();
+    if (m == 0 || m > n)
+        return m == 0 ? hay : nullptr;
+    if (n > 1024)
+        return static_cast<const char*>(memmem(hay, n, needle.data(), m));
+    const char* const end = hay + n;
+    const char* p = hay + m - 1;
+    while (p < end) {
+        p = static_cast<const char*>(memchr(p, needle[m - 1], static_cast<size_t>(end - p)));
+        if (!p)
+            return nullptr;
+        if (std::memcmp(p - (m - 1), needle.data(), m - 1) == 0)
+            return p - (m - 1);
+        ++p;
+    }
+    return nullptr;
+}
+
 // Whether the last character of s is a lead byte without its second byte,
 // which in a longer text would begin a double-byte character instead.
 bool EndsInLoneLead(std::string_view s) {
@@ -232,11 +254,10 @@ size_t FindFolded(std::string_view haystack, std::string_view needle, size_t fro
     }
     size_t boundary = from; // a character boundary at or before every candidate
     while (from + needle.size() <= haystack.size()) {
-        const void* hit =
-            memmem(haystack.data() + from, haystack.size() - from, needle.data(), needle.size());
+        const char* hit = FindBytes(haystack.data() + from, haystack.size() - from, needle);
         if (!hit)
             break;
-        const size_t pos = static_cast<size_t>(static_cast<const char*>(hit) - haystack.data());
+        const size_t pos = static_cast<size_t>(hit - haystack.data());
         while (boundary < pos)
             boundary += IsLeadByte(haystack[boundary]) && boundary + 1 < haystack.size() ? 2 : 1;
         if (boundary == pos)
@@ -295,7 +316,7 @@ FoldedNeedleFilter::FoldedNeedleFilter(std::string_view needle) {
 bool FoldedNeedleFilter::MayOccurIn(std::string_view text) const {
     for (const auto& forms : forms_) {
         const bool present = std::any_of(forms.begin(), forms.end(), [&](const std::string& f) {
-            return memmem(text.data(), text.size(), f.data(), f.size()) != nullptr;
+            return FindBytes(text.data(), text.size(), f) != nullptr;
         });
         if (!present)
             return false;
