@@ -297,31 +297,62 @@ const std::unordered_map<unsigned, std::vector<std::string>>& Preimages() {
 
 FoldedNeedleFilter::FoldedNeedleFilter(std::string_view needle) {
     const auto& preimages = Preimages();
-    std::vector<unsigned> seen;
-    size_t i = 0;
-    while (i < needle.size()) {
+    std::vector<unsigned> codes;
+    for (size_t i = 0; i < needle.size();) {
         const bool two = IsLeadByte(needle[i]) && i + 1 < needle.size();
-        const unsigned code = two ? CodeAt(needle, i) : static_cast<unsigned char>(needle[i]);
+        codes.push_back(two ? CodeAt(needle, i) : static_cast<unsigned char>(needle[i]));
         i += two ? 2 : 1;
+    }
+    auto formsOf = [&](unsigned code) {
+        const auto found = preimages.find(code);
+        return found == preimages.end() ? std::vector<std::string>{} : found->second;
+    };
+    // Two neighbours are neighbours in the text too, unless a kana and what
+    // follows it, between which a word-end ー may have been dropped. The pair
+    // with fewest forms turns most texts away (ap is rarer than a and p).
+    constexpr size_t kMostPairForms = 16;
+    size_t pair = codes.size(), pairForms = kMostPairForms + 1;
+    for (size_t j = 0; j + 1 < codes.size(); ++j) {
+        const unsigned a = codes[j], b = codes[j + 1];
+        if (a == kLongVowel || b == kLongVowel || (IsKanaCode(a) && !IsKanaCode(b)))
+            continue;
+        const size_t count = formsOf(a).size() * formsOf(b).size();
+        if (count < pairForms) {
+            pair = j;
+            pairForms = count;
+        }
+    }
+    std::vector<unsigned> seen; // the pair's characters need no test of their own
+    if (pair < codes.size())
+        seen = {codes[pair], codes[pair + 1]};
+    for (unsigned code : codes) {
         if (std::find(seen.begin(), seen.end(), code) != seen.end())
             continue;
         seen.push_back(code);
-        const auto found = preimages.find(code);
-        forms_.push_back(found == preimages.end() ? std::vector<std::string>{} : found->second);
+        parts_.push_back({formsOf(code), {}});
     }
-    std::stable_sort(forms_.begin(), forms_.end(),
-                     [](const auto& a, const auto& b) { return a.size() < b.size(); });
+    std::stable_sort(parts_.begin(), parts_.end(),
+                     [](const Part& a, const Part& b) { return a.forms.size() < b.forms.size(); });
+    if (pair < codes.size())
+        parts_.push_back({formsOf(codes[pair + 1]), formsOf(codes[pair])});
+}
+
+bool FoldedNeedleFilter::Part::In(std::string_view text) const {
+    for (const std::string& form : forms) {
+        for (const char* at = FindBytes(text.data(), text.size(), form); at;) {
+            const auto pos = static_cast<size_t>(at - text.data());
+            if (after.empty() || std::any_of(after.begin(), after.end(), [&](const std::string& a) {
+                    return text.substr(0, pos).ends_with(a);
+                }))
+                return true;
+            at = FindBytes(at + 1, text.size() - pos - 1, form);
+        }
+    }
+    return false;
 }
 
 bool FoldedNeedleFilter::MayOccurIn(std::string_view text) const {
-    for (const auto& forms : forms_) {
-        const bool present = std::any_of(forms.begin(), forms.end(), [&](const std::string& f) {
-            return FindBytes(text.data(), text.size(), f) != nullptr;
-        });
-        if (!present)
-            return false;
-    }
-    return true;
+    return std::all_of(parts_.begin(), parts_.end(), [&](const Part& p) { return p.In(text); });
 }
 
 bool EqualsFolded(std::string_view a, std::string_view b) {

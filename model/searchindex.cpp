@@ -104,6 +104,7 @@ struct SearchIndex::Chunk {
     uint32_t first = 0; // order of terms[0]
     std::vector<const TTerm*> terms;
     Column name, reading, units, spell, related;
+    std::vector<uint32_t> letters; // RomajiLetters of each reading's units
 
     void Add(const TTerm& term, std::string& kept) {
         terms.push_back(&term);
@@ -115,6 +116,7 @@ struct SearchIndex::Chunk {
         reading.EndItem();
         AppendRomajiUnits(kept, units.bytes);
         units.EndItem();
+        letters.push_back(RomajiLetters(units.At(units.ends.size() - 1)));
         SearchFoldAppend(term.Spell, spell.bytes);
         spell.EndItem();
         SearchFoldAppend(term.Related, related.bytes);
@@ -122,11 +124,13 @@ struct SearchIndex::Chunk {
     }
     void Fit() {
         terms.shrink_to_fit();
+        letters.shrink_to_fit();
         for (Column* c : {&name, &reading, &units, &spell, &related})
             c->Fit();
     }
     size_t Memory() const {
-        size_t bytes = sizeof(*this) + terms.capacity() * sizeof(const TTerm*);
+        size_t bytes = sizeof(*this) + terms.capacity() * sizeof(const TTerm*) +
+                       letters.capacity() * sizeof(uint32_t);
         for (const Column* c : {&name, &reading, &units, &spell, &related})
             bytes += c->Memory();
         return bytes;
@@ -174,6 +178,12 @@ bool SearchIndex::Chunk::Rank(const SearchQuery& q, const SearchOptions& o,
     best.assign(count, static_cast<uint8_t>(kNoRank));
     const bool inName = Has(o.fields, SearchField::Name);
     const bool inReading = Has(o.fields, SearchField::Reading);
+    const uint32_t queryLetters = q.romaji ? RomajiLettersOfQuery(needle) : 0;
+    // Whether the romanisation of reading i may hold the query: its letters first.
+    auto romaji = [&](size_t i, bool atStart) {
+        return q.romaji && (queryLetters & ~letters[i]) == 0 &&
+               MatchRomaji(units.At(i), needle, atStart);
+    };
     auto stopped = [&](size_t i) { return i % kStopCheckTerms == 0 && stop.stop_requested(); };
     for (size_t i = 0; i < count; ++i) {
         if (stopped(i))
@@ -181,8 +191,7 @@ bool SearchIndex::Chunk::Rank(const SearchQuery& q, const SearchOptions& o,
         if (inName && StartsFolded(name.At(i), needle)) {
             best[i] = Rank8(name.At(i).size() == needle.size() ? SearchRank::NameEquals
                                                                : SearchRank::NameBegins);
-        } else if (inReading && (StartsFolded(reading.At(i), needle) ||
-                                 (q.romaji && MatchRomaji(units.At(i), needle, true)))) {
+        } else if (inReading && (StartsFolded(reading.At(i), needle) || romaji(i, true))) {
             best[i] = Rank8(SearchRank::ReadingBegins);
         }
     }
@@ -195,8 +204,7 @@ bool SearchIndex::Chunk::Rank(const SearchQuery& q, const SearchOptions& o,
         for (size_t i = 0; q.romaji && i < count; ++i) {
             if (stopped(i))
                 return false;
-            if (best[i] > Rank8(SearchRank::ReadingContains) &&
-                MatchRomaji(units.At(i), needle, false))
+            if (best[i] > Rank8(SearchRank::ReadingContains) && romaji(i, false))
                 best[i] = Rank8(SearchRank::ReadingContains);
         }
     }
@@ -260,6 +268,7 @@ SearchIndex::SearchIndex(const TTermList& glossary, const SearchIndexTuning& tun
         chunk->first = static_cast<uint32_t>(k * perChunk);
         const size_t count = std::min(perChunk, size_ - k * perChunk);
         chunk->terms.reserve(count);
+        chunk->letters.reserve(count);
         for (Column* c :
              {&chunk->name, &chunk->reading, &chunk->units, &chunk->spell, &chunk->related})
             c->ends.reserve(count);

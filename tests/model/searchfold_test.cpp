@@ -186,6 +186,9 @@ TEST(SearchFold, NeedleFilterNeverRefusesAMatch) {
     EXPECT_GT(refused, 500); // and it does turn texts away
     EXPECT_FALSE(FoldedNeedleFilter(SearchFold(Sjis("漢か"))).MayOccurIn(Sjis("カナ")));
     EXPECT_TRUE(FoldedNeedleFilter(SearchFold(Sjis("が"))).MayOccurIn(Sjis("ｶﾞ")));
+    EXPECT_FALSE(FoldedNeedleFilter("ap").MayOccurIn("a p")); // the pair, not its letters
+    EXPECT_TRUE(
+        FoldedNeedleFilter(SearchFold(Sjis("ば。"))).MayOccurIn(Sjis("バー。"))); // ー dropped
     EXPECT_TRUE(FoldedNeedleFilter().MayOccurIn(""));
 }
 
