@@ -4,8 +4,10 @@
 #include "model/romaji.h"
 #include "model/sjis.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <unordered_map>
 
 namespace qm {
 
@@ -108,106 +110,154 @@ private:
     std::array<uint16_t, 0x3F> semiVoiced_{};
 };
 
-// Drops the pending ー run at a word end; origin follows out when given.
-template <bool kOrigins> struct FoldWriter {
-    std::string& out;
-    std::vector<uint32_t>* origin;
-
-    void Put(unsigned code, size_t from) {
-        if (code < 0x100) {
-            out.push_back(static_cast<char>(code));
-        } else {
-            out.push_back(static_cast<char>(code >> 8));
-            out.push_back(static_cast<char>(code & 0xFF));
-        }
-        if constexpr (kOrigins)
-            origin->resize(out.size(), static_cast<uint32_t>(from));
-    }
-    void Cut(size_t size) {
-        out.resize(size);
-        if constexpr (kOrigins)
-            origin->resize(size);
-    }
-};
-
+// Folds text into out, which has room for 2 × text.size() bytes (half-width
+// kana grow to two), and with kOrigins the source offset of each byte into
+// origin; returns the bytes written. One pass, one table look-up a character:
+// the explanations of a large glossary go through here at every search.
 template <bool kOrigins>
-void Fold(std::string_view text, FoldWriter<kOrigins> w, bool keepLongVowels) {
+size_t FoldInto(std::string_view text, char* out, uint32_t* origin, bool keepLongVowels) {
     const FoldTables& t = FoldTables::Get();
     constexpr size_t kNone = std::string::npos;
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    size_t w = 0;       // bytes written
     size_t run = kNone; // where a run of ー that follows a kana began in out
     bool afterKana = false;
-    const size_t n = text.size();
+    auto endRun = [&](bool kana) {
+        if (run != kNone && !kana && !keepLongVowels)
+            w = run;
+        run = kNone;
+        afterKana = kana;
+    };
     size_t i = 0;
     while (i < n) {
-        const auto b = static_cast<unsigned char>(text[i]);
+        const unsigned b = s[i];
+        if (b < 0x80) {
+            endRun(false);
+            if constexpr (kOrigins)
+                origin[w] = static_cast<uint32_t>(i);
+            out[w++] = static_cast<char>(t.Fold(b));
+            ++i;
+            continue;
+        }
         unsigned code;
         size_t length = 1;
-        if (b < 0x80) {
-            code = t.Fold(b);
-        } else if (IsLeadByte(b) && i + 1 < n) {
-            code = t.Fold(CodeAt(text, i));
+        if (IsLeadByte(static_cast<unsigned char>(b)) && i + 1 < n) {
+            code = t.Fold((b << 8) | s[i + 1]);
             length = 2;
         } else {
             code = t.Fold(b);
-            if (b >= 0xA1 && b <= 0xDF && i + 1 < n) {
-                const auto mark = static_cast<unsigned char>(text[i + 1]);
-                if (mark == kHalfVoicedMark || mark == kHalfSemiVoicedMark) {
-                    if (unsigned composed = t.Compose(b, mark)) {
-                        code = composed;
-                        length = 2;
-                    }
+            if (b >= 0xA1 && b <= 0xDF && i + 1 < n &&
+                (s[i + 1] == kHalfVoicedMark || s[i + 1] == kHalfSemiVoicedMark)) {
+                if (unsigned composed = t.Compose(b, s[i + 1])) {
+                    code = composed;
+                    length = 2;
                 }
             }
         }
         if (code == kLongVowel) {
             if (run == kNone && afterKana)
-                run = w.out.size();
+                run = w;
         } else {
-            const bool kana = IsKanaCode(code);
-            if (run != kNone && !kana && !keepLongVowels)
-                w.Cut(run);
-            run = kNone;
-            afterKana = kana;
+            endRun(IsKanaCode(code));
         }
-        w.Put(code, i);
+        if constexpr (kOrigins)
+            origin[w] = origin[w + 1] = static_cast<uint32_t>(i);
+        if (code < 0x100) {
+            out[w++] = static_cast<char>(code);
+        } else {
+            out[w++] = static_cast<char>(code >> 8);
+            out[w++] = static_cast<char>(code & 0xFF);
+        }
         i += length;
     }
-    if (run != kNone && !keepLongVowels)
-        w.Cut(run);
+    endRun(false);
+    return w;
 }
 
 } // namespace
 
 void SearchFoldAppend(std::string_view text, std::string& out, bool keepLongVowels) {
-    Fold<false>(text, FoldWriter<false>{out, nullptr}, keepLongVowels);
+    const size_t base = out.size();
+    out.resize(base + 2 * text.size());
+    out.resize(base + FoldInto<false>(text, out.data() + base, nullptr, keepLongVowels));
 }
 
 std::string SearchFold(std::string_view text) {
     std::string out;
-    out.reserve(text.size());
     SearchFoldAppend(text, out);
     return out;
 }
 
 FoldedText SearchFoldWithOrigins(std::string_view text, bool keepLongVowels) {
     FoldedText folded;
-    folded.text.reserve(text.size());
-    folded.origin.reserve(text.size() + 1);
-    Fold<true>(text, FoldWriter<true>{folded.text, &folded.origin}, keepLongVowels);
+    folded.text.resize(2 * text.size());
+    folded.origin.resize(2 * text.size() + 1);
+    const size_t size =
+        FoldInto<true>(text, folded.text.data(), folded.origin.data(), keepLongVowels);
+    folded.text.resize(size);
+    folded.origin.resize(size);
     folded.origin.push_back(static_cast<uint32_t>(text.size()));
     return folded;
+}
+
+namespace {
+
+// memmem for the short texts of a glossary: glibc's memmem prepares a table
+// at every call, which costs more than looking through a field of a few
+// dozen bytes. Finds the needle's last byte, then compares the rest.
+const char* FindBytes(const char* hay, size_t n, std::string_view needle) {
+    const size_t m = needle.size();
+    if (m == 0 || m > n)
+        return m == 0 ? hay : nullptr;
+    if (n > 1024)
+        return static_cast<const char*>(memmem(hay, n, needle.data(), m));
+    const char* const end = hay + n;
+    const char* p = hay + m - 1;
+    while (p < end) {
+        p = static_cast<const char*>(memchr(p, needle[m - 1], static_cast<size_t>(end - p)));
+        if (!p)
+            return nullptr;
+        if (std::memcmp(p - (m - 1), needle.data(), m - 1) == 0)
+            return p - (m - 1);
+        ++p;
+    }
+    return nullptr;
+}
+
+// Whether the last character of s is a lead byte without its second byte,
+// which in a longer text would begin a double-byte character instead.
+bool EndsInLoneLead(std::string_view s) {
+    size_t i = 0;
+    while (i + 1 < s.size())
+        i += IsLeadByte(s[i]) ? 2 : 1;
+    return i + 1 == s.size() && IsLeadByte(s[i]);
+}
+
+} // namespace
+
+bool StartsFolded(std::string_view text, std::string_view prefix) {
+    return text.starts_with(prefix) && (text.size() == prefix.size() || !EndsInLoneLead(prefix));
 }
 
 size_t FindFolded(std::string_view haystack, std::string_view needle, size_t from) {
     if (needle.empty())
         return from <= haystack.size() ? from : std::string_view::npos;
+    if (EndsInLoneLead(needle)) { // only whole at the very end
+        const size_t pos = haystack.size() - std::min(haystack.size(), needle.size());
+        if (haystack.size() < needle.size() || pos < from || !haystack.ends_with(needle))
+            return std::string_view::npos;
+        size_t boundary = from;
+        while (boundary < pos)
+            boundary += IsLeadByte(haystack[boundary]) && boundary + 1 < haystack.size() ? 2 : 1;
+        return boundary == pos ? pos : std::string_view::npos;
+    }
     size_t boundary = from; // a character boundary at or before every candidate
     while (from + needle.size() <= haystack.size()) {
-        const void* hit =
-            memmem(haystack.data() + from, haystack.size() - from, needle.data(), needle.size());
+        const char* hit = FindBytes(haystack.data() + from, haystack.size() - from, needle);
         if (!hit)
             break;
-        const size_t pos = static_cast<size_t>(static_cast<const char*>(hit) - haystack.data());
+        const size_t pos = static_cast<size_t>(hit - haystack.data());
         while (boundary < pos)
             boundary += IsLeadByte(haystack[boundary]) && boundary + 1 < haystack.size() ? 2 : 1;
         if (boundary == pos)
@@ -215,6 +265,94 @@ size_t FindFolded(std::string_view haystack, std::string_view needle, size_t fro
         from = pos + 1; // inside a double-byte character: look further on
     }
     return std::string_view::npos;
+}
+
+namespace {
+
+// Every byte form that folds to a character, by the folded character's code.
+const std::unordered_map<unsigned, std::vector<std::string>>& Preimages() {
+    static const auto table = [] {
+        const FoldTables& t = FoldTables::Get();
+        std::unordered_map<unsigned, std::vector<std::string>> forms;
+        for (unsigned b = 0; b < 0x100; ++b)
+            forms[t.Fold(b)].push_back(std::string(1, static_cast<char>(b)));
+        for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+            if (!IsLeadByte(static_cast<unsigned char>(lead)))
+                continue;
+            for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+                const unsigned code = (lead << 8) | trail;
+                forms[t.Fold(code)].push_back({static_cast<char>(lead), static_cast<char>(trail)});
+            }
+        }
+        for (unsigned b = 0xA1; b <= 0xDF; ++b)
+            for (unsigned mark : {kHalfVoicedMark, kHalfSemiVoicedMark})
+                if (unsigned composed = t.Compose(b, mark))
+                    forms[composed].push_back({static_cast<char>(b), static_cast<char>(mark)});
+        return forms;
+    }();
+    return table;
+}
+
+} // namespace
+
+FoldedNeedleFilter::FoldedNeedleFilter(std::string_view needle) {
+    const auto& preimages = Preimages();
+    std::vector<unsigned> codes;
+    for (size_t i = 0; i < needle.size();) {
+        const bool two = IsLeadByte(needle[i]) && i + 1 < needle.size();
+        codes.push_back(two ? CodeAt(needle, i) : static_cast<unsigned char>(needle[i]));
+        i += two ? 2 : 1;
+    }
+    auto formsOf = [&](unsigned code) {
+        const auto found = preimages.find(code);
+        return found == preimages.end() ? std::vector<std::string>{} : found->second;
+    };
+    // Two neighbours are neighbours in the text too, unless a kana and what
+    // follows it, between which a word-end ー may have been dropped. The pair
+    // with fewest forms turns most texts away (ap is rarer than a and p).
+    constexpr size_t kMostPairForms = 16;
+    size_t pair = codes.size(), pairForms = kMostPairForms + 1;
+    for (size_t j = 0; j + 1 < codes.size(); ++j) {
+        const unsigned a = codes[j], b = codes[j + 1];
+        if (a == kLongVowel || b == kLongVowel || (IsKanaCode(a) && !IsKanaCode(b)))
+            continue;
+        const size_t count = formsOf(a).size() * formsOf(b).size();
+        if (count < pairForms) {
+            pair = j;
+            pairForms = count;
+        }
+    }
+    std::vector<unsigned> seen; // the pair's characters need no test of their own
+    if (pair < codes.size())
+        seen = {codes[pair], codes[pair + 1]};
+    for (unsigned code : codes) {
+        if (std::find(seen.begin(), seen.end(), code) != seen.end())
+            continue;
+        seen.push_back(code);
+        parts_.push_back({formsOf(code), {}});
+    }
+    std::stable_sort(parts_.begin(), parts_.end(),
+                     [](const Part& a, const Part& b) { return a.forms.size() < b.forms.size(); });
+    if (pair < codes.size())
+        parts_.push_back({formsOf(codes[pair + 1]), formsOf(codes[pair])});
+}
+
+bool FoldedNeedleFilter::Part::In(std::string_view text) const {
+    for (const std::string& form : forms) {
+        for (const char* at = FindBytes(text.data(), text.size(), form); at;) {
+            const auto pos = static_cast<size_t>(at - text.data());
+            if (after.empty() || std::any_of(after.begin(), after.end(), [&](const std::string& a) {
+                    return text.substr(0, pos).ends_with(a);
+                }))
+                return true;
+            at = FindBytes(at + 1, text.size() - pos - 1, form);
+        }
+    }
+    return false;
+}
+
+bool FoldedNeedleFilter::MayOccurIn(std::string_view text) const {
+    return std::all_of(parts_.begin(), parts_.end(), [&](const Part& p) { return p.In(text); });
 }
 
 bool EqualsFolded(std::string_view a, std::string_view b) {

@@ -55,14 +55,36 @@ struct FoldedText {
 FoldedText SearchFoldWithOrigins(std::string_view text, bool keepLongVowels = false);
 
 // Where the folded needle occurs in the folded haystack at or after `from`,
-// starting on a character boundary; npos when nowhere. `from` must itself be
-// a boundary. An empty needle is found at `from`.
+// as whole characters (starting on a character boundary, and a needle that
+// ends in a lone lead byte only at the haystack's end); npos when nowhere.
+// `from` must itself be a boundary. An empty needle is found at `from`.
 size_t FindFolded(std::string_view haystack, std::string_view needle, size_t from = 0);
 
-// Whether folded `text` begins with folded `prefix` (always on a boundary).
-inline bool StartsFolded(std::string_view text, std::string_view prefix) {
-    return text.starts_with(prefix);
-}
+// Whether folded `text` begins with folded `prefix`, as whole characters.
+bool StartsFolded(std::string_view text, std::string_view prefix);
+
+// A quick look at an unfolded text for whether its folded form can hold a
+// folded needle: every character of the needle must occur in the text in a
+// form that folds to it (か as か, カ or ｶ). Never false where FindFolded on
+// the folded text would find the needle; a needle of no characters passes all.
+class FoldedNeedleFilter {
+public:
+    FoldedNeedleFilter() = default;
+    explicit FoldedNeedleFilter(std::string_view foldedNeedle);
+    bool MayOccurIn(std::string_view text) const;
+
+private:
+    // A character of the needle that must occur in one of its forms, and
+    // for a pair of neighbours, right after one of the forms of the first.
+    struct Part {
+        std::vector<std::string> forms;
+        std::vector<std::string> after; // empty for a single character
+        bool In(std::string_view text) const;
+    };
+    // The characters with fewest forms (kanji, most likely absent) first,
+    // the pair, which turns most texts away but costs most, last.
+    std::vector<Part> parts_;
+};
 
 // Whether two texts are equal after folding (the link report's near miss).
 bool EqualsFolded(std::string_view a, std::string_view b);

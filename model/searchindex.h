@@ -15,6 +15,8 @@
 // terms, so it must be built anew after any change to the glossary.
 #pragma once
 
+#include "model/searchfold.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -54,6 +56,7 @@ SearchField FieldOfRank(SearchRank rank);
 struct SearchQuery {
     std::string folded;
     bool romaji = false;
+    FoldedNeedleFilter unfolded; // passes over explanations that cannot hold it unfolded
 
     static SearchQuery FromCp932(std::string_view text);
     // nullopt when the text holds a character no glossary text can hold

@@ -1,6 +1,7 @@
 #include "model/searchfold.h"
 #include "model/sjis.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace qm {
@@ -115,6 +116,11 @@ TEST(SearchFold, FindFoldedSkipsMatchesInsideACharacter) {
     EXPECT_EQ(FindFolded(text, "A", 2), 2u);
     EXPECT_EQ(FindFolded(text, ""), 0u);
     EXPECT_EQ(FindFolded("ab", "abc"), std::string_view::npos);
+    // A lone lead byte is a character only at the end; inside it begins ー.
+    EXPECT_EQ(FindFolded(Sjis("ー"), "\x81"), std::string_view::npos);
+    EXPECT_EQ(FindFolded("a\x81", "\x81"), 1u);
+    EXPECT_FALSE(StartsFolded(Sjis("ー"), "\x81"));
+    EXPECT_TRUE(StartsFolded("\x81", "\x81"));
     // A second candidate after a false one in the same text.
     const std::string twice = "\x88\x61"
                               "a\x88\x61";
@@ -130,6 +136,60 @@ TEST(SearchFold, OriginsLeadBackToTheSource) {
     EXPECT_EQ(folded.SourceSpan(2, 1), (std::pair<size_t, size_t>{2, 4})); // Ａ
     EXPECT_EQ(folded.SourceSpan(3, 8), (std::pair<size_t, size_t>{4, 14})); // ブラウザ and its ー
     EXPECT_EQ(folded.origin.back(), source.size());
+}
+
+TEST(SearchFold, WithOriginsFoldsTheSameOnRandomTexts) {
+    std::vector<std::string> pieces{"\x81", "\xFF"}; // no characters: bytes as they are
+    for (const char* utf8 : {"ア", "ー", "ｰ", "ｶ", "ﾞ", "ﾟ", "ﾊ", "か", "Ａ", "A", "字", "。"})
+        pieces.push_back(Sjis(utf8));
+    uint64_t state = 7;
+    for (int round = 0; round < 2000; ++round) {
+        std::string text;
+        for (int k = 0; k < round % 9; ++k) {
+            state = state * 6364136223846793005ull + 1442695040888963407ull;
+            text += pieces[(state >> 33) % pieces.size()];
+        }
+        for (bool keep : {false, true}) {
+            std::string plain;
+            SearchFoldAppend(text, plain, keep);
+            const FoldedText withOrigins = SearchFoldWithOrigins(text, keep);
+            ASSERT_EQ(withOrigins.text, plain) << Cp932ToUtf8(text);
+            ASSERT_EQ(withOrigins.origin.size(), plain.size() + 1);
+            ASSERT_TRUE(std::is_sorted(withOrigins.origin.begin(), withOrigins.origin.end()));
+        }
+    }
+}
+
+TEST(SearchFold, NeedleFilterNeverRefusesAMatch) {
+    std::vector<std::string> pieces{"\x81"};
+    for (const char* utf8 :
+         {"ア", "あ", "ー", "ｰ", "ｶ", "ﾞ", "が", "ガ", "Ａ", "a", "字", "。", "ｱ"})
+        pieces.push_back(Sjis(utf8));
+    uint64_t state = 11;
+    auto piece = [&] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return pieces[(state >> 33) % pieces.size()];
+    };
+    int refused = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::string text, needle;
+        for (int k = 0; k < round % 7; ++k)
+            text += piece();
+        for (int k = 0; k < 1 + round % 3; ++k)
+            needle += piece();
+        const std::string folded = SearchFold(needle);
+        const bool found = FindFolded(SearchFold(text), folded) != std::string::npos;
+        const bool passes = FoldedNeedleFilter(folded).MayOccurIn(text);
+        ASSERT_TRUE(passes || !found) << Cp932ToUtf8(needle) << " in " << Cp932ToUtf8(text);
+        refused += !passes;
+    }
+    EXPECT_GT(refused, 500); // and it does turn texts away
+    EXPECT_FALSE(FoldedNeedleFilter(SearchFold(Sjis("漢か"))).MayOccurIn(Sjis("カナ")));
+    EXPECT_TRUE(FoldedNeedleFilter(SearchFold(Sjis("が"))).MayOccurIn(Sjis("ｶﾞ")));
+    EXPECT_FALSE(FoldedNeedleFilter("ap").MayOccurIn("a p")); // the pair, not its letters
+    EXPECT_TRUE(
+        FoldedNeedleFilter(SearchFold(Sjis("ば。"))).MayOccurIn(Sjis("バー。"))); // ー dropped
+    EXPECT_TRUE(FoldedNeedleFilter().MayOccurIn(""));
 }
 
 TEST(SearchFold, EqualsFoldedIsTheNearMissTest) {

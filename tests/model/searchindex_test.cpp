@@ -162,9 +162,9 @@ int ReferenceRank(const TTerm& t, const SearchQuery& q, unsigned fields, bool pr
     const std::string units = RomajiUnitsOf(t.Reading);
     const bool conditions[kSearchRankCount] = {
         has(SearchField::Name) && name == needle,
-        has(SearchField::Name) && name.starts_with(needle),
+        has(SearchField::Name) && StartsFolded(name, needle),
         has(SearchField::Reading) &&
-            (reading.starts_with(needle) || (q.romaji && MatchRomaji(units, needle, true))),
+            (StartsFolded(reading, needle) || (q.romaji && MatchRomaji(units, needle, true))),
         has(SearchField::Name) && contains(t.Name),
         has(SearchField::Reading) &&
             (contains(t.Reading) || (q.romaji && MatchRomaji(units, needle, false))),
