@@ -48,20 +48,24 @@ public:
         });
     }
 
-    // The positions that repeat an id of an earlier position, in list order.
-    std::vector<uint32_t> Repeats() const {
+    // The positions that repeat an id of an earlier position or a reserved
+    // one, in list order.
+    std::vector<uint32_t> Repeats(std::span<const std::string_view> reserved) const {
         std::vector<uint32_t> repeats;
+        std::vector<uint32_t> firsts;
         for (size_t i = 0; i < sorted_.size();) {
             size_t j = i + 1;
             while (j < sorted_.size() && sorted_[j].hash == sorted_[i].hash)
                 ++j;
             // Within one hash, ids that differ are rare: compare each with the
             // first of every different id before it.
-            std::vector<uint32_t> firsts{sorted_[i].index};
-            for (size_t k = i + 1; k < j; ++k) {
+            firsts.clear();
+            for (size_t k = i; k < j; ++k) {
                 const uint32_t index = sorted_[k].index;
-                const bool repeat = std::any_of(firsts.begin(), firsts.end(),
-                                                [&](uint32_t f) { return ids_[f] == ids_[index]; });
+                const bool repeat =
+                    std::any_of(firsts.begin(), firsts.end(),
+                                [&](uint32_t f) { return ids_[f] == ids_[index]; }) ||
+                    std::find(reserved.begin(), reserved.end(), ids_[index]) != reserved.end();
                 if (repeat)
                     repeats.push_back(index);
                 else
@@ -107,14 +111,17 @@ std::string TermIdBase(const TTerm& term, const TEnvOpt& opt) {
 }
 
 std::unordered_map<size_t, std::string> UniqueIds(const std::vector<std::string_view>& ids,
-                                                  unsigned threads) {
+                                                  unsigned threads,
+                                                  std::span<const std::string_view> reserved) {
     std::unordered_map<size_t, std::string> changed;
     if (ids.size() >= UINT32_MAX)
         throw std::length_error("too many ids");
     const SortedIds sorted(ids, threads);
     std::unordered_set<std::string> given;
+    for (std::string_view id : reserved)
+        given.emplace(id);
     std::unordered_map<std::string_view, size_t> nextSuffix; // per id, the first suffix not tried
-    for (uint32_t i : sorted.Repeats()) {
+    for (uint32_t i : sorted.Repeats(reserved)) {
         // Each suffix tried is either free or taken by one of the list's ids or
         // one given before, so fewer than that many are tried in all.
         const size_t bound = ids.size() + changed.size() + 2;

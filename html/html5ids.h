@@ -7,6 +7,7 @@
 #include "settings/envopt.h"
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -24,9 +25,11 @@ std::string TermIdBase(const TTerm& term, const TEnvOpt& opt);
 
 // Makes ids unique in their order: the first of equal ids keeps it, each
 // later one gets the first of "-2", "-3" … appended that is no id of the
-// list and not given yet. Returns the changed ones by position; threads as
+// list and not given yet. An id among `reserved` (the page's own) counts as
+// taken before the list. Returns the changed ones by position; threads as
 // for ParallelFor (0: the machine's share).
 std::unordered_map<size_t, std::string> UniqueIds(const std::vector<std::string_view>& ids,
-                                                  unsigned threads = 0);
+                                                  unsigned threads = 0,
+                                                  std::span<const std::string_view> reserved = {});
 
 } // namespace qm

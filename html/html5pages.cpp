@@ -75,7 +75,7 @@ void AppendIndexHref(std::string& out, const Html5Site& site) {
 }
 
 void AppendBanner(std::string& out, const Html5Site& site, bool onIndex) {
-    out += "<body>\n<a class=\"skip\" href=\"#main\">本文へ移動</a>\n"
+    out += "<body>\n<a class=\"skip\" href=\"#qm-main\">本文へ移動</a>\n"
            "<header class=\"banner\">\n<div class=\"banner-inner\">\n";
     if (onIndex) {
         out += "<p class=\"site-title\">";
@@ -177,7 +177,7 @@ void AppendPager(std::string& out, const Html5Site& site, int category, int numb
 void AppendLayoutStart(std::string& out, const Html5Site& site, int current) {
     out += "<div class=\"layout\">\n";
     AppendCategoryNav(out, site, current);
-    out += "<main id=\"main\" tabindex=\"-1\">\n";
+    out += "<main id=\"qm-main\" tabindex=\"-1\">\n";
 }
 
 constexpr std::string_view kLayoutEnd = "</main>\n</div>\n";

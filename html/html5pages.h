@@ -81,6 +81,10 @@ void AppendHtml5IndexPage(std::string& out, const Html5Site& site);
 // The stylesheet: the three frame colour schemes as custom properties, then the layout.
 std::string Html5Stylesheet(const TEnvOpt& opt);
 
+// The ids the pages give their own elements; no term gets one of them.
+inline constexpr std::string_view kHtml5OwnIds[] = {"qm-main", "qm-q", "qm-status", "qm-results",
+                                                    "qm-index"};
+
 // The generator mark every page carries; a page with it may be replaced as ours.
 inline constexpr std::string_view kHtml5GeneratorMark =
     "<meta name=\"generator\" content=\"Quillmere";

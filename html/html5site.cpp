@@ -145,7 +145,7 @@ public:
                 from = end;
             }
         }
-        changed_ = UniqueIds(ids_, tuning.Threads);
+        changed_ = UniqueIds(ids_, tuning.Threads, kHtml5OwnIds);
         anchors_ = std::make_unique<AnchorTable>(glossary, numbered_, runs_, pageTuning);
     }
 

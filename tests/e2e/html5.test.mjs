@@ -86,7 +86,7 @@ for (const [label, viewport] of [['wide screen', { width: 1280, height: 800 }],
         }));
         assert.deepEqual(facts, {
           doctype: 'html', lang: 'ja', charset: 'UTF-8',
-          viewport: 'width=device-width, initial-scale=1', skip: '#main', landmarks: true,
+          viewport: 'width=device-width, initial-scale=1', skip: '#qm-main', landmarks: true,
           search: true,
         }, name);
         assert.ok(await noSidewaysScroll(s.page), `${name} scrolls sideways`);

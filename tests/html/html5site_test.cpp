@@ -195,6 +195,13 @@ TEST(Html5Site, IdsStayWhenTermsComeBeforeThem) {
     for (const auto& [id, heading] : before)
         EXPECT_EQ(after[id], heading) << id;
     EXPECT_EQ(Entries(ReadBytes(dir / "g.html")).count("Gamma_ray"), 1u);
+
+    // A name that is one of the page's own ids is told apart from it.
+    AddTerm(g, "qm-main");
+    SaveAsHtml5(g, TEnvOpt(), dir / "index.html", FixedClock());
+    const std::string q = ReadBytes(dir / "q.html");
+    EXPECT_EQ(Entries(q).count("qm-main-2"), 1u);
+    EXPECT_EQ(test::CountOf(q, "id=\"qm-main\""), 1u);
 }
 
 TEST(Html5Site, ThreadsWriteTheSameBytes) {

@@ -148,8 +148,10 @@ TEST(TermIds, MadeFromTheNameOrTheSpelling) {
 }
 
 // The plain reading of UniqueIds, for comparison.
-std::vector<std::string> UniqueIdsByHand(const std::vector<std::string>& ids) {
-    std::unordered_set<std::string> all(ids.begin(), ids.end()), seen, given;
+std::vector<std::string> UniqueIdsByHand(const std::vector<std::string>& ids,
+                                         const std::vector<std::string>& reserved = {}) {
+    std::unordered_set<std::string> all(ids.begin(), ids.end()),
+        seen(reserved.begin(), reserved.end()), given(reserved.begin(), reserved.end());
     std::vector<std::string> out;
     for (const auto& id : ids) {
         if (seen.insert(id).second) {
@@ -168,9 +170,11 @@ std::vector<std::string> UniqueIdsByHand(const std::vector<std::string>& ids) {
     return out;
 }
 
-std::vector<std::string> Unique(const std::vector<std::string>& ids, unsigned threads) {
+std::vector<std::string> Unique(const std::vector<std::string>& ids, unsigned threads,
+                                const std::vector<std::string>& reserved = {}) {
     std::vector<std::string_view> views(ids.begin(), ids.end());
-    auto changed = UniqueIds(views, threads);
+    std::vector<std::string_view> taken(reserved.begin(), reserved.end());
+    auto changed = UniqueIds(views, threads, taken);
     std::vector<std::string> out(ids);
     for (auto& [i, id] : changed)
         out[i] = id;
@@ -183,6 +187,11 @@ TEST(TermIds, LaterEqualIdsGetTheFirstFreeSuffix) {
                                                "A-5", "A-3-2", "A-3", "B-2"};
     EXPECT_EQ(Unique(ids, 1), expected);
     EXPECT_EQ(UniqueIdsByHand(ids), expected);
+
+    // The page's own ids are taken before any term's.
+    const std::vector<std::string> own = {"qm-main", "B-2"};
+    EXPECT_EQ(Unique({"qm-main", "B", "B", "qm-main"}, 1, own),
+              (std::vector<std::string>{"qm-main-2", "B", "B-3", "qm-main-3"}));
 }
 
 TEST(TermIds, AgreeWithThePlainReadingOnRandomLists) {
@@ -200,6 +209,8 @@ TEST(TermIds, AgreeWithThePlainReadingOnRandomLists) {
             const auto expected = UniqueIdsByHand(ids);
             EXPECT_EQ(Unique(ids, 1), expected) << size;
             EXPECT_EQ(Unique(ids, 4), expected) << size;
+            const std::vector<std::string> own = {"x0", "x1-2"};
+            EXPECT_EQ(Unique(ids, 4, own), UniqueIdsByHand(ids, own)) << size;
             const std::unordered_set<std::string> distinct(expected.begin(), expected.end());
             EXPECT_EQ(distinct.size(), expected.size());
         }
