@@ -47,12 +47,12 @@ TEST(Parallel, AWorkersExceptionReachesTheCaller) {
 TEST(Parallel, ParallelForVisitsEachIndexOnceAndStopsAtAnError) {
     for (unsigned threads : {0u, 1u, 3u, 8u}) {
         std::vector<std::atomic<int>> seen(500);
-        ParallelFor(seen.size(), threads, [&](size_t i) { ++seen[i]; });
+        RunInParallel(seen.size(), threads, [&](size_t i) { ++seen[i]; });
         for (size_t i = 0; i < seen.size(); ++i)
             ASSERT_EQ(seen[i], 1) << threads << " threads, index " << i;
     }
     std::atomic<size_t> visited{0};
-    EXPECT_THROW(ParallelFor(100000, 4,
+    EXPECT_THROW(RunInParallel(100000, 4,
                              [&](size_t i) {
                                  ++visited;
                                  if (i == 10)
