@@ -25,9 +25,9 @@ extern const Command kSalvageCommand;
 namespace {
 
 const qm::cli::Command* const kCommands[] = {
-    &qm::cli::kCheckCommand,  &qm::cli::kResaveCommand,  &qm::cli::kImportCommand,
-    &qm::cli::kExportCommand, &qm::cli::kPublishCommand, &qm::cli::kInfoCommand,
-    &qm::cli::kSetCommand,    &qm::cli::kFindCommand,    &qm::cli::kReadingCommand,
+    &qm::cli::kCheckCommand,   &qm::cli::kResaveCommand,  &qm::cli::kImportCommand,
+    &qm::cli::kExportCommand,  &qm::cli::kPublishCommand, &qm::cli::kInfoCommand,
+    &qm::cli::kSetCommand,     &qm::cli::kFindCommand,    &qm::cli::kReadingCommand,
     &qm::cli::kSalvageCommand,
 };
 

@@ -53,11 +53,11 @@ TEST(Parallel, ParallelForVisitsEachIndexOnceAndStopsAtAnError) {
     }
     std::atomic<size_t> visited{0};
     EXPECT_THROW(RunInParallel(100000, 4,
-                             [&](size_t i) {
-                                 ++visited;
-                                 if (i == 10)
-                                     throw std::length_error("ten");
-                             }),
+                               [&](size_t i) {
+                                   ++visited;
+                                   if (i == 10)
+                                       throw std::length_error("ten");
+                               }),
                  std::length_error);
     EXPECT_LT(visited, 100000u);
 }
