@@ -248,8 +248,8 @@ SearchIndex& SearchIndex::operator=(SearchIndex&&) noexcept = default;
 SearchIndex::SearchIndex(const TTermList& glossary, const SearchIndexTuning& tuning) {
     size_ = static_cast<size_t>(glossary.Count());
     const size_t perChunk = std::max<size_t>(tuning.chunkTerms, 1);
-    // The first term and bin of every chunk, found by position here, before
-    // the threads walk the lists (a bin's position index is not for threads).
+    // The first term and bin of every chunk, found by position here; the
+    // threads then walk the lists from them.
     struct Start {
         const TTerm* term;
         int bin;
