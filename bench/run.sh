@@ -23,7 +23,8 @@ if ! grep -q '^benchmark_DIR:PATH=/' "$build/CMakeCache.txt"; then
     echo "Google Benchmark is missing: apt-get install libbenchmark-dev" >&2
     exit 1
 fi
-cmake --build "$build" -j "$(nproc)" --target qm_bench_glossary qm_bench_memory qm_bench_import
+cmake --build "$build" -j "$(nproc)" --target qm_bench_glossary qm_bench_memory qm_bench_reading \
+    qm_bench_import
 
 tmp=$(mktemp -d "${QM_BENCH_TMPDIR:-${TMPDIR:-/tmp}}/quillmere-bench.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
@@ -34,31 +35,40 @@ status=0
 
 # Peak memory, one process per measurement (ru_maxrss only grows), and the
 # load of a saved file and of the same terms in random order as whole
-# processes (start, load, free and exit).
+# processes (start, load, free and exit), the median of three each.
 : >"$tmp/memory.txt"
 now() { date +%s.%N; }
+median3() { printf '%s\n' "$@" | sort -g | sed -n 2p; }
 for terms in 100000 1000000; do
     file="$tmp/memory-$terms.qmd"
     random="$tmp/random-$terms.qmd"
-    for step in "build $terms $file" "load $file" "random $terms $random" "load $random"; do
-        start=$(now)
-        # shellcheck disable=SC2086 # the words of $step are the arguments
-        "$build/bench/qm_bench_memory" $step | tee -a "$tmp/memory.txt" || status=$?
-        case $step in
-        "load $file") saved=$(awk -v a="$start" -v b="$(now)" 'BEGIN { print b - a }') ;;
-        "load $random") shuffled=$(awk -v a="$start" -v b="$(now)" 'BEGIN { print b - a }') ;;
-        esac
+    "$build/bench/qm_bench_memory" build "$terms" "$file" | tee -a "$tmp/memory.txt" || status=$?
+    "$build/bench/qm_bench_memory" random "$terms" "$random" || status=$?
+    saved=() shuffled=()
+    for round in 1 2 3; do
+        for f in "$file" "$random"; do
+            start=$(now)
+            out=$("$build/bench/qm_bench_memory" load "$f") || status=$?
+            seconds=$(awk -v a="$start" -v b="$(now)" 'BEGIN { print b - a }')
+            [[ $round == 1 ]] && echo "$out" | tee -a "$tmp/memory.txt"
+            if [[ $f == "$file" ]]; then saved+=("$seconds"); else shuffled+=("$seconds"); fi
+        done
     done
+    saved=$(median3 "${saved[@]}")
+    shuffled=$(median3 "${shuffled[@]}")
     ratio=$(awk -v a="$shuffled" -v b="$saved" 'BEGIN { printf "%.2f", a / b }')
     verdict=met
     if [[ $terms == 1000000 ]] && awk -v r="$ratio" 'BEGIN { exit !(r > 1.5) }'; then
         verdict=MISSED
         status=3
     fi
-    printf 'whole-process load %s terms: saved order %.2f s, random order %.2f s, ratio %s (target <= 1.5 at 1,000,000): %s\n' \
+    printf 'whole-process load %s terms (median of 3): saved order %.2f s, random order %.2f s, ratio %s (target <= 1.5 at 1,000,000): %s\n' \
         "$terms" "$saved" "$shuffled" "$ratio" "$verdict" | tee -a "$tmp/memory.txt"
     rm -f "$file" "$random"
 done
+
+# Reading suggestions for the 1,000,000 names (MeCab; skipped without its dictionary).
+"$build/bench/qm_bench_reading" 1000000 | tee "$tmp/reading.txt" || status=$?
 
 # Reading what is not a glossary: a settings file of 100 MB of blank lines, and
 # CSVs of 1,000,000 tiny rows; then CSV import against load.
@@ -74,5 +84,6 @@ echo
 echo "==== Summary ($(nproc) CPUs, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)) ===="
 sed -n '/^Summary/,$p' "$tmp/timings.txt"
 cat "$tmp/memory.txt"
+grep -E '^(target|single|first)' "$tmp/reading.txt" || true
 sed -n '/^Summary/,$p' "$tmp/import.txt" | tail -n +2
 exit "$status"

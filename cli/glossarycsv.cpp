@@ -190,7 +190,7 @@ std::vector<Chunk> CutIntoChunks(std::string_view text, size_t start, int line, 
     const size_t count = n > start ? (n - start + bytes - 1) / bytes : 1;
     auto from = [&](size_t k) { return std::min(n, start + k * bytes); };
     std::vector<Block> blocks(count);
-    ParallelFor(count, threads, [&](size_t k) {
+    RunInParallel(count, threads, [&](size_t k) {
         size_t quotes = 0, lines = 0;
         for (size_t i = from(k), end = from(k + 1); i < end; ++i) {
             quotes += text[i] == '"';
@@ -202,7 +202,7 @@ std::vector<Chunk> CutIntoChunks(std::string_view text, size_t start, int line, 
     std::vector<bool> inQuotesAt(count);
     for (size_t k = 1; k < count; ++k)
         inQuotesAt[k] = inQuotesAt[k - 1] != ((blocks[k - 1].quotes & 1) != 0);
-    ParallelFor(count, threads, [&](size_t k) {
+    RunInParallel(count, threads, [&](size_t k) {
         bool inQuotes = inQuotesAt[k];
         size_t lines = 0;
         for (size_t p = from(k), end = from(k + 1); k > 0 && p < end; ++p) {
@@ -233,8 +233,9 @@ std::vector<Chunk> CutIntoChunks(std::string_view text, size_t start, int line, 
 class Importer {
 public:
     Importer(CsvEncoding encoding, TTermList& into, const CsvProblemSink& onProblem,
-             const CsvImportTuning& tuning)
-        : encoding_(encoding), into_(into), onProblem_(onProblem), tuning_(tuning) {}
+             const CompleteTerm& complete, const CsvImportTuning& tuning)
+        : encoding_(encoding), into_(into), onProblem_(onProblem), complete_(complete),
+          tuning_(tuning) {}
 
     size_t Run(std::string text) {
         std::string_view csv = text;
@@ -293,7 +294,7 @@ private:
         bool ended = false;
         for (size_t first = 0; first < chunks.size() && !ended; first += wave) {
             const size_t count = std::min(wave, chunks.size() - first);
-            ParallelFor(count, threads, [&](size_t i) { ReadChunk(csv, chunks[first + i]); });
+            RunInParallel(count, threads, [&](size_t i) { ReadChunk(csv, chunks[first + i]); });
             for (size_t k = first; k < first + count && !ended; ++k) {
                 if (k > 0 && chunks[k - 1].unclosed) {
                     ended = true;
@@ -380,6 +381,8 @@ private:
             CrLfBreaks(std::move(texts[0])), CrLfBreaks(std::move(texts[1])),
             CrLfBreaks(std::move(texts[2])), CrLfBreaks(std::move(texts[3])),
             WrittenNames(texts[4]));
+        if (complete_)
+            complete_(line, *term);
         const int category = term->IndexCategory();
         if (category == NoCategory) {
             problems.Add(line, [&] { return WhyNoCategory(*term); });
@@ -392,6 +395,7 @@ private:
     CsvEncoding encoding_;
     TTermList& into_;
     const CsvProblemSink& onProblem_;
+    const CompleteTerm& complete_;
     CsvImportTuning tuning_;
     size_t problems_ = 0;
     std::atomic<bool> failing_{false};
@@ -425,16 +429,17 @@ std::string ExportCsv(const TTermList& glossary, CsvEncoding encoding) {
 }
 
 size_t ImportCsv(std::string csv, CsvEncoding encoding, TTermList& glossary,
-                 const CsvProblemSink& onProblem, const CsvImportTuning& tuning) {
-    return Importer(encoding, glossary, onProblem, tuning).Run(std::move(csv));
+                 const CsvProblemSink& onProblem, const CompleteTerm& complete,
+                 const CsvImportTuning& tuning) {
+    return Importer(encoding, glossary, onProblem, complete, tuning).Run(std::move(csv));
 }
 
 std::vector<CsvProblem> ImportCsv(std::string csv, CsvEncoding encoding, TTermList& glossary,
-                                  const CsvImportTuning& tuning) {
+                                  const CompleteTerm& complete, const CsvImportTuning& tuning) {
     std::vector<CsvProblem> problems;
     ImportCsv(
         std::move(csv), encoding, glossary, [&](const CsvProblem& p) { problems.push_back(p); },
-        tuning);
+        complete, tuning);
     return problems;
 }
 

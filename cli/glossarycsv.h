@@ -17,8 +17,9 @@
 #include <vector>
 
 namespace qm {
+class TTerm;
 class TTermList;
-}
+} // namespace qm
 
 namespace qm::cli {
 
@@ -45,15 +46,21 @@ using CsvProblemSink = std::function<void(const CsvProblem&)>;
 
 // Fills `glossary` with a new glossary (default properties) holding the CSV's
 // terms, but only if every record can be held; the text is freed before the
-// terms are filed. Otherwise `glossary` is left
-// alone, and every problem goes to onProblem as it is found, in line order, on
-// the calling thread; returns how many there were. In CP932 every field must
-// be valid CP932; in UTF-8 every character must have a CP932 code.
+// terms are filed. Otherwise `glossary` is left alone, and every problem goes
+// to onProblem as it is found, in line order, on the calling thread; returns
+// how many there were. In CP932 every field must be valid CP932; in UTF-8
+// every character must have a CP932 code. `complete`, when given, sees each
+// record's term (and the record's line) before it is filed, and may fill in
+// what it lacks (import --guess-readings); it is called on the reading
+// threads, for different records at once, and once more for a refused one.
+using CompleteTerm = std::function<void(int line, TTerm& term)>;
 size_t ImportCsv(std::string csv, CsvEncoding encoding, TTermList& glossary,
-                 const CsvProblemSink& onProblem, const CsvImportTuning& tuning = {});
+                 const CsvProblemSink& onProblem, const CompleteTerm& complete = {},
+                 const CsvImportTuning& tuning = {});
 
 // The same, with the problems returned.
 std::vector<CsvProblem> ImportCsv(std::string csv, CsvEncoding encoding, TTermList& glossary,
+                                  const CompleteTerm& complete = {},
                                   const CsvImportTuning& tuning = {});
 
 } // namespace qm::cli

@@ -15,17 +15,20 @@ extern const Command kResaveCommand;
 extern const Command kImportCommand;
 extern const Command kExportCommand;
 extern const Command kPublishCommand;
-extern const Command kSalvageCommand;
 extern const Command kInfoCommand;
 extern const Command kSetCommand;
+extern const Command kReadingCommand;
+extern const Command kFindCommand;
+extern const Command kSalvageCommand;
 } // namespace qm::cli
 
 namespace {
 
 const qm::cli::Command* const kCommands[] = {
-    &qm::cli::kCheckCommand,  &qm::cli::kResaveCommand,  &qm::cli::kImportCommand,
-    &qm::cli::kExportCommand, &qm::cli::kPublishCommand, &qm::cli::kSalvageCommand,
-    &qm::cli::kInfoCommand,   &qm::cli::kSetCommand,
+    &qm::cli::kCheckCommand,   &qm::cli::kResaveCommand,  &qm::cli::kImportCommand,
+    &qm::cli::kExportCommand,  &qm::cli::kPublishCommand, &qm::cli::kInfoCommand,
+    &qm::cli::kSetCommand,     &qm::cli::kFindCommand,    &qm::cli::kReadingCommand,
+    &qm::cli::kSalvageCommand,
 };
 
 } // namespace

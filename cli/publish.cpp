@@ -1,7 +1,8 @@
-// quillmere-cli publish FILE.qmd [--settings FILE.ini] [--to FRAMESET.html]:
+// quillmere-cli publish FILE.qmd [--format frames|html5] [--settings FILE.ini] [--to PATH]:
 // the window's HTML output without the window.
 #include "cli/command.h"
 #include "cli/fileio.h"
+#include "cli/publishhtml5.h"
 #include "html/sitewriter.h"
 #include "model/atomicfile.h"
 #include "model/glossaryfile.h"
@@ -55,8 +56,11 @@ fs::path FramesetPath(const Arguments& args, const TTermList& glossary) {
 }
 
 int RunPublish(Invocation& call) {
-    Arguments args =
-        ParseArguments(call.args, {{"--settings", true}, {"--to", true}}, {"FILE.qmd"});
+    Arguments args = ParseArguments(
+        call.args, {{"--settings", true}, {"--to", true}, {"--format", true}}, {"FILE.qmd"});
+    const std::string_view format = args.Value("--format", "frames");
+    if (format != "frames" && format != "html5")
+        throw UsageError("--format は frames か html5 です: " + std::string(format));
     const fs::path input = args.operands[0];
     TTermList& glossary = CommandGlossary();
     TStringList dropped;
@@ -65,6 +69,8 @@ int RunPublish(Invocation& call) {
     const fs::path settings = SettingsPath(args);
     TEnvOpt opt;
     opt.LoadFromIni(settings);
+    if (format == "html5")
+        return PublishHtml5(call, args, glossary, opt);
 
     const fs::path frameset = FramesetPath(args, glossary);
     const SiteFiles files = SitePaths(frameset);
@@ -92,21 +98,26 @@ int RunPublish(Invocation& call) {
 
 } // namespace
 
+// The frames format's help, then the formats'.
+const std::string kPublishHelp =
+    std::string("出力先は用語集のプロパティの HTML ファイル、--to を付けたときはそのパスです。\n"
+                "その横にヘッダー（_header）、一覧（_list）、本文（_body）のページを書き、\n"
+                "フレームセットのページを最後に書きます。書いた 4 つのパスをこの順に表示します。\n"
+                "オプション（フレームの大きさ、色、HTML の設定）は --settings の設定ファイル、\n"
+                "なければ利用者の設定ファイル（~/.config/quillmere/quillmere.ini）から読み、\n"
+                "それもなければ既定値を使います。\n"
+                "出力先のフォルダーがないとき、--to がファイルの名前で終わっていないとき"
+                "（DIR/ や ''）、\n"
+                "4 つのページのどれかが用語集ファイルや設定ファイルと同じファイルのときは、\n"
+                "何も書かず、終了コード 1 で終わります。\n"
+                "最終更新日は今日の日付です（SOURCE_DATE_EPOCH があればその日付、UTC）。\n") +
+    std::string(kPublishFormatHelp);
+
 extern const Command kPublishCommand{
     .name = "publish",
-    .operands = "FILE.qmd [--settings FILE.ini] [--to FRAMESET.html]",
-    .summary = "用語集をフレーム形式の HTML（Shift_JIS の 4 ファイル）に出力します。",
-    .help =
-        "出力先は用語集のプロパティの HTML ファイル、--to を付けたときはそのパスです。\n"
-        "その横にヘッダー（_header）、一覧（_list）、本文（_body）のページを書き、\n"
-        "フレームセットのページを最後に書きます。書いた 4 つのパスをこの順に表示します。\n"
-        "オプション（フレームの大きさ、色、HTML の設定）は --settings の設定ファイル、\n"
-        "なければ利用者の設定ファイル（~/.config/quillmere/quillmere.ini）から読み、\n"
-        "それもなければ既定値を使います。\n"
-        "出力先のフォルダーがないとき、--to がファイルの名前で終わっていないとき（DIR/ や ''）、\n"
-        "4 つのページのどれかが用語集ファイルや設定ファイルと同じファイルのときは、\n"
-        "何も書かず、終了コード 1 で終わります。\n"
-        "最終更新日は今日の日付です（SOURCE_DATE_EPOCH があればその日付、UTC）。\n",
+    .operands = "FILE.qmd [--format frames|html5] [--settings FILE.ini] [--to PATH]",
+    .summary = "用語集を HTML に出力します（フレーム形式の Shift_JIS、または UTF-8 の HTML5）。",
+    .help = kPublishHelp,
     .run = RunPublish,
 };
 

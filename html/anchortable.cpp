@@ -71,7 +71,7 @@ void AnchorTable::Build(const TermRuns& runs, bool spellNameLabel, const PageTun
     // in that order, gives the same term.
     const unsigned threads = PageThreads(tuning, runs.size());
     std::vector<RunEntries> read(runs.size());
-    ParallelFor(runs.size(), threads, [&](size_t i) {
+    RunInParallel(runs.size(), threads, [&](size_t i) {
         const int c = runs[i].bin->Category();
         RunEntries& out = read[i];
         ForEachNumberedInRun(runs[i], spellNameLabel, [&](const TTerm& term, int number) {
@@ -113,13 +113,13 @@ void AnchorTable::Build(const TermRuns& runs, bool spellNameLabel, const PageTun
         throw std::length_error("glossary too large to publish");
     arenaBytes_ = base.back() + 1;
     arena_ = static_cast<char*>(MapZeroed(arenaBytes_));
-    ParallelFor(read.size(), threads, [&](size_t i) {
+    RunInParallel(read.size(), threads, [&](size_t i) {
         std::memcpy(arena_ + base[i], read[i].bytes.data(), read[i].bytes.size());
     });
 
     // Each shard takes its names in order, each slot fetched a few names
     // before it is needed.
-    ParallelFor(kShards, threads, [&](size_t shard) {
+    RunInParallel(kShards, threads, [&](size_t shard) {
         constexpr size_t kAhead = 8;
         struct Pending {
             const RunEntries::Entry* entry;

@@ -131,7 +131,7 @@ TermRuns CutIntoRuns(const TTermList& glossary, size_t runTerms, bool spellNameL
         return runs;
     // With spellings as anchors the counter counts only the terms without one.
     std::vector<int> plain(runs.size(), 0);
-    ParallelFor(runs.size(), PageThreads(tuning, runs.size()), [&](size_t i) {
+    RunInParallel(runs.size(), PageThreads(tuning, runs.size()), [&](size_t i) {
         ForEachNumberedInRun(runs[i], true,
                              [&](const TTerm&, int number) { plain[i] += number >= 0; });
     });
@@ -143,6 +143,10 @@ TermRuns CutIntoRuns(const TTermList& glossary, size_t runTerms, bool spellNameL
         counter += plain[i];
     }
     return runs;
+}
+
+void ParallelFor(size_t n, unsigned threads, const std::function<void(size_t i)>& fn) {
+    RunInParallel(n, PageThreads(PageTuning{threads, 1}, n), fn);
 }
 
 void WriteRunsInOrder(PageWriter& out, size_t runs, const PageTuning& tuning,

@@ -41,6 +41,10 @@ using TermRuns = std::vector<TermRun>;
 TermRuns CutIntoRuns(const TTermList& glossary, size_t runTerms, bool spellNameLabel,
                      const PageTuning& tuning = {});
 
+// Calls fn(i) for i = 0 .. n-1, on up to `threads` threads (0: the machine's
+// share, see PageTuning); the first exception reaches the caller.
+void ParallelFor(size_t n, unsigned threads, const std::function<void(size_t i)>& fn);
+
 // ForEachNumbered over the terms of one run.
 template <typename Fn> void ForEachNumberedInRun(const TermRun& run, bool spellNameLabel, Fn&& fn) {
     int counter = run.counter;

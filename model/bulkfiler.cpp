@@ -19,7 +19,7 @@ TBulkFiler::~TBulkFiler() {
 }
 
 bool TBulkFiler::Add(std::unique_ptr<TTerm>& term) {
-    if (!term)
+    if (!term || glossary_.BinCount() == 0)
         return false;
     const int category = term->IndexCategory();
     if (category == NoCategory)
@@ -61,11 +61,12 @@ void TBulkFiler::Finish() {
     std::sort(bins.begin(), bins.end(),
               [&](size_t a, size_t b) { return perBin_[a].size() > perBin_[b].size(); });
     std::array<TTermListBin::Plan, CategoryCount> plans;
-    ParallelFor(bins.size(), ThreadsFor(added_.size(), tuning_.FileTermsPerThread, tuning_.Threads),
-                [&](size_t i) {
-                    const size_t c = bins[i];
-                    plans[c] = glossary_.Bin(static_cast<int>(c)).PlanFiling(perBin_[c]);
-                });
+    RunInParallel(bins.size(),
+                  ThreadsFor(added_.size(), tuning_.FileTermsPerThread, tuning_.Threads),
+                  [&](size_t i) {
+                      const size_t c = bins[i];
+                      plans[c] = glossary_.Bin(static_cast<int>(c)).PlanFiling(perBin_[c]);
+                  });
     glossary_.names_.InsertAll(added_);
     for (size_t c : bins)
         glossary_.Bin(static_cast<int>(c)).Commit(plans[c]);

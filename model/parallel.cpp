@@ -20,12 +20,15 @@ void SetWorkerFaultForTesting(void (*fault)()) {
     workerFault = fault;
 }
 
+unsigned MachineThreads() {
+    return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
+}
+
 unsigned ThreadsFor(size_t items, size_t perThread, unsigned forced) {
     if (forced > 0)
         return forced;
-    const unsigned machine = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
-    const size_t wanted = items / std::max<size_t>(perThread, 1);
-    return static_cast<unsigned>(std::clamp<size_t>(wanted, 1, machine));
+    const size_t wanted = items / std::max<size_t>(perThread, 1) + 1;
+    return static_cast<unsigned>(std::min<size_t>(wanted, MachineThreads()));
 }
 
 WorkerThreads::~WorkerThreads() {
@@ -98,7 +101,7 @@ void RunShares(size_t count, const std::function<void(size_t)>& fn) {
         std::rethrow_exception(own);
 }
 
-void ParallelFor(size_t n, unsigned threads, const std::function<void(size_t)>& fn) {
+void RunInParallel(size_t n, unsigned threads, const std::function<void(size_t)>& fn) {
     threads = static_cast<unsigned>(std::min<size_t>(threads, n));
     if (threads <= 1) {
         for (size_t i = 0; i < n; ++i)

@@ -14,9 +14,13 @@
 
 namespace qm {
 
-// How many threads `items` pieces of work deserve when each thread should
-// have at least `perThread` of them: 1 up to the machine's share (see
-// tuning.h). A nonzero `forced` (a test's tuning) is taken as it is.
+// The threads a large piece of work takes: the machine's, at most kMaxThreads
+// (tuning.h).
+unsigned MachineThreads();
+
+// How many threads `items` pieces of work deserve: one for every `perThread`
+// of them and one for the rest, up to the machine's share (see tuning.h). A
+// nonzero `forced` (a test's tuning) is taken as it is.
 unsigned ThreadsFor(size_t items, size_t perThread, unsigned forced = 0);
 
 // Threads started together and waited for together.
@@ -51,9 +55,11 @@ private:
 // when all are done and rethrows the first exception any of them threw.
 void RunShares(size_t count, const std::function<void(size_t k)>& fn);
 
-// fn(i) for i = 0 .. n-1 on up to `threads` threads, each taking the next i;
-// no i is handed out after the first exception, which reaches the caller.
-void ParallelFor(size_t n, unsigned threads, const std::function<void(size_t i)>& fn);
+// fn(i) for i = 0 .. n-1 on up to `threads` threads, this one among them,
+// each taking the next i; no i is handed out after the first exception,
+// which reaches the caller once every thread has finished. With fewer
+// threads to be had than asked, the ones there are do the work.
+void RunInParallel(size_t n, unsigned threads, const std::function<void(size_t i)>& fn);
 
 // One piece of work on a thread of its own while the caller goes on. Get
 // gives its result or rethrows what it threw; the destructor waits for it.

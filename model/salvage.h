@@ -46,7 +46,8 @@ struct SalvageReport {
 
     size_t Kept() const { return found - dropped.size(); }
     bool Damaged() const {
-        return !headerWhole || !skipped.empty() || (declared && found != size_t(*declared));
+        return !headerWhole || !skipped.empty() ||
+               (declared && found != static_cast<size_t>(*declared));
     }
 };
 

@@ -3,6 +3,10 @@
 #include "model/sjis.h"
 #include "model/term.h"
 
+#include <algorithm>
+#include <functional>
+#include <new>
+
 namespace qm {
 
 const std::string& TTermList::DefaultTitle() {
@@ -25,7 +29,9 @@ TTermList::TTermList() : Title(DefaultTitle()), Summary(DefaultSummary()) {
     }
 }
 
-TTermList::~TTermList() = default;
+TTermList::~TTermList() {
+    Clear();
+}
 
 int TTermList::Count() const {
     int count = 0;
@@ -58,11 +64,25 @@ bool TTermList::Remove(TTerm* term) {
 
 void TTermList::Clear() {
     names_.Clear();
+    // The terms are freed in the order of their addresses: after a file in
+    // any order was loaded, the bins' order jumps all over memory, and freeing
+    // in it would wait for a cache miss at nearly every term.
+    std::vector<TTerm*> terms;
+    try {
+        terms.reserve(static_cast<size_t>(Count()));
+    } catch (const std::bad_alloc&) {
+        // no room to sort them in: freed in the bins' order below
+    }
     for (auto& bin : bins_) {
         bin->glossary_ = nullptr; // the index is already empty
+        if (terms.capacity() > 0)
+            bin->TakeAll(terms);
         bin->Clear();
         bin->glossary_ = this;
     }
+    std::sort(terms.begin(), terms.end(), std::less<>());
+    for (TTerm* term : terms)
+        delete term;
 }
 
 void TTermList::FreeBins() {

@@ -188,6 +188,14 @@ void TTermListBin::Clear() {
     blocks_.clear();
 }
 
+void TTermListBin::TakeAll(std::vector<TTerm*>& terms) noexcept {
+    for (const auto& block : blocks_)
+        terms.insert(terms.end(), block->items.begin(), block->items.end());
+    head_ = tail_ = nullptr;
+    count_ = 0;
+    blocks_.clear();
+}
+
 TTerm* TTermListBin::At(int position) const {
     if (position < 0 || position >= count_)
         return nullptr;

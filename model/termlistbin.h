@@ -88,6 +88,9 @@ private:
     // terms it holds, as Insert one by one in that order would file them.
     Plan PlanFiling(const std::vector<TTerm*>& added) const;
     void Commit(Plan& plan) noexcept;
+    // Empties the bin without destroying its terms, which go to `terms`
+    // (reserved for them by the caller, who destroys them).
+    void TakeAll(std::vector<TTerm*>& terms) noexcept;
 
     void LinkBefore(TTerm* term, TTerm* next);
     void LinkAtTail(TTerm* term);

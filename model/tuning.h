@@ -12,6 +12,8 @@ namespace qm {
 // spent waiting for memory, which more threads only share.
 inline constexpr unsigned kMaxThreads = 8;
 
+// Counts "per thread" give ThreadsFor's measure: one thread for every that
+// many pieces of work and one for the rest.
 struct ThreadTuning {
     // 0: as many threads as the work deserves (see ThreadsFor); a test sets
     // a number to have that many whatever the size.
@@ -22,16 +24,16 @@ struct ThreadTuning {
     size_t LoadBatchRecords = 16384;
     size_t LoadRecordsPerThread = 2048;
 
-    // Filing many terms at once: a bin's new terms are sorted on a thread of
-    // their own from this many.
+    // Filing many terms at once: the bins' new terms are sorted on one more
+    // thread for every this many.
     size_t FileTermsPerThread = 50000;
 
-    // Saving: records are made into bytes in runs, and on threads only from
-    // this many records per thread; two runs per thread are held at a time.
+    // Saving: records are made into bytes in runs, on a second thread from
+    // this many records on (and so on); two runs per thread are held at a time.
     size_t SaveRunRecords = 2048;
     size_t SaveRecordsPerThread = 65536;
 
-    // Relate all: its look-ups and its giving on threads from this many terms each.
+    // Relate all: its look-ups and its giving on one more thread for every this many terms.
     size_t RelateTermsPerThread = 50000;
 };
 

@@ -32,6 +32,7 @@ public:
     IniDocument() = default;
     explicit IniDocument(std::string_view bytes) : IniDocument(std::string(bytes)) {}
     explicit IniDocument(std::string&& bytes);
+    explicit IniDocument(const char* bytes) : IniDocument(std::string_view(bytes)) {}
 
     // The value as read: trimmed, one pair of matching quotes removed.
     std::optional<std::string> ReadValue(std::string_view section, std::string_view key) const;

@@ -109,7 +109,7 @@ TEST_F(Cli, EveryCommandHasHelp) {
     EXPECT_EQ(all.err, "");
     EXPECT_TRUE(all.out.starts_with("使い方: quillmere-cli コマンド [引数...]\n")) << all.out;
     for (std::string name :
-         {"check", "resave", "import", "export", "publish", "salvage", "info", "set"}) {
+         {"check", "resave", "import", "export", "publish", "info", "set", "salvage"}) {
         SCOPED_TRACE(name);
         EXPECT_NE(all.out.find("\n  " + name + " "), std::string::npos);
         for (const auto& args : {std::vector<std::string>{name, "--help"},

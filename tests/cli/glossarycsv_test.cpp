@@ -287,13 +287,13 @@ TEST(ImportCsv, ChunksOnThreadsGiveWhatOneReadGives) {
         for (CsvEncoding encoding : {CsvEncoding::Utf8, CsvEncoding::Cp932}) {
             TTermList whole;
             const auto expected =
-                ImportCsv(csv, encoding, whole, {.chunkBytes = csv.size() + 1, .threads = 1});
+                ImportCsv(csv, encoding, whole, {}, {.chunkBytes = csv.size() + 1, .threads = 1});
             for (size_t chunk : {1u, 7u, 64u, 333u}) {
                 SCOPED_TRACE(testing::PrintToString(csv) + " in chunks of " +
                              std::to_string(chunk));
                 TTermList chunked;
                 const auto problems =
-                    ImportCsv(csv, encoding, chunked, {.chunkBytes = chunk, .threads = 3});
+                    ImportCsv(csv, encoding, chunked, {}, {.chunkBytes = chunk, .threads = 3});
                 ASSERT_EQ(problems.size(), expected.size());
                 for (size_t i = 0; i < problems.size(); ++i) {
                     EXPECT_EQ(problems[i].line, expected[i].line);

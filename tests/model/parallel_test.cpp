@@ -47,17 +47,17 @@ TEST(Parallel, AWorkersExceptionReachesTheCaller) {
 TEST(Parallel, ParallelForVisitsEachIndexOnceAndStopsAtAnError) {
     for (unsigned threads : {0u, 1u, 3u, 8u}) {
         std::vector<std::atomic<int>> seen(500);
-        ParallelFor(seen.size(), threads, [&](size_t i) { ++seen[i]; });
+        RunInParallel(seen.size(), threads, [&](size_t i) { ++seen[i]; });
         for (size_t i = 0; i < seen.size(); ++i)
             ASSERT_EQ(seen[i], 1) << threads << " threads, index " << i;
     }
     std::atomic<size_t> visited{0};
-    EXPECT_THROW(ParallelFor(100000, 4,
-                             [&](size_t i) {
-                                 ++visited;
-                                 if (i == 10)
-                                     throw std::length_error("ten");
-                             }),
+    EXPECT_THROW(RunInParallel(100000, 4,
+                               [&](size_t i) {
+                                   ++visited;
+                                   if (i == 10)
+                                       throw std::length_error("ten");
+                               }),
                  std::length_error);
     EXPECT_LT(visited, 100000u);
 }
@@ -84,6 +84,7 @@ TEST(Parallel, TheFaultSeamFailsWorkersNotTheCaller) {
 TEST(Parallel, ThreadsForStaysWithinTheMachinesShare) {
     EXPECT_EQ(ThreadsFor(0, 100), 1u);
     EXPECT_EQ(ThreadsFor(99, 100), 1u);
+    EXPECT_EQ(ThreadsFor(100, 100), std::min(2u, ThreadsFor(1000000, 1)));
     EXPECT_GE(ThreadsFor(1000000, 1), 1u);
     EXPECT_LE(ThreadsFor(1000000, 1), kMaxThreads);
     EXPECT_EQ(ThreadsFor(5, 100, 3), 3u); // a test's number is taken as it is
