@@ -131,7 +131,7 @@ public:
 
     // --- The modern site (qmmain_html5.cpp) ---
     // The folder the chooser starts in: the last one this glossary was
-    // published to, else beside its HtmlFile, else empty.
+    // published to, else beside its HtmlFile, else beside its file, else empty.
     std::filesystem::path Html5StartFolder() const;
     void SaveHtml5();
     void SaveHtml5MenuClick();

@@ -41,7 +41,13 @@ fs::path TQMMainForm::Html5StartFolder() const {
     if (FileName.empty() && !untitledHtml5Folder_.empty() &&
         fs::is_directory(untitledHtml5Folder_, ec))
         return untitledHtml5Folder_;
-    return qm::Html5StartFolder(*TermList, FileName);
+    if (fs::path start = qm::Html5StartFolder(*TermList, FileName); !start.empty())
+        return start;
+    // A site is often kept beside its glossary; better than wherever the
+    // program was started.
+    if (!FileName.empty() && fs::is_directory(fs::absolute(FileName, ec).parent_path(), ec))
+        return fs::absolute(FileName, ec).parent_path();
+    return {};
 }
 
 void TQMMainForm::SaveHtml5() {

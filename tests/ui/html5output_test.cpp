@@ -169,7 +169,7 @@ private slots:
         QTest::addColumn<bool>("titled");
         QTest::addColumn<QString>("remembered"); // "", "there" or "gone"
         QTest::addColumn<QString>("frameset");   // "", "there" or "gone"
-        QTest::addColumn<QString>("start");      // "", "last" or "frames"
+        QTest::addColumn<QString>("start");      // "", "last", "frames" or "glossary"
         QTest::newRow("remembered") << true << "there"
                                     << "there"
                                     << "last";
@@ -179,12 +179,12 @@ private slots:
         QTest::newRow("nothing remembered: beside HtmlFile") << true << ""
                                                              << "there"
                                                              << "frames";
-        QTest::newRow("HtmlFile's folder gone: the chooser's own") << true << ""
-                                                                   << "gone"
-                                                                   << "";
-        QTest::newRow("no HtmlFile: the chooser's own") << true << ""
-                                                        << ""
-                                                        << "";
+        QTest::newRow("HtmlFile's folder gone: beside the glossary") << true << ""
+                                                                     << "gone"
+                                                                     << "glossary";
+        QTest::newRow("no HtmlFile: beside the glossary") << true << ""
+                                                          << ""
+                                                          << "glossary";
         QTest::newRow("untitled: beside HtmlFile") << false << ""
                                                    << "there"
                                                    << "frames";
@@ -219,7 +219,9 @@ private slots:
         QCOMPARE(call.Title, kChooserTitle);
         QCOMPARE(call.Dialog.FileName, start == QStringLiteral("last")     ? Q(last)
                                        : start == QStringLiteral("frames") ? Q(frames)
-                                                                           : QString());
+                                       : start == QStringLiteral("glossary")
+                                           ? Q(f.sample.parent_path())
+                                           : QString());
     }
 
     // --- The folder remembered per glossary ---
@@ -231,7 +233,7 @@ private slots:
             auto form = f.Start(f.sample);
             Publish(*form, a);
             form->OpenGlossary(f.other);
-            QCOMPARE(StartOf(*form), QString()); // other has none yet
+            QCOMPARE(StartOf(*form), Q(f.other.parent_path())); // other has none yet
             Publish(*form, b);
             QCOMPARE(StartOf(*form), Q(b));
             form->OpenGlossary(f.sample);
@@ -266,7 +268,7 @@ private slots:
         const auto before = Snapshot(f.xdg.File(""));
         auto form = f.Start(f.sample);
         ScriptedMessageBoxes boxes;
-        QCOMPARE(StartOf(*form), QString());
+        QCOMPARE(StartOf(*form), Q(f.sample.parent_path()));
         QVERIFY(boxes.Calls().empty());
         QCOMPARE(Snapshot(f.xdg.File("")), before);
         QVERIFY(browser.opened.isEmpty());
