@@ -102,24 +102,43 @@ TQMMainForm& WindowWithBigCategory() {
     return form;
 }
 
+// The window's widgets by the names of its form, looked up before any timing.
+template <typename W> W* Named(const TQMMainForm& form, const QString& name) {
+    W* widget = form.findChild<W*>(name);
+    if (!widget) {
+        std::fprintf(stderr, "no widget %s in the window\n", qPrintable(name));
+        std::exit(1);
+    }
+    return widget;
+}
+
+QToolButton* IndexButton(const TQMMainForm& form, int category) {
+    return Named<QToolButton>(form, QStringLiteral("SpeedButton%1").arg(category + 1));
+}
+
 void BM_SwitchCategory(benchmark::State& state) {
     TQMMainForm& form = WindowWithBigCategory();
+    QToolButton* other = IndexButton(form, kOtherCategory);
+    QToolButton* big = IndexButton(form, kSingleBinCategory);
+    const TListBox* names = Named<TListBox>(form, QStringLiteral("TermNameList"));
     for (auto _ : state) {
-        form.IndexButtons[kOtherCategory]->click();
+        other->click();
         Settle();
         const auto start = Clock::now();
-        form.IndexButtons[kSingleBinCategory]->click();
+        big->click();
         Settle();
         Record(state, "Window/SwitchCategory/100000", start);
     }
-    if (form.TermNameList->Count() != static_cast<int>(kCategoryTerms))
+    if (names->Count() != static_cast<int>(kCategoryTerms))
         state.SkipWithError("the category was not listed");
-    state.counters["terms"] = form.TermNameList->Count();
+    state.counters["terms"] = names->Count();
 }
 
 void BM_RelatedJump(benchmark::State& state) {
     TQMMainForm& form = WindowWithBigCategory();
     TTermListBin& bin = form.TermList->Bin(kSingleBinCategory);
+    QToolButton* big = IndexButton(form, kSingleBinCategory);
+    TListBox* related = Named<TListBox>(form, QStringLiteral("RelatedListBox"));
     SplitMix64 rng(11);
     for (auto _ : state) {
         // A term of the big category names another one far from it.
@@ -127,10 +146,10 @@ void BM_RelatedJump(benchmark::State& state) {
         TTerm* target = bin.At(static_cast<int>(rng.Below(kCategoryTerms)));
         TTerm* source = bin.At(from);
         source->Related = target->Name + "\r\n";
-        form.IndexButtons[kSingleBinCategory]->click();
+        big->click();
         form.SelectTermName(from);
         form.TermNameListClick();
-        form.RelatedListBox->SetItemIndex(0);
+        related->SetItemIndex(0);
         Settle();
         const auto start = Clock::now();
         form.RelatedListBoxClick();

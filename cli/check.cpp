@@ -1,7 +1,10 @@
-// quillmere-cli check FILE.qmd: what the glossary file holds, per category.
+// quillmere-cli check FILE.qmd [--json]: what the glossary file holds, per category.
 #include "cli/command.h"
+#include "cli/json.h"
+#include "cli/propertyoptions.h"
 #include "model/glossaryfile.h"
 #include "model/indexcategory.h"
+#include "model/sjis.h"
 #include "model/termlist.h"
 
 #include <ostream>
@@ -10,15 +13,45 @@ namespace qm::cli {
 
 namespace {
 
+std::string Caption(int category) {
+    return Cp932ToUtf8(CategoryLabel(category, LabelKind::Caption));
+}
+
+// One object: {"terms":N,"categories":{"数":N,…},"dropped":[…],"properties":{…}}.
+std::string CheckJson(const TTermList& glossary, const TStringList& dropped) {
+    JsonObject categories;
+    for (int c = 0; c < CategoryCount; ++c)
+        categories.Number(Caption(c), glossary.Bin(c).Count());
+    TStringList droppedNames;
+    for (const auto& name : dropped)
+        droppedNames.push_back(Cp932ToUtf8(name));
+    JsonObject properties;
+    for (const GlossaryProperty& property : GlossaryProperties()) {
+        if (property.kind == GlossaryProperty::Kind::Switch)
+            properties.Bool(property.Key(), glossary.*property.flag);
+        else
+            properties.String(property.Key(), Cp932ToUtf8(glossary.*property.text));
+    }
+    return JsonObject()
+        .Number("terms", glossary.Count())
+        .Json("categories", categories.Text())
+        .Json("dropped", JsonArray(droppedNames))
+        .Json("properties", properties.Text())
+        .Text();
+}
+
 int RunCheck(Invocation& call) {
-    Arguments args = ParseArguments(call.args, {}, {"FILE.qmd"});
+    Arguments args = ParseArguments(call.args, {{"--json"}}, {"FILE.qmd"});
     TTermList glossary;
     TStringList dropped;
     LoadGlossaryFile(glossary, args.operands[0], &dropped);
+    if (args.Has("--json")) {
+        call.out << CheckJson(glossary, dropped) << '\n';
+        return kExitOk;
+    }
     call.out << "用語数: " << glossary.Count() << '\n';
     for (int c = 0; c < CategoryCount; ++c)
-        call.out << Cp932ToUtf8(CategoryLabel(c, LabelKind::Caption)) << ": "
-                 << glossary.Bin(c).Count() << '\n';
+        call.out << Caption(c) << ": " << glossary.Bin(c).Count() << '\n';
     call.out << "分類できずに除いた用語: " << dropped.size() << '\n';
     for (const auto& name : dropped)
         call.out << "  「" << Cp932ToUtf8(name) << "」\n";
@@ -29,12 +62,18 @@ int RunCheck(Invocation& call) {
 
 extern const Command kCheckCommand{
     .name = "check",
-    .operands = "FILE.qmd",
+    .operands = "FILE.qmd [--json]",
     .summary = "用語集ファイルを読み込み、用語の数を索引の分類ごとに表示します。",
     .help =
         "表示するのは、読み込んだ用語の数、37 の分類（数、Ａ～Ｚ、あ～わ）それぞれの用語の数、\n"
         "そしてどの分類にも入らないため読み込まれなかった用語の名前です。\n"
-        "ファイルが読めないか壊れているときは、理由を表示して終了コード 1 で終わります。\n",
+        "\n"
+        "  --json  同じことを、用語集のプロパティも加えて、一つの JSON オブジェクト（UTF-8）で\n"
+        "          表示します: {\"terms\": 用語の数, \"categories\": {分類の見出し: 数, …},\n"
+        "          \"dropped\": [除いた用語の名前, …], \"properties\": {\"title\": …, …}}\n"
+        "          プロパティの名前は set のオプションの名前です。\n"
+        "\n"
+        "終了コード: 0 読み込めた、1 ファイルが読めないか壊れている（理由を表示します）。\n",
     .run = RunCheck,
 };
 

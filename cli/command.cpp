@@ -1,5 +1,6 @@
 #include "cli/command.h"
 
+#include "generated/version.h"
 #include "model/sjis.h"
 
 #include <algorithm>
@@ -21,6 +22,10 @@ const Command* FindCommand(std::span<const Command* const> commands, std::string
 
 bool IsHelp(std::string_view arg) {
     return arg == "--help" || arg == "-h";
+}
+
+bool IsVersion(std::string_view arg) {
+    return arg == "--version" || arg == "-V";
 }
 
 // --help counts only where options count, before a "--".
@@ -45,7 +50,10 @@ void PrintOverview(std::span<const Command* const> commands, std::ostream& out) 
         out << "  " << command->name << std::string(width + 2 - command->name.size(), ' ')
             << command->summary << '\n';
     }
-    out << "\n各コマンドの説明は「" << kProgram << " コマンド --help」で表示します。\n"
+    out << "\nオプション:\n"
+        << "  -h, --help     この説明を表示します\n"
+        << "  -V, --version  バージョンを表示します\n"
+        << "\n各コマンドの説明は「" << kProgram << " コマンド --help」で表示します。\n"
         << "終了コード: 0 成功、1 エラー、2 使い方の誤り\n";
 }
 
@@ -107,6 +115,12 @@ std::vector<std::string> Arguments::Values(std::string_view option) const {
 Arguments ParseArguments(const std::vector<std::string>& args,
                          std::initializer_list<Option> options,
                          std::initializer_list<std::string_view> operandNames) {
+    return ParseArguments(args, std::span<const Option>(options.begin(), options.size()),
+                          operandNames);
+}
+
+Arguments ParseArguments(const std::vector<std::string>& args, std::span<const Option> options,
+                         std::initializer_list<std::string_view> operandNames) {
     Arguments parsed;
     bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -155,6 +169,10 @@ int Dispatch(std::span<const Command* const> commands, int argc, char** argv, st
         return UsageFailure(err, "コマンドが指定されていません");
     if (IsHelp(args[0])) {
         PrintOverview(commands, out);
+        return Finish(kExitOk, out, err);
+    }
+    if (IsVersion(args[0])) {
+        out << kProgram << ' ' << kVersion << '\n';
         return Finish(kExitOk, out, err);
     }
     const Command* command = FindCommand(commands, args[0]);

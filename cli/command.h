@@ -74,6 +74,10 @@ struct Arguments {
 Arguments ParseArguments(const std::vector<std::string>& args,
                          std::initializer_list<Option> options,
                          std::initializer_list<std::string_view> operandNames);
+// The same with an option table made of parts that commands share
+// (PropertyOptions(), kEncodingOption ...).
+Arguments ParseArguments(const std::vector<std::string>& args, std::span<const Option> options,
+                         std::initializer_list<std::string_view> operandNames);
 
 // Runs argv against the table; returns the exit status.
 int Dispatch(std::span<const Command* const> commands, int argc, char** argv, std::ostream& out,

@@ -15,6 +15,9 @@ extern const Command kResaveCommand;
 extern const Command kImportCommand;
 extern const Command kExportCommand;
 extern const Command kPublishCommand;
+extern const Command kInfoCommand;
+extern const Command kSetCommand;
+extern const Command kReadingCommand;
 extern const Command kFindCommand;
 } // namespace qm::cli
 
@@ -22,7 +25,8 @@ namespace {
 
 const qm::cli::Command* const kCommands[] = {
     &qm::cli::kCheckCommand,  &qm::cli::kResaveCommand,  &qm::cli::kImportCommand,
-    &qm::cli::kExportCommand, &qm::cli::kPublishCommand, &qm::cli::kFindCommand,
+    &qm::cli::kExportCommand, &qm::cli::kPublishCommand, &qm::cli::kInfoCommand,
+    &qm::cli::kSetCommand,    &qm::cli::kFindCommand,    &qm::cli::kReadingCommand,
 };
 
 } // namespace

@@ -6,13 +6,19 @@ find_package(GTest REQUIRED)
 
 set(QM_TEST_RUNNER "${PROJECT_SOURCE_DIR}/tests/isolated-run.sh")
 
+# Tests stand above every layer: they see the whole tree, tests/ included.
+function(quillmere_test_target name)
+    target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
+    target_compile_definitions(${name} PRIVATE QM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                                               QM_BINARY_DIR="${PROJECT_BINARY_DIR}")
+endfunction()
+
 # quillmere_add_gtest(<name> SOURCES ... [LIBS ...])
 function(quillmere_add_gtest name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-    target_compile_definitions(${name} PRIVATE QM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-                                               QM_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    quillmere_test_target(${name})
     quillmere_set_warnings(${name})
     # gtest_discover_tests runs both the listing and every test through this.
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${QM_TEST_RUNNER}")
@@ -24,8 +30,7 @@ function(quillmere_add_qtest name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test)
-    target_compile_definitions(${name} PRIVATE QM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-                                               QM_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    quillmere_test_target(${name})
     quillmere_set_warnings(${name})
     add_test(NAME ${name} COMMAND "${QM_TEST_RUNNER}" $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES LABELS gui ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

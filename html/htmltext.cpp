@@ -19,18 +19,6 @@ constexpr std::array<bool, 256> kIsPunctuation = MakePunctuationTable();
 
 } // namespace
 
-std::string ColorToHtmlHex(int32_t color) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    auto v = static_cast<uint32_t>(color);
-    const unsigned bytes[3] = {v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF};
-    std::string hex(6, '0');
-    for (size_t i = 0; i < 3; ++i) {
-        hex[2 * i] = kDigits[bytes[i] >> 4];
-        hex[2 * i + 1] = kDigits[bytes[i] & 0xF];
-    }
-    return hex;
-}
-
 std::string VersionToStr(int32_t major, int32_t minor, int32_t release) {
     return std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(release);
 }

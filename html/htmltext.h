@@ -2,15 +2,13 @@
 // CP932 bytes; every position and search here counts bytes.
 #pragma once
 
+#include "settings/colorhex.h" // ColorToHtmlHex, for the page writers
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace qm {
-
-// Six uppercase hexadecimal digits RRGGBB of a Windows colour 0x00BBGGRR;
-// the top byte is ignored. No "#".
-std::string ColorToHtmlHex(int32_t color);
 
 // "major.minor.release".
 std::string VersionToStr(int32_t major, int32_t minor, int32_t release);

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -44,10 +45,6 @@ QByteArray MimePackageText() {
         .toUtf8();
 }
 
-QString DefaultLine() {
-    return QLatin1String(kGlossaryMimeType) + QLatin1Char('=') + QLatin1String(kDesktopId);
-}
-
 std::optional<QByteArray> ReadFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -69,6 +66,8 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
 void RemoveFile(const QString& path) {
     QFile::remove(path);
 }
+
+const QString kRemovedSection = QStringLiteral("[Removed Associations]");
 
 // mimeapps.list as lines, edited in place so that every other line stays.
 struct MimeApps {
@@ -97,11 +96,14 @@ struct MimeApps {
     static QString ValueOf(const QString& line) {
         return line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed();
     }
+    static QString OurLine() {
+        return QLatin1String(kGlossaryMimeType) + QLatin1Char('=') + QLatin1String(kDesktopId);
+    }
 
-    // The range of lines of the first defaults section, header excluded.
-    std::optional<std::pair<qsizetype, qsizetype>> DefaultsSection() const {
+    // The range of lines of the first such section, header excluded.
+    std::optional<std::pair<qsizetype, qsizetype>> Section(const QString& header) const {
         for (qsizetype i = 0; i < lines.size(); ++i) {
-            if (lines[i].trimmed() != kDefaultsSection)
+            if (lines[i].trimmed() != header)
                 continue;
             qsizetype end = i + 1;
             while (end < lines.size() && !IsSection(lines[end]))
@@ -117,27 +119,40 @@ struct MimeApps {
         }
         return -1;
     }
+    // The desktop ids the section lists for glossary files, in order.
+    QStringList Ids(const QString& header) const {
+        QStringList ids;
+        const auto section = Section(header);
+        if (!section)
+            return ids;
+        for (qsizetype i = section->first; i < section->second; ++i) {
+            if (KeyOf(lines[i]) == QLatin1String(kGlossaryMimeType))
+                ids += ValueOf(lines[i]).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        }
+        return ids;
+    }
 
     bool NamesUs() const {
-        const auto section = DefaultsSection();
+        const auto section = Section(kDefaultsSection);
         if (!section)
             return false;
         const qsizetype line = OurKeyLine(section->first, section->second);
         return line >= 0 && ValueOf(lines[line]) == QLatin1String(kDesktopId);
     }
 
-    void SetDefault() {
-        const auto section = DefaultsSection();
+    // Our line in the section, replacing the type's line there or after its last entry.
+    void SetOurLine(const QString& header) {
+        const auto section = Section(header);
         if (!section) {
             if (!lines.isEmpty() && !lines.back().trimmed().isEmpty())
                 lines.append(QString());
-            lines.append(kDefaultsSection);
-            lines.append(DefaultLine());
+            lines.append(header);
+            lines.append(OurLine());
             return;
         }
         const qsizetype line = OurKeyLine(section->first, section->second);
         if (line >= 0) {
-            lines[line] = DefaultLine();
+            lines[line] = OurLine();
             return;
         }
         qsizetype after = section->first; // after the section's last non-blank line
@@ -145,14 +160,16 @@ struct MimeApps {
             if (!lines[i].trimmed().isEmpty())
                 after = i + 1;
         }
-        lines.insert(after, DefaultLine());
+        lines.insert(after, OurLine());
     }
+    void SetDefault() { SetOurLine(kDefaultsSection); }
+    void SetRemoved() { SetOurLine(kRemovedSection); }
 
-    bool RemoveDefault() {
+    bool RemoveOurLine(const QString& header) {
         bool removed = false;
         for (qsizetype i = 0; i < lines.size();) {
             if (KeyOf(lines[i]) == QLatin1String(kGlossaryMimeType) &&
-                ValueOf(lines[i]) == QLatin1String(kDesktopId) && InDefaultsSection(i)) {
+                ValueOf(lines[i]) == QLatin1String(kDesktopId) && InSection(i, header)) {
                 lines.removeAt(i);
                 removed = true;
             } else {
@@ -161,14 +178,128 @@ struct MimeApps {
         }
         return removed;
     }
-    bool InDefaultsSection(qsizetype index) const {
+    bool RemoveDefault() { return RemoveOurLine(kDefaultsSection); }
+    // Our removal undone, with the section if nothing else is left in it.
+    bool RemoveRemoved() {
+        if (!RemoveOurLine(kRemovedSection))
+            return false;
+        if (const auto section = Section(kRemovedSection)) {
+            const bool empty =
+                std::all_of(lines.begin() + section->first, lines.begin() + section->second,
+                            [](const QString& line) { return line.trimmed().isEmpty(); });
+            if (empty) {
+                qsizetype from = section->first - 1;
+                while (from > 0 && lines[from - 1].trimmed().isEmpty())
+                    --from;
+                lines.erase(lines.begin() + from, lines.begin() + section->second);
+            }
+        }
+        return true;
+    }
+    bool InSection(qsizetype index, const QString& header) const {
         for (qsizetype i = index - 1; i >= 0; --i) {
             if (IsSection(lines[i]))
-                return lines[i].trimmed() == kDefaultsSection;
+                return lines[i].trimmed() == header;
         }
         return false;
     }
 };
+
+// The data folders of installed packages: those the desktop searches after the user's own.
+QStringList SystemDataDirs() {
+    QStringList dirs = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+    const QString home = QDir::cleanPath(DataHome());
+    dirs.erase(std::remove_if(dirs.begin(), dirs.end(),
+                              [&](const QString& dir) { return QDir::cleanPath(dir) == home; }),
+               dirs.end());
+    return dirs;
+}
+
+std::optional<QString> FirstExisting(const QStringList& dirs, const QString& relative) {
+    for (const QString& dir : dirs) {
+        const QString path = dir + QLatin1Char('/') + relative;
+        if (QFile::exists(path))
+            return path;
+    }
+    return std::nullopt;
+}
+
+const QString kEntryRelative = QStringLiteral("applications/") + QLatin1String(kDesktopId);
+
+// A key of a desktop entry's main group.
+QString DesktopEntryValue(const QByteArray& text, const QString& key) {
+    bool inMain = false;
+    for (const QString& line : QString::fromUtf8(text).split(QLatin1Char('\n'))) {
+        if (MimeApps::IsSection(line))
+            inMain = line.trimmed() == QStringLiteral("[Desktop Entry]");
+        else if (inMain && MimeApps::KeyOf(line) == key)
+            return MimeApps::ValueOf(line);
+    }
+    return {};
+}
+
+QString RunningProgram() {
+    return QCoreApplication::applicationFilePath();
+}
+
+bool RunsThisProgram(const QString& entry) {
+    const QByteArray text = ReadFile(entry).value_or(QByteArray());
+    QString program = DesktopExecProgram(DesktopEntryValue(text, QStringLiteral("Exec")));
+    if (!program.contains(QLatin1Char('/')))
+        program = QStandardPaths::findExecutable(program);
+    const QString canonical = QFileInfo(program).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(RunningProgram()).canonicalFilePath();
+}
+
+// An entry of this very program that an installed package provides.
+std::optional<QString> InstalledEntryOfThisProgram() {
+    const auto entry = FirstExisting(SystemDataDirs(), kEntryRelative);
+    if (entry && RunsThisProgram(*entry))
+        return entry;
+    return std::nullopt;
+}
+
+bool InstalledMimeType() {
+    return FirstExisting(SystemDataDirs(), QStringLiteral("mime/packages/quillmere.xml"))
+        .has_value();
+}
+
+bool EntryExists(const QString& id) {
+    return FirstExisting(QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation),
+                         QStringLiteral("applications/") + id)
+        .has_value();
+}
+
+// The desktop entry that opens glossary files, as the desktop picks it: the
+// first installed default of the mimeapps.list files, user's first, skipping
+// entries that a list before has removed; else an entry that claims the type.
+QString EffectiveDefault() {
+    QStringList lists;
+    for (const QString& dir :
+         QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation))
+        lists += dir + QStringLiteral("/mimeapps.list");
+    for (const QString& dir :
+         QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        lists += dir + QStringLiteral("/applications/mimeapps.list");
+    QStringList removed;
+    for (const QString& list : lists) {
+        const MimeApps apps = MimeApps::Read(list);
+        for (const QString& id : apps.Ids(kDefaultsSection)) {
+            if (!removed.contains(id) && EntryExists(id))
+                return id;
+        }
+        removed += apps.Ids(kRemovedSection);
+    }
+    const auto entry = FirstExisting(
+        QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation), kEntryRelative);
+    if (entry && !removed.contains(QLatin1String(kDesktopId))) {
+        const QString types =
+            DesktopEntryValue(ReadFile(*entry).value_or(QByteArray()), QStringLiteral("MimeType"));
+        if (types.split(QLatin1Char(';')).contains(QLatin1String(kGlossaryMimeType)))
+            return QLatin1String(kDesktopId);
+    }
+    return {};
+}
 
 void Refresh(const QString& tool, const QString& folder) {
     const QString program = QStandardPaths::findExecutable(tool);
@@ -187,10 +318,6 @@ void RefreshDatabases(const AssociationPaths& paths) {
             QFileInfo(paths.DesktopEntry).absolutePath());
 }
 
-QString RunningProgram() {
-    return QCoreApplication::applicationFilePath();
-}
-
 } // namespace
 
 AssociationPaths CurrentAssociationPaths() {
@@ -204,6 +331,15 @@ AssociationPaths CurrentAssociationPaths() {
 }
 
 QString DesktopExecArgument(const QString& argument) {
+    // Quoting only when it is needed: the generic xdg-open of a desktop without an
+    // environment cannot run a quoted program at all.
+    static const QString kReserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    const bool needsQuotes = std::any_of(argument.begin(), argument.end(),
+                                         [](QChar c) { return kReserved.contains(c); });
+    if (!needsQuotes) {
+        QString value = argument;
+        return value.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    }
     QString quoted;
     for (const QChar c : argument) {
         if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') ||
@@ -238,6 +374,36 @@ QString DesktopExecArgument(const QString& argument) {
     return value + QLatin1Char('"');
 }
 
+QString DesktopExecProgram(const QString& exec) {
+    QString value; // the string value's escapes undone
+    for (qsizetype i = 0; i < exec.size(); ++i) {
+        if (exec[i] == QLatin1Char('\\') && i + 1 < exec.size()) {
+            const QChar next = exec[++i];
+            value += next == QLatin1Char('n')   ? QChar('\n')
+                     : next == QLatin1Char('t') ? QChar('\t')
+                     : next == QLatin1Char('r') ? QChar('\r')
+                     : next == QLatin1Char('s') ? QChar(' ')
+                                                : next;
+        } else {
+            value += exec[i];
+        }
+    }
+    value = value.trimmed();
+    if (!value.startsWith(QLatin1Char('"')))
+        return value.section(QLatin1Char(' '), 0, 0)
+            .replace(QStringLiteral("%%"), QStringLiteral("%"));
+    QString program;
+    for (qsizetype i = 1; i < value.size(); ++i) {
+        if (value[i] == QLatin1Char('\\') && i + 1 < value.size())
+            program += value[++i];
+        else if (value[i] == QLatin1Char('"'))
+            break;
+        else
+            program += value[i];
+    }
+    return program.replace(QStringLiteral("%%"), QStringLiteral("%"));
+}
+
 QByteArray DesktopEntryText(const QString& program) {
     return QStringLiteral("[Desktop Entry]\n"
                           "Type=Application\n"
@@ -253,11 +419,20 @@ QByteArray DesktopEntryText(const QString& program) {
 
 void RegisterAssociation() {
     const AssociationPaths paths = CurrentAssociationPaths();
-    WriteFile(paths.DocumentIcon, IconFileBytes(QStringLiteral("application-x-quillmere.svg")));
-    WriteFile(paths.ProgramIcon, IconFileBytes(QStringLiteral("quillmere.svg")));
-    WriteFile(paths.MimePackage, MimePackageText());
-    WriteFile(paths.DesktopEntry, DesktopEntryText(RunningProgram()));
+    const bool installed = InstalledEntryOfThisProgram().has_value();
+    if (!installed || !InstalledMimeType()) {
+        WriteFile(paths.DocumentIcon, IconFileBytes(QStringLiteral("application-x-quillmere.svg")));
+        WriteFile(paths.ProgramIcon, IconFileBytes(QStringLiteral("quillmere.svg")));
+        WriteFile(paths.MimePackage, MimePackageText());
+    }
+    // An entry of our own would hide the installed one, with its menu
+    // categories and keywords.
+    if (installed)
+        RemoveFile(paths.DesktopEntry);
+    else
+        WriteFile(paths.DesktopEntry, DesktopEntryText(RunningProgram()));
     MimeApps apps = MimeApps::Read(paths.MimeAppsList);
+    apps.RemoveRemoved();
     apps.SetDefault();
     WriteFile(paths.MimeAppsList, apps.Text());
     RefreshDatabases(paths);
@@ -272,6 +447,11 @@ void UnregisterAssociation() {
     MimeApps apps = MimeApps::Read(paths.MimeAppsList);
     if (apps.RemoveDefault())
         WriteFile(paths.MimeAppsList, apps.Text());
+    // An installed entry still claims the type: only the user's list can set it aside.
+    if (InstalledEntryOfThisProgram() && EffectiveDefault() == QLatin1String(kDesktopId)) {
+        apps.SetRemoved();
+        WriteFile(paths.MimeAppsList, apps.Text());
+    }
     RefreshDatabases(paths);
 }
 
@@ -281,6 +461,10 @@ bool IsAssociated() {
         const auto bytes = ReadFile(path);
         return bytes && *bytes == expected;
     };
+    if (!QFile::exists(paths.DesktopEntry) && InstalledEntryOfThisProgram()) {
+        return (InstalledMimeType() || holds(paths.MimePackage, MimePackageText())) &&
+               EffectiveDefault() == QLatin1String(kDesktopId);
+    }
     return holds(paths.MimePackage, MimePackageText()) &&
            holds(paths.DesktopEntry, DesktopEntryText(RunningProgram())) &&
            holds(paths.DocumentIcon,

@@ -3,7 +3,7 @@
 // the running program, the icons, and the default in mimeapps.list.
 //
 //   $XDG_DATA_HOME/mime/packages/quillmere.xml                 type, glob, comment, icon
-//   $XDG_DATA_HOME/applications/quillmere.desktop              Exec "<program>" %f
+//   $XDG_DATA_HOME/applications/quillmere.desktop              Exec <program> %f
 //   $XDG_DATA_HOME/icons/hicolor/scalable/mimetypes/application-x-quillmere.svg
 //   $XDG_DATA_HOME/icons/hicolor/scalable/apps/quillmere.svg
 //   $XDG_CONFIG_HOME/mimeapps.list   [Default Applications]
@@ -28,20 +28,28 @@ struct AssociationPaths {
 // Where the files are now (from XDG_DATA_HOME and XDG_CONFIG_HOME, or their defaults).
 AssociationPaths CurrentAssociationPaths();
 
-// One argument of a desktop entry's Exec key: double-quoted, with " ` $ and backslash
-// escaped for the quoting and again for the string value, % doubled.
+// One argument of a desktop entry's Exec key, % doubled. An argument holding a
+// character the Exec key reserves is double-quoted, with " ` $ and backslash
+// escaped for the quoting and again for the string value.
 QString DesktopExecArgument(const QString& argument);
+// The program an Exec key runs: its first argument, quoting and escapes undone.
+QString DesktopExecProgram(const QString& exec);
 // The desktop entry as RegisterAssociation writes it for program.
 QByteArray DesktopEntryText(const QString& program);
 
 // Writes the association for the running program, taking over *.qmd from any
 // other; then refreshes the MIME and desktop databases when their tools are
-// installed. A file that cannot be written throws with its name.
+// installed. Where an installed package already has an entry of this program
+// (and the type), only the default is written: an entry of the user's own would
+// hide the installed one. A file that cannot be written throws with its name.
 void RegisterAssociation();
-// Removes the files above and our default line; other lines stay.
+// Removes the files above and our default line; other lines stay. An installed
+// entry that would still open glossary files is set aside in the user's list
+// ([Removed Associations]).
 void UnregisterAssociation();
 // True when every part holds exactly what RegisterAssociation would write now
-// for the running program. Creates nothing.
+// for the running program, or when an installed entry of this program is the
+// default for glossary files and the type is known. Creates nothing.
 bool IsAssociated();
 
 } // namespace qm

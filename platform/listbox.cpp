@@ -224,6 +224,21 @@ int TListBox::WidestItemWidth() const {
     return widest;
 }
 
+// A Windows list box of single selection cannot be emptied by the user: Ctrl with
+// a click or Space selects the row as a plain click does, and a click beside
+// the rows leaves the selection as it is.
+QItemSelectionModel::SelectionFlags TListBox::selectionCommand(const QModelIndex& index,
+                                                               const QEvent* event) const {
+    QItemSelectionModel::SelectionFlags flags = QListView::selectionCommand(index, event);
+    if (selectionMode() != SingleSelection)
+        return flags;
+    if (!index.isValid())
+        return QItemSelectionModel::NoUpdate;
+    if (flags & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle))
+        return QItemSelectionModel::ClearAndSelect;
+    return flags;
+}
+
 void TListBox::keyPressEvent(QKeyEvent* event) {
     const int before = ItemIndex();
     QListView::keyPressEvent(event);

@@ -20,6 +20,8 @@ class ListBoxModel;
 
 class TListBox : public QListView {
     Q_OBJECT
+    // Settable from a form: the rows' height in pixels.
+    Q_PROPERTY(int itemHeight READ ItemHeight WRITE SetItemHeight)
 public:
     explicit TListBox(QWidget* parent = nullptr);
     ~TListBox() override;
@@ -55,6 +57,8 @@ signals:
     void UserDoubleClicked(int row);
 
 protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -10,12 +10,13 @@ run_packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-svg-dev qt6-translations-l10n libgl-dev
     libfontconfig-dev fonts-noto-cjk xdg-utils shared-mime-info desktop-file-utils
-    libglib2.0-bin libfile-mimeinfo-perl
+    libglib2.0-bin libfile-mimeinfo-perl scdoc
     libgtest-dev libgmock-dev
+    libmecab-dev unidic-mecab
 )
 test_packages=(
     clang libclang-rt-14-dev libbenchmark-dev
-    xvfb xauth x11-utils locales chromium
+    xvfb xauth x11-utils locales chromium man-db appstream
 )
 
 packages=("${run_packages[@]}")

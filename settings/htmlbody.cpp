@@ -1,6 +1,6 @@
 #include "settings/htmlbody.h"
 
-#include "html/htmltext.h"
+#include "settings/colorhex.h"
 #include "settings/inifile.h"
 
 namespace qm {

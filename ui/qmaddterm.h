@@ -13,16 +13,15 @@
 
 #include <QDialog>
 #include <QString>
+#include <memory>
 #include <string>
 
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
+namespace Ui {
+class TQMAddTermDlg;
+}
 
 namespace qm {
 
-class TListBox;
 class TTerm;
 class TTermList;
 
@@ -39,6 +38,9 @@ public:
     // The glossary whose names the chooser offers; set by the caller.
     TTermList* Glossary = nullptr;
 
+    // The OK button's caption, which the caller sets by mode ("追加", "更新").
+    void SetOkText(const QString& text);
+
     void LoadTerm(const TTerm& term);
     // Throws std::runtime_error naming the field and the character when a
     // changed field holds one that Shift_JIS cannot (FormCloseQuery tells first).
@@ -54,22 +56,6 @@ public:
     // Closing with OK asks FormCloseQuery first; Cancel, Esc and the close box do not.
     void done(int result) override;
 
-    QLabel* Label1 = nullptr;
-    QLineEdit* TermEdit = nullptr;
-    QLabel* Label2 = nullptr;
-    QLineEdit* ReadingEdit = nullptr;
-    QLabel* Label5 = nullptr;
-    QLineEdit* SpellEdit = nullptr;
-    QLabel* Label3 = nullptr;
-    QPlainTextEdit* ExplanationMemo = nullptr;
-    QLabel* Label4 = nullptr;
-    TListBox* RelatedListBox = nullptr;
-    QPushButton* AddRlatedBtn = nullptr;
-    QPushButton* OKBtn = nullptr;
-    QPushButton* CancelBtn = nullptr;
-    QPushButton* ClearBtn = nullptr;
-    QPushButton* HelpBtn = nullptr;
-
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -84,6 +70,7 @@ private:
     std::string RelatedBytes() const;
     void RememberShown();
 
+    std::unique_ptr<Ui::TQMAddTermDlg> ui_; // the form, ui/qmaddterm.ui
     Loaded name_, reading_, spell_, explanation_;
     std::string related_;
     TStringList relatedRows_;

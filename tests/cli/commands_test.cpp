@@ -65,11 +65,12 @@ TEST_F(Cli, ExitStatusesForUsageErrorsAndFailures) {
     } cases[] = {
         {{}, 2, "quillmere-cli: コマンドが指定されていません"},
         {{"frobnicate"}, 2, "「frobnicate」というコマンドはありません"},
-        {{"--version"}, 2, "不明なオプション「--version」です"},
+        {{"--bogus"}, 2, "不明なオプション「--bogus」です"},
+        {{"-v"}, 2, "不明なオプション「-v」です"},
         {{"check"},
          2,
          "quillmere-cli check: FILE.qmd が指定されていません\n使い方: quillmere-cli check "
-         "FILE.qmd\n"},
+         "FILE.qmd [--json]\n"},
         {{"check", "a.qmd", "b.qmd"}, 2, "余分な引数「b.qmd」があります"},
         {{"resave", "a.qmd"}, 2, "OUT.qmd が指定されていません"},
         {{"import", "a.csv", "b.qmd", "--encoding", "latin1"},
@@ -104,7 +105,7 @@ TEST_F(Cli, EveryCommandHasHelp) {
     EXPECT_EQ(all.status, 0);
     EXPECT_EQ(all.err, "");
     EXPECT_TRUE(all.out.starts_with("使い方: quillmere-cli コマンド [引数...]\n")) << all.out;
-    for (std::string name : {"check", "resave", "import", "export"}) {
+    for (std::string name : {"check", "resave", "import", "export", "publish", "info", "set"}) {
         SCOPED_TRACE(name);
         EXPECT_NE(all.out.find("\n  " + name + " "), std::string::npos);
         for (const auto& args : {std::vector<std::string>{name, "--help"},
@@ -119,6 +120,14 @@ TEST_F(Cli, EveryCommandHasHelp) {
     Outcome o = Run({"check", "--", "--help"});
     EXPECT_EQ(o.status, 1);
     EXPECT_NE(o.err.find("ファイル --help を開けません"), std::string::npos) << o.err;
+}
+
+TEST_F(Cli, VersionIsTheBuildsVersion) {
+    for (const char* option : {"--version", "-V"}) {
+        Outcome v = Run({option});
+        EXPECT_EQ(v.status, 0);
+        EXPECT_EQ(v.out + v.err, "quillmere-cli " QM_VERSION "\n");
+    }
 }
 
 TEST_F(Cli, CheckCountsEveryCategoryAndNamesTheDroppedRecords) {
@@ -221,6 +230,136 @@ TEST_F(Cli, ResaveWritesWhatTheGlossaryWouldSave) {
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out + o.err, "");
     EXPECT_EQ(Read("in.qmd"), sink.bytes);
+}
+
+// The nine properties in the file's order, as bytes; a bool is its one byte.
+struct Properties {
+    std::string title, htmlFile, showEditor, editor, email, summary, returnLink, returnLabel,
+        returnUrl;
+
+    std::string File(const std::string& records, int32_t count, int32_t version = 0) const {
+        return Int(1) + Int(1) + Int(version) + Text(title) + Text(htmlFile) + showEditor +
+               Text(editor) + Text(email) + Text(summary) + returnLink + Text(returnLabel) +
+               Text(returnUrl) + Int(count) + records;
+    }
+};
+
+// Texts no UTF-8 editor could type back: an undecodable byte, a NEC duplicate,
+// a lone CR in the summary.
+const Properties kOdd{"T\x80",
+                      "",
+                      "\1",
+                      Sjis("編集") + "\x87\x90",
+                      "a@example.com",
+                      "one\rtwo\r\nthree",
+                      std::string(1, '\0'),
+                      Sjis("戻る"),
+                      "https://quillmere.example/"};
+
+TEST_F(Cli, SetChangesOnlyTheGivenPropertiesAndKeepsEveryOtherByte) {
+    using P = Properties;
+    const std::string records = Record("ABC") + Record(Sjis("用語"), Sjis("ようご"));
+    const std::string here = fs::current_path().string();
+    struct Case {
+        std::vector<std::string> options;
+        std::vector<std::pair<std::string P::*, std::string>> changed;
+    } cases[] = {
+        {{"--title", "新しい題"}, {{&P::title, Sjis("新しい題")}}},
+        {{"--summary", "a\nb\r\nc\rd"}, {{&P::summary, "a\r\nb\r\nc\r\nd"}}},
+        {{"--show-editor", "no", "--return-link=yes"},
+         {{&P::showEditor, std::string(1, '\0')}, {&P::returnLink, "\1"}}},
+        {{"--html-file", "site/index.html", "--editor", ""},
+         {{&P::htmlFile, here + "/site/index.html"}, {&P::editor, ""}}},
+        {{"--email", "b@example.com", "--return-label", "←", "--return-url", "../"},
+         {{&P::email, "b@example.com"}, {&P::returnLabel, Sjis("←")}, {&P::returnUrl, "../"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.front());
+        Write("g.qmd", kOdd.File(records, 2));
+        std::vector<std::string> args{"set", Path("g.qmd")};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        Outcome o = Run(args);
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.out + o.err, "");
+        Properties expected = kOdd;
+        for (const auto& [field, bytes] : c.changed)
+            expected.*field = bytes;
+        EXPECT_EQ(Read("g.qmd"), expected.File(records, 2));
+    }
+
+    Write("g.qmd", kOdd.File(records, 2));
+    Outcome info = Run({"info", Path("g.qmd")});
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_EQ(info.out, "title: T\U000F0080\n"
+                        "html-file:\n"
+                        "show-editor: yes\n"
+                        "editor: 編集\U000F8790\n"
+                        "email: a@example.com\n"
+                        "summary: one\n  two\n  three\n"
+                        "return-link: no\n"
+                        "return-label: 戻る\n"
+                        "return-url: https://quillmere.example/\n");
+}
+
+TEST_F(Cli, SetRefusesWhatItCannotStoreAndWritesNothing) {
+    const std::string records = Record("ABC");
+    // Version words 1, 1, 7: any save would write 1, 1, 0.
+    const std::string file = kOdd.File(records, 1, 7);
+    const std::string withDropped = kOdd.File(records + Record(" x"), 2, 7);
+    struct Case {
+        std::string content;
+        std::vector<std::string> options;
+        int status;
+        std::string err;
+    } cases[] = {
+        {file,
+         {"--title", "😀"},
+         1,
+         "set: --title: 「😀」(U+1F600) は Shift_JIS (CP932) で表せない文字です\n"},
+        {file, {"--editor", "ok", "--summary", "é"}, 1, "set: --summary: 「é」(U+00E9)"},
+        {file,
+         {"--show-editor", "maybe"},
+         2,
+         "オプション --show-editor の値は yes か no です（「maybe」は使えません）"},
+        {file, {}, 2, "変更するプロパティが指定されていません"},
+        {file, {"--tilte", "x"}, 2, "不明なオプション「--tilte」です"},
+        {withDropped, {"--title", "x"}, 1, "どの分類にも入らない用語が 1 件あり"},
+        {file, {"--title", "T\xF3\xB0\x82\x80", "--return-link", "no"}, 0, ""}, // the same values
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.err);
+        Write("g.qmd", c.content);
+        std::vector<std::string> args{"set", Path("g.qmd")};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        Outcome o = Run(args);
+        EXPECT_EQ(o.status, c.status);
+        EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(Read("g.qmd"), c.content);
+    }
+}
+
+TEST_F(Cli, CheckJsonIsOneObjectWithEveryCountAndProperty) {
+    Properties p = kOdd;
+    p.title = "say \"hi\"\t\x01\\";
+    Write("g.qmd", p.File(Record("ABC") + Record(" x") + Record(Sjis("用語"), Sjis("ようご")), 3));
+    Outcome o = Run({"check", Path("g.qmd"), "--json"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    std::string categories = "\"数\":0,\"Ａ\":1";
+    for (const char* letter :
+         {"Ｂ", "Ｃ", "Ｄ", "Ｅ", "Ｆ", "Ｇ", "Ｈ", "Ｉ", "Ｊ", "Ｋ", "Ｌ", "Ｍ", "Ｎ",
+          "Ｏ", "Ｐ", "Ｑ", "Ｒ", "Ｓ", "Ｔ", "Ｕ", "Ｖ", "Ｗ", "Ｘ", "Ｙ", "Ｚ"})
+        categories += ",\"" + std::string(letter) + "\":0";
+    categories += ",\"あ\":0,\"か\":0,\"さ\":0,\"た\":0,\"な\":0,\"は\":0,\"ま\":0,\"や\":1,"
+                  "\"ら\":0,\"わ\":0";
+    EXPECT_EQ(o.out, "{\"terms\":2,\"categories\":{" + categories +
+                         "},\"dropped\":[\" x\"],\"properties\":{"
+                         "\"title\":\"say \\\"hi\\\"\\t\\u0001\\\\\",\"html-file\":\"\","
+                         "\"show-editor\":true,\"editor\":\"編集\\udba1\\udf90\","
+                         "\"email\":\"a@example.com\",\"summary\":\"one\\rtwo\\r\\nthree\","
+                         "\"return-link\":false,\"return-label\":\"戻る\","
+                         "\"return-url\":\"https://quillmere.example/\"}}\n");
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #!/bin/sh
 # Installs the build into a temporary prefix and checks the result.
-# Usage: install_test.sh CMAKE BUILD_DIR INSTALL_CHECK
+# Usage: install_test.sh CMAKE BUILD_DIR INSTALL_CHECK VERSION
 set -eu
-cmake=$1 build=$2 check=$3
+cmake=$1 build=$2 check=$3 version=$4
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quillmere-install.XXXXXX")
 manifest=$build/install_manifest.txt
@@ -31,14 +31,76 @@ prefix=$work/prefix
 "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
     { cat "$work/install.log" >&2; fail "cmake --install failed"; }
 
+metainfo=share/metainfo/example.quillmere.quillmere.metainfo.xml
+pages="share/man/man1/quillmere.1 share/man/man1/quillmere-cli.1
+    share/man/ja/man1/quillmere.1 share/man/ja/man1/quillmere-cli.1"
 for file in bin/quillmere bin/quillmere-cli \
     share/quillmere/help/quillmere.html share/quillmere/sample.qmd \
     share/icons/hicolor/scalable/apps/quillmere.svg \
     share/icons/hicolor/scalable/mimetypes/application-x-quillmere.svg \
-    share/applications/quillmere.desktop share/mime/packages/quillmere.xml; do
+    share/applications/quillmere.desktop share/mime/packages/quillmere.xml $metainfo $pages; do
     [ -f "$prefix/$file" ] || fail "not installed: $file"
 done
 [ -x "$prefix/bin/quillmere" ] && [ -x "$prefix/bin/quillmere-cli" ] || fail "programs not executable"
+
+# Both programs tell their version without a display.
+for program in quillmere quillmere-cli; do
+    for option in --version -V; do
+        said=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/$program" $option) ||
+            fail "$program $option failed"
+        [ "$said" = "$program $version" ] || fail "$program $option said: $said"
+    done
+done
+status=0
+env -u DISPLAY "$prefix/bin/quillmere" --no-such-option 2>"$work/usage.log" || status=$?
+[ "$status" -eq 2 ] && grep -q -- '--no-such-option' "$work/usage.log" ||
+    fail "quillmere --no-such-option: status $status, $(cat "$work/usage.log")"
+
+# The PNG icons, each of the size its folder names.
+for size in 16 24 32 48 64 128 256; do
+    for icon in apps/quillmere mimetypes/application-x-quillmere; do
+        png=$prefix/share/icons/hicolor/${size}x$size/$icon.png
+        [ -f "$png" ] || fail "not installed: $png"
+        # The PNG signature, then the IHDR chunk's width and height (big-endian).
+        header=$(od -An -tu1 -N24 "$png" | tr -s ' \n' ' ')
+        expected=" 137 80 78 71 13 10 26 10 0 0 0 13 73 72 68 82 0 0 $((size / 256)) $((size % 256)) 0 0 $((size / 256)) $((size % 256)) "
+        [ "$header" = "$expected" ] || fail "$png is not a ${size}x$size PNG: $header"
+    done
+done
+
+# AppStream accepts the metadata, alone and with the desktop entry it names.
+appstreamcli validate --no-net "$prefix/$metainfo" >"$work/appstream.log" 2>&1 ||
+    { cat "$work/appstream.log" >&2; fail "appstreamcli validate refuses $metainfo"; }
+appstreamcli validate-tree --no-net "$prefix" >"$work/appstream.log" 2>&1 ||
+    { cat "$work/appstream.log" >&2; fail "appstreamcli validate-tree refuses the prefix"; }
+
+# Every manual page renders without a warning, and names every option of its
+# program; the pages of quillmere-cli every command its --help lists and
+# every option of each command's usage line.
+cli_commands=$("$prefix/bin/quillmere-cli" --help | awk '/^コマンド:/ { on = 1; next } on && NF == 0 { exit } on { print $1 }')
+[ -n "$cli_commands" ] || fail "no commands in quillmere-cli --help"
+for page in $pages; do
+    text=$work/page.txt
+    LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings=w -l "$prefix/$page" >"$text" 2>"$work/man.log" ||
+        { cat "$work/man.log" >&2; fail "man -l $page failed"; }
+    [ ! -s "$work/man.log" ] || { cat "$work/man.log" >&2; fail "man -l $page warned"; }
+    # Japanese text that groff cannot break runs past the width (wc -L counts
+    # the columns a terminal shows).
+    width=$(LC_ALL=C.UTF-8 wc -L <"$text")
+    [ "$width" -le 80 ] || fail "man -l $page has lines $width columns wide, more than 80"
+    program=$(basename "$page" .1)
+    options="--help -h --version -V"
+    if [ "$program" = quillmere-cli ]; then
+        for command in $cli_commands; do
+            grep -qE "^ +$command( |\$)" "$text" || fail "$page does not describe the command $command"
+            usage=$("$prefix/bin/quillmere-cli" "$command" --help | head -n 1)
+            options="$options $(printf '%s\n' "$usage" | grep -oE -- '--[a-z0-9-]+' | tr '\n' ' ')"
+        done
+    fi
+    for option in $options; do
+        grep -qF -- "$option" "$text" || fail "$page does not name the option $option"
+    done
+done
 
 desktop-file-validate "$prefix/share/applications/quillmere.desktop" ||
     fail "desktop-file-validate refuses the desktop entry"

@@ -63,6 +63,27 @@ const QByteArray kOtherLines = "# kept as it is\n"
                                "[Added Associations]\n"
                                "image/png=viewer.desktop;\n";
 
+// An installed package of the program in a system data folder of its own,
+// searched after the user's (XDG_DATA_DIRS), for the life of the object.
+class InstalledPackage {
+public:
+    InstalledPackage(const FreshXdg& xdg, const QString& program)
+        : share_(xdg.Root() + "/usr/share"), saved_(qgetenv("XDG_DATA_DIRS")) {
+        Write(share_ + "/applications/quillmere.desktop",
+              "[Desktop Entry]\nType=Application\nName=Quillmere\nExec=" + program.toUtf8() +
+                  " %f\nMimeType=application/x-quillmere;\nCategories=Office;\n");
+        Write(share_ + "/mime/packages/quillmere.xml", "<mime-info/>\n");
+        qputenv("XDG_DATA_DIRS", (xdg.DataHome() + ":" + share_).toUtf8());
+    }
+    ~InstalledPackage() { qputenv("XDG_DATA_DIRS", saved_); }
+    InstalledPackage(const InstalledPackage&) = delete;
+    InstalledPackage& operator=(const InstalledPackage&) = delete;
+
+private:
+    QString share_;
+    QByteArray saved_;
+};
+
 } // namespace
 
 class AssociationTest : public QObject {
@@ -200,11 +221,15 @@ private slots:
         }
     }
 
-    void execArgumentIsQuoted_data() {
+    void execArgumentIsQuotedOnlyWhenNeeded_data() {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("exec");
         QTest::newRow("plain") << "/usr/bin/quillmere"
-                               << "\"/usr/bin/quillmere\"";
+                               << "/usr/bin/quillmere";
+        QTest::newRow("Japanese") << "/home/用語/quillmere"
+                                  << "/home/用語/quillmere";
+        QTest::newRow("percent") << "/100%/q"
+                                 << "/100%%/q";
         QTest::newRow("blank") << "/opt/my apps/quillmere"
                                << "\"/opt/my apps/quillmere\"";
         QTest::newRow("quote") << "/a\"b"
@@ -213,15 +238,101 @@ private slots:
                                              << "\"/a\\\\$b\\\\`c\"";
         QTest::newRow("backslash") << "/a\\b"
                                    << "\"/a\\\\\\\\b\"";
-        QTest::newRow("percent") << "/100%/q"
-                                 << "\"/100%%/q\"";
-        QTest::newRow("Japanese") << "/home/用語/quillmere"
-                                  << "\"/home/用語/quillmere\"";
+        QTest::newRow("blank and percent") << "/100 %/q"
+                                           << "\"/100 %%/q\"";
+        QTest::newRow("semicolon") << "/a;b"
+                                   << "\"/a;b\"";
     }
-    void execArgumentIsQuoted() {
+    void execArgumentIsQuotedOnlyWhenNeeded() {
         QFETCH(QString, program);
         QFETCH(QString, exec);
         QCOMPARE(DesktopExecArgument(program), exec);
+        QCOMPARE(DesktopExecProgram(exec + " %f"), program);
+    }
+
+    // The generic xdg-open of a plain window manager (no desktop environment)
+    // reads the MIME database through mimetype(1) and runs the Exec itself.
+    void xdgOpenStartsTheProgramWithoutADesktop() {
+        for (const char* tool : {"xdg-open", "mimetype", "update-mime-database"}) {
+            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+                QSKIP("xdg-utils or libfile-mimeinfo-perl is not installed");
+        }
+        FreshXdg xdg;
+        RegisterAssociation();
+        const QString program = xdg.Root() + "/quillmere";
+        const QString marker = xdg.Root() + "/marker";
+        Write(program, ("#!/bin/sh\nprintf '%s' \"$1\" > '" + marker + "'\n").toUtf8());
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        Write(CurrentAssociationPaths().DesktopEntry, DesktopEntryText(program));
+        const QString glossary = xdg.Root() + "/用語 集.qmd";
+        Write(glossary, QByteArray("\x01\x00\x00\x00", 4));
+
+        QProcessEnvironment env;
+        for (const char* name : {"PATH", "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
+                                 "XDG_DATA_DIRS", "XDG_CONFIG_DIRS"}) {
+            env.insert(QLatin1String(name), qEnvironmentVariable(name));
+        }
+        env.insert("LANG", "C.UTF-8"); // names in Japanese, as on a Japanese desktop
+        env.insert("DISPLAY", ":99");  // xdg-open only opens files for a display
+        QProcess open;
+        open.setProcessEnvironment(env);
+        open.setProcessChannelMode(QProcess::MergedChannels);
+        open.start("xdg-open", {glossary});
+        QVERIFY(open.waitForFinished(60000));
+        QVERIFY2(open.exitCode() == 0, open.readAll().constData());
+        QTRY_COMPARE(QString::fromUtf8(Read(marker)), glossary);
+    }
+
+    // A package installed into a system data folder (XDG_DATA_DIRS) provides the
+    // entry, the type and the icons; the user's association only picks the default.
+    void anInstalledEntryOfThisProgramCounts() {
+        FreshXdg xdg;
+        InstalledPackage installed(xdg, QCoreApplication::applicationFilePath());
+        QVERIFY(IsAssociated()); // it claims the type, and nothing else does
+
+        const AssociationPaths paths = CurrentAssociationPaths();
+        Write(paths.MimeAppsList,
+              "[Default Applications]\napplication/x-quillmere=other.desktop\n");
+        Write(xdg.DataHome() + "/applications/other.desktop", "[Desktop Entry]\n");
+        QVERIFY(!IsAssociated());
+        RegisterAssociation();
+        QVERIFY(IsAssociated());
+        QCOMPARE(Read(paths.MimeAppsList),
+                 QByteArray("[Default Applications]\napplication/x-quillmere=quillmere.desktop\n"));
+        for (const QString& absent :
+             {paths.DesktopEntry, paths.MimePackage, paths.DocumentIcon, paths.ProgramIcon}) {
+            QVERIFY2(!QFile::exists(absent), qPrintable(absent));
+        }
+
+        UnregisterAssociation();
+        QVERIFY(!IsAssociated());
+        QVERIFY(
+            Read(paths.MimeAppsList)
+                .contains("[Removed Associations]\napplication/x-quillmere=quillmere.desktop\n"));
+        RegisterAssociation();
+        QVERIFY(IsAssociated());
+        QVERIFY(!Read(paths.MimeAppsList).contains("Removed"));
+    }
+
+    void registeringNeverHidesAnInstalledEntry() {
+        FreshXdg xdg;
+        InstalledPackage installed(xdg, QCoreApplication::applicationFilePath());
+        const AssociationPaths paths = CurrentAssociationPaths();
+        Write(paths.DesktopEntry, DesktopEntryText(QStringLiteral("/opt/old place/quillmere")));
+        QVERIFY(!IsAssociated()); // the user's old entry hides the installed one
+        RegisterAssociation();
+        QVERIFY(!QFile::exists(paths.DesktopEntry));
+        QVERIFY(IsAssociated());
+    }
+
+    void anInstalledEntryOfAnotherProgramDoesNotCount() {
+        FreshXdg xdg;
+        InstalledPackage installed(xdg, QStringLiteral("/usr/bin/true"));
+        QVERIFY(!IsAssociated());
+        RegisterAssociation();
+        QVERIFY(IsAssociated());
+        QCOMPARE(Read(CurrentAssociationPaths().DesktopEntry),
+                 DesktopEntryText(QCoreApplication::applicationFilePath()));
     }
 
     // GLib reads the Exec back into the very program path, however odd. (Not

@@ -140,6 +140,55 @@ private slots:
         QCOMPARE(list.ItemIndex(), -1);
     }
 
+    // Whatever the user does, a selected row stays selected: the window shows the
+    // selected term, and Edit and Delete act on it.
+    void theUserCannotEmptyTheSelection_data() {
+        QTest::addColumn<QString>("gesture");
+        QTest::newRow("ctrl+click on the selected row") << "ctrl-click";
+        QTest::newRow("ctrl+space") << "ctrl-space";
+        QTest::newRow("click below the last row") << "click-below";
+        QTest::newRow("ctrl+click below the last row") << "ctrl-click-below";
+    }
+    void theUserCannotEmptyTheSelection() {
+        QFETCH(QString, gesture);
+        TListBox list;
+        list.resize(120, 200);
+        list.SetItemHeight(14);
+        list.SetItems({"a", "b", "c"});
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, RowCentre(list, 1));
+        QCOMPARE(list.ItemIndex(), 1);
+
+        const QPoint below(10, 150);
+        list.setFocus();
+        if (gesture == "ctrl-click")
+            QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier,
+                              RowCentre(list, 1));
+        else if (gesture == "ctrl-space")
+            QTest::keyClick(&list, Qt::Key_Space, Qt::ControlModifier);
+        else if (gesture == "click-below")
+            QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, below);
+        else
+            QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier, below);
+        QCOMPARE(list.ItemIndex(), 1);
+        QCOMPARE(list.SelectedRows(), std::vector<int>{1});
+    }
+
+    void ctrlClickOnAnotherRowSelectsItAlone() {
+        TListBox list;
+        list.resize(120, 200);
+        list.SetItemHeight(14);
+        list.SetItems({"a", "b", "c"});
+        QSignalSpy selected(&list, &TListBox::UserSelected);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.SetItemIndex(0);
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier, RowCentre(list, 2));
+        QCOMPARE(list.SelectedRows(), std::vector<int>{2});
+        QCOMPARE(selected.count(), 1);
+    }
+
     void clickingAnEmptyListSelectsNothing() {
         TListBox list;
         list.resize(120, 100);

@@ -1,0 +1,57 @@
+// quillmere-cli info FILE.qmd: the glossary's nine properties.
+#include "cli/command.h"
+#include "cli/propertyoptions.h"
+#include "model/glossaryfile.h"
+#include "model/sjis.h"
+#include "model/termlist.h"
+
+#include <ostream>
+
+namespace qm::cli {
+
+namespace {
+
+// "key: first line", and every further line indented by two blanks, so that
+// no line of a value can be taken for a key.
+void PrintText(std::ostream& out, std::string_view key, std::string_view utf8) {
+    out << key << ':';
+    if (!utf8.empty())
+        out << ' ';
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        if (utf8[i] != '\r' && utf8[i] != '\n') {
+            out << utf8[i];
+            continue;
+        }
+        if (utf8[i] == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n')
+            ++i;
+        out << "\n  ";
+    }
+    out << '\n';
+}
+
+int RunInfo(Invocation& call) {
+    Arguments args = ParseArguments(call.args, {}, {"FILE.qmd"});
+    TTermList glossary;
+    LoadGlossaryFile(glossary, args.operands[0]);
+    for (const GlossaryProperty& property : GlossaryProperties()) {
+        if (property.kind == GlossaryProperty::Kind::Switch)
+            call.out << property.Key() << ": " << (glossary.*property.flag ? "yes" : "no") << '\n';
+        else
+            PrintText(call.out, property.Key(), Cp932ToUtf8(glossary.*property.text));
+    }
+    return kExitOk;
+}
+
+} // namespace
+
+extern const Command kInfoCommand{
+    .name = "info",
+    .operands = "FILE.qmd",
+    .summary = "用語集のプロパティ（タイトル、HTML保存先、編集者など 9 項目）を表示します。",
+    .help = "一行に一つ、「名前: 値」の形で、用語集ファイルの順に表示します。名前は set の\n"
+            "オプションの名前です。複数行の値（見出し文章）の 2 行目からは、行頭に空白を二つ\n"
+            "付けて表示します。yes/no の項目は yes か no です。\n",
+    .run = RunInfo,
+};
+
+} // namespace qm::cli
