@@ -281,19 +281,25 @@ std::string RandomImport(std::mt19937& random, size_t records) {
 }
 
 TEST(ImportCsv, ChunksOnThreadsGiveWhatOneReadGives) {
+    // Every other kanji name without a reading gets one, by its line, as
+    // import --guess-readings gives them: on the reading threads.
+    const CompleteTerm complete = [](int line, TTerm& term) {
+        if (term.Reading.empty() && term.Name == S("漢字") && line % 2 == 0)
+            term.Reading = S("かんじ");
+    };
     std::mt19937 random(4242);
     for (size_t records : {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 15, 20, 30, 40, 60, 100, 150}) {
         const std::string csv = RandomImport(random, records);
         for (CsvEncoding encoding : {CsvEncoding::Utf8, CsvEncoding::Cp932}) {
             TTermList whole;
-            const auto expected =
-                ImportCsv(csv, encoding, whole, {}, {.chunkBytes = csv.size() + 1, .threads = 1});
+            const auto expected = ImportCsv(csv, encoding, whole, complete,
+                                            {.chunkBytes = csv.size() + 1, .threads = 1});
             for (size_t chunk : {1u, 7u, 64u, 333u}) {
                 SCOPED_TRACE(testing::PrintToString(csv) + " in chunks of " +
                              std::to_string(chunk));
                 TTermList chunked;
-                const auto problems =
-                    ImportCsv(csv, encoding, chunked, {}, {.chunkBytes = chunk, .threads = 3});
+                const auto problems = ImportCsv(csv, encoding, chunked, complete,
+                                                {.chunkBytes = chunk, .threads = 3});
                 ASSERT_EQ(problems.size(), expected.size());
                 for (size_t i = 0; i < problems.size(); ++i) {
                     EXPECT_EQ(problems[i].line, expected[i].line);
