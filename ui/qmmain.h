@@ -22,6 +22,7 @@
 #include "platform/filedialog.h"
 #include "settings/envopt.h"
 #include "ui/historylist.h"
+#include "ui/readingsuggestions.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -64,6 +65,8 @@ public:
     QString HelpFile; // the help page the help window shows
     TFileDialog OpenDialog;
     TFileDialog SaveDialog;
+    // Readings suggested in the term editor; the dictionary opens as the window starts.
+    TReadingSuggestions ReadingSuggestions;
 
     // --- Start-up, shutdown, title and status bar ---
     void FormCreate(const std::filesystem::path& argument);
