@@ -2,11 +2,11 @@
 // editor asks for the reading of the name being typed.
 //
 // The dictionary is opened, and a first suggestion made, on a thread of its
-// own as the window starts: the first suggestion pages in parts of a dictionary
-// of some hundred megabytes, a few milliseconds when the disk cache holds them
-// and much longer when it does not, and that wait should not fall on a
-// keystroke. Suggester() waits for the opening only when the editor asks before
-// it is done.
+// own as the window starts: that first suggestion pages in the dictionary's
+// most used parts (UniDic maps 800 MB), a few milliseconds when the disk cache
+// holds them and about 0.2 s when it does not, a wait that should not fall on
+// a keystroke. Suggester() waits for the opening only when the editor asks
+// before it is done.
 //
 // Used from the GUI thread only.
 #pragma once
