@@ -233,8 +233,7 @@ void TQMAddTermDlg::SuggestReading() {
 // as the tip of the hint and of the reading field.
 void TQMAddTermDlg::ShowReadingHint(const std::vector<std::string>& unread) {
     QString first, second, detail;
-    const reading::TReadingSuggester* suggester =
-        Suggestions ? &Suggestions->Suggester() : nullptr;
+    const reading::TReadingSuggester* suggester = Suggestions ? &Suggestions->Suggester() : nullptr;
     if (suggester && !suggester->Available()) {
         detail = QString::fromStdString(suggester->UnavailableReason());
         if (toldUnavailable_) {

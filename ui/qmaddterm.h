@@ -90,7 +90,7 @@ private:
     TStringList relatedRows_;
     bool placed_ = false;
     bool loading_ = false;
-    QString suggested_;       // the suggestion the reading field shows; empty: none
+    QString suggested_;            // the suggestion the reading field shows; empty: none
     bool toldUnavailable_ = false; // this dialog says the dictionary is missing
 };
 

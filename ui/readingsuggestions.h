@@ -21,8 +21,8 @@ namespace qm {
 
 class TReadingSuggestions {
 public:
-    explicit TReadingSuggestions(const std::filesystem::path& dictionary =
-                                     reading::DefaultDictionary());
+    explicit TReadingSuggestions(
+        const std::filesystem::path& dictionary = reading::DefaultDictionary());
     ~TReadingSuggestions(); // waits for the opening
     TReadingSuggestions(const TReadingSuggestions&) = delete;
     TReadingSuggestions& operator=(const TReadingSuggestions&) = delete;
