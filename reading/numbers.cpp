@@ -16,11 +16,11 @@ constexpr std::array<std::u32string_view, 10> kDigitNames = {
 // 1–9999, with the sound changes of ひゃく and せん (さんびゃく, はっせん …).
 std::u32string GroupReading(int n) {
     static constexpr std::array<std::u32string_view, 10> kThousands = {
-        U"", U"せん", U"にせん", U"さんぜん", U"よんせん", U"ごせん",
-        U"ろくせん", U"ななせん", U"はっせん", U"きゅうせん"};
+        U"",       U"せん",     U"にせん",   U"さんぜん", U"よんせん",
+        U"ごせん", U"ろくせん", U"ななせん", U"はっせん", U"きゅうせん"};
     static constexpr std::array<std::u32string_view, 10> kHundreds = {
-        U"", U"ひゃく", U"にひゃく", U"さんびゃく", U"よんひゃく", U"ごひゃく",
-        U"ろっぴゃく", U"ななひゃく", U"はっぴゃく", U"きゅうひゃく"};
+        U"",         U"ひゃく",     U"にひゃく",   U"さんびゃく", U"よんひゃく",
+        U"ごひゃく", U"ろっぴゃく", U"ななひゃく", U"はっぴゃく", U"きゅうひゃく"};
     std::u32string out;
     out += kThousands[static_cast<size_t>(n / 1000)];
     out += kHundreds[static_cast<size_t>(n / 100 % 10)];
@@ -52,8 +52,7 @@ std::u32string NumberReading(std::u32string_view digits) {
             out += kDigitNames[static_cast<size_t>(Value(c))];
         return out;
     }
-    static constexpr std::array<std::u32string_view, 4> kUnits = {U"", U"まん", U"おく",
-                                                                  U"ちょう"};
+    static constexpr std::array<std::u32string_view, 4> kUnits = {U"", U"まん", U"おく", U"ちょう"};
     // Groups of four digits from the left; the first may be shorter.
     const size_t groups = (digits.size() + 3) / 4;
     size_t at = 0;
@@ -76,8 +75,8 @@ std::u32string NumberReading(std::u32string_view digits) {
 
 std::u32string EnglishDigit(char32_t digit) {
     static constexpr std::array<std::u32string_view, 10> kEnglish = {
-        U"ぜろ", U"わん", U"つー", U"すりー", U"ふぉー", U"ふぁいぶ", U"しっくす", U"せぶん",
-        U"えいと", U"ないん"};
+        U"ぜろ",     U"わん",     U"つー",   U"すりー", U"ふぉー",
+        U"ふぁいぶ", U"しっくす", U"せぶん", U"えいと", U"ないん"};
     return IsDigit(digit) ? std::u32string(kEnglish[static_cast<size_t>(Value(digit))])
                           : std::u32string();
 }
