@@ -214,6 +214,8 @@ void BM_PublishHtml5(benchmark::State& state) {
     }
     if (!std::filesystem::exists(site / "index.html"))
         state.SkipWithError("the site was not written");
+}
+
 // A name typed one character at a time, as an input method commits it.
 const QStringList& TypedName() {
     static const QStringList chars =
