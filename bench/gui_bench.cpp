@@ -1,6 +1,7 @@
 // Timings of the main window, offscreen: switching to a category of 100,000
-// terms, jumping to a related term in it, and opening a glossary of 1,000,000
-// terms, each with the events it causes processed (layout and painting).
+// terms, jumping to a related term in it, opening a glossary of 1,000,000
+// terms and publishing it as the modern site (ﾂｰﾙ → HTML5形式で出力), each
+// with the events it causes processed (layout and painting).
 //
 // Manual time: each iteration puts the window in its starting state untimed,
 // then measures the one operation; the summary gives the median and the
@@ -11,10 +12,12 @@
 #include "model/glossaryfile.h"
 #include "model/term.h"
 #include "model/termlist.h"
+#include "platform/filedialog.h"
 #include "platform/listbox.h"
 #include "settings/envopt.h"
 #include "ui/qmmain.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QToolButton>
 #include <algorithm>
@@ -180,6 +183,34 @@ void BM_OpenGlossary(benchmark::State& state) {
         state.SkipWithError("the glossary was not opened");
 }
 
+// The command as the user gives it, the folder chooser answered by script;
+// the site is written over the previous iteration's, as a republish is.
+void BM_PublishHtml5(benchmark::State& state) {
+    TQMMainForm& form = Window();
+    if (form.TermList->Count() != static_cast<int>(kOpenTerms)) {
+        const auto file = Scratch().Path() / "open.qmd";
+        if (!std::filesystem::exists(file))
+            SaveGlossaryFile(*GenerateGlossary(kOpenTerms), file);
+        form.OpenGlossary(file);
+    }
+    form.EnvOpt->VerifySave = false;
+    form.EnvOpt->OpenBrowser = false;
+    const auto site = Scratch().Path() / "site";
+    std::filesystem::create_directories(site);
+    QAction* command = Named<QAction>(form, QStringLiteral("SaveHtml5Menu"));
+    for (auto _ : state) {
+        ScriptedFileDialogs chooser;
+        chooser.Choose(QString::fromStdString(site.string()));
+        Settle();
+        const auto start = Clock::now();
+        command->trigger();
+        Settle();
+        Record(state, "Window/PublishHtml5/1000000", start);
+    }
+    if (!std::filesystem::exists(site / "index.html"))
+        state.SkipWithError("the site was not written");
+}
+
 // --- summary ---
 
 bool PrintSummary() {
@@ -192,6 +223,7 @@ bool PrintSummary() {
         {"switch to a category of 100,000 terms", "Window/SwitchCategory/100000", 0.1},
         {"jump to a related term in it", "Window/RelatedJump/100000", 0.1},
         {"open a glossary of 1,000,000 terms", "Window/OpenGlossary/1000000", 2.0},
+        {"publish it as the modern site", "Window/PublishHtml5/1000000", 3.0},
     };
     bool allMet = true;
     std::printf("\nSummary (window offscreen; median and slowest of the iterations)\n");
@@ -224,6 +256,10 @@ void Register() {
         ->Unit(benchmark::kMillisecond)
         ->Iterations(20);
     benchmark::RegisterBenchmark("Window/OpenGlossary/1000000", BM_OpenGlossary)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("Window/PublishHtml5/1000000", BM_PublishHtml5)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);

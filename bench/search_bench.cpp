@@ -121,6 +121,8 @@ const QueryCase kQueries[] = {
     {"All/latin", "ap", false, kAllSearchFields},
     {"All/romaji", "sakura", false, kAllSearchFields},
     {"All/miss", "ゑゑ", false, kAllSearchFields},
+    {"All/one-kana", "の", false, kAllSearchFields},  // the first keystroke: nearly
+    {"All/one-letter", "a", false, kAllSearchFields}, // every explanation holds it
 };
 
 void Query(benchmark::State& state, size_t terms, const QueryCase& qc) {

@@ -335,6 +335,68 @@ FoldedNeedleFilter::FoldedNeedleFilter(std::string_view needle) {
                      [](const Part& a, const Part& b) { return a.forms.size() < b.forms.size(); });
     if (pair < codes.size())
         parts_.push_back({formsOf(codes[pair + 1]), formsOf(codes[pair])});
+    exact_ = codes.size() == 1 && codes[0] != kLongVowel;
+}
+
+namespace {
+
+// The bytes that fold as one character at i: two for a double-byte
+// character and for a half-width kana with the mark it takes.
+size_t UnitLength(std::string_view text, size_t i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (i + 1 >= text.size())
+        return 1;
+    if (IsLeadByte(b))
+        return 2;
+    const auto mark = static_cast<unsigned char>(text[i + 1]);
+    const bool composes = b >= 0xA1 && b <= 0xDF &&
+                          (mark == kHalfVoicedMark || mark == kHalfSemiVoicedMark) &&
+                          FoldTables::Get().Compose(b, mark);
+    return composes ? 2 : 1;
+}
+
+// Whether a form found at pos of text, where a character that folds on its
+// own begins (checked by the caller), is that whole character: a lone lead
+// byte only at the end, a half-width kana only without a mark it takes.
+bool WholeAt(std::string_view text, size_t pos, std::string_view form) {
+    const auto first = static_cast<unsigned char>(form[0]);
+    if (form.size() == 1 && IsLeadByte(first))
+        return pos + 1 == text.size();
+    if (form.size() == 1 && first >= 0xA1 && first <= 0xDF && pos + 1 < text.size()) {
+        const auto mark = static_cast<unsigned char>(text[pos + 1]);
+        if ((mark == kHalfVoicedMark || mark == kHalfSemiVoicedMark) &&
+            FoldTables::Get().Compose(first, mark))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool FoldedNeedleFilter::ExactIn(std::string_view text) const {
+    const std::vector<std::string>& forms = parts_[0].forms;
+    if (forms.empty())
+        return false;
+    std::vector<size_t> next(forms.size());
+    auto find = [&](size_t k, size_t from) {
+        const char* at = FindBytes(text.data() + from, text.size() - from, forms[k]);
+        next[k] = at ? static_cast<size_t>(at - text.data()) : std::string_view::npos;
+    };
+    for (size_t k = 0; k < forms.size(); ++k)
+        find(k, 0);
+    size_t boundary = 0;
+    while (true) {
+        const auto k =
+            static_cast<size_t>(std::min_element(next.begin(), next.end()) - next.begin());
+        const size_t pos = next[k];
+        if (pos == std::string_view::npos)
+            return false;
+        while (boundary < pos)
+            boundary += UnitLength(text, boundary);
+        if (boundary == pos && WholeAt(text, pos, forms[k]))
+            return true;
+        find(k, pos + 1);
+    }
 }
 
 bool FoldedNeedleFilter::Part::In(std::string_view text) const {
@@ -352,6 +414,8 @@ bool FoldedNeedleFilter::Part::In(std::string_view text) const {
 }
 
 bool FoldedNeedleFilter::MayOccurIn(std::string_view text) const {
+    if (exact_)
+        return ExactIn(text);
     return std::all_of(parts_.begin(), parts_.end(), [&](const Part& p) { return p.In(text); });
 }
 

@@ -72,6 +72,9 @@ public:
     FoldedNeedleFilter() = default;
     explicit FoldedNeedleFilter(std::string_view foldedNeedle);
     bool MayOccurIn(std::string_view text) const;
+    // For a needle of one character (other than ー) the answer is exact: its
+    // forms are looked for on character boundaries, so no folding is needed.
+    bool Exact() const { return exact_; }
 
 private:
     // A character of the needle that must occur in one of its forms, and
@@ -83,7 +86,9 @@ private:
     };
     // The characters with fewest forms (kanji, most likely absent) first,
     // the pair, which turns most texts away but costs most, last.
+    bool ExactIn(std::string_view text) const;
     std::vector<Part> parts_;
+    bool exact_ = false;
 };
 
 // Whether two texts are equal after folding (the link report's near miss).

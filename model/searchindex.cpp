@@ -222,6 +222,10 @@ bool SearchIndex::Chunk::Rank(const SearchQuery& q, const SearchOptions& o,
             if (best[i] <= Rank8(SearchRank::Explanation) || 2 * text.size() < needle.size() ||
                 !q.unfolded.MayOccurIn(text))
                 continue;
+            if (q.unfolded.Exact()) {
+                best[i] = Rank8(SearchRank::Explanation);
+                continue;
+            }
             scratch.clear();
             SearchFoldAppend(text, scratch);
             if (FindFolded(scratch, needle) != std::string_view::npos)

@@ -8,6 +8,7 @@
 //   qmmain_file.cpp  New, Open, Save, Save As, HTML output, Properties, the
 //                    save question and the close question
 //   qmmain_term.cpp  Add, Edit, Delete, Relate all, the related-name offer
+//   qmmain_html5.cpp the modern site (ﾂｰﾙ → HTML5形式で出力)
 //   qmmain_help.cpp  Options, help, the two web pages, About
 //
 // The window's widgets, menus and their captions, hints, shortcuts and places
@@ -128,6 +129,13 @@ public:
     void RefleshRelatedMenuClick();
     void TermNameListDblClick();
 
+    // --- The modern site (qmmain_html5.cpp) ---
+    // The folder the chooser starts in: the last one this glossary was
+    // published to, else beside its HtmlFile, else beside its file, else empty.
+    std::filesystem::path Html5StartFolder() const;
+    void SaveHtml5();
+    void SaveHtml5MenuClick();
+
     // --- Options, help, web and about (qmmain_help.cpp) ---
     static QString HelpFileFor(const QString& program);
     void ShowHelpContext(int context);
@@ -160,6 +168,8 @@ private:
     std::array<QToolButton*, 37> IndexButtons{};
     QButtonGroup* IndexButtonGroup = nullptr;
     bool destroyed_ = false;
+    // Where the untitled glossary's modern site went, until it is replaced.
+    std::filesystem::path untitledHtml5Folder_;
 };
 
 } // namespace qm
