@@ -67,13 +67,15 @@ void TBulkFiler::Finish() {
                       const size_t c = bins[i];
                       plans[c] = glossary_.Bin(static_cast<int>(c)).PlanFiling(perBin_[c]);
                   });
-    glossary_.names_.InsertAll(added_);
+    glossary_.names_.InsertAll(added_); // only its room can fail, and that first
+    // From here nothing fails; what is no longer needed goes at once, so that
+    // a large load holds as little at the same time as it can.
+    for (auto& bin : perBin_)
+        bin = {};
     for (size_t c : bins)
         glossary_.Bin(static_cast<int>(c)).Commit(plans[c]);
     glossary_.Modified = true;
-    added_.clear();
-    for (auto& bin : perBin_)
-        bin.clear();
+    added_ = {};
 }
 
 } // namespace qm

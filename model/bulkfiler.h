@@ -35,6 +35,8 @@ public:
     // set for it (loading works both out on several threads).
     void AddKeyed(std::unique_ptr<TTerm> term, int category);
     size_t Pending() const { return added_.size(); }
+    // Room for this many terms to come (a file's term count, say).
+    void Reserve(size_t terms) { added_.reserve(terms); }
 
     // Files every term collected and sets the glossary's Modified when there
     // was any. The glossary is unchanged if this throws (out of memory).

@@ -49,17 +49,24 @@ void NameIndex::Insert(TTerm* term) {
 }
 
 void NameIndex::InsertAll(const std::vector<TTerm*>& terms) {
-    std::vector<size_t> hashes;
-    hashes.reserve(terms.size());
     Reserve(size_ + terms.size());
-    for (const TTerm* term : terms)
-        hashes.push_back(Hash(term->Name));
-    const size_t mask = slots_.size() - 1;
+    // Each slot is fetched kAhead terms before it is filled; the hashes in
+    // between wait in a ring.
     constexpr size_t kAhead = 16;
-    for (size_t k = 0; k < terms.size(); ++k) {
-        if (k + kAhead < terms.size())
-            __builtin_prefetch(&slots_[hashes[k + kAhead] & mask]);
-        slots_[FreeSlot(hashes[k])] = {hashes[k], terms[k]};
+    size_t ring[kAhead];
+    const size_t mask = slots_.size() - 1;
+    for (size_t k = 0; k < terms.size() + kAhead; ++k) {
+        if (k < terms.size()) {
+            if (k >= kAhead) {
+                const size_t hash = ring[k % kAhead];
+                slots_[FreeSlot(hash)] = {hash, terms[k - kAhead]};
+            }
+            ring[k % kAhead] = Hash(terms[k]->Name);
+            __builtin_prefetch(&slots_[ring[k % kAhead] & mask]);
+        } else if (k >= kAhead && k - kAhead < terms.size()) {
+            const size_t hash = ring[k % kAhead];
+            slots_[FreeSlot(hash)] = {hash, terms[k - kAhead]};
+        }
     }
     size_ += terms.size();
 }

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 
 namespace qm {
 
@@ -300,50 +299,54 @@ TTermListBin::Plan TTermListBin::PlanFiling(const std::vector<TTerm*>& added) co
     if (!std::is_sorted(entries.begin(), entries.end(), before))
         std::sort(entries.begin(), entries.end(), before);
 
+    // Merged with the held terms into new blocks; equal keys: the held ones
+    // first, as they were filed first.
+    const size_t total = static_cast<size_t>(count_) + added.size();
     Plan plan;
-    plan.order.reserve(static_cast<size_t>(count_) + added.size());
-    auto keyBefore = [this](const TTerm* a, const TTerm* b) { return KeyOf(a) < KeyOf(b); };
-    std::vector<TTerm*> held;
-    held.reserve(static_cast<size_t>(count_));
-    for (const auto& block : blocks_)
-        held.insert(held.end(), block->items.begin(), block->items.end());
-    std::vector<TTerm*> sorted;
-    sorted.reserve(entries.size());
-    for (const Entry& e : entries)
-        sorted.push_back(e.term);
-    // Equal keys: the held terms first, as they were filed first.
-    std::merge(held.begin(), held.end(), sorted.begin(), sorted.end(),
-               std::back_inserter(plan.order), keyBefore);
-
-    const size_t blocks = (plan.order.size() + kMaxBlock - 1) / kMaxBlock;
-    plan.blocks.reserve(blocks);
-    for (size_t b = 0; b < blocks; ++b) {
-        auto block = std::make_unique<TermBlock>();
-        const size_t from = b * kMaxBlock;
-        const size_t to = std::min(from + kMaxBlock, plan.order.size());
-        block->items.assign(plan.order.begin() + static_cast<std::ptrdiff_t>(from),
-                            plan.order.begin() + static_cast<std::ptrdiff_t>(to));
-        block->first = static_cast<int>(from);
-        plan.blocks.push_back(std::move(block));
+    plan.blocks.reserve((total + kMaxBlock - 1) / kMaxBlock);
+    for (size_t from = 0; from < total; from += kMaxBlock) {
+        plan.blocks.push_back(std::make_unique<TermBlock>());
+        plan.blocks.back()->items.reserve(std::min(kMaxBlock, total - from));
+        plan.blocks.back()->first = static_cast<int>(from);
     }
+    size_t at = 0;
+    auto put = [&](TTerm* term) { plan.blocks[at++ / kMaxBlock]->items.push_back(term); };
+    auto next = entries.begin();
+    for (const auto& block : blocks_) {
+        for (TTerm* held : block->items) {
+            for (; next != entries.end() && KeyOf(next->term) < KeyOf(held); ++next)
+                put(next->term);
+            put(held);
+        }
+    }
+    for (; next != entries.end(); ++next)
+        put(next->term);
     return plan;
 }
 
 void TTermListBin::Commit(Plan& plan) noexcept {
-    const std::vector<TTerm*>& order = plan.order;
     constexpr size_t kAhead = 8; // the terms lie scattered when they came in any order
-    for (size_t i = 0; i < order.size(); ++i) {
-        if (i + kAhead < order.size())
-            __builtin_prefetch(order[i + kAhead], 1);
-        TTerm* term = order[i];
-        term->prev_ = i > 0 ? order[i - 1] : nullptr;
-        term->next_ = i + 1 < order.size() ? order[i + 1] : nullptr;
-        term->bin_ = this;
-        term->block_ = plan.blocks[i / kMaxBlock].get();
+    TTerm* prev = nullptr;
+    int count = 0;
+    for (const auto& block : plan.blocks) {
+        const auto& items = block->items;
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (i + kAhead < items.size())
+                __builtin_prefetch(items[i + kAhead], 1);
+            TTerm* term = items[i];
+            term->prev_ = prev;
+            term->next_ = nullptr;
+            if (prev)
+                prev->next_ = term;
+            term->bin_ = this;
+            term->block_ = block.get();
+            prev = term;
+            ++count;
+        }
     }
-    head_ = order.empty() ? nullptr : order.front();
-    tail_ = order.empty() ? nullptr : order.back();
-    count_ = static_cast<int>(order.size());
+    head_ = plan.blocks.empty() ? nullptr : plan.blocks.front()->items.front();
+    tail_ = prev;
+    count_ = count;
     blocks_.swap(plan.blocks);
     plan.blocks.clear();
 }

@@ -81,8 +81,7 @@ private:
     // Filing many terms at once, in two steps: the plan does everything that
     // can fail (sorting, the new blocks); committing it cannot fail.
     struct Plan {
-        std::vector<TTerm*> order; // the whole bin, in list order
-        std::vector<std::unique_ptr<TermBlock>> blocks;
+        std::vector<std::unique_ptr<TermBlock>> blocks; // the whole bin, in list order
     };
     // The bin with `added` (their keys set by SetKeyFor) filed after the
     // terms it holds, as Insert one by one in that order would file them.

@@ -151,6 +151,7 @@ void TTermList::ReadContent(BinaryReader& in, TStringList* dropped, const Thread
         throw FormatError("用語数 (" + std::to_string(count) + ") がファイルの残り (" +
                           std::to_string(in.Remaining()) + " バイト) に収まりません");
     TBulkFiler filer(*this, tuning);
+    filer.Reserve(static_cast<size_t>(count)); // bounded by the file's size, checked above
     // While the terms of one batch are being made, the next batch is read.
     RecordBatch batches[2];
     const size_t perBatch = std::max<size_t>(tuning.LoadBatchRecords, 1);

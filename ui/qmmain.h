@@ -23,6 +23,7 @@
 #include "platform/filedialog.h"
 #include "settings/envopt.h"
 #include "ui/historylist.h"
+#include "ui/readingsuggestions.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -65,6 +66,8 @@ public:
     QString HelpFile; // the help page the help window shows
     TFileDialog OpenDialog;
     TFileDialog SaveDialog;
+    // Readings suggested in the term editor; the dictionary opens as the window starts.
+    TReadingSuggestions ReadingSuggestions;
 
     // --- Start-up, shutdown, title and status bar ---
     void FormCreate(const std::filesystem::path& argument);
