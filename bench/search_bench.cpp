@@ -20,6 +20,7 @@
 #include <map>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -59,6 +60,15 @@ Corpus& CorpusOf(size_t terms) {
     c.loaded->LoadFromStream(reader);
     c.index = std::make_unique<SearchIndex>(*c.loaded);
     return c;
+}
+
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 std::map<std::string, std::vector<double>>& Samples() {
@@ -111,6 +121,8 @@ const QueryCase kQueries[] = {
     {"All/latin", "ap", false, kAllSearchFields},
     {"All/romaji", "sakura", false, kAllSearchFields},
     {"All/miss", "ゑゑ", false, kAllSearchFields},
+    {"All/one-kana", "の", false, kAllSearchFields},  // the first keystroke: nearly
+    {"All/one-letter", "a", false, kAllSearchFields}, // every explanation holds it
 };
 
 void Query(benchmark::State& state, size_t terms, const QueryCase& qc) {
@@ -121,15 +133,20 @@ void Query(benchmark::State& state, size_t terms, const QueryCase& qc) {
     options.prefixesOnly = qc.prefixes;
     options.limit = kWindowLimit;
     size_t total = 0;
+    double cpu = 0;
     for (auto _ : state) {
+        const double cpuBefore = ProcessCpuSeconds();
         const auto start = Clock::now();
         const SearchResult result = c.index->Search(query, options);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        cpu += ProcessCpuSeconds() - cpuBefore;
         state.SetIterationTime(seconds);
         Samples()[Key(qc.name, terms)].push_back(seconds);
         total = result.total;
     }
     state.counters["matches"] = static_cast<double>(total);
+    // The work of all threads: what the query costs on a machine with cores to spare.
+    state.counters["cpu ms"] = cpu * 1e3 / static_cast<double>(state.iterations());
 }
 
 // --- find against check, whole processes ---

@@ -1,8 +1,8 @@
 // quillmere-cli find FILE.qmd QUERY: the terms the search finds, best first.
 #include "cli/command.h"
+#include "cli/json.h"
 #include "model/glossaryfile.h"
 #include "model/indexcategory.h"
-#include "model/jsonstring.h"
 #include "model/searchindex.h"
 #include "model/sjis.h"
 #include "model/term.h"
@@ -64,16 +64,15 @@ std::optional<SearchQuery> ParseQuery(const std::string& text) {
 
 void PrintJson(std::ostream& out, const SearchHit& hit) {
     const TTerm& term = *hit.term;
-    std::string line = "{\"name\":";
-    AppendJsonString(line, Cp932ToUtf8(term.Name));
-    line += ",\"reading\":";
-    AppendJsonString(line, Cp932ToUtf8(term.Reading));
-    line += ",\"category\":";
-    AppendJsonString(line, Cp932ToUtf8(CategoryLabel(term.IndexCategory(), LabelKind::Caption)));
-    line += ",\"field\":\"";
-    line += kFieldNames[static_cast<int>(hit.Field())];
-    line += "\",\"rank\":" + std::to_string(static_cast<int>(hit.rank) + 1) + "}\n";
-    out << line;
+    out << JsonObject()
+               .String("name", Cp932ToUtf8(term.Name))
+               .String("reading", Cp932ToUtf8(term.Reading))
+               .String("category",
+                       Cp932ToUtf8(CategoryLabel(term.IndexCategory(), LabelKind::Caption)))
+               .String("field", kFieldNames[static_cast<int>(hit.Field())])
+               .Number("rank", static_cast<int>(hit.rank) + 1)
+               .Text()
+        << '\n';
 }
 
 int RunFind(Invocation& call) {

@@ -15,23 +15,30 @@ extern const Command kResaveCommand;
 extern const Command kImportCommand;
 extern const Command kExportCommand;
 extern const Command kPublishCommand;
-extern const Command kFindCommand;
 extern const Command kInfoCommand;
 extern const Command kSetCommand;
+extern const Command kReadingCommand;
+extern const Command kFindCommand;
+extern const Command kSalvageCommand;
 extern const Command kLintCommand;
 } // namespace qm::cli
 
 namespace {
 
 const qm::cli::Command* const kCommands[] = {
-    &qm::cli::kCheckCommand,  &qm::cli::kResaveCommand,  &qm::cli::kImportCommand,
-    &qm::cli::kExportCommand, &qm::cli::kPublishCommand, &qm::cli::kInfoCommand,
-    &qm::cli::kSetCommand,    &qm::cli::kFindCommand,    &qm::cli::kLintCommand,
+    &qm::cli::kCheckCommand,   &qm::cli::kResaveCommand,  &qm::cli::kImportCommand,
+    &qm::cli::kExportCommand,  &qm::cli::kPublishCommand, &qm::cli::kInfoCommand,
+    &qm::cli::kSetCommand,     &qm::cli::kFindCommand,    &qm::cli::kReadingCommand,
+    &qm::cli::kSalvageCommand, &qm::cli::kLintCommand,
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
-    std::setlocale(LC_MESSAGES, ""); // system error texts in the user's language
+    // System error texts in the user's language and character set. Nothing of
+    // the program's own depends on the C locale: numbers are written with
+    // std::to_chars and the C++ global locale, which stays "C", the CSV and the
+    // INI file are read byte by byte, and the weekday has a locale of its own.
+    std::setlocale(LC_ALL, "");
     return qm::cli::Dispatch(kCommands, argc, argv, std::cout, std::cerr);
 }

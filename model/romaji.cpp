@@ -235,6 +235,7 @@ public:
     struct Unit {
         RomajiKind kind = RomajiKind::Barrier;
         char vowel = 0;
+        uint32_t letters = 0; // of all its spellings, as RomajiLetters counts them
         std::vector<std::string> spellings;
         std::string kana; // UTF-8, for the exported table
     };
@@ -322,6 +323,8 @@ private:
         Unit unit;
         unit.kind = kind;
         unit.vowel = VowelOf(spellings);
+        for (const std::string& spelling : spellings)
+            unit.letters |= RomajiLettersOfQuery(spelling);
         unit.spellings = std::move(spellings);
         unit.kana = std::move(kana);
         units_.push_back(std::move(unit));
@@ -519,6 +522,29 @@ void AppendRomajiUnits(std::string_view folded, std::string& units, std::vector<
         vowel = table.At(unit).vowel;
         i += length;
     }
+}
+
+uint32_t RomajiLettersOfQuery(std::string_view query) {
+    uint32_t letters = 0;
+    for (char c : query) {
+        if (c >= 'a' && c <= 'z')
+            letters |= 1u << (c - 'a');
+        else if (c == '-')
+            letters |= 1u << 26;
+        else if (c == '\'')
+            letters |= 1u << 27;
+        else if (c >= '0' && c <= '9')
+            letters |= 1u << 28; // digits together: a digit in a query is no romanisation
+    }
+    return letters;
+}
+
+uint32_t RomajiLetters(std::string_view units) {
+    const RomajiTable& table = RomajiTable::Get();
+    uint32_t letters = 0;
+    for (char unit : units)
+        letters |= table.At(static_cast<unsigned char>(unit)).letters;
+    return letters;
 }
 
 std::string RomajiUnitsOf(std::string_view reading) {

@@ -43,6 +43,12 @@ std::string RomajiUnitsOf(std::string_view reading);
 // '\'', at least one letter, at most kMaxRomajiQuery bytes.
 bool IsRomajiQuery(std::string_view foldedQuery);
 
+// The letters (a–z as bits 0–25, '-' 26, '\'' 27) that some spelling of the
+// units uses. A query with a letter outside them cannot match: a quick test
+// before MatchRomaji.
+uint32_t RomajiLetters(std::string_view units);
+uint32_t RomajiLettersOfQuery(std::string_view query);
+
 // Whether some spelling of the units begins with the query (atStart), or of a
 // run of them beginning at any unit (otherwise).
 bool MatchRomaji(std::string_view units, std::string_view query, bool atStart);

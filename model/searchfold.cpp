@@ -203,6 +203,28 @@ FoldedText SearchFoldWithOrigins(std::string_view text, bool keepLongVowels) {
 
 namespace {
 
+// memmem for the short texts of a glossary: glibc's memmem prepares a table
+// at every call, which costs more than looking through a field of a few
+// dozen bytes. Finds the needle's last byte, then compares the rest.
+const char* FindBytes(const char* hay, size_t n, std::string_view needle) {
+    const size_t m = needle.size();
+    if (m == 0 || m > n)
+        return m == 0 ? hay : nullptr;
+    if (n > 1024)
+        return static_cast<const char*>(memmem(hay, n, needle.data(), m));
+    const char* const end = hay + n;
+    const char* p = hay + m - 1;
+    while (p < end) {
+        p = static_cast<const char*>(memchr(p, needle[m - 1], static_cast<size_t>(end - p)));
+        if (!p)
+            return nullptr;
+        if (std::memcmp(p - (m - 1), needle.data(), m - 1) == 0)
+            return p - (m - 1);
+        ++p;
+    }
+    return nullptr;
+}
+
 // Whether the last character of s is a lead byte without its second byte,
 // which in a longer text would begin a double-byte character instead.
 bool EndsInLoneLead(std::string_view s) {
@@ -232,11 +254,10 @@ size_t FindFolded(std::string_view haystack, std::string_view needle, size_t fro
     }
     size_t boundary = from; // a character boundary at or before every candidate
     while (from + needle.size() <= haystack.size()) {
-        const void* hit =
-            memmem(haystack.data() + from, haystack.size() - from, needle.data(), needle.size());
+        const char* hit = FindBytes(haystack.data() + from, haystack.size() - from, needle);
         if (!hit)
             break;
-        const size_t pos = static_cast<size_t>(static_cast<const char*>(hit) - haystack.data());
+        const size_t pos = static_cast<size_t>(hit - haystack.data());
         while (boundary < pos)
             boundary += IsLeadByte(haystack[boundary]) && boundary + 1 < haystack.size() ? 2 : 1;
         if (boundary == pos)
@@ -276,31 +297,126 @@ const std::unordered_map<unsigned, std::vector<std::string>>& Preimages() {
 
 FoldedNeedleFilter::FoldedNeedleFilter(std::string_view needle) {
     const auto& preimages = Preimages();
-    std::vector<unsigned> seen;
-    size_t i = 0;
-    while (i < needle.size()) {
+    std::vector<unsigned> codes;
+    for (size_t i = 0; i < needle.size();) {
         const bool two = IsLeadByte(needle[i]) && i + 1 < needle.size();
-        const unsigned code = two ? CodeAt(needle, i) : static_cast<unsigned char>(needle[i]);
+        codes.push_back(two ? CodeAt(needle, i) : static_cast<unsigned char>(needle[i]));
         i += two ? 2 : 1;
+    }
+    auto formsOf = [&](unsigned code) {
+        const auto found = preimages.find(code);
+        return found == preimages.end() ? std::vector<std::string>{} : found->second;
+    };
+    // Two neighbours are neighbours in the text too, unless a kana and what
+    // follows it, between which a word-end ー may have been dropped. The pair
+    // with fewest forms turns most texts away (ap is rarer than a and p).
+    constexpr size_t kMostPairForms = 16;
+    size_t pair = codes.size(), pairForms = kMostPairForms + 1;
+    for (size_t j = 0; j + 1 < codes.size(); ++j) {
+        const unsigned a = codes[j], b = codes[j + 1];
+        if (a == kLongVowel || b == kLongVowel || (IsKanaCode(a) && !IsKanaCode(b)))
+            continue;
+        const size_t count = formsOf(a).size() * formsOf(b).size();
+        if (count < pairForms) {
+            pair = j;
+            pairForms = count;
+        }
+    }
+    std::vector<unsigned> seen; // the pair's characters need no test of their own
+    if (pair < codes.size())
+        seen = {codes[pair], codes[pair + 1]};
+    for (unsigned code : codes) {
         if (std::find(seen.begin(), seen.end(), code) != seen.end())
             continue;
         seen.push_back(code);
-        const auto found = preimages.find(code);
-        forms_.push_back(found == preimages.end() ? std::vector<std::string>{} : found->second);
+        parts_.push_back({formsOf(code), {}});
     }
-    std::stable_sort(forms_.begin(), forms_.end(),
-                     [](const auto& a, const auto& b) { return a.size() < b.size(); });
+    std::stable_sort(parts_.begin(), parts_.end(),
+                     [](const Part& a, const Part& b) { return a.forms.size() < b.forms.size(); });
+    if (pair < codes.size())
+        parts_.push_back({formsOf(codes[pair + 1]), formsOf(codes[pair])});
+    exact_ = codes.size() == 1 && codes[0] != kLongVowel;
 }
 
-bool FoldedNeedleFilter::MayOccurIn(std::string_view text) const {
-    for (const auto& forms : forms_) {
-        const bool present = std::any_of(forms.begin(), forms.end(), [&](const std::string& f) {
-            return memmem(text.data(), text.size(), f.data(), f.size()) != nullptr;
-        });
-        if (!present)
+namespace {
+
+// The bytes that fold as one character at i: two for a double-byte
+// character and for a half-width kana with the mark it takes.
+size_t UnitLength(std::string_view text, size_t i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (i + 1 >= text.size())
+        return 1;
+    if (IsLeadByte(b))
+        return 2;
+    const auto mark = static_cast<unsigned char>(text[i + 1]);
+    const bool composes = b >= 0xA1 && b <= 0xDF &&
+                          (mark == kHalfVoicedMark || mark == kHalfSemiVoicedMark) &&
+                          FoldTables::Get().Compose(b, mark);
+    return composes ? 2 : 1;
+}
+
+// Whether a form found at pos of text, where a character that folds on its
+// own begins (checked by the caller), is that whole character: a lone lead
+// byte only at the end, a half-width kana only without a mark it takes.
+bool WholeAt(std::string_view text, size_t pos, std::string_view form) {
+    const auto first = static_cast<unsigned char>(form[0]);
+    if (form.size() == 1 && IsLeadByte(first))
+        return pos + 1 == text.size();
+    if (form.size() == 1 && first >= 0xA1 && first <= 0xDF && pos + 1 < text.size()) {
+        const auto mark = static_cast<unsigned char>(text[pos + 1]);
+        if ((mark == kHalfVoicedMark || mark == kHalfSemiVoicedMark) &&
+            FoldTables::Get().Compose(first, mark))
             return false;
     }
     return true;
+}
+
+} // namespace
+
+bool FoldedNeedleFilter::ExactIn(std::string_view text) const {
+    const std::vector<std::string>& forms = parts_[0].forms;
+    if (forms.empty())
+        return false;
+    std::vector<size_t> next(forms.size());
+    auto find = [&](size_t k, size_t from) {
+        const char* at = FindBytes(text.data() + from, text.size() - from, forms[k]);
+        next[k] = at ? static_cast<size_t>(at - text.data()) : std::string_view::npos;
+    };
+    for (size_t k = 0; k < forms.size(); ++k)
+        find(k, 0);
+    size_t boundary = 0;
+    while (true) {
+        const auto k =
+            static_cast<size_t>(std::min_element(next.begin(), next.end()) - next.begin());
+        const size_t pos = next[k];
+        if (pos == std::string_view::npos)
+            return false;
+        while (boundary < pos)
+            boundary += UnitLength(text, boundary);
+        if (boundary == pos && WholeAt(text, pos, forms[k]))
+            return true;
+        find(k, pos + 1);
+    }
+}
+
+bool FoldedNeedleFilter::Part::In(std::string_view text) const {
+    for (const std::string& form : forms) {
+        for (const char* at = FindBytes(text.data(), text.size(), form); at;) {
+            const auto pos = static_cast<size_t>(at - text.data());
+            if (after.empty() || std::any_of(after.begin(), after.end(), [&](const std::string& a) {
+                    return text.substr(0, pos).ends_with(a);
+                }))
+                return true;
+            at = FindBytes(at + 1, text.size() - pos - 1, form);
+        }
+    }
+    return false;
+}
+
+bool FoldedNeedleFilter::MayOccurIn(std::string_view text) const {
+    if (exact_)
+        return ExactIn(text);
+    return std::all_of(parts_.begin(), parts_.end(), [&](const Part& p) { return p.In(text); });
 }
 
 bool EqualsFolded(std::string_view a, std::string_view b) {

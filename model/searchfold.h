@@ -72,11 +72,23 @@ public:
     FoldedNeedleFilter() = default;
     explicit FoldedNeedleFilter(std::string_view foldedNeedle);
     bool MayOccurIn(std::string_view text) const;
+    // For a needle of one character (other than ー) the answer is exact: its
+    // forms are looked for on character boundaries, so no folding is needed.
+    bool Exact() const { return exact_; }
 
 private:
-    // Per distinct character of the needle, the byte forms that fold to it;
-    // the characters with fewest forms (kanji, most likely absent) first.
-    std::vector<std::vector<std::string>> forms_;
+    // A character of the needle that must occur in one of its forms, and
+    // for a pair of neighbours, right after one of the forms of the first.
+    struct Part {
+        std::vector<std::string> forms;
+        std::vector<std::string> after; // empty for a single character
+        bool In(std::string_view text) const;
+    };
+    // The characters with fewest forms (kanji, most likely absent) first,
+    // the pair, which turns most texts away but costs most, last.
+    bool ExactIn(std::string_view text) const;
+    std::vector<Part> parts_;
+    bool exact_ = false;
 };
 
 // Whether two texts are equal after folding (the link report's near miss).

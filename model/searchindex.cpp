@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 namespace qm {
 
@@ -37,7 +38,7 @@ constexpr int kNoRank = kSearchRankCount;
 // Below this many chunks a search or a build stays on the calling thread.
 constexpr size_t kChunksForThreads = 2;
 
-unsigned ThreadsFor(unsigned asked, size_t chunks) {
+unsigned SearchThreads(unsigned asked, size_t chunks) {
     if (asked)
         return asked;
     return chunks < kChunksForThreads ? 1 : MachineThreads();
@@ -103,6 +104,7 @@ struct SearchIndex::Chunk {
     uint32_t first = 0; // order of terms[0]
     std::vector<const TTerm*> terms;
     Column name, reading, units, spell, related;
+    std::vector<uint32_t> letters; // RomajiLetters of each reading's units
 
     void Add(const TTerm& term, std::string& kept) {
         terms.push_back(&term);
@@ -114,6 +116,7 @@ struct SearchIndex::Chunk {
         reading.EndItem();
         AppendRomajiUnits(kept, units.bytes);
         units.EndItem();
+        letters.push_back(RomajiLetters(units.At(units.ends.size() - 1)));
         SearchFoldAppend(term.Spell, spell.bytes);
         spell.EndItem();
         SearchFoldAppend(term.Related, related.bytes);
@@ -121,62 +124,122 @@ struct SearchIndex::Chunk {
     }
     void Fit() {
         terms.shrink_to_fit();
+        letters.shrink_to_fit();
         for (Column* c : {&name, &reading, &units, &spell, &related})
             c->Fit();
     }
     size_t Memory() const {
-        size_t bytes = sizeof(*this) + terms.capacity() * sizeof(const TTerm*);
+        size_t bytes = sizeof(*this) + terms.capacity() * sizeof(const TTerm*) +
+                       letters.capacity() * sizeof(uint32_t);
         for (const Column* c : {&name, &reading, &units, &spell, &related})
             bytes += c->Memory();
         return bytes;
     }
 
-    // The best rank of term i, or kNoRank. `scratch` takes a folded explanation.
-    int RankOf(size_t i, const SearchQuery& q, const SearchOptions& o, std::string& scratch) const {
-        const std::string_view needle = q.folded;
-        const bool inName = Has(o.fields, SearchField::Name);
-        const bool inReading = Has(o.fields, SearchField::Reading);
-        const std::string_view n = inName ? name.At(i) : std::string_view();
-        if (inName && StartsFolded(n, needle))
-            return static_cast<int>(n.size() == needle.size() ? SearchRank::NameEquals
-                                                              : SearchRank::NameBegins);
-        const std::string_view r = inReading ? reading.At(i) : std::string_view();
-        if (inReading &&
-            (StartsFolded(r, needle) || (q.romaji && MatchRomaji(units.At(i), needle, true))))
-            return static_cast<int>(SearchRank::ReadingBegins);
-        if (o.prefixesOnly)
-            return kNoRank;
-        if (inName && FindFolded(n, needle) != std::string_view::npos)
-            return static_cast<int>(SearchRank::NameContains);
-        if (inReading && (FindFolded(r, needle) != std::string_view::npos ||
-                          (q.romaji && MatchRomaji(units.At(i), needle, false))))
-            return static_cast<int>(SearchRank::ReadingContains);
-        if (Has(o.fields, SearchField::Spell) &&
-            FindFolded(spell.At(i), needle) != std::string_view::npos)
-            return static_cast<int>(SearchRank::Spell);
-        if (Has(o.fields, SearchField::Explanation)) {
+    // The best rank of every term of the chunk into best (kNoRank for none);
+    // false when stopped. Prefixes term by term; "contains" by searching a
+    // whole column at once, then the term that holds each hit.
+    bool Rank(const SearchQuery& q, const SearchOptions& o, const std::stop_token& stop,
+              std::vector<uint8_t>& best) const;
+};
+
+namespace {
+
+// Lowers to `rank` the best rank of every item of the column that holds the
+// needle, as FindFolded finds it in the item alone.
+void MarkColumn(const Column& column, std::string_view needle, uint8_t rank,
+                std::vector<uint8_t>& best) {
+    const char* const data = column.bytes.data();
+    const size_t size = column.bytes.size();
+    size_t item = 0, from = 0;
+    while (from + needle.size() <= size) {
+        const void* hit = memmem(data + from, size - from, needle.data(), needle.size());
+        if (!hit)
+            return;
+        const auto pos = static_cast<size_t>(static_cast<const char*>(hit) - data);
+        while (column.ends[item] <= pos)
+            ++item;
+        if (best[item] > rank && FindFolded(column.At(item), needle) != std::string_view::npos)
+            best[item] = rank;
+        from = column.ends[item];
+    }
+}
+
+constexpr auto Rank8(SearchRank r) {
+    return static_cast<uint8_t>(r);
+}
+
+} // namespace
+
+bool SearchIndex::Chunk::Rank(const SearchQuery& q, const SearchOptions& o,
+                              const std::stop_token& stop, std::vector<uint8_t>& best) const {
+    const std::string_view needle = q.folded;
+    const size_t count = terms.size();
+    best.assign(count, static_cast<uint8_t>(kNoRank));
+    const bool inName = Has(o.fields, SearchField::Name);
+    const bool inReading = Has(o.fields, SearchField::Reading);
+    const uint32_t queryLetters = q.romaji ? RomajiLettersOfQuery(needle) : 0;
+    // Whether the romanisation of reading i may hold the query: its letters first.
+    auto romaji = [&](size_t i, bool atStart) {
+        return q.romaji && (queryLetters & ~letters[i]) == 0 &&
+               MatchRomaji(units.At(i), needle, atStart);
+    };
+    auto stopped = [&](size_t i) { return i % kStopCheckTerms == 0 && stop.stop_requested(); };
+    for (size_t i = 0; i < count; ++i) {
+        if (stopped(i))
+            return false;
+        if (inName && StartsFolded(name.At(i), needle)) {
+            best[i] = Rank8(name.At(i).size() == needle.size() ? SearchRank::NameEquals
+                                                               : SearchRank::NameBegins);
+        } else if (inReading && (StartsFolded(reading.At(i), needle) || romaji(i, true))) {
+            best[i] = Rank8(SearchRank::ReadingBegins);
+        }
+    }
+    if (o.prefixesOnly)
+        return true;
+    if (inName)
+        MarkColumn(name, needle, Rank8(SearchRank::NameContains), best);
+    if (inReading) {
+        MarkColumn(reading, needle, Rank8(SearchRank::ReadingContains), best);
+        for (size_t i = 0; q.romaji && i < count; ++i) {
+            if (stopped(i))
+                return false;
+            if (best[i] > Rank8(SearchRank::ReadingContains) && romaji(i, false))
+                best[i] = Rank8(SearchRank::ReadingContains);
+        }
+    }
+    if (Has(o.fields, SearchField::Spell))
+        MarkColumn(spell, needle, Rank8(SearchRank::Spell), best);
+    if (Has(o.fields, SearchField::Related))
+        MarkColumn(related, needle, Rank8(SearchRank::Related), best);
+    if (Has(o.fields, SearchField::Explanation)) {
+        std::string scratch;
+        for (size_t i = 0; i < count; ++i) {
+            if (stopped(i))
+                return false;
             const std::string& text = terms[i]->Explanation;
             // Folding at most doubles a text; most explanations lack a character.
-            if (2 * text.size() >= needle.size() && q.unfolded.MayOccurIn(text)) {
-                scratch.clear();
-                SearchFoldAppend(text, scratch);
-                if (FindFolded(scratch, needle) != std::string_view::npos)
-                    return static_cast<int>(SearchRank::Explanation);
+            if (best[i] <= Rank8(SearchRank::Explanation) || 2 * text.size() < needle.size() ||
+                !q.unfolded.MayOccurIn(text))
+                continue;
+            if (q.unfolded.Exact()) {
+                best[i] = Rank8(SearchRank::Explanation);
+                continue;
             }
+            scratch.clear();
+            SearchFoldAppend(text, scratch);
+            if (FindFolded(scratch, needle) != std::string_view::npos)
+                best[i] = Rank8(SearchRank::Explanation);
         }
-        if (Has(o.fields, SearchField::Related) &&
-            FindFolded(related.At(i), needle) != std::string_view::npos)
-            return static_cast<int>(SearchRank::Related);
-        return kNoRank;
     }
-};
+    return !stop.stop_requested();
+}
 
 namespace {
 
 struct ChunkHits {
     std::array<std::vector<uint32_t>, kSearchRankCount> hits; // positions in the chunk
     std::array<size_t, kSearchRankCount> counts{};
-    bool done = false;
 };
 
 } // namespace
@@ -189,8 +252,8 @@ SearchIndex& SearchIndex::operator=(SearchIndex&&) noexcept = default;
 SearchIndex::SearchIndex(const TTermList& glossary, const SearchIndexTuning& tuning) {
     size_ = static_cast<size_t>(glossary.Count());
     const size_t perChunk = std::max<size_t>(tuning.chunkTerms, 1);
-    // The first term and bin of every chunk, found by position here, before
-    // the threads walk the lists (a bin's position index is not for threads).
+    // The first term and bin of every chunk, found by position here; the
+    // threads then walk the lists from them.
     struct Start {
         const TTerm* term;
         int bin;
@@ -204,11 +267,12 @@ SearchIndex::SearchIndex(const TTermList& glossary, const SearchIndexTuning& tun
         starts.push_back({glossary.Bin(bin).At(static_cast<int>(pos - binFirst)), bin});
     }
     chunks_.resize(starts.size());
-    RunInParallel(starts.size(), ThreadsFor(tuning.threads, starts.size()), [&](size_t k) {
+    RunInParallel(starts.size(), SearchThreads(tuning.threads, starts.size()), [&](size_t k) {
         auto chunk = std::make_unique<Chunk>();
         chunk->first = static_cast<uint32_t>(k * perChunk);
         const size_t count = std::min(perChunk, size_ - k * perChunk);
         chunk->terms.reserve(count);
+        chunk->letters.reserve(count);
         for (Column* c :
              {&chunk->name, &chunk->reading, &chunk->units, &chunk->spell, &chunk->related})
             c->ends.reserve(count);
@@ -250,26 +314,23 @@ SearchResult SearchIndex::Search(const SearchQuery& query, const SearchOptions& 
         return result;
     std::vector<ChunkHits> found(chunks_.size());
     std::atomic<bool> stopped{false};
-    RunInParallel(chunks_.size(), ThreadsFor(options.threads, chunks_.size()), [&](size_t k) {
+    RunInParallel(chunks_.size(), SearchThreads(options.threads, chunks_.size()), [&](size_t k) {
         if (stopped.load(std::memory_order_relaxed))
             return;
         const Chunk& chunk = *chunks_[k];
         ChunkHits& mine = found[k];
-        std::string scratch;
-        for (size_t i = 0; i < chunk.terms.size(); ++i) {
-            if (i % kStopCheckTerms == 0 && stop.stop_requested()) {
-                stopped = true;
-                return;
-            }
-            const int rank = chunk.RankOf(i, query, options, scratch);
-            if (rank == kNoRank)
-                continue;
-            const auto r = static_cast<size_t>(rank);
-            ++mine.counts[r];
-            if (mine.hits[r].size() < options.limit)
-                mine.hits[r].push_back(static_cast<uint32_t>(i));
+        std::vector<uint8_t> best;
+        if (!chunk.Rank(query, options, stop, best)) {
+            stopped = true;
+            return;
         }
-        mine.done = true;
+        for (size_t i = 0; i < best.size(); ++i) {
+            if (best[i] == kNoRank)
+                continue;
+            ++mine.counts[best[i]];
+            if (mine.hits[best[i]].size() < options.limit)
+                mine.hits[best[i]].push_back(static_cast<uint32_t>(i));
+        }
     });
     result.complete = !stopped;
     for (size_t r = 0; r < kSearchRankCount; ++r) {

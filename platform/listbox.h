@@ -20,6 +20,8 @@ class ListBoxModel;
 
 class TListBox : public QListView {
     Q_OBJECT
+    // Settable from a form: the rows' height in pixels.
+    Q_PROPERTY(int itemHeight READ ItemHeight WRITE SetItemHeight)
 public:
     explicit TListBox(QWidget* parent = nullptr);
     ~TListBox() override;

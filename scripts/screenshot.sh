@@ -5,9 +5,27 @@
 #   BUILD_DIR defaults to build/dev, GLOSSARY to BUILD_DIR/data/sample.qmd
 #   (none when that is missing), OUT to BUILD_DIR/screenshot.png; a region and
 #   a zoom factor give a magnified part of the screen instead of all of it.
+#        scripts/screenshot.sh --all OUTDIR [BUILD_DIR] [GLOSSARY.qmd]
+#   shoots every window and dialog (the greeting, the main window and its menus,
+#   both pages of the options and the properties, the term editor adding and
+#   editing, the related-terms chooser, the About box) into OUTDIR, each as
+#   NAME.png and NAME.txt (its widgets, names, geometry and Tab order).
+#        scripts/screenshot.sh --compare BEFORE_DIR AFTER_DIR [BUILD_DIR]
+#   compares two such sets pixel by pixel; fails when any shot differs.
 # Needs xvfb-run (Debian xvfb, xauth).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+if [[ ${1:-} == --compare ]]; then
+    [[ $# -ge 3 ]] || { echo "usage: $0 --compare BEFORE_DIR AFTER_DIR [BUILD_DIR]" >&2; exit 2; }
+    QT_QPA_PLATFORM=offscreen exec "${4:-build/dev}/tests/ui/quillmere_shots" --compare "$2" "$3"
+fi
+all=
+if [[ ${1:-} == --all ]]; then
+    [[ $# -ge 2 ]] || { echo "usage: $0 --all OUTDIR [BUILD_DIR] [GLOSSARY.qmd]" >&2; exit 2; }
+    all=$(realpath -m "$2")
+    shift 2
+fi
 
 build=${1:-build/dev}
 glossary=${2:-}
@@ -17,7 +35,8 @@ fi
 out=${3:-$build/screenshot.png}
 region=("${@:4}")
 
-for program in "$build/quillmere" "$build/tests/ui/quillmere_screengrab"; do
+for program in "$build/quillmere" "$build/tests/ui/quillmere_screengrab" \
+    ${all:+"$build/tests/ui/quillmere_shots"}; do
     [[ -x $program ]] || { echo "missing $program: build it first" >&2; exit 1; }
 done
 [[ -z $glossary || -f $glossary ]] || { echo "no such glossary: $glossary" >&2; exit 1; }
@@ -33,6 +52,13 @@ printf '[Action Config]\r\nSaveWinPos=1\r\n[Window Position]\r\nTop=8\r\nLeft=8\
 export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data
 export XDG_RUNTIME_DIR=$home/runtime QT_QPA_PLATFORM=xcb
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+
+if [[ -n $all ]]; then
+    rm -f "$home/config/quillmere/quillmere.ini" # so that the greeting is shown too
+    xvfb-run -a -s "-screen 0 800x600x24" \
+        "$build/tests/ui/quillmere_shots" "$all" ${glossary:+"$glossary"}
+    exit
+fi
 
 xvfb-run -a -s "-screen 0 560x460x24" bash -c '
     "$1" ${2:+"$2"} &

@@ -5,9 +5,11 @@
 
 #include <QDialog>
 #include <QString>
+#include <memory>
 
-class QLabel;
-class QPushButton;
+namespace Ui {
+class TAboutBox;
+}
 
 namespace qm {
 
@@ -23,16 +25,14 @@ public:
     static constexpr int ClientHeight = 165;
 
     explicit TAboutBox(QWidget* parent = nullptr);
+    ~TAboutBox() override;
 
     // "Version " followed by the program's version, major.minor.release.
     static QString VersionText();
     static QString CopyrightText();
 
-    QLabel* Image1 = nullptr;
-    QLabel* Version = nullptr;
-    QLabel* Copyright = nullptr;
-    QLabel* ProgramIcon = nullptr;
-    QPushButton* OKButton = nullptr;
+private:
+    std::unique_ptr<Ui::TAboutBox> ui_; // the form, ui/about.ui
 };
 
 } // namespace qm

@@ -9,12 +9,12 @@
 #include "platform/seam.h"
 
 #include <QDialog>
+#include <memory>
 #include <string>
 
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QToolButton;
+namespace Ui {
+class TDualListDlg;
+}
 
 namespace qm {
 
@@ -32,6 +32,11 @@ public:
 
     // Replaces the rows of SrcList by names, sorted.
     void SetSrcItems(TStringList names);
+    // Replaces the rows of DstList, the related names, in their order; with
+    // one or more, ">" and ">>" are enabled.
+    void SetDstItems(TStringList names);
+    // The rows of DstList: the related names as chosen.
+    const TStringList& DstItems() const;
     // A row into a list: sorted into SrcList, appended to DstList.
     void AddRow(TListBox& list, std::string row);
 
@@ -47,21 +52,6 @@ public:
     void SetItem(TListBox& list, int index);
     void SetButtons();
 
-    QLabel* DstLabel = nullptr;
-    TListBox* DstList = nullptr;
-    QLabel* SrcLabel = nullptr;
-    TListBox* SrcList = nullptr;
-    QToolButton* IncludeBtn = nullptr;
-    QToolButton* IncAllBtn = nullptr;
-    QToolButton* ExcludeBtn = nullptr;
-    QToolButton* ExAllBtn = nullptr;
-    QLabel* Label1 = nullptr;
-    QLineEdit* SrcEdit = nullptr;
-    QToolButton* SpeedButton1 = nullptr;
-    QPushButton* OKBtn = nullptr;
-    QPushButton* CancelBtn = nullptr;
-    QPushButton* HelpBtn = nullptr;
-
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -70,6 +60,7 @@ private:
     // in the order the rows came.
     int SortedPosition(const std::string& row) const;
 
+    std::unique_ptr<Ui::TDualListDlg> ui_; // the form, ui/duallist.ui
     bool placed_ = false;
 };
 

@@ -10,20 +10,16 @@
 #include "platform/listbox.h"
 #include "platform/messagebox.h"
 #include "platform/textconv.h"
+#include "reading/suggester.h"
 #include "ui/duallist.h"
+#include "ui/readingsuggestions.h"
+#include "ui_qmaddterm.h"
 
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QToolButton>
+#include <QFontMetrics>
 #include <stdexcept>
 
 namespace qm {
 namespace {
-
-// As in the main window: the Gothic needs 14 pixels where the forms' font had 12.
-constexpr int kListItemHeight = 14;
 
 const QString kWarning = QStringLiteral("警告");
 
@@ -33,31 +29,17 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QPoint at) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->move(at);
-    label->adjustSize();
-    return label;
-}
-
-QLineEdit* MakeEdit(QWidget* parent, const char* name, int top) {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    edit->setGeometry(52, top, 189, 20);
-    return edit;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, int left, int top) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(left, top, 75, 25);
-    return button;
-}
-
 void SetEditText(QLineEdit* edit, std::string_view cp932) {
     edit->setText(ToQString(cp932));
     edit->setCursorPosition(0);
+}
+
+// The parts of a name the suggestion could not read, for the author to see.
+QString UnreadList(const std::vector<std::string>& unread) {
+    QString list;
+    for (const std::string& part : unread)
+        list += QStringLiteral("「") + ToQString(part) + QStringLiteral("」");
+    return list;
 }
 
 int RealExec(const TermEditorCall& call) {
@@ -72,66 +54,40 @@ QString NoCategoryMessage() {
 }
 
 TQMAddTermDlg::TQMAddTermDlg(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint) {
-    setObjectName(QStringLiteral("QMAddTermDlg"));
-    setWindowTitle(QStringLiteral("ダイアログ"));
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint),
+      ui_(std::make_unique<Ui::TQMAddTermDlg>()) {
     setFont(JapaneseUiFont());
+    ui_->setupUi(this);
     setFixedSize(ClientWidth, ClientHeight);
 
-    Label1 = MakeLabel(this, "Label1", QStringLiteral("用語："), {16, 16});
-    TermEdit = MakeEdit(this, "TermEdit", 12);
-    Label2 = MakeLabel(this, "Label2", QStringLiteral("読み："), {16, 48});
-    ReadingEdit = MakeEdit(this, "ReadingEdit", 44);
+    // The labels are as wide as their text in this font.
+    for (QLabel* label : {ui_->Label1, ui_->Label2, ui_->Label5, ui_->Label3, ui_->Label4})
+        label->adjustSize();
+    if (ui_->Label5->x() + ui_->Label5->width() > ui_->SpellEdit->x()) { // would run under its edit
+        QFont tighter = ui_->Label5->font();
+        tighter.setLetterSpacing(QFont::AbsoluteSpacing, -1);
+        ui_->Label5->setFont(tighter);
+        ui_->Label5->adjustSize();
+    }
     // Qt has no hint for kana input: the reading keeps the input method on and
     // unrestricted, which is as near as it comes.
-    ReadingEdit->setAttribute(Qt::WA_InputMethodEnabled, true);
-    ReadingEdit->setInputMethodHints(Qt::ImhNone);
-    Label5 = MakeLabel(this, "Label5", QStringLiteral("スペル："), {6, 80});
-    if (Label5->x() + Label5->width() > 52) { // would run under its edit
-        QFont tighter = Label5->font();
-        tighter.setLetterSpacing(QFont::AbsoluteSpacing, -1);
-        Label5->setFont(tighter);
-        Label5->adjustSize();
-    }
-    SpellEdit = MakeEdit(this, "SpellEdit", 76);
-    SpellEdit->setInputMethodHints(Qt::ImhLatinOnly);
-    Label3 = MakeLabel(this, "Label3", QStringLiteral("説明："), {16, 116});
-    ExplanationMemo = new QPlainTextEdit(this);
-    ExplanationMemo->setObjectName(QStringLiteral("ExplanationMemo"));
-    ExplanationMemo->setGeometry(52, 112, 369, 117);
-    ExplanationMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    ExplanationMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ExplanationMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    ExplanationMemo->setTabChangesFocus(true);
-    Label4 = MakeLabel(this, "Label4", QStringLiteral("関連："), {248, 16});
-    RelatedListBox = new TListBox(this);
-    RelatedListBox->setObjectName(QStringLiteral("RelatedListBox"));
-    RelatedListBox->setGeometry(284, 12, 138, 61);
-    RelatedListBox->SetItemHeight(kListItemHeight);
-    AddRlatedBtn = MakeButton(this, "AddRlatedBtn", QStringLiteral("選択"), 348, 80);
-    OKBtn = MakeButton(this, "OKBtn", QStringLiteral("OK"), 63, 240);
-    CancelBtn = MakeButton(this, "CancelBtn", QStringLiteral("キャンセル"), 146, 240);
-    ClearBtn = MakeButton(this, "ClearBtn", QStringLiteral("クリア(&C)"), 228, 240);
-    HelpBtn = MakeButton(this, "HelpBtn", QStringLiteral("ヘルプ(&H)"), 312, 240);
-    OKBtn->setDefault(true);
+    ui_->ReadingEdit->setAttribute(Qt::WA_InputMethodEnabled, true);
 
-    setTabOrder(TermEdit, ReadingEdit);
-    setTabOrder(ReadingEdit, SpellEdit);
-    setTabOrder(SpellEdit, ExplanationMemo);
-    setTabOrder(ExplanationMemo, RelatedListBox);
-    setTabOrder(RelatedListBox, AddRlatedBtn);
-    setTabOrder(AddRlatedBtn, OKBtn);
-    setTabOrder(OKBtn, CancelBtn);
-    setTabOrder(CancelBtn, ClearBtn);
-    setTabOrder(ClearBtn, HelpBtn);
+    ui_->ReadingHint->hide();
+    connect(ui_->TermEdit, &QLineEdit::textChanged, this, [this] { SuggestReading(); });
+    // The author's own reading from here on; the suggestion's notes go with it.
+    connect(ui_->ReadingEdit, &QLineEdit::textEdited, this, [this] {
+        suggested_.clear();
+        ShowReadingHint({});
+    });
 
-    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ClearBtn, &QPushButton::clicked, this,
+    connect(ui_->OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui_->CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui_->ClearBtn, &QPushButton::clicked, this,
             [this] { RunCommand([this] { ClearBtnClick(); }); });
-    connect(HelpBtn, &QPushButton::clicked, this,
+    connect(ui_->HelpBtn, &QPushButton::clicked, this,
             [this] { RunCommand([this] { HelpBtnClick(); }); });
-    connect(AddRlatedBtn, &QPushButton::clicked, this,
+    connect(ui_->AddRlatedBtn, &QPushButton::clicked, this,
             [this] { RunCommand([this] { AddRlatedBtnClick(); }); });
     InstallHelpKey(this, HelpContext);
 
@@ -147,33 +103,42 @@ void TQMAddTermDlg::showEvent(QShowEvent* event) {
         placed_ = true;
         CentreOnScreen(*this, parentWidget());
     }
+    SuggestReading();
 }
 
 // --- Fields ---
 
+void TQMAddTermDlg::SetOkText(const QString& text) {
+    ui_->OKBtn->setText(text);
+}
+
 void TQMAddTermDlg::LoadTerm(const TTerm& term) {
-    SetEditText(TermEdit, term.Name);
-    SetEditText(ReadingEdit, term.Reading);
-    SetEditText(SpellEdit, term.Spell);
-    RelatedListBox->SetItems(ReadLines(term.Related));
-    ExplanationMemo->setPlainText(ToMemoText(term.Explanation));
-    AdjustListExtent(*RelatedListBox);
+    loading_ = true;
+    SetEditText(ui_->TermEdit, term.Name);
+    SetEditText(ui_->ReadingEdit, term.Reading);
+    SetEditText(ui_->SpellEdit, term.Spell);
+    ui_->RelatedListBox->SetItems(ReadLines(term.Related));
+    ui_->ExplanationMemo->setPlainText(ToMemoText(term.Explanation));
+    AdjustListExtent(*ui_->RelatedListBox);
     name_.Bytes = term.Name;
     reading_.Bytes = term.Reading;
     spell_.Bytes = term.Spell;
     explanation_.Bytes = term.Explanation;
     related_ = term.Related;
     RememberShown();
+    loading_ = false;
+    suggested_.clear();
+    SuggestReading(); // a name offered without its reading
 }
 
 // Read back from the widgets, not taken from what was put in: a widget may
 // show a text a little differently from how it was given.
 void TQMAddTermDlg::RememberShown() {
-    name_.Shown = TermEdit->text();
-    reading_.Shown = ReadingEdit->text();
-    spell_.Shown = SpellEdit->text();
-    explanation_.Shown = ExplanationMemo->toPlainText();
-    relatedRows_ = RelatedListBox->Items();
+    name_.Shown = ui_->TermEdit->text();
+    reading_.Shown = ui_->ReadingEdit->text();
+    spell_.Shown = ui_->SpellEdit->text();
+    explanation_.Shown = ui_->ExplanationMemo->toPlainText();
+    relatedRows_ = ui_->RelatedListBox->Items();
 }
 
 std::string TQMAddTermDlg::FieldBytes(const QString& now, const Loaded& loaded,
@@ -190,7 +155,7 @@ std::string TQMAddTermDlg::FieldBytes(const QString& now, const Loaded& loaded,
 }
 
 std::string TQMAddTermDlg::ExplanationBytes() const {
-    QString text = ExplanationMemo->toPlainText();
+    QString text = ui_->ExplanationMemo->toPlainText();
     if (text == explanation_.Shown)
         return explanation_.Bytes;
     text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
@@ -198,14 +163,14 @@ std::string TQMAddTermDlg::ExplanationBytes() const {
 }
 
 std::string TQMAddTermDlg::RelatedBytes() const {
-    const TStringList& rows = RelatedListBox->Items();
+    const TStringList& rows = ui_->RelatedListBox->Items();
     return rows == relatedRows_ ? related_ : WriteLines(rows);
 }
 
 void TQMAddTermDlg::StoreTerm(TTerm& term) const {
-    std::string name = FieldBytes(TermEdit->text(), name_, QStringLiteral("用語"));
-    std::string reading = FieldBytes(ReadingEdit->text(), reading_, QStringLiteral("読み"));
-    std::string spell = FieldBytes(SpellEdit->text(), spell_, QStringLiteral("スペル"));
+    std::string name = FieldBytes(ui_->TermEdit->text(), name_, QStringLiteral("用語"));
+    std::string reading = FieldBytes(ui_->ReadingEdit->text(), reading_, QStringLiteral("読み"));
+    std::string spell = FieldBytes(ui_->SpellEdit->text(), spell_, QStringLiteral("スペル"));
     std::string explanation = ExplanationBytes();
     term.Name = std::move(name);
     term.Reading = std::move(reading);
@@ -215,15 +180,82 @@ void TQMAddTermDlg::StoreTerm(TTerm& term) const {
 }
 
 void TQMAddTermDlg::ClearFields() {
-    TermEdit->clear();
-    ReadingEdit->clear();
-    SpellEdit->clear();
-    ExplanationMemo->clear();
-    RelatedListBox->Clear();
-    AdjustListExtent(*RelatedListBox);
+    loading_ = true;
+    ui_->TermEdit->clear();
+    ui_->ReadingEdit->clear();
+    ui_->SpellEdit->clear();
+    ui_->ExplanationMemo->clear();
+    ui_->RelatedListBox->Clear();
+    AdjustListExtent(*ui_->RelatedListBox);
     name_ = reading_ = spell_ = explanation_ = Loaded();
     related_.clear();
     RememberShown();
+    loading_ = false;
+    suggested_.clear();
+    ShowReadingHint({});
+}
+
+// --- The suggested reading ---
+
+void TQMAddTermDlg::SuggestReading() {
+    if (loading_ || !Suggestions || !isVisible())
+        return;
+    QLineEdit* field = ui_->ReadingEdit;
+    const bool ours = !suggested_.isEmpty() && field->text() == suggested_;
+    if (!field->text().isEmpty() && !ours)
+        return; // the author's reading is never overwritten
+    std::string name;
+    try {
+        name = FieldBytes(ui_->TermEdit->text(), name_, QStringLiteral("用語"));
+    } catch (const FieldError&) { // told on OK; no suggestion for it meanwhile
+    }
+    reading::TReadingSuggestion suggestion;
+    const reading::TReadingSuggester& suggester = Suggestions->Suggester();
+    // Only a name in Japanese script needs a reading; others keep theirs empty.
+    if (!name.empty() && IsLeadByte(name.front())) {
+        if (Glossary) {
+            const reading::TLiveGlossaryReadings known(*Glossary);
+            suggestion = suggester.Suggest(name, &known);
+        } else {
+            suggestion = suggester.Suggest(name);
+        }
+        if (suggestion.Empty() && !suggester.Available() && !toldUnavailable_)
+            toldUnavailable_ = Suggestions->TellUnavailable();
+    }
+    suggested_ = ToQString(suggestion.Reading);
+    if (field->text() != suggested_)
+        field->setText(suggested_);
+    field->selectAll();
+    ShowReadingHint(suggestion.Unread);
+}
+
+// The hint beside the spelling, two short lines, each cut to fit; all of it
+// as the tip of the hint and of the reading field.
+void TQMAddTermDlg::ShowReadingHint(const std::vector<std::string>& unread) {
+    QString first, second, detail;
+    const reading::TReadingSuggester* suggester = Suggestions ? &Suggestions->Suggester() : nullptr;
+    if (suggester && !suggester->Available()) {
+        detail = QString::fromStdString(suggester->UnavailableReason());
+        if (toldUnavailable_) {
+            first = QStringLiteral("辞書がないため");
+            second = QStringLiteral("読みの候補なし");
+        }
+    } else if (!unread.empty()) {
+        const QString parts = UnreadList(unread);
+        first = QStringLiteral("読めない部分：");
+        second = parts;
+        detail = QStringLiteral("読みの候補は一部だけです。読めなかった部分") + parts +
+                 QStringLiteral("は書かれたまま残しています。");
+    }
+    QLabel* label = ui_->ReadingHint;
+    const QFontMetrics metrics(label->font());
+    const auto fit = [&](const QString& line) {
+        return metrics.elidedText(line, Qt::ElideRight, label->width());
+    };
+    label->setText(fit(first) + QLatin1Char('\n') + fit(second));
+    label->setToolTip(detail);
+    label->setVisible(!first.isEmpty());
+    ui_->ReadingEdit->setToolTip(detail);
 }
 
 // --- Buttons ---
@@ -238,18 +270,14 @@ void TQMAddTermDlg::HelpBtnClick() {
 
 void TQMAddTermDlg::AddRlatedBtnClick() {
     TDualListDlg chooser(this);
-    chooser.DstList->SetItems(RelatedListBox->Items());
-    if (chooser.DstList->Count() > 0) {
-        chooser.ExcludeBtn->setEnabled(true);
-        chooser.ExAllBtn->setEnabled(true);
-    }
+    chooser.SetDstItems(ui_->RelatedListBox->Items());
     TStringList names;
     if (Glossary)
         Glossary->GetAllNames(names);
     chooser.SetSrcItems(std::move(names));
     if (ExecDualList(chooser) == QDialog::Accepted) {
-        RelatedListBox->SetItems(chooser.DstList->Items());
-        AdjustListExtent(*RelatedListBox);
+        ui_->RelatedListBox->SetItems(chooser.DstItems());
+        AdjustListExtent(*ui_->RelatedListBox);
     }
 }
 
@@ -260,7 +288,7 @@ bool TQMAddTermDlg::FormCloseQuery() {
         ShowMessageBox(text, kWarning, MB_OK);
         return false;
     };
-    if (TermEdit->text().isEmpty())
+    if (ui_->TermEdit->text().isEmpty())
         return refuse(QStringLiteral("用語を入力してください。"));
     TTerm probe;
     try {

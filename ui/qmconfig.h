@@ -10,45 +10,17 @@
 #pragma once
 
 #include <QDialog>
-#include <QGroupBox>
-#include <QSpinBox>
-#include <array>
 #include <cstdint>
+#include <memory>
 
-class QButtonGroup;
-class QCheckBox;
-class QFrame;
-class QLabel;
-class QPushButton;
-class QScrollArea;
-class QTabWidget;
+namespace Ui {
+class TQMConfigDlg;
+}
 
 namespace qm {
 
 class TEnvOpt;
-
-// The numeric spin box of the form: text that is no number reads as 0, and
-// stays as typed until the box is left.
-class TCSpinEdit : public QSpinBox {
-    Q_OBJECT
-public:
-    explicit TCSpinEdit(QWidget* parent = nullptr);
-
-protected:
-    QValidator::State validate(QString& text, int& pos) const override;
-    int valueFromText(const QString& text) const override;
-};
-
-// A group of choices in a frame, one of them selected.
-class TRadioGroup : public QGroupBox {
-    Q_OBJECT
-public:
-    // The choices are named name + "Item" + their index.
-    TRadioGroup(const QString& name, const QStringList& items, QWidget* parent = nullptr);
-    int ItemIndex() const;
-    void SetItemIndex(int index);
-    QButtonGroup* Buttons = nullptr;
-};
+enum class TFrameElement;
 
 class TQMConfigDlg : public QDialog {
     Q_OBJECT
@@ -58,6 +30,7 @@ public:
     static constexpr int HelpContext = 11;
 
     explicit TQMConfigDlg(QWidget* parent = nullptr);
+    ~TQMConfigDlg() override;
 
     void LoadFromEnvOpt(const TEnvOpt& options);
     void SaveToEnvOpt(TEnvOpt& options) const;
@@ -84,73 +57,16 @@ public:
     void RelateQMDClick();
     void HelpBtnClick();
 
-    // The preview's elements, index = frame index (0 header, 1 list, 2 body),
-    // collected by name at creation.
-    std::array<QLabel*, 3> StrongLabels{};
-    std::array<QLabel*, 3> TextLabels{};
-    std::array<QLabel*, 3> LinkLabels{};
-    std::array<QLabel*, 3> VlinkLabels{};
-    std::array<QFrame*, 3> FramePanels{};
-
-    // --- Controls, by the form's names ---
-    QTabWidget* PageControl = nullptr;
-    QWidget* FrameSheet = nullptr;  // "HTML配色(&H) "
-    QWidget* OptionSheet = nullptr; // "詳細設定(&D) "
-    TRadioGroup* FrameRadio = nullptr;
-    QCheckBox* AllFrameSameChkBox = nullptr;
-    QLabel* HeaderLabel = nullptr;
-    TCSpinEdit* HeaderSpin = nullptr;
-    QLabel* HeaderPercentLabel = nullptr;
-    QLabel* TermListLabel = nullptr;
-    TCSpinEdit* TermListSpin = nullptr;
-    QLabel* TermListPercentLabel = nullptr;
-    QPushButton* SetStrongBtn = nullptr;
-    QPushButton* SetTextBtn = nullptr;
-    QPushButton* SetLinkBtn = nullptr;
-    QPushButton* SetVlinkBtn = nullptr;
-    QPushButton* SetBgcolorBtn = nullptr;
-    QFrame* FramePanel0 = nullptr;
-    QFrame* FramePanel1 = nullptr;
-    QFrame* BottomPanel = nullptr;
-    QFrame* FramePanel2 = nullptr;
-    QFrame* FramePanel3 = nullptr;
-
-    QScrollArea* ActConfigScrollBox = nullptr;
-    QScrollArea* HtmlConfigScrollBox = nullptr;
-    QCheckBox* OpenBrowserChkBox = nullptr;
-    QCheckBox* VerifySaveChkBox = nullptr;
-    QCheckBox* SaveWinPosChkBox = nullptr;
-    QCheckBox* AutoDualLinkChkBox = nullptr;
-    QCheckBox* RelatedClickAddChkBox = nullptr;
-    QCheckBox* ShowNullLabelChkBox = nullptr;
-    QCheckBox* ShowLastModifiedChkBox = nullptr;
-    QCheckBox* EachIndexChkBox = nullptr;
-    QCheckBox* AtoZChkBox = nullptr;
-    QCheckBox* AtoNChkBox = nullptr;
-    QCheckBox* SpellNameLabelChkBox = nullptr;
-    QCheckBox* NotShowReadingChkBox = nullptr;
-    QCheckBox* NotShowSpellChkBox = nullptr;
-    QCheckBox* TeleTypeIndexChkBox = nullptr;
-    QPushButton* RelateQMD = nullptr;
-
-    QPushButton* DefaultBtn = nullptr;
-    QPushButton* OKBtn = nullptr;
-    QPushButton* CancelBtn = nullptr;
-    QPushButton* HelpBtn = nullptr;
-
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void BuildFrameSheet();
-    void BuildPreview(QWidget* sheet);
-    void BuildOptionSheet();
-    void CollectPreviewArrays();
-    void ShowFrameColors(const TEnvOpt& options);
-    // A font-colour or background button: the chooser on the element of the
-    // chosen frame, or on the header frame's and then copied to all three.
-    void SetElementColor(const std::array<QWidget*, 3>& elements);
+    // A colour button: the chooser on the element of the chosen frame, or on
+    // the header frame's and then copied to all three.
+    void SetElementColor(TFrameElement element);
     void UpdateRelateCaption();
+
+    std::unique_ptr<Ui::TQMConfigDlg> ui_; // the form, ui/qmconfig.ui
 };
 
 } // namespace qm

@@ -11,6 +11,7 @@
 #include "platform/messagebox.h"
 #include "platform/textconv.h"
 #include "settings/settingspath.h"
+#include "ui_qmmain.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -28,35 +29,8 @@
 namespace qm {
 namespace {
 
-constexpr int kToolBarHeight = 28;
-constexpr int kIndexAreaHeight = 105;
-constexpr int kTermAreaHeight = 237;
-constexpr int kStatusBarHeight = 19;
-// The forms' 12 suits ＭＳ Ｐゴシック; the Gothic here needs two pixels more, or
-// the descenders and the tops of the kana are cut.
-constexpr int kListItemHeight = 14;
-
 const QString kUntitled = QStringLiteral("(無題)");
 const QString kModifiedMark = QStringLiteral(" (更新)");
-
-QString IndexCaption(int category) {
-    static const QString kana = QStringLiteral("あかさたなはまやらわ");
-    if (category == 0)
-        return QStringLiteral("数");
-    if (category <= 26)
-        return QString(QChar(u'A' + (category - 1)));
-    return kana.mid(category - 27, 1);
-}
-
-QPoint IndexButtonPosition(int category) {
-    if (category == 0)
-        return {16, 12};
-    if (category <= 13)
-        return {44 + 28 * (category - 1), 12};
-    if (category <= 26)
-        return {44 + 28 * (category - 14), 40};
-    return {44 + 28 * (category - 27), 68};
-}
 
 // A hint of the forms: the tooltip before "|", the status-bar text after it.
 void SetHint(QWidget* widget, const QString& hint) {
@@ -70,50 +44,18 @@ QString LiteralTitle(QString title) {
     return title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect geometry,
-                  Qt::Alignment alignment = Qt::AlignRight | Qt::AlignVCenter) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setGeometry(geometry);
-    label->setAlignment(alignment);
-    return label;
-}
-
 } // namespace
 
 TQMMainForm::TQMMainForm(const std::filesystem::path& argument, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                              Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
-    setObjectName(QStringLiteral("QMMainForm"));
+                              Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      ui_(std::make_unique<Ui::TQMMainForm>()) {
     setFont(JapaneseUiFont());
-    setWindowTitle(QStringLiteral("Quillmere"));
+    ui_->setupUi(this);
     setWindowIconText(QStringLiteral("Quillmere"));
     setWindowIcon(ProgramIcon());
-
-    auto* client = new QWidget(this);
-    client->setObjectName(QStringLiteral("ClientArea"));
-    client->setFixedSize(ClientWidth, ClientHeight);
-    setCentralWidget(client);
-
-    auto* strip = new QWidget(client);
-    strip->setObjectName(QStringLiteral("ToolBarPanel"));
-    strip->setGeometry(0, 0, ClientWidth, kToolBarHeight);
-    auto* index = new QWidget(client);
-    index->setObjectName(QStringLiteral("IndexPanel"));
-    index->setGeometry(0, kToolBarHeight, ClientWidth, kIndexAreaHeight);
-    auto* terms = new QWidget(client);
-    terms->setObjectName(QStringLiteral("TermPanel"));
-    terms->setGeometry(0, kToolBarHeight + kIndexAreaHeight, ClientWidth, kTermAreaHeight);
-    auto* status = new QFrame(client);
-    status->setObjectName(QStringLiteral("StatusBar"));
-    status->setGeometry(0, ClientHeight - kStatusBarHeight, ClientWidth, kStatusBarHeight);
-
-    BuildMenu();
-    BuildToolBar(strip);
-    BuildIndexArea(index);
-    BuildTermArea(terms);
-    BuildStatusBar(status);
+    SetUpForm();
     SetUpFileDialogs();
     // Not resizable: the window is exactly the menu bar above the client area.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -133,266 +75,98 @@ void TQMMainForm::Run(void (TQMMainForm::*handler)()) {
     RunCommand([this, handler] { (this->*handler)(); });
 }
 
-// --- Layout ---
+// --- The form ---
 
-QAction* TQMMainForm::MakeAction(QMenu* menu, const char* name, const QString& caption,
-                                 const QString& hint, void (TQMMainForm::*handler)(),
-                                 const QKeySequence& shortcut) {
-    auto* action = new QAction(caption, this);
-    action->setObjectName(QLatin1String(name));
-    action->setStatusTip(hint);
-    if (!shortcut.isEmpty())
-        action->setShortcut(shortcut);
-    connect(action, &QAction::triggered, this, [this, handler] { Run(handler); });
-    menu->addAction(action);
-    return action;
-}
-
-void TQMMainForm::BuildMenu() {
-    QMenuBar* bar = menuBar();
-    bar->setObjectName(QStringLiteral("MainMenu"));
-    const auto submenu = [this](QWidget* parent, const char* name, const QString& caption,
-                                const QString& hint) {
-        auto* menu = new QMenu(caption, parent);
-        menu->setObjectName(QLatin1String(name));
-        menu->setFont(font()); // a popup does not take its parent's font
-        menu->menuAction()->setObjectName(QLatin1String(name) + QStringLiteral("Item"));
-        menu->menuAction()->setStatusTip(hint);
-        return menu;
+void TQMMainForm::SetUpForm() {
+    using Handler = void (TQMMainForm::*)();
+    const std::pair<QAction*, Handler> menuCommands[] = {
+        {ui_->NewMenu, &TQMMainForm::NewMenuClick},
+        {ui_->OpenMenu, &TQMMainForm::OpenMenuClick},
+        {ui_->SaveMenu, &TQMMainForm::SaveMenuClick},
+        {ui_->SaveAsMenu, &TQMMainForm::SaveAsMenuClick},
+        {ui_->PropertyMenu, &TQMMainForm::PropertyMenuClick},
+        {ui_->ExitMenu, &TQMMainForm::ExitMenuClick},
+        {ui_->AddTermMenu, &TQMMainForm::AddTermMenuClick},
+        {ui_->EditTermMenu, &TQMMainForm::EditTermMenuClick},
+        {ui_->DeleteTermMenu, &TQMMainForm::DeleteTermMenuClick},
+        {ui_->BackMenu, &TQMMainForm::GoBack},
+        {ui_->ForwardMenu, &TQMMainForm::GoForward},
+        {ui_->OptionMenu, &TQMMainForm::OptionMenuClick},
+        {ui_->SaveHtmlMenu, &TQMMainForm::SaveHtmlMenuClick},
+        {ui_->RefleshRelatedMenu, &TQMMainForm::RefleshRelatedMenuClick},
+        {ui_->SaveHtml5Menu, &TQMMainForm::SaveHtml5MenuClick},
+        {ui_->HelpIndexMenu, &TQMMainForm::HelpIndexMenuClick},
+        {ui_->NewestInfoMenu, &TQMMainForm::NewestInfoMenuClick},
+        {ui_->SupportConferenceMenu, &TQMMainForm::SupportConferenceMenuClick},
+        {ui_->AboutMenu, &TQMMainForm::AboutMenuClick},
     };
-    const auto ctrl = [](Qt::Key key) { return QKeySequence(Qt::CTRL | key); };
+    for (const auto& [action, handler] : menuCommands)
+        connect(action, &QAction::triggered, this, [this, handler = handler] { Run(handler); });
 
-    FileMenu = submenu(bar, "FileMenu", QStringLiteral("ﾌｧｲﾙ(&F)"),
-                       QStringLiteral("ﾌｧｲﾙに関するﾒﾆｭｰです。"));
-    bar->addMenu(FileMenu);
-    NewMenu = MakeAction(FileMenu, "NewMenu", QStringLiteral("新規作成(&N)"),
-                         QStringLiteral("新しい用語集を作成します。"), &TQMMainForm::NewMenuClick,
-                         ctrl(Qt::Key_N));
-    OpenMenu = MakeAction(FileMenu, "OpenMenu", QStringLiteral("開く(&O)"),
-                          QStringLiteral("用語集を開きます。"), &TQMMainForm::OpenMenuClick,
-                          ctrl(Qt::Key_O));
-    SaveMenu = MakeAction(FileMenu, "SaveMenu", QStringLiteral("上書き保存(&S)"),
-                          QStringLiteral("現在編集中の用語集を保存します。"),
-                          &TQMMainForm::SaveMenuClick, ctrl(Qt::Key_S));
-    SaveAsMenu = MakeAction(FileMenu, "SaveAsMenu", QStringLiteral("名前を付けて保存(&A)"),
-                            QStringLiteral("用語集を新しい名前を付けて保存します。"),
-                            &TQMMainForm::SaveAsMenuClick);
-    PropertyMenu = MakeAction(FileMenu, "PropertyMenu", QStringLiteral("ﾌﾟﾛﾊﾟﾃｨ(&P)"),
-                              QStringLiteral("用語集のﾌﾟﾛﾊﾟﾃｨを設定します。"),
-                              &TQMMainForm::PropertyMenuClick);
-    FileMenu->addSeparator();
-    ExitMenu = MakeAction(FileMenu, "ExitMenu", QStringLiteral("終了(&X)"),
-                          QStringLiteral("Quillmereを終了します。"), &TQMMainForm::ExitMenuClick);
+    const std::pair<QToolButton*, Handler> toolCommands[] = {
+        {ui_->NewToolBtn, &TQMMainForm::NewToolBtnClick},
+        {ui_->OpenToolBtn, &TQMMainForm::OpenToolBtnClick},
+        {ui_->SaveToolBtn, &TQMMainForm::SaveToolBtnClick},
+        {ui_->SaveHtmlToolBtn, &TQMMainForm::SaveHtmlToolBtnClick},
+        {ui_->BackToolBtn, &TQMMainForm::GoBack},
+        {ui_->ForwardToolBtn, &TQMMainForm::GoForward},
+        {ui_->AddTermToolBtn, &TQMMainForm::AddTermToolBtnClick},
+        {ui_->EditTermToolBtn, &TQMMainForm::EditTermToolBtnClick},
+        {ui_->DeleteToolBtn, &TQMMainForm::DeleteToolBtnClick},
+    };
+    for (const auto& [button, handler] : toolCommands)
+        connect(button, &QToolButton::clicked, this, [this, handler = handler] { Run(handler); });
 
-    EditMenu = submenu(bar, "EditMenu", QStringLiteral("編集(&E)"),
-                       QStringLiteral("用語の編集に関するﾒﾆｭｰです。"));
-    bar->addMenu(EditMenu);
-    AddTermMenu = MakeAction(EditMenu, "AddTermMenu", QStringLiteral("新規追加(&A)"),
-                             QStringLiteral("用語集に新規用語を追加します。"),
-                             &TQMMainForm::AddTermMenuClick, ctrl(Qt::Key_A));
-    EditTermMenu = MakeAction(EditMenu, "EditTermMenu", QStringLiteral("ﾃﾞｰﾀ編集(&E)"),
-                              QStringLiteral("選択中の用語ﾃﾞｰﾀを編集します。"),
-                              &TQMMainForm::EditTermMenuClick, ctrl(Qt::Key_E));
-    DeleteTermMenu =
-        MakeAction(EditMenu, "DeleteTermMenu", QStringLiteral("削除(&D)"),
-                   QStringLiteral("選択中の用語を削除します。"), &TQMMainForm::DeleteTermMenuClick);
+    const std::pair<QToolButton*, const char*> pictures[] = {
+        {ui_->NewToolBtn, "new"},         {ui_->OpenToolBtn, "open"},
+        {ui_->SaveToolBtn, "save"},       {ui_->SaveHtmlToolBtn, "savehtml"},
+        {ui_->AddTermToolBtn, "addterm"}, {ui_->EditTermToolBtn, "editterm"},
+        {ui_->DeleteToolBtn, "delete"},
+    };
+    for (const auto& [button, name] : pictures)
+        button->setIcon(ToolIcon(QLatin1String(name)));
+    ui_->LogoImage->setPixmap(Picture(QStringLiteral("logo.svg"), 88, 31));
 
-    DisplayMenu = submenu(bar, "DisplayMenu", QStringLiteral("表示(&V)"),
-                          QStringLiteral("表示に関するﾒﾆｭｰです。"));
-    bar->addMenu(DisplayMenu);
-    BackMenu = MakeAction(DisplayMenu, "BackMenu", QStringLiteral("戻る(&B)"),
-                          QStringLiteral("表示履歴の一つ前の用語を表示します。"),
-                          &TQMMainForm::GoBack, ctrl(Qt::Key_B));
-    ForwardMenu = MakeAction(DisplayMenu, "ForwardMenu", QStringLiteral("進む(&F)"),
-                             QStringLiteral("表示履歴の次の用語を表示します。"),
-                             &TQMMainForm::GoForward, ctrl(Qt::Key_F));
+    // The form gives each menu's hint as its status tip; the bar shows the
+    // hint of the menu's action, and a popup does not take its parent's font.
+    for (QMenu* menu : findChildren<QMenu*>()) {
+        menu->menuAction()->setObjectName(menu->objectName() + QStringLiteral("Item"));
+        menu->menuAction()->setStatusTip(menu->statusTip());
+        menu->setStatusTip(QString());
+        menu->setFont(font());
+    }
 
-    ToolMenu = submenu(bar, "ToolMenu", QStringLiteral("ﾂｰﾙ(&T)"),
-                       QStringLiteral("各種ﾂｰﾙを起動します。"));
-    bar->addMenu(ToolMenu);
-    OptionMenu =
-        MakeAction(ToolMenu, "OptionMenu", QStringLiteral("ｵﾌﾟｼｮﾝ(&O)"),
-                   QStringLiteral("ｵﾌﾟｼｮﾝの設定を行います。"), &TQMMainForm::OptionMenuClick);
-    SaveHtmlMenu = MakeAction(ToolMenu, "SaveHtmlMenu", QStringLiteral("HTMLﾌｧｲﾙ出力(&H)"),
-                              QStringLiteral("編集中の用語集をHTML形式で保存します。"),
-                              &TQMMainForm::SaveHtmlMenuClick, ctrl(Qt::Key_H));
-    RefleshRelatedMenu = MakeAction(
-        ToolMenu, "RefleshRelatedMenu", QStringLiteral("全相互関連付け(&R)"),
-        QStringLiteral("全用語の相互関連付けを行います。"), &TQMMainForm::RefleshRelatedMenuClick);
-
-    HelpMenu = submenu(bar, "HelpMenu", QStringLiteral("ﾍﾙﾌﾟ(&H)"),
-                       QStringLiteral("ﾍﾙﾌﾟに関するﾒﾆｭｰです。"));
-    bar->addMenu(HelpMenu);
-    HelpIndexMenu =
-        MakeAction(HelpMenu, "HelpIndexMenu", QStringLiteral("目次(&C)"),
-                   QStringLiteral("ﾍﾙﾌﾟﾌｧｲﾙを開きます。"), &TQMMainForm::HelpIndexMenuClick);
-    GoToWebPageMenu = submenu(HelpMenu, "GoToWebPageMenu", QStringLiteral("Webﾍﾟｰｼﾞ(&W)"),
-                              QStringLiteral("関連Webﾍﾟｰｼﾞを表示します。"));
-    HelpMenu->addMenu(GoToWebPageMenu);
-    NewestInfoMenu = MakeAction(GoToWebPageMenu, "NewestInfoMenu", QStringLiteral("最新情報(&N)"),
-                                QStringLiteral("Quillmereの最新情報を表示します。"),
-                                &TQMMainForm::NewestInfoMenuClick);
-    SupportConferenceMenu =
-        MakeAction(GoToWebPageMenu, "SupportConferenceMenu", QStringLiteral("ｻﾎﾟｰﾄ会議室(&S)"),
-                   QStringLiteral("Quillmereのｻﾎﾟｰﾄ会議室を表示します。"),
-                   &TQMMainForm::SupportConferenceMenuClick);
-    AboutMenu = MakeAction(HelpMenu, "AboutMenu", QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&A)"),
-                           QStringLiteral("Quillmereのﾊﾞｰｼﾞｮﾝ情報を表示します。"),
-                           &TQMMainForm::AboutMenuClick);
-    BackMenu->setEnabled(false);
-    ForwardMenu->setEnabled(false);
-}
-
-QToolButton* TQMMainForm::MakeToolButton(QWidget* parent, const char* name, int left,
-                                         const QString& hint, void (TQMMainForm::*handler)()) {
-    auto* button = new QToolButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(left, (kToolBarHeight - 22) / 2, 23, 22);
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setIconSize(QSize(16, 16));
-    SetHint(button, hint);
-    connect(button, &QToolButton::clicked, this, [this, handler] { Run(handler); });
-    return button;
-}
-
-void TQMMainForm::BuildToolBar(QWidget* strip) {
-    NewToolBtn = MakeToolButton(strip, "NewToolBtn", 5,
-                                QStringLiteral("新規作成|新しい用語集を作成します。"),
-                                &TQMMainForm::NewToolBtnClick);
-    OpenToolBtn =
-        MakeToolButton(strip, "OpenToolBtn", 29, QStringLiteral("開く|用語集を開きます。"),
-                       &TQMMainForm::OpenToolBtnClick);
-    SaveToolBtn = MakeToolButton(strip, "SaveToolBtn", 53,
-                                 QStringLiteral("上書き保存|現在編集中の用語集を保存します。"),
-                                 &TQMMainForm::SaveToolBtnClick);
-    SaveHtmlToolBtn =
-        MakeToolButton(strip, "SaveHtmlToolBtn", 77,
-                       QStringLiteral("HTML形式で保存|編集中の用語集をHTML形式で保存します。"),
-                       &TQMMainForm::SaveHtmlToolBtnClick);
-    BackToolBtn = MakeToolButton(strip, "BackToolBtn", 109,
-                                 QStringLiteral("戻る|表示履歴の一つ前の用語を表示します。"),
-                                 &TQMMainForm::GoBack);
-    ForwardToolBtn = MakeToolButton(strip, "ForwardToolBtn", 133,
-                                    QStringLiteral("進む|表示履歴の次の用語を表示します。"),
-                                    &TQMMainForm::GoForward);
-    AddTermToolBtn = MakeToolButton(strip, "AddTermToolBtn", 165,
-                                    QStringLiteral("新規追加|用語集に新規用語を追加します。"),
-                                    &TQMMainForm::AddTermToolBtnClick);
-    EditTermToolBtn = MakeToolButton(strip, "EditTermToolBtn", 189,
-                                     QStringLiteral("ﾃﾞｰﾀ編集|選択中の用語ﾃﾞｰﾀを編集します。"),
-                                     &TQMMainForm::EditTermToolBtnClick);
-    DeleteToolBtn = MakeToolButton(strip, "DeleteToolBtn", 213,
-                                   QStringLiteral("削除|選択中の用語を削除します。"),
-                                   &TQMMainForm::DeleteToolBtnClick);
-
-    NewToolBtn->setIcon(ToolIcon(QStringLiteral("new")));
-    OpenToolBtn->setIcon(ToolIcon(QStringLiteral("open")));
-    SaveToolBtn->setIcon(ToolIcon(QStringLiteral("save")));
-    SaveHtmlToolBtn->setIcon(ToolIcon(QStringLiteral("savehtml")));
-    AddTermToolBtn->setIcon(ToolIcon(QStringLiteral("addterm")));
-    EditTermToolBtn->setIcon(ToolIcon(QStringLiteral("editterm")));
-    DeleteToolBtn->setIcon(ToolIcon(QStringLiteral("delete")));
-    BackToolBtn->setText(QStringLiteral("←"));
-    ForwardToolBtn->setText(QStringLiteral("→"));
-    BackToolBtn->setEnabled(false);
-    ForwardToolBtn->setEnabled(false);
-    SaveToolBtn->setEnabled(false);
-}
-
-void TQMMainForm::BuildIndexArea(QWidget* area) {
+    // Collected here rather than at the end of start-up, so that the buttons
+    // work even when start-up stops at an error.
     IndexButtonGroup = new QButtonGroup(this);
+    IndexButtonGroup->setObjectName(QStringLiteral("IndexButtonGroup"));
     IndexButtonGroup->setExclusive(true);
     for (int category = 0; category < CategoryCount; ++category) {
-        auto* button = new QToolButton(area);
-        button->setObjectName(QStringLiteral("SpeedButton%1").arg(category + 1));
-        button->setText(IndexCaption(category));
-        button->setGeometry(QRect(IndexButtonPosition(category), QSize(25, 25)));
-        button->setCheckable(true);
-        button->setFocusPolicy(Qt::NoFocus);
+        auto* button = findChild<QToolButton*>(QStringLiteral("SpeedButton%1").arg(category + 1));
         IndexButtonGroup->addButton(button, category);
-        // Collected here rather than at the end of start-up, so that the buttons
-        // work even when start-up stops at an error.
         IndexButtons[static_cast<size_t>(category)] = button;
     }
-    IndexButtonGroup->button(0)->setChecked(true);
     connect(IndexButtonGroup, &QButtonGroup::idClicked, this,
             [this](int category) { RunCommand([this, category] { SelectCategory(category); }); });
 
-    auto* picture = new QLabel(area);
-    picture->setObjectName(QStringLiteral("LogoImage"));
-    picture->setGeometry(424, 12, 88, 31);
-    picture->setPixmap(Picture(QStringLiteral("logo.svg"), 88, 31));
-}
-
-void TQMMainForm::BuildTermArea(QWidget* area) {
-    MakeLabel(area, "TermNameLabel", QStringLiteral("用語リスト："), QRect(12, 12, 113, 14),
-              Qt::AlignLeft | Qt::AlignVCenter);
-    TermNameList = new TListBox(area);
-    TermNameList->setObjectName(QStringLiteral("TermNameList"));
-    TermNameList->setGeometry(12, 28, 113, 197);
-    TermNameList->SetItemHeight(kListItemHeight);
-
-    const auto field = [area](const char* name, int top) {
-        auto* edit = new QLineEdit(area);
-        edit->setObjectName(QLatin1String(name));
-        edit->setGeometry(172, top, 189, 20);
-        edit->setReadOnly(true);
-        edit->setFocusPolicy(Qt::ClickFocus); // Tab skips the display fields
-        return edit;
-    };
-    TermEdit = field("TermEdit", 12);
-    ReadingEdit = field("ReadingEdit", 44);
-    SpellEdit = field("SpellEdit", 76);
-    MakeLabel(area, "TermLabel", QStringLiteral("用語："), QRect(127, 12, 43, 20));
-    MakeLabel(area, "ReadingLabel", QStringLiteral("読み："), QRect(127, 44, 43, 20));
-    QLabel* spell =
-        MakeLabel(area, "SpellLabel", QStringLiteral("スペル："), QRect(127, 76, 43, 20));
+    QLabel* spell = ui_->SpellLabel;
     if (spell->sizeHint().width() > spell->width()) {
         QFont tighter = spell->font();
         tighter.setLetterSpacing(QFont::AbsoluteSpacing, -1);
         spell->setFont(tighter);
     }
 
-    ExplanationMemo = new QPlainTextEdit(area);
-    ExplanationMemo->setObjectName(QStringLiteral("ExplanationMemo"));
-    ExplanationMemo->setGeometry(174, 108, 345, 117);
-    ExplanationMemo->setReadOnly(true);
-    ExplanationMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    ExplanationMemo->setFocusPolicy(Qt::ClickFocus);
-    MakeLabel(area, "ExplanationLabel", QStringLiteral("説明："), QRect(132, 108, 40, 14));
-
-    RelatedListBox = new TListBox(area);
-    RelatedListBox->setObjectName(QStringLiteral("RelatedListBox"));
-    RelatedListBox->setGeometry(404, 12, 113, 85);
-    RelatedListBox->SetItemHeight(kListItemHeight);
-    RelatedListBox->setFocusPolicy(Qt::ClickFocus);
-    MakeLabel(area, "RelatedLabel", QStringLiteral("関連："), QRect(364, 12, 38, 20));
-
-    connect(TermNameList, &TListBox::UserSelected, this,
+    connect(ui_->TermNameList, &TListBox::UserSelected, this,
             [this] { Run(&TQMMainForm::TermNameListClick); });
-    connect(TermNameList, &TListBox::UserDoubleClicked, this,
+    connect(ui_->TermNameList, &TListBox::UserDoubleClicked, this,
             [this] { Run(&TQMMainForm::TermNameListDblClick); });
-    connect(RelatedListBox, &TListBox::UserSelected, this,
+    connect(ui_->RelatedListBox, &TListBox::UserSelected, this,
             [this] { Run(&TQMMainForm::RelatedListBoxClick); });
-
-    for (QWidget* w : std::initializer_list<QWidget*>{TermNameList, TermEdit, ReadingEdit,
-                                                      SpellEdit, ExplanationMemo, RelatedListBox}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{ui_->TermNameList, ui_->TermEdit,
+                                                      ui_->ReadingEdit, ui_->SpellEdit,
+                                                      ui_->ExplanationMemo, ui_->RelatedListBox}) {
         w->installEventFilter(this);
     }
-}
-
-void TQMMainForm::BuildStatusBar(QWidget* bar) {
-    const auto panel = [bar](const char* name, QRect geometry) {
-        auto* label = new QLabel(bar);
-        label->setObjectName(QLatin1String(name));
-        label->setGeometry(geometry);
-        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        label->setIndent(2);
-        return label;
-    };
-    StatusPanel0 = panel("StatusPanel0", QRect(0, 1, 100, kStatusBarHeight - 1));
-    StatusPanel1 = panel("StatusPanel1", QRect(102, 1, ClientWidth - 102, kStatusBarHeight - 1));
 }
 
 // --- Start-up and shutdown ---
@@ -449,6 +223,7 @@ void TQMMainForm::FormDestroy() {
 void TQMMainForm::SetGlossary(std::unique_ptr<TTermList> glossary) {
     std::unique_ptr<TTermList> old = std::exchange(TermList, std::move(glossary));
     SetCurrentGlossary(TermList.get());
+    untitledHtml5Folder_.clear();
 }
 
 TWindowPos TQMMainForm::CurrentWindowPos() const {
@@ -497,20 +272,20 @@ bool TQMMainForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TQMMainForm::AppHint(const QString& hint) {
     const qsizetype bar = hint.indexOf(QLatin1Char('|'));
-    StatusPanel1->setText(bar < 0 ? hint : hint.mid(bar + 1));
+    ui_->StatusPanel1->setText(bar < 0 ? hint : hint.mid(bar + 1));
 }
 
 void TQMMainForm::UpdateTitle(bool modified) {
     const QString name = FileName.empty() ? kUntitled : PathToQString(FileName);
     const QString mark = modified ? kModifiedMark : QString();
-    SaveToolBtn->setEnabled(modified);
+    ui_->SaveToolBtn->setEnabled(modified);
     setWindowTitle(LiteralTitle(QStringLiteral("Quillmere - ") + name + mark));
     const QString shortName = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
     setWindowIconText(LiteralTitle(QStringLiteral("Quillmere - ") + shortName + mark));
 }
 
 void TQMMainForm::ShowTotalCount(int count) {
-    StatusPanel0->setText(QStringLiteral("総用語数： ") + QString::number(count));
+    ui_->StatusPanel0->setText(QStringLiteral("総用語数： ") + QString::number(count));
 }
 
 // --- Index buttons and display ---
@@ -537,39 +312,39 @@ void TQMMainForm::FillTermNameList(int category) {
     const TTermListBin& bin = TermList->Bin(category);
     TStringList names;
     bin.GetNames(names);
-    TermNameList->SetItems(std::move(names));
-    TermNameList->SetItemIndex(0);
-    AdjustListExtent(*TermNameList);
-    const int selected = TermNameList->ItemIndex();
+    ui_->TermNameList->SetItems(std::move(names));
+    ui_->TermNameList->SetItemIndex(0);
+    AdjustListExtent(*ui_->TermNameList);
+    const int selected = ui_->TermNameList->ItemIndex();
     ShowTerm(selected < 0 ? nullptr : bin.At(selected));
 }
 
 void TQMMainForm::ShowTerm(TTerm* term) {
     if (term) {
-        TermEdit->setText(ToQString(term->Name));
-        ReadingEdit->setText(ToQString(term->Reading));
-        SpellEdit->setText(ToQString(term->Spell));
-        for (QLineEdit* edit : {TermEdit, ReadingEdit, SpellEdit})
+        ui_->TermEdit->setText(ToQString(term->Name));
+        ui_->ReadingEdit->setText(ToQString(term->Reading));
+        ui_->SpellEdit->setText(ToQString(term->Spell));
+        for (QLineEdit* edit : {ui_->TermEdit, ui_->ReadingEdit, ui_->SpellEdit})
             edit->setCursorPosition(0);
-        ExplanationMemo->setPlainText(ToMemoText(term->Explanation));
-        RelatedListBox->SetItems(ReadLines(term->Related));
+        ui_->ExplanationMemo->setPlainText(ToMemoText(term->Explanation));
+        ui_->RelatedListBox->SetItems(ReadLines(term->Related));
     } else {
-        TermEdit->clear();
-        ReadingEdit->clear();
-        SpellEdit->clear();
-        ExplanationMemo->clear();
-        RelatedListBox->Clear();
+        ui_->TermEdit->clear();
+        ui_->ReadingEdit->clear();
+        ui_->SpellEdit->clear();
+        ui_->ExplanationMemo->clear();
+        ui_->RelatedListBox->Clear();
     }
-    AdjustListExtent(*RelatedListBox);
+    AdjustListExtent(*ui_->RelatedListBox);
 }
 
 void TQMMainForm::SelectTermName(int position) {
-    if (position < TermNameList->Count())
-        TermNameList->SetItemIndex(position);
+    if (position < ui_->TermNameList->Count())
+        ui_->TermNameList->SetItemIndex(position);
 }
 
 TTerm* TQMMainForm::SelectedTerm() const {
-    const int selected = TermNameList->ItemIndex();
+    const int selected = ui_->TermNameList->ItemIndex();
     return selected < 0 ? nullptr : TermList->Bin(CurrentCategory).At(selected);
 }
 
@@ -583,10 +358,10 @@ void TQMMainForm::TermNameListClick() {
 }
 
 void TQMMainForm::RelatedListBoxClick() {
-    const int selected = RelatedListBox->ItemIndex();
+    const int selected = ui_->RelatedListBox->ItemIndex();
     if (selected < 0)
         return;
-    const std::string name = RelatedListBox->Item(selected); // the list is refilled below
+    const std::string name = ui_->RelatedListBox->Item(selected); // the list is refilled below
     TTerm* term = TermList->FindAnywhere(name);
     if (!term) {
         RelatedNameNotFound(name);
@@ -627,10 +402,10 @@ std::filesystem::path TQMMainForm::LongFileName(const std::filesystem::path& pat
 void TQMMainForm::UpdateHistoryButtons() {
     const bool back = HistoryList && HistoryList->CanBack();
     const bool forward = HistoryList && HistoryList->CanForward();
-    BackToolBtn->setEnabled(back);
-    BackMenu->setEnabled(back);
-    ForwardToolBtn->setEnabled(forward);
-    ForwardMenu->setEnabled(forward);
+    ui_->BackToolBtn->setEnabled(back);
+    ui_->BackMenu->setEnabled(back);
+    ui_->ForwardToolBtn->setEnabled(forward);
+    ui_->ForwardMenu->setEnabled(forward);
 }
 
 void TQMMainForm::GoBack() {

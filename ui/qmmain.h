@@ -3,24 +3,28 @@
 // time and carries every command in its menu and toolbar.
 //
 // The commands are spread over files by group, so each can grow on its own:
-//   qmmain.cpp       layout, start-up and shutdown, title and status bar,
+//   qmmain.cpp       the form's commands, start-up and shutdown, title and status bar,
 //                    index buttons, display, related jumps, Back and Forward
 //   qmmain_file.cpp  New, Open, Save, Save As, HTML output, Properties, the
 //                    save question and the close question
 //   qmmain_term.cpp  Add, Edit, Delete, Relate all, the related-name offer
+//   qmmain_html5.cpp the modern site (ﾂｰﾙ → HTML5形式で出力)
 //   qmmain_help.cpp  Options, help, the two web pages, About
 //
-// Every handler runs through the catch point (platform/catchpoint.h). State is
-// public in the manner of the forms the window was modelled on, so that tests
-// and the command files can read it.
+// The window's widgets, menus and their captions, hints, shortcuts and places
+// are its form, ui/qmmain.ui; a new command is an action there and one line in
+// the table of commands (qmmain.cpp). The widgets are the window's own: tests
+// find them by name. The application-wide objects and the window's state are
+// public in the manner of the forms the window was modelled on. Every handler
+// runs through the catch point (platform/catchpoint.h).
 #pragma once
 
 #include "model/termlist.h"
 #include "platform/filedialog.h"
 #include "settings/envopt.h"
 #include "ui/historylist.h"
+#include "ui/readingsuggestions.h"
 
-#include <QKeySequence>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -30,17 +34,15 @@
 #include <memory>
 #include <string>
 
-class QAction;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QPlainTextEdit;
-class QToolButton;
 class QButtonGroup;
+class QToolButton;
+
+namespace Ui {
+class TQMMainForm;
+}
 
 namespace qm {
 
-class TListBox;
 class TTerm;
 
 enum TTermDialogMode { tdmAdd, tdmEdit, tdmAddPrefilled };
@@ -61,10 +63,11 @@ public:
     std::unique_ptr<TEnvOpt> EnvOpt;
     std::filesystem::path FileName; // empty: untitled
     int CurrentCategory = 0;
-    std::array<QToolButton*, 37> IndexButtons{};
     QString HelpFile; // the help page the help window shows
     TFileDialog OpenDialog;
     TFileDialog SaveDialog;
+    // Readings suggested in the term editor; the dictionary opens as the window starts.
+    TReadingSuggestions ReadingSuggestions;
 
     // --- Start-up, shutdown, title and status bar ---
     void FormCreate(const std::filesystem::path& argument);
@@ -129,6 +132,13 @@ public:
     void RefleshRelatedMenuClick();
     void TermNameListDblClick();
 
+    // --- The modern site (qmmain_html5.cpp) ---
+    // The folder the chooser starts in: the last one this glossary was
+    // published to, else beside its HtmlFile, else beside its file, else empty.
+    std::filesystem::path Html5StartFolder() const;
+    void SaveHtml5();
+    void SaveHtml5MenuClick();
+
     // --- Options, help, web and about (qmmain_help.cpp) ---
     static QString HelpFileFor(const QString& program);
     void ShowHelpContext(int context);
@@ -138,72 +148,31 @@ public:
     void SupportConferenceMenuClick();
     void AboutMenuClick();
 
-    // --- Controls, by the form's names ---
-    QToolButton* NewToolBtn = nullptr;
-    QToolButton* OpenToolBtn = nullptr;
-    QToolButton* SaveToolBtn = nullptr;
-    QToolButton* SaveHtmlToolBtn = nullptr;
-    QToolButton* BackToolBtn = nullptr;
-    QToolButton* ForwardToolBtn = nullptr;
-    QToolButton* AddTermToolBtn = nullptr;
-    QToolButton* EditTermToolBtn = nullptr;
-    QToolButton* DeleteToolBtn = nullptr;
-    QButtonGroup* IndexButtonGroup = nullptr;
-    TListBox* TermNameList = nullptr;
-    QLineEdit* TermEdit = nullptr;
-    QLineEdit* ReadingEdit = nullptr;
-    QLineEdit* SpellEdit = nullptr;
-    QPlainTextEdit* ExplanationMemo = nullptr;
-    TListBox* RelatedListBox = nullptr;
-    QLabel* StatusPanel0 = nullptr;
-    QLabel* StatusPanel1 = nullptr;
-
-    QMenu* FileMenu = nullptr;
-    QAction* NewMenu = nullptr;
-    QAction* OpenMenu = nullptr;
-    QAction* SaveMenu = nullptr;
-    QAction* SaveAsMenu = nullptr;
-    QAction* PropertyMenu = nullptr;
-    QAction* ExitMenu = nullptr;
-    QMenu* EditMenu = nullptr;
-    QAction* AddTermMenu = nullptr;
-    QAction* EditTermMenu = nullptr;
-    QAction* DeleteTermMenu = nullptr;
-    QMenu* DisplayMenu = nullptr;
-    QAction* BackMenu = nullptr;
-    QAction* ForwardMenu = nullptr;
-    QMenu* ToolMenu = nullptr;
-    QAction* OptionMenu = nullptr;
-    QAction* SaveHtmlMenu = nullptr;
-    QAction* RefleshRelatedMenu = nullptr;
-    QMenu* HelpMenu = nullptr;
-    QAction* HelpIndexMenu = nullptr;
-    QMenu* GoToWebPageMenu = nullptr;
-    QAction* NewestInfoMenu = nullptr;
-    QAction* SupportConferenceMenu = nullptr;
-    QAction* AboutMenu = nullptr;
-
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void BuildMenu();
-    void BuildToolBar(QWidget* strip);
-    void BuildIndexArea(QWidget* area);
-    void BuildTermArea(QWidget* area);
-    void BuildStatusBar(QWidget* bar);
-    QToolButton* MakeToolButton(QWidget* parent, const char* name, int left, const QString& hint,
-                                void (TQMMainForm::*handler)());
-    QAction* MakeAction(QMenu* menu, const char* name, const QString& caption, const QString& hint,
-                        void (TQMMainForm::*handler)(), const QKeySequence& shortcut = {});
+    // Collects the index buttons by name, connects the commands, sets the pictures.
+    void SetUpForm();
     // Shows a term in its category, listed and selected (a jump or a history step).
     void JumpToTerm(TTerm* term);
+    // After an add or an edit: the term shown and selected in its category, and
+    // recorded; left is the category an edited term came from, if another.
+    void ShowFiledTerm(TTerm* term, int left);
+    // The window's help page is the help system's, as the help file was.
+    void UseHelpFile() const;
     // Runs a handler through the catch point.
     void Run(void (TQMMainForm::*handler)());
 
+    std::unique_ptr<Ui::TQMMainForm> ui_; // the form, ui/qmmain.ui
+    // Entry i is the button of index category i, named "SpeedButton" + (i + 1).
+    std::array<QToolButton*, 37> IndexButtons{};
+    QButtonGroup* IndexButtonGroup = nullptr;
     bool destroyed_ = false;
+    // Where the untitled glossary's modern site went, until it is replaced.
+    std::filesystem::path untitledHtml5Folder_;
 };
 
 } // namespace qm

@@ -7,22 +7,18 @@
 #include "ui/qmmain.h"
 
 namespace qm {
-namespace {
 
-// The window's help file is the application's, as the help file was.
-void UseHelpFileOf(const TQMMainForm& form) {
-    if (!form.HelpFile.isEmpty())
-        SetHelpFile(form.HelpFile);
+void TQMMainForm::UseHelpFile() const {
+    if (!HelpFile.isEmpty())
+        SetHelpFile(HelpFile);
 }
-
-} // namespace
 
 QString TQMMainForm::HelpFileFor(const QString& program) {
     return HelpPageFor(program);
 }
 
 void TQMMainForm::ShowHelpContext(int context) {
-    UseHelpFileOf(*this);
+    UseHelpFile();
     qm::ShowHelpContext(context);
 }
 
@@ -31,7 +27,7 @@ void TQMMainForm::OptionMenuClick() {
     TQMConfigDlg dialog(this);
     dialog.LoadFromEnvOpt(*EnvOpt);
     dialog.Associated = IsAssociated();
-    UseHelpFileOf(*this);
+    UseHelpFile();
     if (dialog.exec() != QDialog::Accepted)
         return;
     dialog.SaveToEnvOpt(*EnvOpt);
@@ -39,7 +35,7 @@ void TQMMainForm::OptionMenuClick() {
 }
 
 void TQMMainForm::HelpIndexMenuClick() {
-    UseHelpFileOf(*this);
+    UseHelpFile();
     ShowHelpContents();
 }
 

@@ -6,31 +6,12 @@
 #include "platform/messagebox.h"
 #include "ui/qmaddterm.h"
 #include "ui/qmmain.h"
+#include "ui_qmmain.h"
 
-#include <QPushButton>
 #include <memory>
 #include <string>
 
 namespace qm {
-namespace {
-
-// After an add or an edit: the term shown and selected in its category, and
-// recorded; left is the category an edited term came from, if another.
-void ShowFiledTerm(TQMMainForm& form, TTerm* term, int left) {
-    form.CurrentCategory = term->IndexCategory();
-    form.PutIndexButtonDown(form.CurrentCategory);
-    form.FillTermNameList(form.CurrentCategory);
-    form.UpdateIndexHint(form.CurrentCategory);
-    if (left != NoCategory && left != form.CurrentCategory)
-        form.UpdateIndexHint(left);
-    form.ShowTerm(term);
-    form.SelectTermName(form.TermList->Bin(form.CurrentCategory).IndexOf(term));
-    form.HistoryList->Push(term);
-    form.UpdateHistoryButtons();
-    form.UpdateTitle(true);
-}
-
-} // namespace
 
 // An edit files the edited version as a new term and then removes the old
 // one, so that it lands at its sorted place, in another category if need be.
@@ -43,8 +24,9 @@ void TQMMainForm::ExecTermDialog(TTermDialogMode mode, TTerm* term) {
         dialog.LoadTerm(*term);
     dialog.setWindowTitle(edit ? QStringLiteral("用語編集ダイアログ")
                                : QStringLiteral("用語追加ダイアログ"));
-    dialog.OKBtn->setText(edit ? QStringLiteral("更新") : QStringLiteral("追加"));
+    dialog.SetOkText(edit ? QStringLiteral("更新") : QStringLiteral("追加"));
     dialog.Glossary = TermList.get();
+    dialog.Suggestions = &ReadingSuggestions;
     if (ExecTermEditor(dialog) != QDialog::Accepted)
         return;
 
@@ -76,12 +58,26 @@ void TQMMainForm::ExecTermDialog(TTermDialogMode mode, TTerm* term) {
         HistoryList->Remove(old);
         TermList->Remove(old);
     }
-    ShowFiledTerm(*this, added, left);
+    ShowFiledTerm(added, left);
     ShowTotalCount(TermList->Count());
 }
 
+void TQMMainForm::ShowFiledTerm(TTerm* term, int left) {
+    CurrentCategory = term->IndexCategory();
+    PutIndexButtonDown(CurrentCategory);
+    FillTermNameList(CurrentCategory);
+    UpdateIndexHint(CurrentCategory);
+    if (left != NoCategory && left != CurrentCategory)
+        UpdateIndexHint(left);
+    ShowTerm(term);
+    SelectTermName(TermList->Bin(CurrentCategory).IndexOf(term));
+    HistoryList->Push(term);
+    UpdateHistoryButtons();
+    UpdateTitle(true);
+}
+
 void TQMMainForm::DeleteSelectedTerm() {
-    int position = TermNameList->ItemIndex();
+    int position = ui_->TermNameList->ItemIndex();
     if (position >= 0) {
         TTerm* term = TermList->Bin(CurrentCategory).At(position);
         HistoryList->Remove(term);
@@ -92,8 +88,8 @@ void TQMMainForm::DeleteSelectedTerm() {
         UpdateTitle(true);
         FillTermNameList(CurrentCategory);
         UpdateIndexHint(CurrentCategory);
-        if (position >= TermNameList->Count())
-            position = TermNameList->Count() - 1;
+        if (position >= ui_->TermNameList->Count())
+            position = ui_->TermNameList->Count() - 1;
         SelectTermName(position);
         TermNameListClick();
     }

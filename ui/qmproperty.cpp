@@ -7,107 +7,24 @@
 #include "platform/japanesefont.h"
 #include "platform/messagebox.h"
 #include "platform/textconv.h"
+#include "ui/checkedgroupbox.h"
+#include "ui_qmproperty.h"
 
-#include <QCheckBox>
-#include <QGroupBox>
 #include <QGuiApplication>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QScreen>
-#include <QStyle>
-#include <QStyleOptionGroupBox>
-#include <QTabWidget>
-#include <algorithm>
 #include <initializer_list>
 
 namespace qm {
-namespace {
-
-constexpr int kGroupWidth = 346;
-
-template <typename W> W* Named(W* widget, const char* name) {
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect geometry) {
-    auto* label = Named(new QLabel(text, parent), name);
-    label->setGeometry(geometry);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    return label;
-}
-
-QLineEdit* MakeEdit(QWidget* parent, const char* name, QRect geometry) {
-    auto* edit = Named(new QLineEdit(parent), name);
-    edit->setGeometry(geometry);
-    return edit;
-}
-
-// A group box whose frame carries a check box in place of a title: the
-// frame keeps a blank title's gap, and the box sits in it. The box is the
-// group box's sibling, not its title, so that it stays enabled whatever
-// becomes of the controls of the group.
-class CheckedGroupBox : public QGroupBox {
-public:
-    using QGroupBox::QGroupBox;
-    QRect TitleRect() const {
-        QStyleOptionGroupBox option;
-        initStyleOption(&option);
-        return style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel,
-                                       this);
-    }
-};
-
-QGroupBox* MakeCheckedGroup(QWidget* sheet, const char* name, QCheckBox*& check,
-                            const char* checkName, const QString& caption, int top) {
-    auto* group = Named(new CheckedGroupBox(sheet), name);
-    group->setGeometry(8, top, kGroupWidth, 100);
-    check = Named(new QCheckBox(caption, sheet), checkName);
-    check->setChecked(true);
-    const QSize size = check->sizeHint();
-    const int blank = std::max(1, group->fontMetrics().horizontalAdvance(QLatin1Char(' ')));
-    group->setTitle(QString((size.width() + blank - 1) / blank, QLatin1Char(' ')));
-    const QRect slot = group->TitleRect().translated(group->pos());
-    check->setGeometry(slot.left(), slot.center().y() - size.height() / 2, size.width(),
-                       size.height());
-    return group;
-}
-
-} // namespace
-
 TQMPropertyDlg::TQMPropertyDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint) {
-    setObjectName(QStringLiteral("QMPropertyDlg"));
-    setWindowTitle(QStringLiteral("プロパティ"));
+                          Qt::MSWindowsFixedSizeDialogHint),
+      ui_(std::make_unique<Ui::TQMPropertyDlg>()) {
     setFont(JapaneseUiFont());
+    ui_->setupUi(this);
     setFixedSize(ClientWidth, ClientHeight);
-
-    PageControl = Named(new QTabWidget(this), "PageControl");
-    PageControl->setGeometry(8, 8, ClientWidth - 16, 292);
-    BasicSheet = Named(new QWidget, "BasicSheet");
-    InfoSheet = Named(new QWidget, "InfoSheet");
-    PageControl->addTab(BasicSheet, QStringLiteral("基本設定(&S)  "));
-    PageControl->addTab(InfoSheet, QStringLiteral("情報(&I)  "));
-    BuildBasicSheet();
-    BuildInfoSheet();
-    PageControl->setCurrentIndex(0);
-
-    const auto button = [this](const char* name, const QString& caption, int left) {
-        auto* b = Named(new QPushButton(caption, this), name);
-        b->setGeometry(left, 308, 75, 25);
-        return b;
-    };
-    OKBtn = button("OKBtn", QStringLiteral("OK"), 135);
-    CancelBtn = button("CancelBtn", QStringLiteral("キャンセル"), 217);
-    HelpBtn = button("HelpBtn", QStringLiteral("ヘルプ(&H)"), 299);
-    OKBtn->setDefault(true);
-    CancelBtn->setAutoDefault(false);
-    HelpBtn->setAutoDefault(false);
-    HtmlFileBtn->setAutoDefault(false);
+    ui_->EditorGroupBox->PlaceCheckBox(*ui_->EditorDataChkBtn);
+    ui_->ReturnLinkGroupBox->PlaceCheckBox(*ui_->ReturnLinkChkBox);
 
     OpenDialog.Filter = QStringLiteral("HTMLﾌｧｲﾙ（*.html;*.htm）|*.html;*.htm");
     OpenDialog.DefaultExt = QStringLiteral("html");
@@ -115,14 +32,14 @@ TQMPropertyDlg::TQMPropertyDlg(QWidget* parent)
     const auto run = [this](void (TQMPropertyDlg::*handler)()) {
         return [this, handler] { RunCommand([this, handler] { (this->*handler)(); }); };
     };
-    connect(OKBtn, &QPushButton::clicked, this, run(&TQMPropertyDlg::OKBtnClick));
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-    connect(HelpBtn, &QPushButton::clicked, this, run(&TQMPropertyDlg::HelpBtnClick));
-    connect(HtmlFileBtn, &QPushButton::clicked, this, run(&TQMPropertyDlg::HtmlFileBtnClick));
+    connect(ui_->OKBtn, &QPushButton::clicked, this, run(&TQMPropertyDlg::OKBtnClick));
+    connect(ui_->CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui_->HelpBtn, &QPushButton::clicked, this, run(&TQMPropertyDlg::HelpBtnClick));
+    connect(ui_->HtmlFileBtn, &QPushButton::clicked, this, run(&TQMPropertyDlg::HtmlFileBtnClick));
     // Toggled, not clicked: a state set while loading enables the group as well.
-    connect(EditorDataChkBtn, &QCheckBox::toggled, this,
+    connect(ui_->EditorDataChkBtn, &QCheckBox::toggled, this,
             run(&TQMPropertyDlg::EditorDataChkBtnClick));
-    connect(ReturnLinkChkBox, &QCheckBox::toggled, this,
+    connect(ui_->ReturnLinkChkBox, &QCheckBox::toggled, this,
             run(&TQMPropertyDlg::ReturnLinkChkBoxClick));
     InstallHelpKey(this, HelpContext);
 
@@ -131,45 +48,7 @@ TQMPropertyDlg::TQMPropertyDlg(QWidget* parent)
         move(screen->availableGeometry().center() - rect().center());
 }
 
-void TQMPropertyDlg::BuildBasicSheet() {
-    GroupBox5 = Named(new QGroupBox(QStringLiteral("HTMLファイル情報"), BasicSheet), "GroupBox5");
-    GroupBox5->setGeometry(8, 8, kGroupWidth, 112);
-    TitleLabel = MakeLabel(GroupBox5, "TitleLabel", QStringLiteral("タイトル"), {12, 24, 72, 20});
-    TitleEdit = MakeEdit(GroupBox5, "TitleEdit", {88, 24, 246, 20});
-    HtmlFileLabel =
-        MakeLabel(GroupBox5, "HtmlFileLabel", QStringLiteral("HTML保存先"), {12, 52, 72, 20});
-    HtmlFileEdit = MakeEdit(GroupBox5, "HtmlFileEdit", {88, 52, 246, 20});
-    HtmlFileBtn = Named(new QPushButton(QStringLiteral("参照"), GroupBox5), "HtmlFileBtn");
-    HtmlFileBtn->setGeometry(259, 79, 75, 23);
-
-    SummaryLabel =
-        MakeLabel(BasicSheet, "SummaryLabel", QStringLiteral("見出し文章"), {8, 126, 120, 16});
-    SummaryMemo = Named(new QPlainTextEdit(BasicSheet), "SummaryMemo");
-    SummaryMemo->setGeometry(8, 144, kGroupWidth, 110);
-    SummaryMemo->setTabChangesFocus(true);
-}
-
-void TQMPropertyDlg::BuildInfoSheet() {
-    EditorGroupBox =
-        MakeCheckedGroup(InfoSheet, "EditorGroupBox", EditorDataChkBtn, "EditorDataChkBtn",
-                         QStringLiteral("HTMLファイルに編集者情報を表示する"), 8);
-    EditorLabel =
-        MakeLabel(EditorGroupBox, "EditorLabel", QStringLiteral("編集者"), {12, 32, 60, 20});
-    EditorEdit = MakeEdit(EditorGroupBox, "EditorEdit", {76, 32, 258, 20});
-    EMailLabel =
-        MakeLabel(EditorGroupBox, "EMailLabel", QStringLiteral("E-Mail"), {12, 64, 60, 20});
-    EMailEdit = MakeEdit(EditorGroupBox, "EMailEdit", {76, 64, 258, 20});
-
-    ReturnLinkGroupBox =
-        MakeCheckedGroup(InfoSheet, "ReturnLinkGroupBox", ReturnLinkChkBox, "ReturnLinkChkBox",
-                         QStringLiteral("「←戻る」リンクを付ける"), 120);
-    ReturnLabelLabel = MakeLabel(ReturnLinkGroupBox, "ReturnLabelLabel", QStringLiteral("ラベル"),
-                                 {12, 32, 60, 20});
-    ReturnLabelEdit = MakeEdit(ReturnLinkGroupBox, "ReturnLabelEdit", {76, 32, 258, 20});
-    ReturnURLLabel =
-        MakeLabel(ReturnLinkGroupBox, "ReturnURLLabel", QStringLiteral("URL"), {12, 64, 60, 20});
-    ReturnURLEdit = MakeEdit(ReturnLinkGroupBox, "ReturnURLEdit", {76, 64, 258, 20});
-}
+TQMPropertyDlg::~TQMPropertyDlg() = default;
 
 void TQMPropertyDlg::LoadFromGlossary(const TTermList& glossary) {
     const auto show = [](QLineEdit* edit, Loaded& loaded, const std::string& bytes) {
@@ -177,20 +56,20 @@ void TQMPropertyDlg::LoadFromGlossary(const TTermList& glossary) {
         edit->setCursorPosition(0);
         loaded = {bytes, edit->text()};
     };
-    show(TitleEdit, title_, glossary.Title);
-    show(HtmlFileEdit, htmlFile_, glossary.HtmlFile);
-    EditorDataChkBtn->setChecked(glossary.ShowEditor);
-    show(EditorEdit, editor_, glossary.Editor);
-    show(EMailEdit, email_, glossary.EMail);
-    SummaryMemo->setPlainText(ToMemoText(glossary.Summary));
-    summary_ = {glossary.Summary, SummaryMemo->toPlainText()};
-    ReturnLinkChkBox->setChecked(glossary.ReturnLink);
-    show(ReturnLabelEdit, returnLabel_, glossary.ReturnLabel);
-    show(ReturnURLEdit, returnUrl_, glossary.ReturnURL);
+    show(ui_->TitleEdit, title_, glossary.Title);
+    show(ui_->HtmlFileEdit, htmlFile_, glossary.HtmlFile);
+    ui_->EditorDataChkBtn->setChecked(glossary.ShowEditor);
+    show(ui_->EditorEdit, editor_, glossary.Editor);
+    show(ui_->EMailEdit, email_, glossary.EMail);
+    ui_->SummaryMemo->setPlainText(ToMemoText(glossary.Summary));
+    summary_ = {glossary.Summary, ui_->SummaryMemo->toPlainText()};
+    ui_->ReturnLinkChkBox->setChecked(glossary.ReturnLink);
+    show(ui_->ReturnLabelEdit, returnLabel_, glossary.ReturnLabel);
+    show(ui_->ReturnURLEdit, returnUrl_, glossary.ReturnURL);
 }
 
 QString TQMPropertyDlg::SummaryText() const {
-    QString text = SummaryMemo->toPlainText();
+    QString text = ui_->SummaryMemo->toPlainText();
     text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     return text;
 }
@@ -213,21 +92,21 @@ TQMPropertyDlg::Texts TQMPropertyDlg::CurrentTexts(QWidget** failed) const {
         return take(edit, label, loaded, edit->text(), edit->text());
     };
     Texts t;
-    t.Title = line(TitleEdit, TitleLabel, title_);
-    t.HtmlFile = line(HtmlFileEdit, HtmlFileLabel, htmlFile_);
-    t.Editor = line(EditorEdit, EditorLabel, editor_);
-    t.EMail = line(EMailEdit, EMailLabel, email_);
-    t.Summary =
-        take(SummaryMemo, SummaryLabel, summary_, SummaryMemo->toPlainText(), SummaryText());
-    t.ReturnLabel = line(ReturnLabelEdit, ReturnLabelLabel, returnLabel_);
-    t.ReturnURL = line(ReturnURLEdit, ReturnURLLabel, returnUrl_);
+    t.Title = line(ui_->TitleEdit, ui_->TitleLabel, title_);
+    t.HtmlFile = line(ui_->HtmlFileEdit, ui_->HtmlFileLabel, htmlFile_);
+    t.Editor = line(ui_->EditorEdit, ui_->EditorLabel, editor_);
+    t.EMail = line(ui_->EMailEdit, ui_->EMailLabel, email_);
+    t.Summary = take(ui_->SummaryMemo, ui_->SummaryLabel, summary_, ui_->SummaryMemo->toPlainText(),
+                     SummaryText());
+    t.ReturnLabel = line(ui_->ReturnLabelEdit, ui_->ReturnLabelLabel, returnLabel_);
+    t.ReturnURL = line(ui_->ReturnURLEdit, ui_->ReturnURLLabel, returnUrl_);
     return t;
 }
 
 void TQMPropertyDlg::SaveToGlossary(TTermList& glossary) const {
     const Texts t = CurrentTexts();
-    const bool showEditor = EditorDataChkBtn->isChecked();
-    const bool returnLink = ReturnLinkChkBox->isChecked();
+    const bool showEditor = ui_->EditorDataChkBtn->isChecked();
+    const bool returnLink = ui_->ReturnLinkChkBox->isChecked();
     if (t.Title != glossary.Title || t.HtmlFile != glossary.HtmlFile ||
         showEditor != glossary.ShowEditor || t.Editor != glossary.Editor ||
         t.EMail != glossary.EMail || t.Summary != glossary.Summary ||
@@ -247,24 +126,24 @@ void TQMPropertyDlg::SaveToGlossary(TTermList& glossary) const {
 }
 
 void TQMPropertyDlg::HtmlFileBtnClick() {
-    OpenDialog.FileName = HtmlFileEdit->text();
+    OpenDialog.FileName = ui_->HtmlFileEdit->text();
     if (const auto chosen = ExecuteOpenDialog(OpenDialog)) {
-        HtmlFileEdit->setText(PathToQString(*chosen));
-        HtmlFileEdit->setCursorPosition(0);
+        ui_->HtmlFileEdit->setText(PathToQString(*chosen));
+        ui_->HtmlFileEdit->setCursorPosition(0);
     }
 }
 
 void TQMPropertyDlg::EditorDataChkBtnClick() {
-    const bool on = EditorDataChkBtn->isChecked();
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{EditorLabel, EditorEdit, EMailLabel, EMailEdit})
+    const bool on = ui_->EditorDataChkBtn->isChecked();
+    for (QWidget* w : std::initializer_list<QWidget*>{ui_->EditorLabel, ui_->EditorEdit,
+                                                      ui_->EMailLabel, ui_->EMailEdit})
         w->setEnabled(on);
 }
 
 void TQMPropertyDlg::ReturnLinkChkBoxClick() {
-    const bool on = ReturnLinkChkBox->isChecked();
-    for (QWidget* w : std::initializer_list<QWidget*>{ReturnLabelLabel, ReturnLabelEdit,
-                                                      ReturnURLLabel, ReturnURLEdit})
+    const bool on = ui_->ReturnLinkChkBox->isChecked();
+    for (QWidget* w : std::initializer_list<QWidget*>{ui_->ReturnLabelLabel, ui_->ReturnLabelEdit,
+                                                      ui_->ReturnURLLabel, ui_->ReturnURLEdit})
         w->setEnabled(on);
 }
 
@@ -280,8 +159,8 @@ void TQMPropertyDlg::OKBtnClick() {
     } catch (const ConversionError& e) {
         ShowMessageBox(QString::fromUtf8(e.what()), QStringLiteral("警告"), MB_OK);
         if (failed) {
-            PageControl->setCurrentWidget(BasicSheet->isAncestorOf(failed) ? BasicSheet
-                                                                           : InfoSheet);
+            ui_->PageControl->setCurrentWidget(
+                ui_->BasicSheet->isAncestorOf(failed) ? ui_->BasicSheet : ui_->InfoSheet);
             failed->setFocus();
         }
         return;

@@ -7,16 +7,15 @@
 
 #include <QDialog>
 #include <QString>
+#include <memory>
 #include <string>
 
-class QCheckBox;
-class QGroupBox;
 class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QTabWidget;
 class QWidget;
+
+namespace Ui {
+class TQMPropertyDlg;
+}
 
 namespace qm {
 
@@ -30,6 +29,7 @@ public:
     static constexpr int HelpContext = 13;
 
     explicit TQMPropertyDlg(QWidget* parent = nullptr);
+    ~TQMPropertyDlg() override;
 
     void LoadFromGlossary(const TTermList& glossary);
     // Throws ConversionError for a changed text that CP932 cannot hold; OK
@@ -45,34 +45,6 @@ public:
     // The chooser of HtmlFileBtn; it keeps its name and filter while the dialog lives.
     TFileDialog OpenDialog;
 
-    // --- Controls, by the form's names ---
-    QTabWidget* PageControl = nullptr;
-    QWidget* BasicSheet = nullptr;
-    QWidget* InfoSheet = nullptr;
-    QGroupBox* GroupBox5 = nullptr;
-    QLabel* TitleLabel = nullptr;
-    QLineEdit* TitleEdit = nullptr;
-    QLabel* HtmlFileLabel = nullptr;
-    QLineEdit* HtmlFileEdit = nullptr;
-    QPushButton* HtmlFileBtn = nullptr;
-    QLabel* SummaryLabel = nullptr;
-    QPlainTextEdit* SummaryMemo = nullptr;
-    QGroupBox* EditorGroupBox = nullptr;
-    QCheckBox* EditorDataChkBtn = nullptr;
-    QLabel* EditorLabel = nullptr;
-    QLineEdit* EditorEdit = nullptr;
-    QLabel* EMailLabel = nullptr;
-    QLineEdit* EMailEdit = nullptr;
-    QGroupBox* ReturnLinkGroupBox = nullptr;
-    QCheckBox* ReturnLinkChkBox = nullptr;
-    QLabel* ReturnLabelLabel = nullptr;
-    QLineEdit* ReturnLabelEdit = nullptr;
-    QLabel* ReturnURLLabel = nullptr;
-    QLineEdit* ReturnURLEdit = nullptr;
-    QPushButton* OKBtn = nullptr;
-    QPushButton* CancelBtn = nullptr;
-    QPushButton* HelpBtn = nullptr;
-
 private:
     // A text property as shown, with the bytes and the shown form it was
     // loaded with: an edit the user left alone gives back the very bytes,
@@ -85,13 +57,12 @@ private:
         std::string Title, HtmlFile, Editor, EMail, Summary, ReturnLabel, ReturnURL;
     };
 
-    void BuildBasicSheet();
-    void BuildInfoSheet();
     QString SummaryText() const;
     // The seven texts in CP932; throws ConversionError with the field's label
     // in front of the message when a changed one cannot be converted.
     Texts CurrentTexts(QWidget** failed = nullptr) const;
 
+    std::unique_ptr<Ui::TQMPropertyDlg> ui_; // the form, ui/qmproperty.ui
     Loaded title_, htmlFile_, editor_, email_, summary_, returnLabel_, returnUrl_;
 };
 

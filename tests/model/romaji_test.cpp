@@ -207,6 +207,9 @@ TEST(Romaji, MatcherAgreesWithEveryWayOfSpelling) {
         for (bool atStart : {true, false}) {
             const bool got = MatchRomaji(units, query, atStart);
             matched += got;
+            if (got) { // the quick test by letters never turns a match away
+                ASSERT_EQ(RomajiLettersOfQuery(query) & ~RomajiLetters(units), 0u) << query;
+            }
             ASSERT_EQ(got, Reference(units, query, atStart))
                 << Cp932ToUtf8(reading) << " " << query << (atStart ? " at start" : " anywhere");
         }

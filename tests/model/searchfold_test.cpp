@@ -162,8 +162,8 @@ TEST(SearchFold, WithOriginsFoldsTheSameOnRandomTexts) {
 
 TEST(SearchFold, NeedleFilterNeverRefusesAMatch) {
     std::vector<std::string> pieces{"\x81"};
-    for (const char* utf8 :
-         {"ア", "あ", "ー", "ｰ", "ｶ", "ﾞ", "が", "ガ", "Ａ", "a", "字", "。", "ｱ"})
+    for (const char* utf8 : {"ア", "あ", "ー", "ｰ", "ｶ", "ﾞ", "が", "ガ", "Ａ", "a", "字", "。",
+                             "ｱ", "p", "ｐ", "餌", "ﾊ", "ﾟ"})
         pieces.push_back(Sjis(utf8));
     uint64_t state = 11;
     auto piece = [&] {
@@ -179,13 +179,23 @@ TEST(SearchFold, NeedleFilterNeverRefusesAMatch) {
             needle += piece();
         const std::string folded = SearchFold(needle);
         const bool found = FindFolded(SearchFold(text), folded) != std::string::npos;
-        const bool passes = FoldedNeedleFilter(folded).MayOccurIn(text);
+        const FoldedNeedleFilter filter(folded);
+        const bool passes = filter.MayOccurIn(text);
         ASSERT_TRUE(passes || !found) << Cp932ToUtf8(needle) << " in " << Cp932ToUtf8(text);
+        if (filter.Exact()) {
+            ASSERT_EQ(passes, found) << Cp932ToUtf8(needle) << " in " << Cp932ToUtf8(text);
+        }
         refused += !passes;
     }
-    EXPECT_GT(refused, 500); // and it does turn texts away
+    EXPECT_GT(refused, 500);                                      // and it does turn texts away
+    EXPECT_FALSE(FoldedNeedleFilter("a").MayOccurIn(Sjis("餌"))); // 0x89 0x61: no a in it
+    EXPECT_FALSE(FoldedNeedleFilter(SearchFold(Sjis("は"))).MayOccurIn(Sjis("ﾊﾟ")));
+    EXPECT_TRUE(FoldedNeedleFilter(SearchFold(Sjis("は"))).MayOccurIn(Sjis("ﾊﾞﾊ")));
     EXPECT_FALSE(FoldedNeedleFilter(SearchFold(Sjis("漢か"))).MayOccurIn(Sjis("カナ")));
     EXPECT_TRUE(FoldedNeedleFilter(SearchFold(Sjis("が"))).MayOccurIn(Sjis("ｶﾞ")));
+    EXPECT_FALSE(FoldedNeedleFilter("ap").MayOccurIn("a p")); // the pair, not its letters
+    EXPECT_TRUE(
+        FoldedNeedleFilter(SearchFold(Sjis("ば。"))).MayOccurIn(Sjis("バー。"))); // ー dropped
     EXPECT_TRUE(FoldedNeedleFilter().MayOccurIn(""));
 }
 

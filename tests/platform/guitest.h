@@ -74,6 +74,16 @@ private:
     std::vector<Saved> saved_;
 };
 
+// The child of root named name, as a W; throws when there is none, so that a
+// widget renamed or retyped in its form fails the tests that look for it.
+template <typename W> W* Child(const QObject& root, const char* name) {
+    W* child = root.findChild<W*>(QLatin1String(name));
+    if (!child)
+        throw std::logic_error(std::string("no ") + W::staticMetaObject.className() + " named " +
+                               name + " in " + root.objectName().toStdString());
+    return child;
+}
+
 // Runs act on the next modal widget of type W once it is shown (the
 // zero-time timer of a modal exec() fires inside its event loop).
 template <typename W = QWidget> void WhenModalShown(std::function<void(W*)> act) {
@@ -89,8 +99,8 @@ template <typename W = QWidget> void WhenModalShown(std::function<void(W*)> act)
     timer->start();
 }
 
-// A term given in UTF-8.
-struct TermSpec {
+// One term of a test glossary, a row of its five texts given in UTF-8.
+struct TermRow {
     std::string_view name;
     std::string_view reading = {};
     std::string_view related = {}; // names separated by "\n"
@@ -111,9 +121,9 @@ inline std::string RelatedText(std::string_view lines) {
     return out;
 }
 
-inline std::unique_ptr<TTermList> MakeGlossary(std::initializer_list<TermSpec> terms) {
+inline std::unique_ptr<TTermList> MakeGlossary(std::initializer_list<TermRow> terms) {
     auto glossary = std::make_unique<TTermList>();
-    for (const TermSpec& t : terms) {
+    for (const TermRow& t : terms) {
         auto term = std::make_unique<TTerm>(S(t.name), S(t.reading), S(t.spell), S(t.explanation),
                                             RelatedText(t.related));
         if (!glossary->Add(term))
@@ -123,8 +133,7 @@ inline std::unique_ptr<TTermList> MakeGlossary(std::initializer_list<TermSpec> t
     return glossary;
 }
 
-inline void WriteGlossary(const std::filesystem::path& path,
-                          std::initializer_list<TermSpec> terms) {
+inline void WriteGlossary(const std::filesystem::path& path, std::initializer_list<TermRow> terms) {
     SaveGlossaryFile(*MakeGlossary(terms), path);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/icons.h"
 #include "settings/envopt.h"
 #include "tests/platform/guitest.h"
+#include "tests/ui/mainwidgets.h"
 #include "ui/about.h"
 #include "ui/qmmain.h"
 
@@ -12,7 +13,9 @@
 #include <QTest>
 
 using namespace qm;
+using qm::test::Child;
 using qm::test::FreshXdg;
+using qm::test::MainWidgets;
 using qm::test::WhenModalShown;
 
 namespace {
@@ -47,29 +50,34 @@ class AboutTest : public QObject {
 private slots:
     void theBoxAsDrawn() {
         TAboutBox box;
+        auto* Image1 = Child<QLabel>(box, "Image1");
+        auto* Version = Child<QLabel>(box, "Version");
+        auto* Copyright = Child<QLabel>(box, "Copyright");
+        auto* ProgramIcon = Child<QLabel>(box, "ProgramIcon");
+        auto* OKButton = Child<QPushButton>(box, "OKButton");
         QCOMPARE(box.windowTitle(), QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
         QCOMPARE(box.size(), QSize(257, 165));
         QCOMPARE(box.minimumSize(), box.maximumSize());
-        QCOMPARE(box.Version->text(), QStringLiteral("Version 1.1.0"));
+        QCOMPARE(Version->text(), QStringLiteral("Version 1.1.0"));
         QCOMPARE(TAboutBox::VersionText(), QStringLiteral("Version 1.1.0"));
-        QVERIFY(!box.Copyright->text().isEmpty());
-        QCOMPARE(box.Image1->geometry(), QRect(8, 8, 240, 120));
-        QVERIFY(!box.Image1->pixmap().isNull());
-        QCOMPARE(box.Version->pos(), QPoint(164, 76));
-        QCOMPARE(box.Copyright->pos(), QPoint(52, 96));
-        QCOMPARE(box.ProgramIcon->geometry(), QRect(16, 84, 32, 32));
-        QCOMPARE(box.OKButton->geometry(), QRect(91, 136, 75, 25));
-        QCOMPARE(box.OKButton->text(), QStringLiteral("OK"));
-        QVERIFY(box.OKButton->isDefault());
+        QVERIFY(!Copyright->text().isEmpty());
+        QCOMPARE(Image1->geometry(), QRect(8, 8, 240, 120));
+        QVERIFY(!Image1->pixmap().isNull());
+        QCOMPARE(Version->pos(), QPoint(164, 76));
+        QCOMPARE(Copyright->pos(), QPoint(52, 96));
+        QCOMPARE(ProgramIcon->geometry(), QRect(16, 84, 32, 32));
+        QCOMPARE(OKButton->geometry(), QRect(91, 136, 75, 25));
+        QCOMPARE(OKButton->text(), QStringLiteral("OK"));
+        QVERIFY(OKButton->isDefault());
         // Both labels are sized to their text, on white, and lie on the picture.
-        for (QLabel* label : {box.Version, box.Copyright}) {
+        for (QLabel* label : {Version, Copyright}) {
             QCOMPARE(label->size(), label->sizeHint());
             QVERIFY(label->autoFillBackground());
             QCOMPARE(label->palette().color(QPalette::Window), QColor(Qt::white));
-            QVERIFY(box.Image1->geometry().contains(label->geometry()));
+            QVERIFY(Image1->geometry().contains(label->geometry()));
         }
-        QVERIFY(box.ProgramIcon->hasScaledContents());
-        QCOMPARE(box.ProgramIcon->pixmap().toImage(), ProgramIcon().pixmap(32, 32).toImage());
+        QVERIFY(ProgramIcon->hasScaledContents());
+        QCOMPARE(ProgramIcon->pixmap().toImage(), qm::ProgramIcon().pixmap(32, 32).toImage());
     }
 
     void theMainWindowsFontIsTheBoxs() {
@@ -94,7 +102,7 @@ private slots:
                 QTest::keyClick(box, Qt::Key_Return);
                 result = box->result();
             });
-            form->AboutMenu->trigger();
+            Child<QAction>(*form, "AboutMenu")->trigger();
             QCOMPARE(result, int(QDialog::Accepted));
             QVERIFY(seen.isNull());
         }
@@ -112,13 +120,13 @@ private slots:
         FreshXdg xdg;
         auto form = StartForm(xdg);
         const QString title = form->windowTitle();
-        const QString status = form->StatusPanel1->text();
+        const QString status = MainWidgets(*form).StatusPanel1->text();
         UrlCatcher catcher;
         form->findChild<QAction*>(menu)->trigger();
         QCOMPARE(catcher.urls, (QList<QUrl>{QUrl(address)}));
         QVERIFY(QUrl(address).isValid());
         QCOMPARE(form->windowTitle(), title);
-        QCOMPARE(form->StatusPanel1->text(), status);
+        QCOMPARE(MainWidgets(*form).StatusPanel1->text(), status);
         QCOMPARE(form->CurrentCategory, 0);
     }
 };

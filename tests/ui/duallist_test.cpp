@@ -20,11 +20,7 @@ namespace {
 // A shown chooser, filled as the term editor fills it.
 struct Chooser {
     explicit Chooser(const TStringList& all, const TStringList& related = {}) {
-        d.DstList->SetItems(related);
-        if (!related.empty()) {
-            d.ExcludeBtn->setEnabled(true);
-            d.ExAllBtn->setEnabled(true);
-        }
+        d.SetDstItems(related);
         d.SetSrcItems(all);
         d.show();
         d.activateWindow(); // for the focus that the moves give
@@ -32,6 +28,7 @@ struct Chooser {
             throw std::runtime_error("the chooser did not become active");
     }
     TDualListDlg d;
+    ChooserWidgets w{d};
 };
 
 TStringList Sj(std::initializer_list<const char*> utf8) {
@@ -46,8 +43,9 @@ struct Buttons {
     friend bool operator==(const Buttons&, const Buttons&) = default;
 };
 Buttons Enabled(const TDualListDlg& d) {
-    return {d.IncludeBtn->isEnabled(), d.IncAllBtn->isEnabled(), d.ExcludeBtn->isEnabled(),
-            d.ExAllBtn->isEnabled()};
+    const ChooserWidgets w(d);
+    return {w.IncludeBtn->isEnabled(), w.IncAllBtn->isEnabled(), w.ExcludeBtn->isEnabled(),
+            w.ExAllBtn->isEnabled()};
 }
 
 } // namespace
@@ -96,6 +94,7 @@ private slots:
 
     void theDialogAsItStarts() {
         TDualListDlg d;
+        const ChooserWidgets w(d);
         d.show();
         const QPoint offset = d.frameGeometry().center() - d.screen()->availableGeometry().center();
         QVERIFY(offset.manhattanLength() <= 2); // centred on the screen
@@ -103,93 +102,93 @@ private slots:
         QCOMPARE(d.minimumSize(), d.maximumSize());
         QCOMPARE(d.windowTitle(), QStringLiteral("関連用語選択ダイアログ"));
         QCOMPARE(d.font().pixelSize(), 12);
-        QVERIFY(d.OKBtn->isDefault());
-        for (TListBox* list : {d.DstList, d.SrcList})
+        QVERIFY(w.OKBtn->isDefault());
+        for (TListBox* list : {w.DstList, w.SrcList})
             QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
         QCOMPARE(Enabled(d), (Buttons{true, true, false, false}));
-        QVERIFY(d.SpeedButton1->isEnabled());
+        QVERIFY(w.SpeedButton1->isEnabled());
     }
 
     void srcListIgnoresLetterCaseAndKeepsTies() {
         Chooser c(Sj({"beta", "かな", "Alpha", "ＡＢ", "alpha", "Zeta", "ａａ", "apple"}));
-        QCOMPARE(Rows(c.d.SrcList),
+        QCOMPARE(Rows(c.w.SrcList),
                  (QStringList{"Alpha", "alpha", "apple", "beta", "Zeta", "ａａ", "ＡＢ", "かな"}));
         // Moved back in, a row goes after the rows equal to it.
         Chooser back(Sj({"beta", "alpha", "Alpha"}), Sj({"ALPHA", "Beta"}));
-        QTest::mouseClick(back.d.ExAllBtn, Qt::LeftButton);
-        QCOMPARE(Rows(back.d.SrcList), (QStringList{"alpha", "Alpha", "ALPHA", "beta", "Beta"}));
+        QTest::mouseClick(back.w.ExAllBtn, Qt::LeftButton);
+        QCOMPARE(Rows(back.w.SrcList), (QStringList{"alpha", "Alpha", "ALPHA", "beta", "Beta"}));
     }
 
     void includeWithAnEmptyGlossary() {
         Chooser c({});
-        QTest::mouseClick(c.d.IncludeBtn, Qt::LeftButton);
-        QCOMPARE(c.d.SrcList->Count(), 0);
-        QCOMPARE(c.d.SrcList->SelectedRows(), std::vector<int>{});
-        QCOMPARE(c.d.DstList->Count(), 0);
+        QTest::mouseClick(c.w.IncludeBtn, Qt::LeftButton);
+        QCOMPARE(c.w.SrcList->Count(), 0);
+        QCOMPARE(c.w.SrcList->SelectedRows(), std::vector<int>{});
+        QCOMPARE(c.w.DstList->Count(), 0);
         QCOMPARE(Enabled(c.d), (Buttons{false, false, false, false}));
     }
 
     void includeMovesTheSelectedRowsInReverse() {
         Chooser c(Sj({"a", "b", "c", "d"}), Sj({"x"}));
-        ClickRow(c.d.SrcList, 1);
-        ClickRow(c.d.SrcList, 3, Qt::ControlModifier);
-        QCOMPARE(c.d.GetFirstSelection(*c.d.SrcList), 1);
-        QTest::mouseClick(c.d.IncludeBtn, Qt::LeftButton);
-        QCOMPARE(Rows(c.d.DstList), (QStringList{"x", "d", "b"}));
-        QCOMPARE(Rows(c.d.SrcList), (QStringList{"a", "c"}));
-        QCOMPARE(c.d.SrcList->SelectedRows(), std::vector<int>{1}); // c, in b's place
-        QVERIFY(c.d.SrcList->hasFocus());
+        ClickRow(c.w.SrcList, 1);
+        ClickRow(c.w.SrcList, 3, Qt::ControlModifier);
+        QCOMPARE(c.d.GetFirstSelection(*c.w.SrcList), 1);
+        QTest::mouseClick(c.w.IncludeBtn, Qt::LeftButton);
+        QCOMPARE(Rows(c.w.DstList), (QStringList{"x", "d", "b"}));
+        QCOMPARE(Rows(c.w.SrcList), (QStringList{"a", "c"}));
+        QCOMPARE(c.w.SrcList->SelectedRows(), std::vector<int>{1}); // c, in b's place
+        QVERIFY(c.w.SrcList->hasFocus());
         QCOMPARE(Enabled(c.d), (Buttons{true, true, true, true}));
     }
 
     void includeOfTheLastRowSelectsTheNewLast() {
         Chooser c(Sj({"a", "b", "c"}));
-        ClickRow(c.d.SrcList, 2);
-        QTest::mouseClick(c.d.IncludeBtn, Qt::LeftButton);
-        QCOMPARE(Rows(c.d.SrcList), (QStringList{"a", "b"}));
-        QCOMPARE(c.d.SrcList->SelectedRows(), std::vector<int>{1});
+        ClickRow(c.w.SrcList, 2);
+        QTest::mouseClick(c.w.IncludeBtn, Qt::LeftButton);
+        QCOMPARE(Rows(c.w.SrcList), (QStringList{"a", "b"}));
+        QCOMPARE(c.w.SrcList->SelectedRows(), std::vector<int>{1});
         QCOMPARE(Enabled(c.d), (Buttons{true, true, true, true}));
     }
 
     void includeWithNothingSelectedSelectsTheFirst() {
         Chooser c(Sj({"a", "b"}));
-        QTest::mouseClick(c.d.IncludeBtn, Qt::LeftButton);
-        QCOMPARE(c.d.DstList->Count(), 0);
-        QCOMPARE(c.d.SrcList->SelectedRows(), std::vector<int>{0});
+        QTest::mouseClick(c.w.IncludeBtn, Qt::LeftButton);
+        QCOMPARE(c.w.DstList->Count(), 0);
+        QCOMPARE(c.w.SrcList->SelectedRows(), std::vector<int>{0});
         QCOMPARE(Enabled(c.d), (Buttons{true, true, false, false}));
     }
 
     void excludeWithNothingSelectedMovesNothing() {
         Chooser c(Sj({"a"}), Sj({"y", "x"}));
-        QTest::mouseClick(c.d.ExcludeBtn, Qt::LeftButton);
-        QCOMPARE(Rows(c.d.DstList), (QStringList{"y", "x"}));
-        QCOMPARE(c.d.DstList->SelectedRows(), std::vector<int>{0});
-        QVERIFY(c.d.DstList->hasFocus());
+        QTest::mouseClick(c.w.ExcludeBtn, Qt::LeftButton);
+        QCOMPARE(Rows(c.w.DstList), (QStringList{"y", "x"}));
+        QCOMPARE(c.w.DstList->SelectedRows(), std::vector<int>{0});
+        QVERIFY(c.w.DstList->hasFocus());
     }
 
     void excludeSortsTheRowsIn() {
         Chooser c(Sj({"a", "c"}), Sj({"z", "B", "y"}));
-        ClickRow(c.d.DstList, 0);
-        ClickRow(c.d.DstList, 1, Qt::ControlModifier);
-        QTest::mouseClick(c.d.ExcludeBtn, Qt::LeftButton);
-        QCOMPARE(Rows(c.d.SrcList), (QStringList{"a", "B", "c", "z"}));
-        QCOMPARE(Rows(c.d.DstList), QStringList{"y"});
-        QCOMPARE(c.d.DstList->SelectedRows(), std::vector<int>{0});
-        ClickRow(c.d.DstList, 0);
-        QTest::mouseClick(c.d.ExcludeBtn, Qt::LeftButton);
-        QCOMPARE(c.d.DstList->Count(), 0);
+        ClickRow(c.w.DstList, 0);
+        ClickRow(c.w.DstList, 1, Qt::ControlModifier);
+        QTest::mouseClick(c.w.ExcludeBtn, Qt::LeftButton);
+        QCOMPARE(Rows(c.w.SrcList), (QStringList{"a", "B", "c", "z"}));
+        QCOMPARE(Rows(c.w.DstList), QStringList{"y"});
+        QCOMPARE(c.w.DstList->SelectedRows(), std::vector<int>{0});
+        ClickRow(c.w.DstList, 0);
+        QTest::mouseClick(c.w.ExcludeBtn, Qt::LeftButton);
+        QCOMPARE(c.w.DstList->Count(), 0);
         QCOMPARE(Enabled(c.d), (Buttons{true, true, false, false}));
     }
 
     void allToTheLeftAndBack() {
         Chooser c(Sj({"a", "b"}), Sj({"z"}));
-        QTest::mouseClick(c.d.IncAllBtn, Qt::LeftButton);
-        QCOMPARE(Rows(c.d.DstList), (QStringList{"z", "a", "b"}));
-        QCOMPARE(c.d.SrcList->Count(), 0);
+        QTest::mouseClick(c.w.IncAllBtn, Qt::LeftButton);
+        QCOMPARE(Rows(c.w.DstList), (QStringList{"z", "a", "b"}));
+        QCOMPARE(c.w.SrcList->Count(), 0);
         QCOMPARE(Enabled(c.d), (Buttons{false, false, true, true}));
-        QTest::mouseClick(c.d.ExAllBtn, Qt::LeftButton);
-        QCOMPARE(Rows(c.d.SrcList), (QStringList{"a", "b", "z"}));
-        QCOMPARE(c.d.DstList->Count(), 0);
+        QTest::mouseClick(c.w.ExAllBtn, Qt::LeftButton);
+        QCOMPARE(Rows(c.w.SrcList), (QStringList{"a", "b", "z"}));
+        QCOMPARE(c.w.DstList->Count(), 0);
         QCOMPARE(Enabled(c.d), (Buttons{true, true, false, false}));
     }
 
@@ -201,25 +200,25 @@ private slots:
         for (int i = 0; i < 200; ++i)
             related.push_back((i % 3 ? "K" : "k") + std::to_string((i * 7) % 25));
         Chooser many(registered, related);
-        QTest::mouseClick(many.d.ExAllBtn, Qt::LeftButton);
+        QTest::mouseClick(many.w.ExAllBtn, Qt::LeftButton);
         TDualListDlg one;
         one.SetSrcItems(registered);
         for (const std::string& name : related)
-            one.AddRow(*one.SrcList, name);
-        QCOMPARE(many.d.SrcList->Items(), one.SrcList->Items());
-        QCOMPARE(many.d.SrcList->Count(), 230);
+            one.AddRow(*ChooserWidgets(one).SrcList, name);
+        QCOMPARE(many.w.SrcList->Items(), ChooserWidgets(one).SrcList->Items());
+        QCOMPARE(many.w.SrcList->Count(), 230);
     }
 
     void rowsKeepTheirBytes() {
         // An undecodable byte, a lone lead byte and an NEC duplicate of an IBM code.
         const TStringList odd{std::string("A\x80"), std::string("B\x81"), std::string("C\xED\x40")};
         Chooser c(odd);
-        QTest::mouseClick(c.d.IncAllBtn, Qt::LeftButton);
-        QCOMPARE(c.d.DstList->Items(), odd);
-        ClickRow(c.d.DstList, 2);
-        QTest::mouseClick(c.d.ExcludeBtn, Qt::LeftButton);
-        QTest::mouseClick(c.d.ExAllBtn, Qt::LeftButton);
-        QCOMPARE(c.d.SrcList->Items(), odd);
+        QTest::mouseClick(c.w.IncAllBtn, Qt::LeftButton);
+        QCOMPARE(c.w.DstList->Items(), odd);
+        ClickRow(c.w.DstList, 2);
+        QTest::mouseClick(c.w.ExcludeBtn, Qt::LeftButton);
+        QTest::mouseClick(c.w.ExAllBtn, Qt::LeftButton);
+        QCOMPARE(c.w.SrcList->Items(), odd);
     }
 
     void typedNames_data() {
@@ -237,30 +236,30 @@ private slots:
         QFETCH(QString, left);
         Chooser c(Sj({"a"}), Sj({"a"}));
         ScriptedMessageBoxes boxes;
-        c.d.SrcEdit->setText(typed);
-        QTest::mouseClick(c.d.SpeedButton1, Qt::LeftButton);
-        QCOMPARE(Rows(c.d.DstList), QStringList{"a"} + added);
-        QCOMPARE(c.d.SrcEdit->text(), left);
-        QCOMPARE(Rows(c.d.SrcList), QStringList{"a"});
+        c.w.SrcEdit->setText(typed);
+        QTest::mouseClick(c.w.SpeedButton1, Qt::LeftButton);
+        QCOMPARE(Rows(c.w.DstList), QStringList{"a"} + added);
+        QCOMPARE(c.w.SrcEdit->text(), left);
+        QCOMPARE(Rows(c.w.SrcList), QStringList{"a"});
         QVERIFY(boxes.Calls().empty());
     }
 
     void aTypedNameFillsTheEmptyList() {
         Chooser c({});
-        c.d.SrcEdit->setText(QStringLiteral("x"));
-        QTest::mouseClick(c.d.SpeedButton1, Qt::LeftButton);
+        c.w.SrcEdit->setText(QStringLiteral("x"));
+        QTest::mouseClick(c.w.SpeedButton1, Qt::LeftButton);
         QCOMPARE(Enabled(c.d), (Buttons{false, false, true, true}));
-        const QFontMetrics metrics(c.d.DstList->font());
-        QCOMPARE(c.d.DstList->HorizontalExtent(), metrics.horizontalAdvance("x") + 6);
+        const QFontMetrics metrics(c.w.DstList->font());
+        QCOMPARE(c.w.DstList->HorizontalExtent(), metrics.horizontalAdvance("x") + 6);
     }
 
     void aTypedNameShiftJisCannotHoldIsRefused() {
         Chooser c({});
         ScriptedMessageBoxes boxes;
-        c.d.SrcEdit->setText(QStringLiteral("a😀"));
-        QTest::mouseClick(c.d.SpeedButton1, Qt::LeftButton);
-        QCOMPARE(c.d.DstList->Count(), 0);
-        QCOMPARE(c.d.SrcEdit->text(), QStringLiteral("a😀"));
+        c.w.SrcEdit->setText(QStringLiteral("a😀"));
+        QTest::mouseClick(c.w.SpeedButton1, Qt::LeftButton);
+        QCOMPARE(c.w.DstList->Count(), 0);
+        QCOMPARE(c.w.SrcEdit->text(), QStringLiteral("a😀"));
         QCOMPARE(boxes.Calls().size(), size_t(1));
         QCOMPARE(boxes.Calls()[0].Text,
                  QStringLiteral("「その他から追加」の「😀」(U+1F600) は Shift_JIS (CP932) "
@@ -271,25 +270,27 @@ private slots:
 
     void showingSetsBothExtents() {
         TDualListDlg d;
-        d.DstList->SetItems(Sj({"短い", "ずっと長い関連用語の名前"}));
+        const ChooserWidgets w(d);
+        w.DstList->SetItems(Sj({"短い", "ずっと長い関連用語の名前"}));
         d.SetSrcItems(Sj({"x"}));
         d.show();
-        const QFontMetrics metrics(d.DstList->font());
-        QCOMPARE(d.DstList->HorizontalExtent(),
+        const QFontMetrics metrics(w.DstList->font());
+        QCOMPARE(w.DstList->HorizontalExtent(),
                  metrics.horizontalAdvance(QStringLiteral("ずっと長い関連用語の名前")) + 6);
-        QCOMPARE(d.SrcList->HorizontalExtent(), metrics.horizontalAdvance("x") + 6);
+        QCOMPARE(w.SrcList->HorizontalExtent(), metrics.horizontalAdvance("x") + 6);
     }
 
     void helpIsF1Only() {
         HelpRecorder help;
         TDualListDlg d;
+        const ChooserWidgets w(d);
         d.show();
         d.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&d));
-        QTest::mouseClick(d.HelpBtn, Qt::LeftButton);
+        QTest::mouseClick(w.HelpBtn, Qt::LeftButton);
         QVERIFY(d.isVisible());
         QCOMPARE(help.Contexts, std::vector<int>{});
-        QTest::keyClick(d.SrcEdit, Qt::Key_F1);
+        QTest::keyClick(w.SrcEdit, Qt::Key_F1);
         QCOMPARE(help.Contexts, std::vector<int>{35});
     }
 
@@ -308,11 +309,12 @@ private slots:
         d.SetSrcItems(Sj({"a"}));
         WhenModalShown<TDualListDlg>([how](TDualListDlg* shown) {
             if (how == "ok")
-                QTest::mouseClick(shown->OKBtn, Qt::LeftButton);
+                QTest::mouseClick(ChooserWidgets(*shown).OKBtn, Qt::LeftButton);
             else if (how == "cancel")
-                QTest::mouseClick(shown->CancelBtn, Qt::LeftButton);
+                QTest::mouseClick(ChooserWidgets(*shown).CancelBtn, Qt::LeftButton);
             else
-                QTest::keyClick(shown->SrcList, how == "esc" ? Qt::Key_Escape : Qt::Key_Return);
+                QTest::keyClick(ChooserWidgets(*shown).SrcList,
+                                how == "esc" ? Qt::Key_Escape : Qt::Key_Return);
         });
         QCOMPARE(ExecDualList(d), result);
     }

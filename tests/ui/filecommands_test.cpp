@@ -1,4 +1,3 @@
-#include "model/currentglossary.h"
 #include "model/glossaryfile.h"
 #include "platform/filedialog.h"
 #include "platform/listbox.h"
@@ -6,6 +5,7 @@
 #include "platform/textconv.h"
 #include "settings/envopt.h"
 #include "tests/platform/guitest.h"
+#include "tests/ui/mainwidgets.h"
 #include "ui/qmmain.h"
 #include "ui/qmproperty.h"
 
@@ -18,7 +18,9 @@
 #include <fstream>
 
 using namespace qm;
+using qm::test::Child;
 using qm::test::FreshXdg;
+using qm::test::MainWidgets;
 using qm::test::S;
 using qm::test::WhenModalShown;
 using qm::test::WriteGlossary;
@@ -102,7 +104,7 @@ public:
         auto form = Start(sample);
         if (!titled)
             form->FileName.clear();
-        form->IndexButtons[kB]->click(); // something for Back
+        MainWidgets(*form).IndexButtons[kB]->click(); // something for Back
         form->TermList->Title = S("変更");
         form->TermList->Modified = true;
         form->UpdateTitle(true);
@@ -183,9 +185,9 @@ private slots:
             choosers.Choose(Q(f.other));
 
         if (command == QStringLiteral("New"))
-            form->NewMenu->trigger();
+            MainWidgets(*form).NewMenu->trigger();
         else if (command == QStringLiteral("Open"))
-            form->OpenMenu->trigger();
+            MainWidgets(*form).OpenMenu->trigger();
         else
             form->close();
 
@@ -217,7 +219,7 @@ private slots:
             return;
         }
         QVERIFY(!form->HistoryList->CanBack());
-        QVERIFY(!form->BackToolBtn->isEnabled());
+        QVERIFY(!MainWidgets(*form).BackToolBtn->isEnabled());
         if (command == QStringLiteral("New")) {
             QCOMPARE(form->TermList->Count(), 0);
             QVERIFY(form->FileName.empty());
@@ -243,28 +245,28 @@ private slots:
     void newGivesAnEmptyUntitledGlossary() {
         Fixture f;
         auto form = f.Start(f.sample);
-        form->IndexButtons[kB]->click();
+        MainWidgets(*form).IndexButtons[kB]->click();
         form->OpenDialog.FileName = Q(f.sample);
         ScriptedMessageBoxes boxes;
-        form->NewToolBtn->click();
+        MainWidgets(*form).NewToolBtn->click();
         QVERIFY(boxes.Calls().empty()); // unchanged: nothing to ask
-        QCOMPARE(CurrentGlossary(), form->TermList.get());
         QCOMPARE(form->TermList->Count(), 0);
         QCOMPARE(form->TermList->Title, TTermList::DefaultTitle());
         QVERIFY(form->TermList->HtmlFile.empty());
         QVERIFY(form->FileName.empty());
         QCOMPARE(form->CurrentCategory, 0);
-        QVERIFY(form->IndexButtons[0]->isChecked());
+        QVERIFY(MainWidgets(*form).IndexButtons[0]->isChecked());
         QVERIFY(form->OpenDialog.FileName.isEmpty());
-        QCOMPARE(form->TermNameList->Count(), 0);
-        QVERIFY(form->TermEdit->text().isEmpty());
-        QCOMPARE(form->RelatedListBox->Count(), 0);
-        for (QToolButton* button : form->IndexButtons)
+        QCOMPARE(MainWidgets(*form).TermNameList->Count(), 0);
+        QVERIFY(MainWidgets(*form).TermEdit->text().isEmpty());
+        QCOMPARE(MainWidgets(*form).RelatedListBox->Count(), 0);
+        for (QToolButton* button : MainWidgets(*form).IndexButtons)
             QVERIFY(button->toolTip().endsWith(QStringLiteral("の登録用語数： 0")));
         QCOMPARE(form->windowTitle(), QStringLiteral("Quillmere - (無題)"));
-        QVERIFY(!form->SaveToolBtn->isEnabled());
-        QCOMPARE(form->StatusPanel0->text(), QStringLiteral("総用語数： 0"));
-        QVERIFY(!form->BackToolBtn->isEnabled() && !form->ForwardToolBtn->isEnabled());
+        QVERIFY(!MainWidgets(*form).SaveToolBtn->isEnabled());
+        QCOMPARE(MainWidgets(*form).StatusPanel0->text(), QStringLiteral("総用語数： 0"));
+        QVERIFY(!MainWidgets(*form).BackToolBtn->isEnabled() &&
+                !MainWidgets(*form).ForwardToolBtn->isEnabled());
         QVERIFY(form->HistoryList->Items[0] == nullptr);
     }
 
@@ -277,7 +279,7 @@ private slots:
         form->OpenDialog.FileName = Q(f.sample);
         ScriptedFileDialogs choosers;
         choosers.Choose(Q(f.other), 2); // chosen under the HTML filter
-        form->OpenToolBtn->click();
+        MainWidgets(*form).OpenToolBtn->click();
         const FileDialogCall& call = choosers.Calls().at(0);
         QCOMPARE(call.Kind, FileDialogKind::Open);
         QCOMPARE(call.Dialog.Filter, kFilter);
@@ -299,13 +301,15 @@ private slots:
         boxes.Then(IDNO);
         ScriptedFileDialogs choosers;
         choosers.Cancel();
-        form->OpenMenu->trigger();
+        MainWidgets(*form).OpenMenu->trigger();
         QCOMPARE(form->TermList.get(), glossary);
-        QCOMPARE(form->TermEdit->text(), QStringLiteral("Beta"));
+        QCOMPARE(MainWidgets(*form).TermEdit->text(), QStringLiteral("Beta"));
         QCOMPARE(form->FileName, f.sample);
         QVERIFY(form->TermList->Modified);
-        QVERIFY(!form->BackToolBtn->isEnabled() && !form->BackMenu->isEnabled());
-        QVERIFY(!form->ForwardToolBtn->isEnabled() && !form->ForwardMenu->isEnabled());
+        QVERIFY(!MainWidgets(*form).BackToolBtn->isEnabled() &&
+                !MainWidgets(*form).BackMenu->isEnabled());
+        QVERIFY(!MainWidgets(*form).ForwardToolBtn->isEnabled() &&
+                !MainWidgets(*form).ForwardMenu->isEnabled());
     }
 
     void openingAFileThatCannotBeReadChangesNothing() {
@@ -314,7 +318,7 @@ private slots:
         ScriptedMessageBoxes boxes;
         ScriptedFileDialogs choosers;
         choosers.Choose(Q(f.xdg.File("missing.qmd")));
-        form->OpenMenu->trigger();
+        MainWidgets(*form).OpenMenu->trigger();
         QCOMPARE(boxes.Calls().size(), size_t(1));
         QCOMPARE(boxes.Calls()[0].Caption, QStringLiteral("Quillmere"));
         QCOMPARE(form->FileName, f.sample);
@@ -339,7 +343,7 @@ private slots:
         auto form = f.StartChanged(false);
         ScriptedFileDialogs choosers;
         choosers.Choose(f.xdg.Root() + QLatin1Char('/') + typed, filter);
-        form->SaveToolBtn->click(); // untitled: Save is Save As
+        MainWidgets(*form).SaveToolBtn->click(); // untitled: Save is Save As
         const FileDialogCall& call = choosers.Calls().at(0);
         QCOMPARE(call.Kind, FileDialogKind::Save);
         QCOMPARE(call.Dialog.Filter, kFilter);
@@ -350,7 +354,7 @@ private slots:
         QCOMPARE(LoadedTitle(path), S("変更")); // the glossary format, whatever the name
         QVERIFY(!form->TermList->Modified);
         QCOMPARE(form->windowTitle(), QStringLiteral("Quillmere - ") + Q(path));
-        QVERIFY(!form->SaveToolBtn->isEnabled());
+        QVERIFY(!MainWidgets(*form).SaveToolBtn->isEnabled());
         QCOMPARE(form->SaveDialog.FileName, Q(path));
         QCOMPARE(FilesIn(QStringToPath(f.xdg.Root())).filter(QStringLiteral("words")).size(), 1);
     }
@@ -361,7 +365,7 @@ private slots:
         const QStringList before = FilesIn(QStringToPath(f.xdg.Root()));
         ScriptedFileDialogs choosers;
         choosers.Cancel();
-        form->SaveMenu->trigger();
+        MainWidgets(*form).SaveMenu->trigger();
         QCOMPARE(choosers.Calls().size(), size_t(1));
         QCOMPARE(FilesIn(QStringToPath(f.xdg.Root())), before);
         QCOMPARE(form->windowTitle(), QStringLiteral("Quillmere - (無題) (更新)"));
@@ -373,7 +377,7 @@ private slots:
         auto form = f.Start(f.sample);
         std::filesystem::remove(f.sample);
         ScriptedFileDialogs choosers;
-        form->SaveMenu->trigger();
+        MainWidgets(*form).SaveMenu->trigger();
         QVERIFY(choosers.Calls().empty());
         QCOMPARE(LoadedTitle(f.sample), TTermList::DefaultTitle());
         QCOMPARE(form->windowTitle(), QStringLiteral("Quillmere - ") + Q(f.sample));
@@ -387,7 +391,7 @@ private slots:
         ScriptedMessageBoxes boxes;
         ScriptedFileDialogs choosers;
         choosers.Choose(Q(f.blocker / "x.qmd"));
-        form->SaveAsMenu->trigger();
+        MainWidgets(*form).SaveAsMenu->trigger();
         QCOMPARE(boxes.Calls().size(), size_t(1));
         QCOMPARE(boxes.Calls()[0].Caption, QStringLiteral("Quillmere"));
         QCOMPARE(form->FileName, f.sample);
@@ -395,7 +399,7 @@ private slots:
         QCOMPARE(form->windowTitle(),
                  QStringLiteral("Quillmere - ") + Q(f.sample) + QStringLiteral(" (更新)"));
         QCOMPARE(ReadFile(f.sample), old);
-        form->SaveMenu->trigger();
+        MainWidgets(*form).SaveMenu->trigger();
         QCOMPARE(LoadedTitle(f.sample), S("変更"));
     }
 
@@ -422,7 +426,7 @@ private slots:
         ScriptedFileDialogs choosers;
         if (chooses)
             choosers.Choose(Q(destination));
-        form->SaveHtmlMenu->trigger();
+        MainWidgets(*form).SaveHtmlMenu->trigger();
 
         QCOMPARE(boxes.Calls().at(0).Text,
                  QStringLiteral("HTMLファイル保存先を指定してください。"));
@@ -450,7 +454,7 @@ private slots:
         boxes.Then(IDOK);
         ScriptedFileDialogs choosers;
         choosers.Choose(f.xdg.Root() + QStringLiteral("/café/index.html"));
-        form->SaveHtmlMenu->trigger();
+        MainWidgets(*form).SaveHtmlMenu->trigger();
         QCOMPARE(boxes.Calls().size(), size_t(2));
         QCOMPARE(boxes.Calls()[1].Caption, QStringLiteral("警告"));
         QVERIFY(boxes.Calls()[1].Text.contains(QStringLiteral("「é」")));
@@ -471,7 +475,7 @@ private slots:
         auto form = f.StartPublishing(site / "index.html");
         ScriptedMessageBoxes boxes;
         boxes.Then(answer);
-        form->SaveHtmlToolBtn->click();
+        MainWidgets(*form).SaveHtmlToolBtn->click();
         QCOMPARE(boxes.Calls().size(), size_t(1));
         QCOMPARE(boxes.Calls()[0].Text,
                  Q(site) + QStringLiteral("/は存在しません。\r\n作成しますか？"));
@@ -497,7 +501,7 @@ private slots:
         const QStringList before = FilesIn(QStringToPath(f.xdg.Root()));
         ScriptedMessageBoxes boxes;
         boxes.Then(IDYES);
-        form->SaveHtmlMenu->trigger();
+        MainWidgets(*form).SaveHtmlMenu->trigger();
         QDir::setCurrent(cwd);
         QCOMPARE(boxes.Calls().size(), size_t(2));
         QCOMPARE(boxes.Calls()[0].Text, QStringLiteral("は存在しません。\r\n作成しますか？"));
@@ -512,7 +516,7 @@ private slots:
         form->EnvOpt->OpenBrowser = true;
         ScriptedMessageBoxes boxes;
         boxes.Then(IDYES);
-        form->SaveHtmlMenu->trigger();
+        MainWidgets(*form).SaveHtmlMenu->trigger();
         QCOMPARE(boxes.Calls().size(), size_t(2));
         QCOMPARE(boxes.Calls()[1].Text, QStringLiteral("HTML保存先ディレクトリが不正です。"));
         QCOMPARE(boxes.Calls()[1].Caption, QStringLiteral("警告"));
@@ -528,7 +532,7 @@ private slots:
         form->EnvOpt->OpenBrowser = true;
         form->EnvOpt->VerifySave = true; // a folder is not a file to replace
         ScriptedMessageBoxes boxes;
-        form->SaveHtmlMenu->trigger();
+        MainWidgets(*form).SaveHtmlMenu->trigger();
         QCOMPARE(boxes.Calls().size(), size_t(1));
         QCOMPARE(boxes.Calls()[0].Caption, QStringLiteral("Quillmere"));
         QVERIFY(boxes.Calls()[0].Text.contains(QStringLiteral("index.html")));
@@ -557,7 +561,7 @@ private slots:
         ScriptedMessageBoxes boxes;
         if (verify)
             boxes.Then(answer);
-        form->SaveHtmlMenu->trigger();
+        MainWidgets(*form).SaveHtmlMenu->trigger();
         QCOMPARE(boxes.Calls().size(), size_t(verify ? 1 : 0));
         if (verify) {
             QCOMPARE(boxes.Calls()[0].Text,
@@ -585,7 +589,7 @@ private slots:
         auto form = f.StartPublishing(frameset);
         form->EnvOpt->OpenBrowser = open;
         ScriptedMessageBoxes boxes;
-        form->SaveHtmlMenu->trigger();
+        MainWidgets(*form).SaveHtmlMenu->trigger();
         QVERIFY(boxes.Calls().empty());
         QCOMPARE(ReadFile(frameset), ExpectedFrameset());
         QCOMPARE(browser.opened,
@@ -611,12 +615,13 @@ private slots:
         const QString title = form->windowTitle();
         bool shown = false;
         WhenModalShown<TQMPropertyDlg>([&](TQMPropertyDlg* dialog) {
-            shown = dialog->TitleEdit->text() == QStringLiteral("(無題)");
+            auto* titleEdit = Child<QLineEdit>(*dialog, "TitleEdit");
+            shown = titleEdit->text() == QStringLiteral("(無題)");
             if (!typed.isEmpty())
-                dialog->TitleEdit->setText(typed);
-            (ok ? dialog->OKBtn : dialog->CancelBtn)->click();
+                titleEdit->setText(typed);
+            Child<QPushButton>(*dialog, ok ? "OKBtn" : "CancelBtn")->click();
         });
-        form->PropertyMenu->trigger();
+        MainWidgets(*form).PropertyMenu->trigger();
         QVERIFY(shown);
         QCOMPARE(form->TermList->Modified, changed);
         QCOMPARE(form->TermList->Title, changed ? S("新しい題") : TTermList::DefaultTitle());
@@ -631,10 +636,10 @@ private slots:
         ScriptedFileDialogs choosers;
         choosers.Choose(QStringLiteral("/site/new.html"));
         WhenModalShown<TQMPropertyDlg>([&](TQMPropertyDlg* dialog) {
-            dialog->HtmlFileBtn->click();
-            dialog->CancelBtn->click();
+            Child<QPushButton>(*dialog, "HtmlFileBtn")->click();
+            Child<QPushButton>(*dialog, "CancelBtn")->click();
         });
-        form->PropertyMenu->trigger();
+        MainWidgets(*form).PropertyMenu->trigger();
         QCOMPARE(choosers.Calls().size(), size_t(1));
         QCOMPARE(form->TermList->HtmlFile, S("/site/old.html"));
         QVERIFY(!form->TermList->Modified);

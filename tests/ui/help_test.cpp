@@ -3,6 +3,7 @@
 #include "platform/messagebox.h"
 #include "settings/envopt.h"
 #include "tests/platform/guitest.h"
+#include "tests/ui/mainwidgets.h"
 #include "ui/qmconfig.h"
 #include "ui/qmmain.h"
 
@@ -19,6 +20,7 @@
 
 using namespace qm;
 using qm::test::FreshXdg;
+using qm::test::MainWidgets;
 using qm::test::WhenModalShown;
 
 namespace {
@@ -106,7 +108,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         RecordedHelpCalls help;
         QTest::keyClick(form.get(), Qt::Key_F1);
-        form->HelpIndexMenu->trigger();
+        MainWidgets(*form).HelpIndexMenu->trigger();
         QCOMPARE(help.Contexts(), (std::vector<int>{1, 0}));
     }
 
@@ -116,7 +118,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         RecordedHelpCalls help;
         QTest::keyClick(&dialog, Qt::Key_F1);
-        dialog.HelpBtn->click();
+        qm::test::Child<QPushButton>(dialog, "HelpBtn")->click();
         QCOMPARE(help.Contexts(), (std::vector<int>{11, 11}));
         QVERIFY(dialog.isVisible()); // help leaves the dialog open
     }

@@ -86,6 +86,7 @@ private slots:
 
     void theDialogAsItStarts() {
         TQMAddTermDlg d;
+        const EditorWidgets w(d);
         d.show();
         const QPoint offset = d.frameGeometry().center() - d.screen()->availableGeometry().center();
         QVERIFY(offset.manhattanLength() <= 2); // centred on the screen
@@ -94,12 +95,12 @@ private slots:
         QCOMPARE(d.windowTitle(), QStringLiteral("ダイアログ"));
         QCOMPARE(d.font().family(), JapaneseGothicFamily());
         QCOMPARE(d.font().pixelSize(), 12);
-        QVERIFY(d.OKBtn->isDefault());
-        QVERIFY(d.ReadingEdit->testAttribute(Qt::WA_InputMethodEnabled));
-        QVERIFY(d.SpellEdit->inputMethodHints() & Qt::ImhLatinOnly);
-        QCOMPARE(d.ExplanationMemo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-        QCOMPARE(d.ExplanationMemo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-        QCOMPARE(d.RelatedListBox->selectionMode(), QAbstractItemView::SingleSelection);
+        QVERIFY(w.OKBtn->isDefault());
+        QVERIFY(w.ReadingEdit->testAttribute(Qt::WA_InputMethodEnabled));
+        QVERIFY(w.SpellEdit->inputMethodHints() & Qt::ImhLatinOnly);
+        QCOMPARE(w.ExplanationMemo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(w.ExplanationMemo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        QCOMPARE(w.RelatedListBox->selectionMode(), QAbstractItemView::SingleSelection);
         QCOMPARE(d.Glossary, nullptr);
         QCOMPARE(FieldsOf(d), EditorFields{});
     }
@@ -198,10 +199,11 @@ private slots:
         QFETCH(QString, explanation);
         QFETCH(QString, message);
         TQMAddTermDlg d;
+        const EditorWidgets w(d);
         d.show();
         Type(d, name, reading, spell, explanation);
         ScriptedMessageBoxes boxes;
-        const int result = Press(d, d.OKBtn);
+        const int result = Press(d, w.OKBtn);
         if (message.isEmpty()) {
             QCOMPARE(result, int(QDialog::Accepted));
             QVERIFY(boxes.Calls().empty());
@@ -224,12 +226,13 @@ private slots:
     void cancelClosesWithoutChecks() {
         QFETCH(QString, how);
         TQMAddTermDlg d;
+        const EditorWidgets w(d);
         d.show();
         ScriptedMessageBoxes boxes;
         if (how == "cancel")
-            QTest::mouseClick(d.CancelBtn, Qt::LeftButton);
+            QTest::mouseClick(w.CancelBtn, Qt::LeftButton);
         else if (how == "esc")
-            QTest::keyClick(d.TermEdit, Qt::Key_Escape);
+            QTest::keyClick(w.TermEdit, Qt::Key_Escape);
         else
             d.close();
         QVERIFY(!d.isVisible());
@@ -239,17 +242,18 @@ private slots:
 
     void enterInAnEditPressesOk() {
         TQMAddTermDlg d;
+        const EditorWidgets w(d);
         d.show();
         d.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&d));
-        d.ReadingEdit->setFocus();
+        w.ReadingEdit->setFocus();
         ScriptedMessageBoxes boxes;
-        QTest::keyClick(d.ReadingEdit, Qt::Key_Return);
+        QTest::keyClick(w.ReadingEdit, Qt::Key_Return);
         QCOMPARE(boxes.Calls().size(), size_t(1));
         QCOMPARE(boxes.Calls()[0].Text, QStringLiteral("用語を入力してください。"));
-        QVERIFY(d.ReadingEdit->hasFocus()); // the focus stays where it was
-        d.TermEdit->setText(QStringLiteral("A"));
-        QTest::keyClick(d.TermEdit, Qt::Key_Return);
+        QVERIFY(w.ReadingEdit->hasFocus()); // the focus stays where it was
+        w.TermEdit->setText(QStringLiteral("A"));
+        QTest::keyClick(w.TermEdit, Qt::Key_Return);
         QVERIFY(!d.isVisible());
         QCOMPARE(d.result(), int(QDialog::Accepted));
     }
@@ -259,12 +263,13 @@ private slots:
     void loadAndStore() {
         TTerm term(S("用語"), S("ようご"), "yougo", S(" 一行目\r\n二行目 "), S("A\r\nかな\r\n"));
         TQMAddTermDlg d;
+        const EditorWidgets w(d);
         d.LoadTerm(term);
         QCOMPARE(FieldsOf(d),
                  (EditorFields{"用語", "ようご", "yougo", " 一行目\n二行目 ", {"A", "かな"}}));
-        QCOMPARE(d.TermEdit->cursorPosition(), 0);
-        const QFontMetrics metrics(d.RelatedListBox->font());
-        QCOMPARE(d.RelatedListBox->HorizontalExtent(),
+        QCOMPARE(w.TermEdit->cursorPosition(), 0);
+        const QFontMetrics metrics(w.RelatedListBox->font());
+        QCOMPARE(w.RelatedListBox->HorizontalExtent(),
                  metrics.horizontalAdvance(QStringLiteral("かな")) + 6);
         TTerm stored;
         d.StoreTerm(stored);
@@ -273,6 +278,7 @@ private slots:
 
     void storeTakesWhatWasTyped() {
         TQMAddTermDlg d;
+        const EditorWidgets w(d);
         Type(d, QStringLiteral(" 名 "), QStringLiteral("な"), QStringLiteral("n"),
              QStringLiteral("a\nb"));
         TTerm stored;
@@ -287,16 +293,17 @@ private slots:
     void anUntouchedTermKeepsItsBytes() {
         const auto odd = OddTerm();
         TQMAddTermDlg d;
+        const EditorWidgets w(d);
         d.LoadTerm(*odd);
         TTerm stored;
         d.StoreTerm(stored);
         QVERIFY(SameTexts(stored, *odd));
 
         // Changed and changed back is untouched as well.
-        d.ExplanationMemo->appendPlainText(QStringLiteral("x"));
-        d.ExplanationMemo->setPlainText(
-            d.ExplanationMemo->toPlainText().chopped(2)); // the line break and the x
-        d.SpellEdit->setText(d.SpellEdit->text() + QStringLiteral("!"));
+        w.ExplanationMemo->appendPlainText(QStringLiteral("x"));
+        w.ExplanationMemo->setPlainText(
+            w.ExplanationMemo->toPlainText().chopped(2)); // the line break and the x
+        w.SpellEdit->setText(w.SpellEdit->text() + QStringLiteral("!"));
         d.StoreTerm(stored);
         QCOMPARE(stored.Spell, std::string("sp\xED\x40!"));
         QCOMPARE(stored.Explanation, odd->Explanation);
@@ -304,17 +311,18 @@ private slots:
         QCOMPARE(stored.Related, odd->Related);
 
         // A changed explanation is written with CR LF between its lines.
-        d.ExplanationMemo->setPlainText(QStringLiteral("one\ntwo"));
+        w.ExplanationMemo->setPlainText(QStringLiteral("one\ntwo"));
         d.StoreTerm(stored);
         QCOMPARE(stored.Explanation, "one\r\ntwo");
     }
 
     void clearEmptiesEverything() {
         TQMAddTermDlg d;
+        const EditorWidgets w(d);
         d.LoadTerm(*OddTerm());
-        QTest::mouseClick(d.ClearBtn, Qt::LeftButton);
+        QTest::mouseClick(w.ClearBtn, Qt::LeftButton);
         QCOMPARE(FieldsOf(d), EditorFields{});
-        QCOMPARE(d.RelatedListBox->HorizontalExtent(), 6);
+        QCOMPARE(w.RelatedListBox->HorizontalExtent(), 6);
         TTerm stored;
         d.StoreTerm(stored);
         QVERIFY(SameTexts(stored, TTerm()));
@@ -325,27 +333,29 @@ private slots:
     void theChooserOffersEveryNameAndTheRelatedOnes() {
         auto glossary = MakeGlossary({{"beta"}, {"Alpha"}, {"かな", "かな"}, {"Zeta"}});
         TQMAddTermDlg d;
+        const EditorWidgets w(d);
         d.Glossary = glossary.get();
         d.LoadTerm(TTerm("Zeta", "", "", "", S("Zeta\r\nかな\r\n")));
         ChooserScript chooser;
         QStringList offered, related;
         bool exclude = false, exAll = false;
         chooser.Then([&](TDualListDlg& c) {
-            offered = Rows(c.SrcList);
-            related = Rows(c.DstList);
-            exclude = c.ExcludeBtn->isEnabled();
-            exAll = c.ExAllBtn->isEnabled();
+            const ChooserWidgets cw(c);
+            offered = Rows(cw.SrcList);
+            related = Rows(cw.DstList);
+            exclude = cw.ExcludeBtn->isEnabled();
+            exAll = cw.ExAllBtn->isEnabled();
             QCOMPARE(c.parent(), &d);
             ChooseRegistered(c, {"Alpha"});
         });
-        QTest::mouseClick(d.AddRlatedBtn, Qt::LeftButton);
+        QTest::mouseClick(w.AddRlatedBtn, Qt::LeftButton);
         QCOMPARE(chooser.Opened(), size_t(1));
         QCOMPARE(offered, (QStringList{"Alpha", "beta", "Zeta", "かな"}));
         QCOMPARE(related, (QStringList{"Zeta", "かな"}));
         QVERIFY(exclude && exAll);
-        QCOMPARE(Rows(d.RelatedListBox), (QStringList{"Zeta", "かな", "Alpha"}));
-        const QFontMetrics metrics(d.RelatedListBox->font());
-        QCOMPARE(d.RelatedListBox->HorizontalExtent(), metrics.horizontalAdvance("Alpha") + 6);
+        QCOMPARE(Rows(w.RelatedListBox), (QStringList{"Zeta", "かな", "Alpha"}));
+        const QFontMetrics metrics(w.RelatedListBox->font());
+        QCOMPARE(w.RelatedListBox->HorizontalExtent(), metrics.horizontalAdvance("Alpha") + 6);
         TTerm stored;
         d.StoreTerm(stored);
         QCOMPARE(stored.Related, S("Zeta\r\nかな\r\nAlpha\r\n"));
@@ -354,14 +364,16 @@ private slots:
     void cancellingTheChooserChangesNothing() {
         auto glossary = MakeGlossary({{"Alpha"}});
         TQMAddTermDlg d;
+        const EditorWidgets w(d);
         d.Glossary = glossary.get();
         d.LoadTerm(*OddTerm());
         ChooserScript chooser;
         chooser.Then([](TDualListDlg& c) {
-            QTest::mouseClick(c.ExAllBtn, Qt::LeftButton);
-            QTest::mouseClick(c.CancelBtn, Qt::LeftButton);
+            const ChooserWidgets cw(c);
+            QTest::mouseClick(cw.ExAllBtn, Qt::LeftButton);
+            QTest::mouseClick(cw.CancelBtn, Qt::LeftButton);
         });
-        QTest::mouseClick(d.AddRlatedBtn, Qt::LeftButton);
+        QTest::mouseClick(w.AddRlatedBtn, Qt::LeftButton);
         TTerm stored;
         d.StoreTerm(stored);
         QCOMPARE(stored.Related, OddTerm()->Related);
@@ -369,45 +381,50 @@ private slots:
 
     void relatedRowsKeepTheirBytesThroughTheChooser() {
         TQMAddTermDlg d;
+        const EditorWidgets w(d);
         d.LoadTerm(*OddTerm());
         ChooserScript chooser;
         chooser.Then([](TDualListDlg& c) { // out and back in, in the same order
-            QTest::mouseClick(c.ExAllBtn, Qt::LeftButton);
-            QTest::mouseClick(c.IncAllBtn, Qt::LeftButton);
-            QTest::mouseClick(c.OKBtn, Qt::LeftButton);
+            const ChooserWidgets cw(c);
+            QTest::mouseClick(cw.ExAllBtn, Qt::LeftButton);
+            QTest::mouseClick(cw.IncAllBtn, Qt::LeftButton);
+            QTest::mouseClick(cw.OKBtn, Qt::LeftButton);
         });
         chooser.Then([](TDualListDlg& c) { // the other way round
-            QTest::mouseClick(c.ExAllBtn, Qt::LeftButton);
+            const ChooserWidgets cw(c);
+            QTest::mouseClick(cw.ExAllBtn, Qt::LeftButton);
             for (int row = 2; row >= 0; --row) {
-                ClickRow(c.SrcList, row);
-                QTest::mouseClick(c.IncludeBtn, Qt::LeftButton);
+                ClickRow(cw.SrcList, row);
+                QTest::mouseClick(cw.IncludeBtn, Qt::LeftButton);
             }
-            QTest::mouseClick(c.OKBtn, Qt::LeftButton);
+            QTest::mouseClick(cw.OKBtn, Qt::LeftButton);
         });
         TTerm stored;
-        QTest::mouseClick(d.AddRlatedBtn, Qt::LeftButton);
+        QTest::mouseClick(w.AddRlatedBtn, Qt::LeftButton);
         d.StoreTerm(stored);
         QCOMPARE(stored.Related, OddTerm()->Related); // the same rows: the text as it was
-        QTest::mouseClick(d.AddRlatedBtn, Qt::LeftButton);
+        QTest::mouseClick(w.AddRlatedBtn, Qt::LeftButton);
         d.StoreTerm(stored);
         QCOMPARE(stored.Related, std::string("D\r\nC\xFD\r\nB\r\n"));
     }
 
     void afterClearTheChooserStartsEmpty() {
         TQMAddTermDlg d;
+        const EditorWidgets w(d);
         d.LoadTerm(*OddTerm());
-        QTest::mouseClick(d.ClearBtn, Qt::LeftButton);
+        QTest::mouseClick(w.ClearBtn, Qt::LeftButton);
         ChooserScript chooser;
         int rows = -1, offered = -1;
         bool exclude = true, exAll = true;
         chooser.Then([&](TDualListDlg& c) {
-            rows = c.DstList->Count();
-            offered = c.SrcList->Count(); // no glossary given
-            exclude = c.ExcludeBtn->isEnabled();
-            exAll = c.ExAllBtn->isEnabled();
-            QTest::mouseClick(c.CancelBtn, Qt::LeftButton);
+            const ChooserWidgets cw(c);
+            rows = cw.DstList->Count();
+            offered = cw.SrcList->Count(); // no glossary given
+            exclude = cw.ExcludeBtn->isEnabled();
+            exAll = cw.ExAllBtn->isEnabled();
+            QTest::mouseClick(cw.CancelBtn, Qt::LeftButton);
         });
-        QTest::mouseClick(d.AddRlatedBtn, Qt::LeftButton);
+        QTest::mouseClick(w.AddRlatedBtn, Qt::LeftButton);
         QCOMPARE(rows, 0);
         QCOMPARE(offered, 0);
         QVERIFY(!exclude && !exAll);
@@ -418,25 +435,27 @@ private slots:
     void helpShowsTheEditorsTopic() {
         HelpRecorder help;
         TQMAddTermDlg d;
+        const EditorWidgets w(d);
         d.show();
         d.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&d));
-        QTest::mouseClick(d.HelpBtn, Qt::LeftButton);
-        QTest::keyClick(d.TermEdit, Qt::Key_F1);
+        QTest::mouseClick(w.HelpBtn, Qt::LeftButton);
+        QTest::keyClick(w.TermEdit, Qt::Key_F1);
         QCOMPARE(help.Contexts, (std::vector<int>{10, 10}));
         QVERIFY(d.isVisible());
     }
 
     void theRealDialogStaysOpenUntilTheFieldsWillDo() {
         TQMAddTermDlg d;
+        const EditorWidgets w(d);
         ScriptedMessageBoxes boxes;
         bool openAfterRefusal = false;
         WhenModalShown<TQMAddTermDlg>([&](TQMAddTermDlg* shown) {
-            shown->TermEdit->setText(QStringLiteral("用語"));
-            QTest::mouseClick(shown->OKBtn, Qt::LeftButton);
+            EditorWidgets(*shown).TermEdit->setText(QStringLiteral("用語"));
+            QTest::mouseClick(EditorWidgets(*shown).OKBtn, Qt::LeftButton);
             openAfterRefusal = shown->isVisible();
-            shown->ReadingEdit->setText(QStringLiteral("ようご"));
-            QTest::mouseClick(shown->OKBtn, Qt::LeftButton);
+            EditorWidgets(*shown).ReadingEdit->setText(QStringLiteral("ようご"));
+            QTest::mouseClick(EditorWidgets(*shown).OKBtn, Qt::LeftButton);
         });
         QCOMPARE(ExecTermEditor(d), int(QDialog::Accepted));
         QVERIFY(openAfterRefusal);
@@ -446,8 +465,10 @@ private slots:
 
     void theRealDialogCancels() {
         TQMAddTermDlg d;
-        WhenModalShown<TQMAddTermDlg>(
-            [](TQMAddTermDlg* shown) { QTest::keyClick(shown->TermEdit, Qt::Key_Escape); });
+        const EditorWidgets w(d);
+        WhenModalShown<TQMAddTermDlg>([](TQMAddTermDlg* shown) {
+            QTest::keyClick(EditorWidgets(*shown).TermEdit, Qt::Key_Escape);
+        });
         QCOMPARE(ExecTermEditor(d), int(QDialog::Rejected));
     }
 };

@@ -3,8 +3,11 @@
 #include "platform/messagebox.h"
 #include "settings/envopt.h"
 #include "tests/platform/guitest.h"
+#include "tests/ui/mainwidgets.h"
+#include "ui/cspinedit.h"
 #include "ui/qmconfig.h"
 #include "ui/qmmain.h"
+#include "ui/radiogroup.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -12,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -20,7 +24,9 @@
 #include <iterator>
 
 using namespace qm;
+using qm::test::Child;
 using qm::test::FreshXdg;
+using qm::test::MainWidgets;
 using qm::test::WhenModalShown;
 
 namespace {
@@ -77,13 +83,113 @@ TEnvOpt Shown(const TQMConfigDlg& dialog) {
     return o;
 }
 
+// The dialog's widgets, found by their names in its form; the preview's
+// elements of frame i are those named with the digit i + 1.
+struct ConfigWidgets {
+    explicit ConfigWidgets(const TQMConfigDlg& d)
+        : PageControl(Child<QTabWidget>(d, "PageControl")),
+          FrameSheet(Child<QWidget>(d, "FrameSheet")),
+          OptionSheet(Child<QWidget>(d, "OptionSheet")),
+          FrameRadio(Child<TRadioGroup>(d, "FrameRadio")),
+          AllFrameSameChkBox(Child<QCheckBox>(d, "AllFrameSameChkBox")),
+          HeaderLabel(Child<QLabel>(d, "HeaderLabel")),
+          HeaderSpin(Child<TCSpinEdit>(d, "HeaderSpin")),
+          HeaderPercentLabel(Child<QLabel>(d, "HeaderPercentLabel")),
+          TermListLabel(Child<QLabel>(d, "TermListLabel")),
+          TermListSpin(Child<TCSpinEdit>(d, "TermListSpin")),
+          TermListPercentLabel(Child<QLabel>(d, "TermListPercentLabel")),
+          SetStrongBtn(Child<QPushButton>(d, "SetStrongBtn")),
+          SetTextBtn(Child<QPushButton>(d, "SetTextBtn")),
+          SetLinkBtn(Child<QPushButton>(d, "SetLinkBtn")),
+          SetVlinkBtn(Child<QPushButton>(d, "SetVlinkBtn")),
+          SetBgcolorBtn(Child<QPushButton>(d, "SetBgcolorBtn")),
+          FramePanel0(Child<QFrame>(d, "FramePanel0")),
+          FramePanel1(Child<QFrame>(d, "FramePanel1")),
+          BottomPanel(Child<QFrame>(d, "BottomPanel")),
+          FramePanel2(Child<QFrame>(d, "FramePanel2")),
+          FramePanel3(Child<QFrame>(d, "FramePanel3")),
+          ActConfigScrollBox(Child<QScrollArea>(d, "ActConfigScrollBox")),
+          HtmlConfigScrollBox(Child<QScrollArea>(d, "HtmlConfigScrollBox")),
+          OpenBrowserChkBox(Child<QCheckBox>(d, "OpenBrowserChkBox")),
+          VerifySaveChkBox(Child<QCheckBox>(d, "VerifySaveChkBox")),
+          SaveWinPosChkBox(Child<QCheckBox>(d, "SaveWinPosChkBox")),
+          AutoDualLinkChkBox(Child<QCheckBox>(d, "AutoDualLinkChkBox")),
+          RelatedClickAddChkBox(Child<QCheckBox>(d, "RelatedClickAddChkBox")),
+          ShowNullLabelChkBox(Child<QCheckBox>(d, "ShowNullLabelChkBox")),
+          ShowLastModifiedChkBox(Child<QCheckBox>(d, "ShowLastModifiedChkBox")),
+          EachIndexChkBox(Child<QCheckBox>(d, "EachIndexChkBox")),
+          AtoZChkBox(Child<QCheckBox>(d, "AtoZChkBox")),
+          AtoNChkBox(Child<QCheckBox>(d, "AtoNChkBox")),
+          SpellNameLabelChkBox(Child<QCheckBox>(d, "SpellNameLabelChkBox")),
+          NotShowReadingChkBox(Child<QCheckBox>(d, "NotShowReadingChkBox")),
+          NotShowSpellChkBox(Child<QCheckBox>(d, "NotShowSpellChkBox")),
+          TeleTypeIndexChkBox(Child<QCheckBox>(d, "TeleTypeIndexChkBox")),
+          RelateQMD(Child<QPushButton>(d, "RelateQMD")),
+          DefaultBtn(Child<QPushButton>(d, "DefaultBtn")), OKBtn(Child<QPushButton>(d, "OKBtn")),
+          CancelBtn(Child<QPushButton>(d, "CancelBtn")), HelpBtn(Child<QPushButton>(d, "HelpBtn")) {
+        for (size_t i = 0; i < 3; ++i) {
+            const std::string digit = std::to_string(i + 1);
+            StrongLabels[i] = Child<QLabel>(d, ("StrongLabel" + digit).c_str());
+            TextLabels[i] = Child<QLabel>(d, ("TextLabel" + digit).c_str());
+            LinkLabels[i] = Child<QLabel>(d, ("LinkLabel" + digit).c_str());
+            VlinkLabels[i] = Child<QLabel>(d, ("VlinkLabel" + digit).c_str());
+            FramePanels[i] = Child<QFrame>(d, ("FramePanel" + digit).c_str());
+        }
+    }
+    QTabWidget* PageControl;
+    QWidget* FrameSheet;
+    QWidget* OptionSheet;
+    TRadioGroup* FrameRadio;
+    QCheckBox* AllFrameSameChkBox;
+    QLabel* HeaderLabel;
+    TCSpinEdit* HeaderSpin;
+    QLabel* HeaderPercentLabel;
+    QLabel* TermListLabel;
+    TCSpinEdit* TermListSpin;
+    QLabel* TermListPercentLabel;
+    QPushButton* SetStrongBtn;
+    QPushButton* SetTextBtn;
+    QPushButton* SetLinkBtn;
+    QPushButton* SetVlinkBtn;
+    QPushButton* SetBgcolorBtn;
+    QFrame* FramePanel0;
+    QFrame* FramePanel1;
+    QFrame* BottomPanel;
+    QFrame* FramePanel2;
+    QFrame* FramePanel3;
+    QScrollArea* ActConfigScrollBox;
+    QScrollArea* HtmlConfigScrollBox;
+    QCheckBox* OpenBrowserChkBox;
+    QCheckBox* VerifySaveChkBox;
+    QCheckBox* SaveWinPosChkBox;
+    QCheckBox* AutoDualLinkChkBox;
+    QCheckBox* RelatedClickAddChkBox;
+    QCheckBox* ShowNullLabelChkBox;
+    QCheckBox* ShowLastModifiedChkBox;
+    QCheckBox* EachIndexChkBox;
+    QCheckBox* AtoZChkBox;
+    QCheckBox* AtoNChkBox;
+    QCheckBox* SpellNameLabelChkBox;
+    QCheckBox* NotShowReadingChkBox;
+    QCheckBox* NotShowSpellChkBox;
+    QCheckBox* TeleTypeIndexChkBox;
+    QPushButton* RelateQMD;
+    QPushButton* DefaultBtn;
+    QPushButton* OKBtn;
+    QPushButton* CancelBtn;
+    QPushButton* HelpBtn;
+    std::array<QLabel*, 3> StrongLabels{}, TextLabels{}, LinkLabels{}, VlinkLabels{};
+    std::array<QFrame*, 3> FramePanels{};
+};
+
 QLineEdit* EditOf(QSpinBox* spin) {
     return spin->findChild<QLineEdit*>();
 }
 
 QPushButton* ColorButton(TQMConfigDlg& d, int which) {
-    return std::array{d.SetStrongBtn, d.SetTextBtn, d.SetLinkBtn, d.SetVlinkBtn,
-                      d.SetBgcolorBtn}[static_cast<size_t>(which)];
+    const ConfigWidgets w(d);
+    return std::array{w.SetStrongBtn, w.SetTextBtn, w.SetLinkBtn, w.SetVlinkBtn,
+                      w.SetBgcolorBtn}[static_cast<size_t>(which)];
 }
 
 // The colour a button sets, in the order of the buttons.
@@ -121,36 +227,37 @@ private slots:
 
     void theDialogAsDrawn() {
         TQMConfigDlg d;
+        const ConfigWidgets w(d);
         QCOMPARE(d.windowTitle(), QStringLiteral("オプション"));
         QCOMPARE(d.HelpContext, 11);
         QCOMPARE(d.size(), d.minimumSize());
         QCOMPARE(d.size(), d.maximumSize());
-        QCOMPARE(d.PageControl->count(), 2);
-        QCOMPARE(d.PageControl->tabText(0), QStringLiteral("HTML配色(&H) "));
-        QCOMPARE(d.PageControl->tabText(1), QStringLiteral("詳細設定(&D) "));
-        QCOMPARE(d.PageControl->currentWidget(), d.FrameSheet);
-        QCOMPARE(d.DefaultBtn->text(), QStringLiteral("ﾃﾞﾌｫﾙﾄに戻す"));
-        QCOMPARE(d.OKBtn->text(), QStringLiteral("OK"));
-        QVERIFY(d.OKBtn->isDefault());
-        QCOMPARE(d.CancelBtn->text(), QStringLiteral("キャンセル"));
-        QCOMPARE(d.HelpBtn->text(), QStringLiteral("ヘルプ(&H)"));
-        QVERIFY(!d.DefaultBtn->isDefault() && !d.DefaultBtn->autoDefault());
-        QVERIFY(d.DefaultBtn->parentWidget() == &d); // on both pages
+        QCOMPARE(w.PageControl->count(), 2);
+        QCOMPARE(w.PageControl->tabText(0), QStringLiteral("HTML配色(&H) "));
+        QCOMPARE(w.PageControl->tabText(1), QStringLiteral("詳細設定(&D) "));
+        QCOMPARE(w.PageControl->currentWidget(), w.FrameSheet);
+        QCOMPARE(w.DefaultBtn->text(), QStringLiteral("ﾃﾞﾌｫﾙﾄに戻す"));
+        QCOMPARE(w.OKBtn->text(), QStringLiteral("OK"));
+        QVERIFY(w.OKBtn->isDefault());
+        QCOMPARE(w.CancelBtn->text(), QStringLiteral("キャンセル"));
+        QCOMPARE(w.HelpBtn->text(), QStringLiteral("ヘルプ(&H)"));
+        QVERIFY(!w.DefaultBtn->isDefault() && !w.DefaultBtn->autoDefault());
+        QVERIFY(w.DefaultBtn->parentWidget() == &d); // on both pages
 
-        QCOMPARE(d.FrameRadio->ItemIndex(), 0);
+        QCOMPARE(w.FrameRadio->ItemIndex(), 0);
         QStringList choices;
-        for (QAbstractButton* b : d.FrameRadio->Buttons->buttons())
+        for (const QRadioButton* b : w.FrameRadio->Items())
             choices << b->text();
         QCOMPARE(choices, (QStringList{"見出し", "用語リスト", "本文"}));
-        QCOMPARE(d.AllFrameSameChkBox->text(), QStringLiteral("全フレーム共通  "));
-        QVERIFY(!d.FrameRadio->isAncestorOf(d.AllFrameSameChkBox));
-        QVERIFY(d.FrameRadio->geometry().contains(d.AllFrameSameChkBox->geometry().center() +
+        QCOMPARE(w.AllFrameSameChkBox->text(), QStringLiteral("全フレーム共通  "));
+        QVERIFY(!w.FrameRadio->isAncestorOf(w.AllFrameSameChkBox));
+        QVERIFY(w.FrameRadio->geometry().contains(w.AllFrameSameChkBox->geometry().center() +
                                                   QPoint(0, 1)));
-        QCOMPARE(d.HeaderLabel->text(), QStringLiteral("見出し領域"));
-        QCOMPARE(d.TermListLabel->text(), QStringLiteral("用語リスト領域"));
-        QCOMPARE(d.HeaderPercentLabel->text(), QStringLiteral("%"));
-        QCOMPARE(d.TermListPercentLabel->text(), QStringLiteral("%"));
-        for (TCSpinEdit* spin : {d.HeaderSpin, d.TermListSpin}) {
+        QCOMPARE(w.HeaderLabel->text(), QStringLiteral("見出し領域"));
+        QCOMPARE(w.TermListLabel->text(), QStringLiteral("用語リスト領域"));
+        QCOMPARE(w.HeaderPercentLabel->text(), QStringLiteral("%"));
+        QCOMPARE(w.TermListPercentLabel->text(), QStringLiteral("%"));
+        for (TCSpinEdit* spin : {w.HeaderSpin, w.TermListSpin}) {
             QCOMPARE(spin->minimum(), 0);
             QCOMPARE(spin->maximum(), 100);
             QCOMPARE(spin->singleStep(), 1);
@@ -185,6 +292,7 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(QString, tooltip);
         TQMConfigDlg d;
+        const ConfigWidgets w(d);
         QPushButton* button = ColorButton(d, which);
         QCOMPARE(button->objectName(), name);
         QCOMPARE(button->text(), caption);
@@ -193,37 +301,37 @@ private slots:
 
     void thePreviewElementsAreCollectedByName() {
         TQMConfigDlg d;
-        QCOMPARE(d.FramePanel0->size(), QSize(209, 149));
-        QCOMPARE(d.FramePanel0->frameShadow(), QFrame::Raised);
-        QCOMPARE(d.FramePanel0->lineWidth(), 1);
-        const std::array<QFrame*, 3> panels{d.FramePanel1, d.FramePanel2, d.FramePanel3};
+        const ConfigWidgets w(d);
+        QCOMPARE(w.FramePanel0->size(), QSize(209, 149));
+        QCOMPARE(w.FramePanel0->frameShadow(), QFrame::Raised);
+        QCOMPARE(w.FramePanel0->lineWidth(), 1);
+        const std::array<QFrame*, 3> panels{w.FramePanel1, w.FramePanel2, w.FramePanel3};
         for (int i = 0; i < 3; ++i) {
             const auto at = static_cast<size_t>(i);
             const QString digit = QString::number(i + 1);
-            QCOMPARE(d.FramePanels[at], panels[at]);
-            QCOMPARE(d.StrongLabels[at]->objectName(), QStringLiteral("StrongLabel") + digit);
-            QCOMPARE(d.TextLabels[at]->objectName(), QStringLiteral("TextLabel") + digit);
-            QCOMPARE(d.LinkLabels[at]->objectName(), QStringLiteral("LinkLabel") + digit);
-            QCOMPARE(d.VlinkLabels[at]->objectName(), QStringLiteral("VlinkLabel") + digit);
+            QCOMPARE(w.StrongLabels[at]->objectName(), QStringLiteral("StrongLabel") + digit);
+            QCOMPARE(w.TextLabels[at]->objectName(), QStringLiteral("TextLabel") + digit);
+            QCOMPARE(w.LinkLabels[at]->objectName(), QStringLiteral("LinkLabel") + digit);
+            QCOMPARE(w.VlinkLabels[at]->objectName(), QStringLiteral("VlinkLabel") + digit);
             for (QLabel* label :
-                 {d.StrongLabels[at], d.TextLabels[at], d.LinkLabels[at], d.VlinkLabels[at]}) {
+                 {w.StrongLabels[at], w.TextLabels[at], w.LinkLabels[at], w.VlinkLabels[at]}) {
                 QCOMPARE(label->parentWidget(), panels[at]);
             }
-            QCOMPARE(d.StrongLabels[at]->text(), QStringLiteral("強調"));
-            QVERIFY(d.StrongLabels[at]->font().bold());
-            QCOMPARE(d.StrongLabels[at]->font().pixelSize(), 15);
-            QCOMPARE(d.TextLabels[at]->text(), QStringLiteral("TEXT"));
-            QCOMPARE(d.LinkLabels[at]->text(), QStringLiteral("LINK"));
-            QVERIFY(d.LinkLabels[at]->font().underline());
-            QCOMPARE(d.VlinkLabels[at]->text(), QStringLiteral("VLINK"));
-            QVERIFY(d.VlinkLabels[at]->font().underline());
+            QCOMPARE(w.StrongLabels[at]->text(), QStringLiteral("強調"));
+            QVERIFY(w.StrongLabels[at]->font().bold());
+            QCOMPARE(w.StrongLabels[at]->font().pixelSize(), 15);
+            QCOMPARE(w.TextLabels[at]->text(), QStringLiteral("TEXT"));
+            QCOMPARE(w.LinkLabels[at]->text(), QStringLiteral("LINK"));
+            QVERIFY(w.LinkLabels[at]->font().underline());
+            QCOMPARE(w.VlinkLabels[at]->text(), QStringLiteral("VLINK"));
+            QVERIFY(w.VlinkLabels[at]->font().underline());
         }
-        QCOMPARE(d.FramePanel2->parentWidget(), d.BottomPanel);
-        QCOMPARE(d.FramePanel3->parentWidget(), d.BottomPanel);
+        QCOMPARE(w.FramePanel2->parentWidget(), w.BottomPanel);
+        QCOMPARE(w.FramePanel3->parentWidget(), w.BottomPanel);
         // Side by side in the header strip, one below the other below it.
-        QCOMPARE(d.TextLabels[0]->y() - d.StrongLabels[0]->y(), 3);
-        QVERIFY(d.LinkLabels[0]->x() > d.TextLabels[0]->x());
-        QVERIFY(d.LinkLabels[1]->y() > d.TextLabels[1]->y());
+        QCOMPARE(w.TextLabels[0]->y() - w.StrongLabels[0]->y(), 3);
+        QVERIFY(w.LinkLabels[0]->x() > w.TextLabels[0]->x());
+        QVERIFY(w.LinkLabels[1]->y() > w.TextLabels[1]->y());
     }
 
     void theSwitchesInTheirBoxes_data() {
@@ -259,6 +367,7 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(QString, box);
         TQMConfigDlg d;
+        const ConfigWidgets w(d);
         auto* check = d.findChild<QCheckBox*>(name);
         QVERIFY(check);
         QCOMPARE(check->text(), caption);
@@ -270,7 +379,8 @@ private slots:
 
     void theSwitchesStandInTheirOrderAndTheHtmlBoxScrolls() {
         TQMConfigDlg d;
-        d.PageControl->setCurrentIndex(1);
+        const ConfigWidgets w(d);
+        w.PageControl->setCurrentIndex(1);
         d.show();
         const auto tops = [](QScrollArea* area) {
             QList<int> ys;
@@ -280,33 +390,34 @@ private slots:
             }
             return ys;
         };
-        const QList<int> act = tops(d.ActConfigScrollBox);
+        const QList<int> act = tops(w.ActConfigScrollBox);
         QCOMPARE(act.size(), 5);
         QVERIFY(std::is_sorted(act.begin(), act.end()));
-        QCOMPARE(d.ActConfigScrollBox->verticalScrollBar()->maximum(), 0);
-        QVERIFY(d.ShowNullLabelChkBox->y() < d.ShowLastModifiedChkBox->y());
-        QVERIFY(d.ShowLastModifiedChkBox->y() < d.AtoZChkBox->y());
-        QVERIFY(d.NotShowSpellChkBox->y() < d.TeleTypeIndexChkBox->y());
-        QVERIFY(d.HtmlConfigScrollBox->verticalScrollBar()->maximum() > 0);
-        QVERIFY(d.RelateQMD->isVisible());
+        QCOMPARE(w.ActConfigScrollBox->verticalScrollBar()->maximum(), 0);
+        QVERIFY(w.ShowNullLabelChkBox->y() < w.ShowLastModifiedChkBox->y());
+        QVERIFY(w.ShowLastModifiedChkBox->y() < w.AtoZChkBox->y());
+        QVERIFY(w.NotShowSpellChkBox->y() < w.TeleTypeIndexChkBox->y());
+        QVERIFY(w.HtmlConfigScrollBox->verticalScrollBar()->maximum() > 0);
+        QVERIFY(w.RelateQMD->isVisible());
     }
 
     // --- Filling and reading ---
 
     void loadAndSaveCarryEveryOption() {
         TQMConfigDlg d;
+        const ConfigWidgets w(d);
         const TEnvOpt options = Distinct();
         d.LoadFromEnvOpt(options);
         QVERIFY(Shown(d) == options);
         QCOMPARE(d.VlinkColor(2), -1);
-        QCOMPARE(d.VlinkLabels[2]->palette().color(QPalette::WindowText), QColor(255, 255, 255));
-        QCOMPARE(d.LinkLabels[1]->palette().color(QPalette::WindowText),
+        QCOMPARE(w.VlinkLabels[2]->palette().color(QPalette::WindowText), QColor(255, 255, 255));
+        QCOMPARE(w.LinkLabels[1]->palette().color(QPalette::WindowText),
                  ColorRefToQColor(0x203041));
-        QCOMPARE(d.FramePanels[0]->palette().color(QPalette::Window), QColor(0x60, 0x50, 0x40));
-        QVERIFY(d.FrameRadio->isEnabled()); // AllFrameSame off
+        QCOMPARE(w.FramePanels[0]->palette().color(QPalette::Window), QColor(0x60, 0x50, 0x40));
+        QVERIFY(w.FrameRadio->isEnabled()); // AllFrameSame off
         d.LoadFromEnvOpt(TEnvOpt());
         QVERIFY(Shown(d) == TEnvOpt());
-        QVERIFY(!d.FrameRadio->isEnabled());
+        QVERIFY(!w.FrameRadio->isEnabled());
     }
 
     void colourValuesConvertInOnePlace() {
@@ -360,35 +471,37 @@ private slots:
         QFETCH(int, headerHeight);
         QFETCH(int, listWidth);
         TQMConfigDlg d;
+        const ConfigWidgets w(d);
         TEnvOpt options;
         options.HeaderHeight = header;
         options.TermlistWidth = list;
         d.LoadFromEnvOpt(options);
-        QCOMPARE(d.HeaderSpin->value(), std::clamp(header, 0, 100));
-        QCOMPARE(d.TermListSpin->value(), std::clamp(list, 0, 100));
-        QCOMPARE(d.FramePanel1->height(), headerHeight);
-        QCOMPARE(d.FramePanel1->width(), 207);
-        QCOMPARE(d.BottomPanel->width(), 207);
-        QCOMPARE(d.BottomPanel->height(), std::max(0, 147 - headerHeight));
-        QCOMPARE(d.FramePanel2->width(), listWidth);
-        QCOMPARE(d.FramePanel3->width(), 207 - listWidth);
-        QCOMPARE(d.FramePanel3->x(), listWidth);
-        QCOMPARE(d.FramePanel2->height(), d.BottomPanel->height());
+        QCOMPARE(w.HeaderSpin->value(), std::clamp(header, 0, 100));
+        QCOMPARE(w.TermListSpin->value(), std::clamp(list, 0, 100));
+        QCOMPARE(w.FramePanel1->height(), headerHeight);
+        QCOMPARE(w.FramePanel1->width(), 207);
+        QCOMPARE(w.BottomPanel->width(), 207);
+        QCOMPARE(w.BottomPanel->height(), std::max(0, 147 - headerHeight));
+        QCOMPARE(w.FramePanel2->width(), listWidth);
+        QCOMPARE(w.FramePanel3->width(), 207 - listWidth);
+        QCOMPARE(w.FramePanel3->x(), listWidth);
+        QCOMPARE(w.FramePanel2->height(), w.BottomPanel->height());
     }
 
     void aSpinHoldingNoNumberReadsAsZero() {
         TQMConfigDlg d;
+        const ConfigWidgets w(d);
         d.show();
-        QLineEdit* edit = EditOf(d.HeaderSpin);
+        QLineEdit* edit = EditOf(w.HeaderSpin);
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_Delete);
         QVERIFY(edit->text().isEmpty());
-        QCOMPARE(d.HeaderSpin->value(), 0);
-        QCOMPARE(d.FramePanel1->height(), 0);
+        QCOMPARE(w.HeaderSpin->value(), 0);
+        QCOMPARE(w.FramePanel1->height(), 0);
         QCOMPARE(Shown(d).HeaderHeight, 0);
         // Typed digits act as the user types them.
         QTest::keyClicks(edit, QStringLiteral("50"));
-        QCOMPARE(d.FramePanel1->height(), 74);
+        QCOMPARE(w.FramePanel1->height(), 74);
         QCOMPARE(Shown(d).HeaderHeight, 50);
     }
 
@@ -403,9 +516,10 @@ private slots:
     void aButtonSetsTheChosenFramesElement() {
         QFETCH(int, which);
         TQMConfigDlg d;
+        const ConfigWidgets w(d);
         const TEnvOpt before = Distinct();
         d.LoadFromEnvOpt(before);
-        d.FrameRadio->SetItemIndex(1);
+        w.FrameRadio->SetItemIndex(1);
         ScriptedColorDialogs chooser;
         chooser.Then(QColor(0x11, 0x22, 0x33));
         ColorButton(d, which)->click();
@@ -423,38 +537,40 @@ private slots:
 
     void allFramesWithLinkStartsFromTheHeaderAndSetsAllThree() {
         TQMConfigDlg d;
+        const ConfigWidgets w(d);
         TEnvOpt before = Distinct();
         before.AllFrameSame = true;
         d.LoadFromEnvOpt(before);
-        QVERIFY(!d.FrameRadio->isEnabled());
-        QVERIFY(d.AllFrameSameChkBox->isEnabled());
-        d.FrameRadio->SetItemIndex(2); // "本文", in the disabled group
+        QVERIFY(!w.FrameRadio->isEnabled());
+        QVERIFY(w.AllFrameSameChkBox->isEnabled());
+        w.FrameRadio->SetItemIndex(2); // "本文", in the disabled group
         ScriptedColorDialogs chooser;
         chooser.Then(QColor(0xAA, 0xBB, 0xCC));
-        d.SetLinkBtn->click();
+        w.SetLinkBtn->click();
         QCOMPARE(chooser.Calls().size(), size_t(1));
         QCOMPARE(chooser.Calls()[0].Initial, ColorRefToQColor(before.FrameColor[0].Link));
         TEnvOpt expected = before;
         for (THtmlBody& body : expected.FrameColor)
             body.Link = 0xCCBBAA;
         QVERIFY(Shown(d) == expected); // only the link colours are made equal
-        QCOMPARE(d.FrameRadio->ItemIndex(), 2);
+        QCOMPARE(w.FrameRadio->ItemIndex(), 2);
     }
 
     void tickingAllFramesAloneCopiesNoColour() {
         TQMConfigDlg d;
+        const ConfigWidgets w(d);
         const TEnvOpt before = Distinct();
         d.LoadFromEnvOpt(before);
-        QVERIFY(d.FrameRadio->isEnabled());
-        d.AllFrameSameChkBox->click();
-        QVERIFY(d.AllFrameSameChkBox->isChecked());
-        QVERIFY(!d.FrameRadio->isEnabled());
+        QVERIFY(w.FrameRadio->isEnabled());
+        w.AllFrameSameChkBox->click();
+        QVERIFY(w.AllFrameSameChkBox->isChecked());
+        QVERIFY(!w.FrameRadio->isEnabled());
         TEnvOpt expected = before;
         expected.AllFrameSame = true;
         QVERIFY(Shown(d) == expected);
         QVERIFY(!(Shown(d).FrameColor[0] == Shown(d).FrameColor[1]));
-        d.AllFrameSameChkBox->click();
-        QVERIFY(d.FrameRadio->isEnabled());
+        w.AllFrameSameChkBox->click();
+        QVERIFY(w.FrameRadio->isEnabled());
     }
 
     // --- Defaults ---
@@ -467,32 +583,33 @@ private slots:
     void defaultsRestoreOnlyThePageShowing() {
         QFETCH(int, page);
         TQMConfigDlg d;
+        const ConfigWidgets w(d);
         const TEnvOpt before = Distinct();
         d.LoadFromEnvOpt(before);
-        d.FrameRadio->SetItemIndex(2);
-        d.PageControl->setCurrentIndex(page);
-        d.DefaultBtn->click();
+        w.FrameRadio->SetItemIndex(2);
+        w.PageControl->setCurrentIndex(page);
+        w.DefaultBtn->click();
         TEnvOpt expected = before;
         if (page == 0)
             expected.SetFrameDefaults();
         else
             expected.SetOptionDefaults();
         QVERIFY(Shown(d) == expected);
-        QCOMPARE(d.FrameRadio->ItemIndex(), 2);
+        QCOMPARE(w.FrameRadio->ItemIndex(), 2);
         if (page == 0) {
-            QCOMPARE(d.HeaderSpin->value(), 20);
-            QCOMPARE(d.TermListSpin->value(), 20);
-            QVERIFY(d.AllFrameSameChkBox->isChecked());
-            QVERIFY(!d.FrameRadio->isEnabled());
-            QCOMPARE(d.FramePanel1->height(), 29);
+            QCOMPARE(w.HeaderSpin->value(), 20);
+            QCOMPARE(w.TermListSpin->value(), 20);
+            QVERIFY(w.AllFrameSameChkBox->isChecked());
+            QVERIFY(!w.FrameRadio->isEnabled());
+            QCOMPARE(w.FramePanel1->height(), 29);
             QCOMPARE(d.LinkColor(2), 0xFF0000);
         } else {
             int on = 0;
-            for (QCheckBox* c : d.OptionSheet->findChildren<QCheckBox*>())
+            for (QCheckBox* c : w.OptionSheet->findChildren<QCheckBox*>())
                 on += c->isChecked() ? 1 : 0;
             QCOMPARE(on, 5);
-            QVERIFY(!d.EachIndexChkBox->isChecked());
-            QCOMPARE(d.HeaderSpin->value(), 35);
+            QVERIFY(!w.EachIndexChkBox->isChecked());
+            QCOMPARE(w.HeaderSpin->value(), 35);
         }
     }
 
@@ -509,18 +626,19 @@ private slots:
         if (associated)
             RegisterAssociation();
         TQMConfigDlg d;
+        const ConfigWidgets w(d);
         d.Associated = IsAssociated();
         QCOMPARE(d.Associated, associated);
         d.show();
-        QCOMPARE(d.RelateQMD->text(), associated ? kUnassociate : kAssociate);
-        d.RelateQMD->click();
+        QCOMPARE(w.RelateQMD->text(), associated ? kUnassociate : kAssociate);
+        w.RelateQMD->click();
         QCOMPARE(d.Associated, !associated);
         QCOMPARE(IsAssociated(), !associated);
-        QCOMPARE(d.RelateQMD->text(), associated ? kAssociate : kUnassociate);
-        d.RelateQMD->click();
+        QCOMPARE(w.RelateQMD->text(), associated ? kAssociate : kUnassociate);
+        w.RelateQMD->click();
         QCOMPARE(d.Associated, associated);
         QCOMPARE(IsAssociated(), associated);
-        QCOMPARE(d.RelateQMD->text(), associated ? kUnassociate : kAssociate);
+        QCOMPARE(w.RelateQMD->text(), associated ? kUnassociate : kAssociate);
     }
 
     void aFailedAssociationKeepsTheNewFlagAndTheOldCaption() {
@@ -529,14 +647,15 @@ private slots:
         WriteFile(blocker, "x");
         qputenv("XDG_DATA_HOME", QByteArray::fromStdString((blocker / "data").string()));
         TQMConfigDlg d;
+        const ConfigWidgets w(d);
         d.show();
         ScriptedMessageBoxes boxes;
         boxes.Then(IDOK);
-        d.RelateQMD->click();
+        w.RelateQMD->click();
         QCOMPARE(boxes.Calls().size(), size_t(1));
         QVERIFY(boxes.Calls()[0].Text.contains(QStringLiteral("not-a-folder")));
         QVERIFY(d.Associated);
-        QCOMPARE(d.RelateQMD->text(), kAssociate);
+        QCOMPARE(w.RelateQMD->text(), kAssociate);
     }
 
     // --- The Options command ---
@@ -551,7 +670,7 @@ private slots:
             shown = true;
             QTest::keyClick(d, Qt::Key_Return); // OK is the default button
         });
-        f.form->OptionMenu->trigger();
+        MainWidgets(*f.form).OptionMenu->trigger();
         QVERIFY(shown);
         QVERIFY(boxes.Calls().empty());
         TEnvOpt expected;
@@ -583,15 +702,15 @@ private slots:
         ScriptedColorDialogs chooser;
         chooser.Then(QColor(1, 2, 3));
         WhenModalShown<TQMConfigDlg>([&](TQMConfigDlg* d) {
-            d->SetBgcolorBtn->click();
-            d->HeaderSpin->setValue(70);
-            d->TermListSpin->setValue(5);
-            d->AtoZChkBox->setChecked(true);
-            d->OpenBrowserChkBox->setChecked(true);
+            ConfigWidgets(*d).SetBgcolorBtn->click();
+            ConfigWidgets(*d).HeaderSpin->setValue(70);
+            ConfigWidgets(*d).TermListSpin->setValue(5);
+            ConfigWidgets(*d).AtoZChkBox->setChecked(true);
+            ConfigWidgets(*d).OpenBrowserChkBox->setChecked(true);
             if (closeBox)
                 QTest::keyClick(d, Qt::Key_Escape);
             else
-                d->CancelBtn->click();
+                ConfigWidgets(*d).CancelBtn->click();
         });
         f.form->OptionMenuClick();
         QCOMPARE(chooser.Calls().size(), size_t(1));
@@ -607,9 +726,9 @@ private slots:
         WhenModalShown<TQMConfigDlg>([&](TQMConfigDlg* d) {
             associated = d->Associated;
             loaded = Shown(*d);
-            d->PageControl->setCurrentIndex(1);
-            d->NotShowSpellChkBox->setChecked(true);
-            d->OKBtn->click();
+            ConfigWidgets(*d).PageControl->setCurrentIndex(1);
+            ConfigWidgets(*d).NotShowSpellChkBox->setChecked(true);
+            ConfigWidgets(*d).OKBtn->click();
         });
         f.form->OptionMenuClick();
         QVERIFY(associated);
@@ -627,10 +746,10 @@ private slots:
         Fixture f("");
         QVERIFY(!IsAssociated());
         WhenModalShown<TQMConfigDlg>([](TQMConfigDlg* d) {
-            QCOMPARE(d->RelateQMD->text(), kAssociate);
-            d->PageControl->setCurrentIndex(1);
-            d->RelateQMD->click();
-            d->CancelBtn->click();
+            QCOMPARE(ConfigWidgets(*d).RelateQMD->text(), kAssociate);
+            ConfigWidgets(*d).PageControl->setCurrentIndex(1);
+            ConfigWidgets(*d).RelateQMD->click();
+            ConfigWidgets(*d).CancelBtn->click();
         });
         f.form->OptionMenuClick();
         QVERIFY(IsAssociated());

@@ -1,4 +1,3 @@
-#include "model/currentglossary.h"
 #include "platform/association.h"
 #include "platform/catchpoint.h"
 #include "platform/listbox.h"
@@ -7,6 +6,7 @@
 #include "settings/envopt.h"
 #include "settings/inifile.h"
 #include "tests/platform/guitest.h"
+#include "tests/ui/mainwidgets.h"
 #include "ui/qmaddterm.h"
 #include "ui/qmmain.h"
 
@@ -24,6 +24,7 @@
 
 using namespace qm;
 using qm::test::FreshXdg;
+using qm::test::MainWidgets;
 using qm::test::S;
 using qm::test::WriteGlossary;
 
@@ -54,7 +55,7 @@ QStringList ListItems(const TListBox* list) {
 }
 
 QString Shown(const TQMMainForm& form) {
-    return form.TermEdit->text();
+    return MainWidgets(form).TermEdit->text();
 }
 
 QPoint RowCentre(const TListBox* list, int row) {
@@ -158,22 +159,26 @@ private slots:
         QVERIFY(boxes.Calls().empty());
         QCOMPARE(form->windowTitle(), QStringLiteral("Quillmere - (無題)"));
         QCOMPARE(form->windowIconText(), QStringLiteral("Quillmere - (無題)"));
-        QCOMPARE(form->TermNameList->Count(), 0);
-        for (QLineEdit* edit : {form->TermEdit, form->ReadingEdit, form->SpellEdit})
+        QCOMPARE(MainWidgets(*form).TermNameList->Count(), 0);
+        for (QLineEdit* edit : {MainWidgets(*form).TermEdit, MainWidgets(*form).ReadingEdit,
+                                MainWidgets(*form).SpellEdit})
             QVERIFY(edit->text().isEmpty());
-        QVERIFY(form->ExplanationMemo->toPlainText().isEmpty());
-        QCOMPARE(form->RelatedListBox->Count(), 0);
-        QVERIFY(form->StatusPanel0->text().isEmpty());
-        QVERIFY(!form->BackToolBtn->isEnabled() && !form->BackMenu->isEnabled());
-        QVERIFY(!form->ForwardToolBtn->isEnabled() && !form->ForwardMenu->isEnabled());
-        QVERIFY(!form->SaveToolBtn->isEnabled());
-        QVERIFY(form->SaveMenu->isEnabled());
-        QVERIFY(form->IndexButtons[0]->isChecked());
+        QVERIFY(MainWidgets(*form).ExplanationMemo->toPlainText().isEmpty());
+        QCOMPARE(MainWidgets(*form).RelatedListBox->Count(), 0);
+        QVERIFY(MainWidgets(*form).StatusPanel0->text().isEmpty());
+        QVERIFY(!MainWidgets(*form).BackToolBtn->isEnabled() &&
+                !MainWidgets(*form).BackMenu->isEnabled());
+        QVERIFY(!MainWidgets(*form).ForwardToolBtn->isEnabled() &&
+                !MainWidgets(*form).ForwardMenu->isEnabled());
+        QVERIFY(!MainWidgets(*form).SaveToolBtn->isEnabled());
+        QVERIFY(MainWidgets(*form).SaveMenu->isEnabled());
+        QVERIFY(MainWidgets(*form).IndexButtons[0]->isChecked());
         QCOMPARE(form->CurrentCategory, 0);
         QVERIFY(form->FileName.empty());
-        QCOMPARE(form->IndexButtons[0]->toolTip(), QStringLiteral("\"数\"の登録用語数： 0"));
-        QCOMPARE(form->IndexButtons[36]->toolTip(), QStringLiteral("\"わ\"の登録用語数： 0"));
-        QCOMPARE(CurrentGlossary(), form->TermList.get());
+        QCOMPARE(MainWidgets(*form).IndexButtons[0]->toolTip(),
+                 QStringLiteral("\"数\"の登録用語数： 0"));
+        QCOMPARE(MainWidgets(*form).IndexButtons[36]->toolTip(),
+                 QStringLiteral("\"わ\"の登録用語数： 0"));
         QVERIFY(form->HelpFile.endsWith(QStringLiteral(".html")));
     }
 
@@ -183,19 +188,20 @@ private slots:
         const QString path = PathToQString(f.sample);
         QCOMPARE(form->windowTitle(), QStringLiteral("Quillmere - ") + path);
         QCOMPARE(form->windowIconText(), QStringLiteral("Quillmere - sample.qmd"));
-        QCOMPARE(form->StatusPanel0->text(), QStringLiteral("総用語数： 7"));
+        QCOMPARE(MainWidgets(*form).StatusPanel0->text(), QStringLiteral("総用語数： 7"));
         QCOMPARE(form->FileName, f.sample);
         QCOMPARE(form->CurrentCategory, kA);
-        QVERIFY(form->IndexButtons[kA]->isChecked());
-        QCOMPARE(ListItems(form->TermNameList), (QStringList{"Alpha", "apple"}));
-        QCOMPARE(form->TermNameList->ItemIndex(), 0);
+        QVERIFY(MainWidgets(*form).IndexButtons[kA]->isChecked());
+        QCOMPARE(ListItems(MainWidgets(*form).TermNameList), (QStringList{"Alpha", "apple"}));
+        QCOMPARE(MainWidgets(*form).TermNameList->ItemIndex(), 0);
         QCOMPARE(Shown(*form), QStringLiteral("Alpha"));
-        QCOMPARE(form->ExplanationMemo->toPlainText(), QStringLiteral("一行目\n二行目"));
-        QCOMPARE(ListItems(form->RelatedListBox),
+        QCOMPARE(MainWidgets(*form).ExplanationMemo->toPlainText(),
+                 QStringLiteral("一行目\n二行目"));
+        QCOMPARE(ListItems(MainWidgets(*form).RelatedListBox),
                  (QStringList{"Beta", "かな", "漢字", "alpha", "Ａｌｐｈａ"}));
         QCOMPARE(form->HistoryList->Items[0], form->TermList->Bin(kA).Head());
         QVERIFY(!form->HistoryList->CanBack());
-        QVERIFY(!form->SaveToolBtn->isEnabled());
+        QVERIFY(!MainWidgets(*form).SaveToolBtn->isEnabled());
     }
 
     void openingShowsTheFirstNonEmptyCategory() {
@@ -204,7 +210,7 @@ private slots:
         WriteGlossary(kanaOnly, {{"きく", "きく"}, {"かさ", "かさ"}});
         auto form = f.Start(kanaOnly);
         QCOMPARE(form->CurrentCategory, kKaGyou);
-        QVERIFY(form->IndexButtons[kKaGyou]->isChecked());
+        QVERIFY(MainWidgets(*form).IndexButtons[kKaGyou]->isChecked());
         QCOMPARE(Shown(*form), QStringLiteral("かさ"));
         QCOMPARE(form->HistoryList->Items[0], form->TermList->Bin(kKaGyou).Head());
         QCOMPARE(form->HistoryList->Items[1], nullptr);
@@ -215,14 +221,14 @@ private slots:
         const auto empty = f.xdg.File("empty.qmd");
         WriteGlossary(empty, {});
         auto form = f.Start();
-        form->IndexButtons[kZ]->click();
+        MainWidgets(*form).IndexButtons[kZ]->click();
         RunCommand([&] { form->OpenGlossary(empty); });
         for (int c = 0; c < 37; ++c)
-            QVERIFY(form->IndexButtons[c]->toolTip().endsWith("： 0"));
-        QCOMPARE(form->StatusPanel0->text(), QStringLiteral("総用語数： 0"));
+            QVERIFY(MainWidgets(*form).IndexButtons[c]->toolTip().endsWith("： 0"));
+        QCOMPARE(MainWidgets(*form).StatusPanel0->text(), QStringLiteral("総用語数： 0"));
         QCOMPARE(form->windowTitle(), QStringLiteral("Quillmere - ") + PathToQString(empty));
         QCOMPARE(form->CurrentCategory, kZ); // kept from before
-        QVERIFY(form->IndexButtons[kZ]->isChecked());
+        QVERIFY(MainWidgets(*form).IndexButtons[kZ]->isChecked());
         for (TTerm* slot : form->HistoryList->Items)
             QCOMPARE(slot, nullptr);
     }
@@ -230,14 +236,19 @@ private slots:
     void indexHintsFollowTheCounts() {
         Fixture f;
         auto form = f.Start(f.sample);
-        QCOMPARE(form->IndexButtons[kA]->toolTip(), QStringLiteral("\"A\"の登録用語数： 2"));
-        QCOMPARE(form->IndexButtons[kA]->statusTip(), QStringLiteral("\"A\"の登録用語数： 2"));
-        QCOMPARE(form->IndexButtons[kAGyou]->toolTip(), QStringLiteral("\"あ\"の登録用語数： 2"));
-        QCOMPARE(form->IndexButtons[kZ]->toolTip(), QStringLiteral("\"Z\"の登録用語数： 0"));
+        QCOMPARE(MainWidgets(*form).IndexButtons[kA]->toolTip(),
+                 QStringLiteral("\"A\"の登録用語数： 2"));
+        QCOMPARE(MainWidgets(*form).IndexButtons[kA]->statusTip(),
+                 QStringLiteral("\"A\"の登録用語数： 2"));
+        QCOMPARE(MainWidgets(*form).IndexButtons[kAGyou]->toolTip(),
+                 QStringLiteral("\"あ\"の登録用語数： 2"));
+        QCOMPARE(MainWidgets(*form).IndexButtons[kZ]->toolTip(),
+                 QStringLiteral("\"Z\"の登録用語数： 0"));
         auto term = std::make_unique<TTerm>("Zulu", "");
         QVERIFY(form->TermList->Add(term));
         form->UpdateIndexHint(kZ);
-        QCOMPARE(form->IndexButtons[kZ]->toolTip(), QStringLiteral("\"Z\"の登録用語数： 1"));
+        QCOMPARE(MainWidgets(*form).IndexButtons[kZ]->toolTip(),
+                 QStringLiteral("\"Z\"の登録用語数： 1"));
     }
 
     void aCommandLineFileThatCannotBeReadStopsStartUp() {
@@ -279,27 +290,30 @@ private slots:
         form->UpdateTitle(modified);
         QCOMPARE(form->windowTitle(), caption);
         QCOMPARE(form->windowIconText(), taskbar);
-        QCOMPARE(form->SaveToolBtn->isEnabled(), modified);
-        QVERIFY(form->SaveMenu->isEnabled());
+        QCOMPARE(MainWidgets(*form).SaveToolBtn->isEnabled(), modified);
+        QVERIFY(MainWidgets(*form).SaveMenu->isEnabled());
     }
 
     void statusTipsGoToTheSecondPanel() {
         Fixture f;
         auto form = f.Start(f.sample);
-        QCOMPARE(form->NewToolBtn->toolTip(), QStringLiteral("新規作成"));
-        QCOMPARE(form->NewToolBtn->statusTip(), QStringLiteral("新しい用語集を作成します。"));
-        QStatusTipEvent tip(form->NewToolBtn->statusTip());
-        QApplication::sendEvent(form->NewToolBtn, &tip); // as Qt does when the pointer enters
-        QCOMPARE(form->StatusPanel1->text(), QStringLiteral("新しい用語集を作成します。"));
-        QCOMPARE(form->StatusPanel0->text(), QStringLiteral("総用語数： 7"));
-        form->SaveAsMenu->showStatusText(form->menuBar());
-        QCOMPARE(form->StatusPanel1->text(),
+        QCOMPARE(MainWidgets(*form).NewToolBtn->toolTip(), QStringLiteral("新規作成"));
+        QCOMPARE(MainWidgets(*form).NewToolBtn->statusTip(),
+                 QStringLiteral("新しい用語集を作成します。"));
+        QStatusTipEvent tip(MainWidgets(*form).NewToolBtn->statusTip());
+        QApplication::sendEvent(MainWidgets(*form).NewToolBtn,
+                                &tip); // as Qt does when the pointer enters
+        QCOMPARE(MainWidgets(*form).StatusPanel1->text(),
+                 QStringLiteral("新しい用語集を作成します。"));
+        QCOMPARE(MainWidgets(*form).StatusPanel0->text(), QStringLiteral("総用語数： 7"));
+        MainWidgets(*form).SaveAsMenu->showStatusText(form->menuBar());
+        QCOMPARE(MainWidgets(*form).StatusPanel1->text(),
                  QStringLiteral("用語集を新しい名前を付けて保存します。"));
         form->AppHint(QStringLiteral("短い|長い説明"));
-        QCOMPARE(form->StatusPanel1->text(), QStringLiteral("長い説明"));
+        QCOMPARE(MainWidgets(*form).StatusPanel1->text(), QStringLiteral("長い説明"));
         QStatusTipEvent leave{QString()};
-        QApplication::sendEvent(form->TermNameList, &leave);
-        QVERIFY(form->StatusPanel1->text().isEmpty());
+        QApplication::sendEvent(MainWidgets(*form).TermNameList, &leave);
+        QVERIFY(MainWidgets(*form).StatusPanel1->text().isEmpty());
     }
 
     // --- Layout ---
@@ -332,10 +346,11 @@ private slots:
         QCOMPARE(at("ExplanationMemo"), QRect(174, term + 108, 345, 117));
         QCOMPARE(at("RelatedListBox"), QRect(404, term + 12, 113, 85));
         QCOMPARE(at("StatusBar"), QRect(0, 370, 532, 19));
-        QCOMPARE(form->StatusPanel0->width(), 100);
-        QVERIFY(form->ExplanationMemo->isReadOnly() && form->TermEdit->isReadOnly());
-        QCOMPARE(form->BackToolBtn->text(), QStringLiteral("←"));
-        QCOMPARE(form->ForwardToolBtn->text(), QStringLiteral("→"));
+        QCOMPARE(MainWidgets(*form).StatusPanel0->width(), 100);
+        QVERIFY(MainWidgets(*form).ExplanationMemo->isReadOnly() &&
+                MainWidgets(*form).TermEdit->isReadOnly());
+        QCOMPARE(MainWidgets(*form).BackToolBtn->text(), QStringLiteral("←"));
+        QCOMPARE(MainWidgets(*form).ForwardToolBtn->text(), QStringLiteral("→"));
 
         // Every caption fits its control in the Japanese font.
         for (QLabel* label : form->findChildren<QLabel*>()) {
@@ -343,7 +358,7 @@ private slots:
                 QVERIFY2(label->sizeHint().width() <= label->width() + 2,
                          qPrintable(label->text()));
         }
-        for (QToolButton* b : form->IndexButtons)
+        for (QToolButton* b : MainWidgets(*form).IndexButtons)
             QVERIFY2(b->fontMetrics().horizontalAdvance(b->text()) < b->width() - 4,
                      qPrintable(b->text()));
     }
@@ -368,12 +383,13 @@ private slots:
         auto form = f.Start();
         QToolButton* b =
             form->findChild<QToolButton*>(QStringLiteral("SpeedButton%1").arg(category + 1));
-        QCOMPARE(b, form->IndexButtons[category]);
+        QCOMPARE(b, MainWidgets(*form).IndexButtons[category]);
         QCOMPARE(b->text(), caption);
         QCOMPARE(b->geometry(), QRect(position, QSize(25, 25)));
         QVERIFY(b->isCheckable());
-        QCOMPARE(form->IndexButtonGroup->buttons().size(), 37);
-        QVERIFY(form->IndexButtonGroup->exclusive());
+        const auto* group = qm::test::Child<QButtonGroup>(*form, "IndexButtonGroup");
+        QCOMPARE(group->buttons().size(), 37);
+        QVERIFY(group->exclusive());
     }
 
     void menuItems_data() {
@@ -435,12 +451,12 @@ private slots:
             top << a->text();
         QCOMPARE(top, (QStringList{"ﾌｧｲﾙ(&F)", "編集(&E)", "表示(&V)", "ﾂｰﾙ(&T)", "ﾍﾙﾌﾟ(&H)"}));
         QStringList file;
-        for (QAction* a : form->FileMenu->actions())
+        for (QAction* a : MainWidgets(*form).FileMenu->actions())
             file << (a->isSeparator() ? "-" : a->objectName());
         QCOMPARE(file, (QStringList{"NewMenu", "OpenMenu", "SaveMenu", "SaveAsMenu", "PropertyMenu",
                                     "-", "ExitMenu"}));
         QStringList help;
-        for (QAction* a : form->HelpMenu->actions())
+        for (QAction* a : MainWidgets(*form).HelpMenu->actions())
             help << a->objectName();
         QCOMPARE(help, (QStringList{"HelpIndexMenu", "GoToWebPageMenuItem", "AboutMenu"}));
     }
@@ -450,39 +466,43 @@ private slots:
     void clickingACategoryListsItAndRecordsIt() {
         Fixture f;
         auto form = f.Start(f.sample);
-        form->IndexButtons[kAGyou]->click();
+        MainWidgets(*form).IndexButtons[kAGyou]->click();
         QCOMPARE(form->CurrentCategory, kAGyou);
-        QVERIFY(form->IndexButtons[kAGyou]->isChecked());
-        QVERIFY(!form->IndexButtons[kA]->isChecked());
-        QCOMPARE(ListItems(form->TermNameList), (QStringList{"漢字", "漢字"}));
-        QCOMPARE(form->ReadingEdit->text(), QStringLiteral("あさ"));
+        QVERIFY(MainWidgets(*form).IndexButtons[kAGyou]->isChecked());
+        QVERIFY(!MainWidgets(*form).IndexButtons[kA]->isChecked());
+        QCOMPARE(ListItems(MainWidgets(*form).TermNameList), (QStringList{"漢字", "漢字"}));
+        QCOMPARE(MainWidgets(*form).ReadingEdit->text(), QStringLiteral("あさ"));
         QCOMPARE(form->HistoryList->Items[0], form->TermList->Bin(kAGyou).Head());
         QCOMPARE(form->HistoryList->Items[1], form->TermList->Bin(kA).Head());
-        QVERIFY(form->BackToolBtn->isEnabled() && form->BackMenu->isEnabled());
+        QVERIFY(MainWidgets(*form).BackToolBtn->isEnabled() &&
+                MainWidgets(*form).BackMenu->isEnabled());
     }
 
     void clickingAnEmptyCategoryEmptiesTheDisplay() {
         Fixture f;
         auto form = f.Start(f.sample);
-        form->IndexButtons[kZ]->click();
-        QCOMPARE(form->TermNameList->Count(), 0);
-        QVERIFY(form->TermEdit->text().isEmpty() && form->ReadingEdit->text().isEmpty());
-        QVERIFY(form->SpellEdit->text().isEmpty() &&
-                form->ExplanationMemo->toPlainText().isEmpty());
-        QCOMPARE(form->RelatedListBox->Count(), 0);
+        MainWidgets(*form).IndexButtons[kZ]->click();
+        QCOMPARE(MainWidgets(*form).TermNameList->Count(), 0);
+        QVERIFY(MainWidgets(*form).TermEdit->text().isEmpty() &&
+                MainWidgets(*form).ReadingEdit->text().isEmpty());
+        QVERIFY(MainWidgets(*form).SpellEdit->text().isEmpty() &&
+                MainWidgets(*form).ExplanationMemo->toPlainText().isEmpty());
+        QCOMPARE(MainWidgets(*form).RelatedListBox->Count(), 0);
         QCOMPARE(form->HistoryList->Items[0], nullptr);
         QCOMPARE(form->HistoryList->Items[1], form->TermList->Bin(kA).Head());
-        form->IndexButtons[kZ - 1]->click(); // empty again: the empty entry is on display
+        MainWidgets(*form)
+            .IndexButtons[kZ - 1]
+            ->click(); // empty again: the empty entry is on display
         QCOMPARE(form->HistoryList->Items[1], form->TermList->Bin(kA).Head());
     }
 
     void theListAndTheKeyboardShowAndRecordEachTerm() {
         Fixture f;
         auto form = f.StartShown(f.sample);
-        TListBox* list = form->TermNameList;
+        TListBox* list = MainWidgets(*form).TermNameList;
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, RowCentre(list, 1));
         QCOMPARE(Shown(*form), QStringLiteral("apple"));
-        QCOMPARE(form->SpellEdit->text(), QStringLiteral("APL"));
+        QCOMPARE(MainWidgets(*form).SpellEdit->text(), QStringLiteral("APL"));
         QCOMPARE(form->HistoryList->Items[0], form->TermList->Bin(kA).At(1));
         list->setFocus();
         QTest::keyClick(list, Qt::Key_Up);
@@ -498,27 +518,29 @@ private slots:
         Fixture f;
         auto form = f.StartShown(f.sample);
         TTerm* alpha = form->TermList->Bin(kA).At(0);
-        form->IndexButtons[kKaGyou]->click(); // かな
-        TListBox* list = form->TermNameList;
+        MainWidgets(*form).IndexButtons[kKaGyou]->click(); // かな
+        TListBox* list = MainWidgets(*form).TermNameList;
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, RowCentre(list, 1)); // 漢字 かんじ
         TTerm* kanji = form->TermList->Bin(kKaGyou).At(1);
         QCOMPARE(form->HistoryList->Items[0], kanji);
 
-        form->BackMenu->trigger();
+        MainWidgets(*form).BackMenu->trigger();
         QCOMPARE(Shown(*form), QStringLiteral("かな"));
-        QCOMPARE(form->TermNameList->ItemIndex(), 0);
-        QVERIFY(form->ForwardToolBtn->isEnabled() && form->ForwardMenu->isEnabled());
-        form->BackToolBtn->click();
+        QCOMPARE(MainWidgets(*form).TermNameList->ItemIndex(), 0);
+        QVERIFY(MainWidgets(*form).ForwardToolBtn->isEnabled() &&
+                MainWidgets(*form).ForwardMenu->isEnabled());
+        MainWidgets(*form).BackToolBtn->click();
         QCOMPARE(form->CurrentCategory, kA);
-        QVERIFY(form->IndexButtons[kA]->isChecked());
+        QVERIFY(MainWidgets(*form).IndexButtons[kA]->isChecked());
         QCOMPARE(form->SelectedTerm(), alpha);
-        QVERIFY(!form->BackToolBtn->isEnabled() && !form->BackMenu->isEnabled());
-        form->ForwardToolBtn->click();
-        form->ForwardMenu->trigger();
+        QVERIFY(!MainWidgets(*form).BackToolBtn->isEnabled() &&
+                !MainWidgets(*form).BackMenu->isEnabled());
+        MainWidgets(*form).ForwardToolBtn->click();
+        MainWidgets(*form).ForwardMenu->trigger();
         QCOMPARE(form->CurrentCategory, kKaGyou);
         QCOMPARE(form->SelectedTerm(), kanji);
-        QCOMPARE(form->ReadingEdit->text(), QStringLiteral("かんじ"));
-        QVERIFY(!form->ForwardToolBtn->isEnabled());
+        QCOMPARE(MainWidgets(*form).ReadingEdit->text(), QStringLiteral("かんじ"));
+        QVERIFY(!MainWidgets(*form).ForwardToolBtn->isEnabled());
         QCOMPARE(form->HistoryList->Position, 0); // stepping recorded nothing
         QCOMPARE(form->HistoryList->Items[3], nullptr);
     }
@@ -528,26 +550,27 @@ private slots:
     void aRelatedNameJumpsToTheLowestCategory() {
         Fixture f;
         auto form = f.StartShown(f.sample);
-        TListBox* related = form->RelatedListBox;
+        TListBox* related = MainWidgets(*form).RelatedListBox;
         QCOMPARE(related->Item(2), S("漢字"));
         QTest::mouseClick(related->viewport(), Qt::LeftButton, {}, RowCentre(related, 2));
         QCOMPARE(form->CurrentCategory, kAGyou);
-        QVERIFY(form->IndexButtons[kAGyou]->isChecked());
-        QCOMPARE(form->TermNameList->ItemIndex(), 0); // the first in bin order
-        QCOMPARE(form->ReadingEdit->text(), QStringLiteral("あさ"));
+        QVERIFY(MainWidgets(*form).IndexButtons[kAGyou]->isChecked());
+        QCOMPARE(MainWidgets(*form).TermNameList->ItemIndex(), 0); // the first in bin order
+        QCOMPARE(MainWidgets(*form).ReadingEdit->text(), QStringLiteral("あさ"));
         QCOMPARE(form->HistoryList->Items[0], form->TermList->Bin(kAGyou).At(0));
-        QCOMPARE(form->RelatedListBox->Count(), 0);
+        QCOMPARE(MainWidgets(*form).RelatedListBox->Count(), 0);
     }
 
     void aRelatedNameFollowedByTheKeyboard() {
         Fixture f;
         auto form = f.StartShown(f.sample);
-        form->RelatedListBox->setFocus(); // the cursor goes to the first item, unselected
-        QTest::keyClick(form->RelatedListBox, Qt::Key_Down); // the second: かな
+        MainWidgets(*form)
+            .RelatedListBox->setFocus(); // the cursor goes to the first item, unselected
+        QTest::keyClick(MainWidgets(*form).RelatedListBox, Qt::Key_Down); // the second: かな
         QCOMPARE(form->CurrentCategory, kKaGyou);
         QCOMPARE(Shown(*form), QStringLiteral("かな"));
-        QCOMPARE(ListItems(form->RelatedListBox), QStringList{"Alpha"});
-        QCOMPARE(form->RelatedListBox->ItemIndex(), -1);
+        QCOMPARE(ListItems(MainWidgets(*form).RelatedListBox), QStringList{"Alpha"});
+        QCOMPARE(MainWidgets(*form).RelatedListBox->ItemIndex(), -1);
     }
 
     void nameVariantsAreNotFound_data() {
@@ -559,24 +582,25 @@ private slots:
         QFETCH(int, row);
         Fixture f;
         auto form = f.StartShown(f.sample);
-        TListBox* related = form->RelatedListBox;
+        TListBox* related = MainWidgets(*form).RelatedListBox;
         // The offer to add the unknown name opens the term editor; cancel it.
         ScriptedSeam<TermEditorCall, int> editor(TermEditorSeam(),
                                                  [](const TermEditorCall&) { return 0; });
         QTest::mouseClick(related->viewport(), Qt::LeftButton, {}, RowCentre(related, row));
         QCOMPARE(form->CurrentCategory, kA);
         QCOMPARE(Shown(*form), QStringLiteral("Alpha"));
-        QCOMPARE(form->RelatedListBox->Count(), 5);
+        QCOMPARE(MainWidgets(*form).RelatedListBox->Count(), 5);
         QCOMPARE(form->HistoryList->Items[1], nullptr);
     }
 
     void clickingAnEmptyRelatedListDoesNothing() {
         Fixture f;
         auto form = f.StartShown(f.sample);
-        form->IndexButtons[kAGyou]->click();
-        QCOMPARE(form->RelatedListBox->Count(), 0);
+        MainWidgets(*form).IndexButtons[kAGyou]->click();
+        QCOMPARE(MainWidgets(*form).RelatedListBox->Count(), 0);
         const TTerm* top = form->HistoryList->Items[0];
-        QTest::mouseClick(form->RelatedListBox->viewport(), Qt::LeftButton, {}, QPoint(20, 5));
+        QTest::mouseClick(MainWidgets(*form).RelatedListBox->viewport(), Qt::LeftButton, {},
+                          QPoint(20, 5));
         form->RelatedListBoxClick();
         QCOMPARE(form->CurrentCategory, kAGyou);
         QCOMPARE(form->HistoryList->Items[0], top);
@@ -587,10 +611,10 @@ private slots:
         const auto path = f.xdg.File("long.qmd");
         WriteGlossary(path, {{"Short"}, {"Supercalifragilisticexpialidocious-and-then-some"}});
         auto form = f.Start(path);
-        const QFontMetrics metrics(form->TermNameList->font());
-        QCOMPARE(form->TermNameList->HorizontalExtent(),
+        const QFontMetrics metrics(MainWidgets(*form).TermNameList->font());
+        QCOMPARE(MainWidgets(*form).TermNameList->HorizontalExtent(),
                  metrics.horizontalAdvance("Supercalifragilisticexpialidocious-and-then-some") + 6);
-        QCOMPARE(form->RelatedListBox->HorizontalExtent(), 6);
+        QCOMPARE(MainWidgets(*form).RelatedListBox->HorizontalExtent(), 6);
     }
 
     // --- Opening that fails ---
@@ -609,7 +633,7 @@ private slots:
             WriteFile(bad, good.substr(0, good.size() / 2));
         }
         auto form = f.StartShown(f.sample);
-        form->IndexButtons[kB]->click();
+        MainWidgets(*form).IndexButtons[kB]->click();
         TTermList* glossary = form->TermList.get();
         TTerm* beta = form->TermList->Bin(kB).Head();
         const QString title = form->windowTitle();
@@ -627,7 +651,8 @@ private slots:
         QCOMPARE(form->CurrentCategory, kB);
         QCOMPARE(Shown(*form), QStringLiteral("Beta"));
         QCOMPARE(form->HistoryList->Items[0], beta);
-        QCOMPARE(form->IndexButtons[kA]->toolTip(), QStringLiteral("\"A\"の登録用語数： 2"));
+        QCOMPARE(MainWidgets(*form).IndexButtons[kA]->toolTip(),
+                 QStringLiteral("\"A\"の登録用語数： 2"));
     }
 
     // --- Shutdown ---
@@ -656,32 +681,32 @@ private slots:
     void closingAsksTheCloseQuestion() {
         Fixture f;
         auto form = f.StartShown(f.sample);
-        form->IndexButtons[kB]->click();
+        MainWidgets(*form).IndexButtons[kB]->click();
         QVERIFY(form->HistoryList->CanBack());
-        form->ExitMenu->trigger();
+        MainWidgets(*form).ExitMenu->trigger();
         QVERIFY(!form->isVisible());
         QVERIFY(!form->HistoryList->CanBack()); // the save question emptied it
         form.reset();
-        QCOMPARE(CurrentGlossary(), nullptr);
     }
 
     void menuShortcutsWinOverTheFields() {
         Fixture f;
         auto form = f.StartShown(f.sample);
-        form->IndexButtons[kB]->click();
-        form->TermEdit->setFocus();
-        QTRY_VERIFY(form->TermEdit->hasFocus());
-        QTest::keyClick(form->TermEdit, Qt::Key_B, Qt::ControlModifier); // Back
+        MainWidgets(*form).IndexButtons[kB]->click();
+        MainWidgets(*form).TermEdit->setFocus();
+        QTRY_VERIFY(MainWidgets(*form).TermEdit->hasFocus());
+        QTest::keyClick(MainWidgets(*form).TermEdit, Qt::Key_B, Qt::ControlModifier); // Back
         QCOMPARE(form->CurrentCategory, kA);
-        QSignalSpy add(form->AddTermMenu, &QAction::triggered);
+        QSignalSpy add(MainWidgets(*form).AddTermMenu, &QAction::triggered);
         // Add opens the term editor; cancel it.
         ScriptedSeam<TermEditorCall, int> editor(TermEditorSeam(),
                                                  [](const TermEditorCall&) { return 0; });
-        QTest::keyClick(form->TermEdit, Qt::Key_A, Qt::ControlModifier); // Add, not select-all
+        QTest::keyClick(MainWidgets(*form).TermEdit, Qt::Key_A,
+                        Qt::ControlModifier); // Add, not select-all
         QCOMPARE(add.count(), 1);
-        QVERIFY(!form->TermEdit->hasSelectedText());
-        form->TermNameList->setFocus();
-        QTest::keyClick(form->TermNameList, Qt::Key_A, Qt::ControlModifier);
+        QVERIFY(!MainWidgets(*form).TermEdit->hasSelectedText());
+        MainWidgets(*form).TermNameList->setFocus();
+        QTest::keyClick(MainWidgets(*form).TermNameList, Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(add.count(), 2);
     }
 };

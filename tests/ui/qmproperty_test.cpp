@@ -17,6 +17,7 @@
 #include <QTest>
 
 using namespace qm;
+using qm::test::Child;
 using qm::test::S;
 using qm::test::WhenModalShown;
 
@@ -50,6 +51,59 @@ private:
     Seam<HelpCall, void>::Handler previous_;
 };
 
+// The dialog's widgets, found by their names in its form.
+struct PropertyWidgets {
+    explicit PropertyWidgets(const TQMPropertyDlg& d)
+        : PageControl(Child<QTabWidget>(d, "PageControl")),
+          BasicSheet(Child<QWidget>(d, "BasicSheet")), InfoSheet(Child<QWidget>(d, "InfoSheet")),
+          GroupBox5(Child<QGroupBox>(d, "GroupBox5")), TitleLabel(Child<QLabel>(d, "TitleLabel")),
+          TitleEdit(Child<QLineEdit>(d, "TitleEdit")),
+          HtmlFileLabel(Child<QLabel>(d, "HtmlFileLabel")),
+          HtmlFileEdit(Child<QLineEdit>(d, "HtmlFileEdit")),
+          HtmlFileBtn(Child<QPushButton>(d, "HtmlFileBtn")),
+          SummaryLabel(Child<QLabel>(d, "SummaryLabel")),
+          SummaryMemo(Child<QPlainTextEdit>(d, "SummaryMemo")),
+          EditorGroupBox(Child<QGroupBox>(d, "EditorGroupBox")),
+          EditorDataChkBtn(Child<QCheckBox>(d, "EditorDataChkBtn")),
+          EditorLabel(Child<QLabel>(d, "EditorLabel")),
+          EditorEdit(Child<QLineEdit>(d, "EditorEdit")), EMailLabel(Child<QLabel>(d, "EMailLabel")),
+          EMailEdit(Child<QLineEdit>(d, "EMailEdit")),
+          ReturnLinkGroupBox(Child<QGroupBox>(d, "ReturnLinkGroupBox")),
+          ReturnLinkChkBox(Child<QCheckBox>(d, "ReturnLinkChkBox")),
+          ReturnLabelLabel(Child<QLabel>(d, "ReturnLabelLabel")),
+          ReturnLabelEdit(Child<QLineEdit>(d, "ReturnLabelEdit")),
+          ReturnURLLabel(Child<QLabel>(d, "ReturnURLLabel")),
+          ReturnURLEdit(Child<QLineEdit>(d, "ReturnURLEdit")),
+          OKBtn(Child<QPushButton>(d, "OKBtn")), CancelBtn(Child<QPushButton>(d, "CancelBtn")),
+          HelpBtn(Child<QPushButton>(d, "HelpBtn")) {}
+    QTabWidget* PageControl;
+    QWidget* BasicSheet;
+    QWidget* InfoSheet;
+    QGroupBox* GroupBox5;
+    QLabel* TitleLabel;
+    QLineEdit* TitleEdit;
+    QLabel* HtmlFileLabel;
+    QLineEdit* HtmlFileEdit;
+    QPushButton* HtmlFileBtn;
+    QLabel* SummaryLabel;
+    QPlainTextEdit* SummaryMemo;
+    QGroupBox* EditorGroupBox;
+    QCheckBox* EditorDataChkBtn;
+    QLabel* EditorLabel;
+    QLineEdit* EditorEdit;
+    QLabel* EMailLabel;
+    QLineEdit* EMailEdit;
+    QGroupBox* ReturnLinkGroupBox;
+    QCheckBox* ReturnLinkChkBox;
+    QLabel* ReturnLabelLabel;
+    QLineEdit* ReturnLabelEdit;
+    QLabel* ReturnURLLabel;
+    QLineEdit* ReturnURLEdit;
+    QPushButton* OKBtn;
+    QPushButton* CancelBtn;
+    QPushButton* HelpBtn;
+};
+
 void ShowAndWait(QWidget& w) {
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -64,23 +118,24 @@ private slots:
 
     void captionSizeAndPages() {
         TQMPropertyDlg d;
+        const PropertyWidgets w(d);
         QCOMPARE(d.windowTitle(), QStringLiteral("プロパティ"));
         QCOMPARE(d.size(), QSize(382, 340));
         QCOMPARE(d.minimumSize(), d.maximumSize());
         QCOMPARE(d.font().family(), JapaneseUiFont().family());
-        QCOMPARE(d.PageControl->count(), 2);
-        QCOMPARE(d.PageControl->tabText(0), QStringLiteral("基本設定(&S)  "));
-        QCOMPARE(d.PageControl->tabText(1), QStringLiteral("情報(&I)  "));
-        QCOMPARE(d.PageControl->currentIndex(), 0);
-        QVERIFY(d.OKBtn->isDefault());
-        QCOMPARE(d.OKBtn->text(), QStringLiteral("OK"));
-        QCOMPARE(d.CancelBtn->text(), QStringLiteral("キャンセル"));
-        QCOMPARE(d.HelpBtn->text(), QStringLiteral("ヘルプ(&H)"));
-        QCOMPARE(d.HtmlFileBtn->text(), QStringLiteral("参照"));
-        QCOMPARE(d.GroupBox5->title(), QStringLiteral("HTMLファイル情報"));
-        QCOMPARE(d.EditorDataChkBtn->text(), QStringLiteral("HTMLファイルに編集者情報を表示する"));
-        QCOMPARE(d.ReturnLinkChkBox->text(), QStringLiteral("「←戻る」リンクを付ける"));
-        QVERIFY(d.EditorDataChkBtn->isChecked() && d.ReturnLinkChkBox->isChecked());
+        QCOMPARE(w.PageControl->count(), 2);
+        QCOMPARE(w.PageControl->tabText(0), QStringLiteral("基本設定(&S)  "));
+        QCOMPARE(w.PageControl->tabText(1), QStringLiteral("情報(&I)  "));
+        QCOMPARE(w.PageControl->currentIndex(), 0);
+        QVERIFY(w.OKBtn->isDefault());
+        QCOMPARE(w.OKBtn->text(), QStringLiteral("OK"));
+        QCOMPARE(w.CancelBtn->text(), QStringLiteral("キャンセル"));
+        QCOMPARE(w.HelpBtn->text(), QStringLiteral("ヘルプ(&H)"));
+        QCOMPARE(w.HtmlFileBtn->text(), QStringLiteral("参照"));
+        QCOMPARE(w.GroupBox5->title(), QStringLiteral("HTMLファイル情報"));
+        QCOMPARE(w.EditorDataChkBtn->text(), QStringLiteral("HTMLファイルに編集者情報を表示する"));
+        QCOMPARE(w.ReturnLinkChkBox->text(), QStringLiteral("「←戻る」リンクを付ける"));
+        QVERIFY(w.EditorDataChkBtn->isChecked() && w.ReturnLinkChkBox->isChecked());
         for (QLineEdit* edit : d.findChildren<QLineEdit*>())
             QVERIFY2(edit->isEnabled(), qPrintable(edit->objectName()));
     }
@@ -107,6 +162,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, text);
         TQMPropertyDlg d;
+        const PropertyWidgets w(d);
         auto* label = d.findChild<QLabel*>(name);
         QVERIFY(label);
         QCOMPARE(label->text(), text);
@@ -116,27 +172,28 @@ private slots:
     // the check boxes sit on the top line of their group box, outside it.
     void theFormFitsItsClientArea() {
         TQMPropertyDlg d;
+        const PropertyWidgets w(d);
         ShowAndWait(d);
-        for (QWidget* sheet : {d.BasicSheet, d.InfoSheet}) {
-            d.PageControl->setCurrentWidget(sheet);
-            for (QWidget* w : sheet->findChildren<QWidget*>()) {
+        for (QWidget* sheet : {w.BasicSheet, w.InfoSheet}) {
+            w.PageControl->setCurrentWidget(sheet);
+            for (QWidget* c : sheet->findChildren<QWidget*>()) {
                 const QByteArray name =
-                    w->objectName().toUtf8() + " in " + w->parentWidget()->objectName().toUtf8();
-                QVERIFY2(w->parentWidget()->rect().contains(w->geometry()), name.constData());
-                if (qobject_cast<QLabel*>(w) || qobject_cast<QCheckBox*>(w))
-                    QVERIFY2(w->sizeHint().width() <= w->width(), name.constData()); // not cut
+                    c->objectName().toUtf8() + " in " + c->parentWidget()->objectName().toUtf8();
+                QVERIFY2(c->parentWidget()->rect().contains(c->geometry()), name.constData());
+                if (qobject_cast<QLabel*>(c) || qobject_cast<QCheckBox*>(c))
+                    QVERIFY2(c->sizeHint().width() <= c->width(), name.constData()); // not cut
             }
         }
-        for (auto [check, group] : {std::pair{d.EditorDataChkBtn, d.EditorGroupBox},
-                                    std::pair{d.ReturnLinkChkBox, d.ReturnLinkGroupBox}}) {
+        for (auto [check, group] : {std::pair{w.EditorDataChkBtn, w.EditorGroupBox},
+                                    std::pair{w.ReturnLinkChkBox, w.ReturnLinkGroupBox}}) {
             QCOMPARE(check->parentWidget(), group->parentWidget());
             QVERIFY(group->title().trimmed().isEmpty()); // the gap in the frame
             QVERIFY(check->x() >= group->x());
             QVERIFY(qAbs(check->y() - group->y()) <= 3);
             QVERIFY(check->sizeHint().width() <= check->width());
         }
-        QVERIFY(d.rect().contains(d.PageControl->geometry()));
-        for (QPushButton* b : {d.OKBtn, d.CancelBtn, d.HelpBtn, d.HtmlFileBtn}) {
+        QVERIFY(d.rect().contains(w.PageControl->geometry()));
+        for (QPushButton* b : {w.OKBtn, w.CancelBtn, w.HelpBtn, w.HtmlFileBtn}) {
             QVERIFY(b->parentWidget()->rect().contains(b->geometry()));
             QVERIFY(b->fontMetrics().horizontalAdvance(b->text()) + 8 <= b->width());
         }
@@ -144,6 +201,7 @@ private slots:
 
     void opensCentredOnTheScreen() {
         TQMPropertyDlg d;
+        const PropertyWidgets w(d);
         ShowAndWait(d);
         // Within the width of a window frame, which is not known before showing.
         const QPoint offset = d.geometry().center() - d.screen()->availableGeometry().center();
@@ -157,17 +215,18 @@ private slots:
         g->Summary = S("一\r\n二\r三\n四");
         g->ShowEditor = false;
         TQMPropertyDlg d;
+        const PropertyWidgets w(d);
         d.LoadFromGlossary(*g);
-        QCOMPARE(d.TitleEdit->text(), QStringLiteral("用語集"));
-        QCOMPARE(d.HtmlFileEdit->text(), QStringLiteral("/site/用語.html"));
-        QVERIFY(!d.EditorDataChkBtn->isChecked());
-        QCOMPARE(d.EditorEdit->text(), QStringLiteral("山田"));
-        QCOMPARE(d.EMailEdit->text(), QStringLiteral("yamada@example.org"));
-        QCOMPARE(d.SummaryMemo->blockCount(), 4);
-        QCOMPARE(d.SummaryMemo->toPlainText(), QStringLiteral("一\n二\n三\n四"));
-        QVERIFY(d.ReturnLinkChkBox->isChecked());
-        QCOMPARE(d.ReturnLabelEdit->text(), QStringLiteral("戻る"));
-        QCOMPARE(d.ReturnURLEdit->text(), QStringLiteral("../index.html"));
+        QCOMPARE(w.TitleEdit->text(), QStringLiteral("用語集"));
+        QCOMPARE(w.HtmlFileEdit->text(), QStringLiteral("/site/用語.html"));
+        QVERIFY(!w.EditorDataChkBtn->isChecked());
+        QCOMPARE(w.EditorEdit->text(), QStringLiteral("山田"));
+        QCOMPARE(w.EMailEdit->text(), QStringLiteral("yamada@example.org"));
+        QCOMPARE(w.SummaryMemo->blockCount(), 4);
+        QCOMPARE(w.SummaryMemo->toPlainText(), QStringLiteral("一\n二\n三\n四"));
+        QVERIFY(w.ReturnLinkChkBox->isChecked());
+        QCOMPARE(w.ReturnLabelEdit->text(), QStringLiteral("戻る"));
+        QCOMPARE(w.ReturnURLEdit->text(), QStringLiteral("../index.html"));
     }
 
     // Bytes that Unicode does not carry unchanged, and line breaks the memo
@@ -194,10 +253,11 @@ private slots:
         g.Summary = summary.toStdString();
         g.Modified = modified;
         TQMPropertyDlg d;
+        const PropertyWidgets w(d);
         d.LoadFromGlossary(g);
-        const QString shown = d.TitleEdit->text();
-        d.TitleEdit->clear(); // cleared and typed again
-        d.TitleEdit->setText(shown);
+        const QString shown = w.TitleEdit->text();
+        w.TitleEdit->clear(); // cleared and typed again
+        w.TitleEdit->setText(shown);
         d.SaveToGlossary(g);
         QCOMPARE(g.Modified, modified);
         QCOMPARE(QByteArray::fromStdString(g.Title), title);
@@ -209,11 +269,12 @@ private slots:
         auto g = Described();
         g->Title = "Words";
         TQMPropertyDlg d;
+        const PropertyWidgets w(d);
         d.LoadFromGlossary(*g);
-        d.TitleEdit->selectAll();
-        QTest::keyClick(d.TitleEdit, Qt::Key_Delete);
-        QVERIFY(d.TitleEdit->text().isEmpty());
-        QTest::keyClicks(d.TitleEdit, QStringLiteral("Words"));
+        w.TitleEdit->selectAll();
+        QTest::keyClick(w.TitleEdit, Qt::Key_Delete);
+        QVERIFY(w.TitleEdit->text().isEmpty());
+        QTest::keyClicks(w.TitleEdit, QStringLiteral("Words"));
         d.SaveToGlossary(*g);
         QVERIFY(!g->Modified);
     }
@@ -301,8 +362,9 @@ private slots:
         QFETCH(QByteArray, stored);
         TTermList g;
         TQMPropertyDlg d;
+        const PropertyWidgets w(d);
         d.LoadFromGlossary(g);
-        d.SummaryMemo->setPlainText(shown);
+        w.SummaryMemo->setPlainText(shown);
         d.SaveToGlossary(g);
         QCOMPARE(QByteArray::fromStdString(g.Summary), stored);
     }
@@ -319,15 +381,16 @@ private slots:
         auto g = Described();
         (editorGroup ? g->ShowEditor : g->ReturnLink) = false;
         TQMPropertyDlg d;
+        const PropertyWidgets w(d);
         d.LoadFromGlossary(*g);
-        QCheckBox* box = editorGroup ? d.EditorDataChkBtn : d.ReturnLinkChkBox;
+        QCheckBox* box = editorGroup ? w.EditorDataChkBtn : w.ReturnLinkChkBox;
         const QList<QWidget*> group =
-            editorGroup ? QList<QWidget*>{d.EditorLabel, d.EditorEdit, d.EMailLabel, d.EMailEdit}
-                        : QList<QWidget*>{d.ReturnLabelLabel, d.ReturnLabelEdit, d.ReturnURLLabel,
-                                          d.ReturnURLEdit};
+            editorGroup ? QList<QWidget*>{w.EditorLabel, w.EditorEdit, w.EMailLabel, w.EMailEdit}
+                        : QList<QWidget*>{w.ReturnLabelLabel, w.ReturnLabelEdit, w.ReturnURLLabel,
+                                          w.ReturnURLEdit};
         const QList<QWidget*> others = editorGroup
-                                           ? QList<QWidget*>{d.ReturnLabelEdit, d.ReturnURLEdit}
-                                           : QList<QWidget*>{d.EditorEdit, d.EMailEdit};
+                                           ? QList<QWidget*>{w.ReturnLabelEdit, w.ReturnURLEdit}
+                                           : QList<QWidget*>{w.EditorEdit, w.EMailEdit};
         QVERIFY(!box->isChecked());
         QVERIFY(box->isEnabled());
         for (QWidget* w : group)
@@ -360,20 +423,21 @@ private slots:
         QFETCH(bool, chooses);
         auto g = Described();
         TQMPropertyDlg d;
+        const PropertyWidgets w(d);
         d.LoadFromGlossary(*g);
         ScriptedFileDialogs choosers;
         if (chooses)
             choosers.Choose(QStringLiteral("/新しい/page"));
         else
             choosers.Cancel();
-        d.HtmlFileBtn->click();
+        w.HtmlFileBtn->click();
         const FileDialogCall& call = choosers.Calls().at(0);
         QCOMPARE(call.Kind, FileDialogKind::Open);
         QCOMPARE(call.Dialog.Filter, QStringLiteral("HTMLﾌｧｲﾙ（*.html;*.htm）|*.html;*.htm"));
         QCOMPARE(call.Dialog.FilterIndex, 1);
         QCOMPARE(call.Dialog.DefaultExt, QStringLiteral("html"));
         QCOMPARE(call.Dialog.FileName, QStringLiteral("/site/用語.html"));
-        QCOMPARE(d.HtmlFileEdit->text(),
+        QCOMPARE(w.HtmlFileEdit->text(),
                  chooses ? QStringLiteral("/新しい/page.html") : QStringLiteral("/site/用語.html"));
         QCOMPARE(g->HtmlFile, S("/site/用語.html")); // only storing changes the glossary
         d.SaveToGlossary(*g);
@@ -402,19 +466,20 @@ private slots:
         QFETCH(int, page);
         auto g = Described();
         TQMPropertyDlg d;
+        const PropertyWidgets w(d);
         d.LoadFromGlossary(*g);
         ShowAndWait(d);
-        d.PageControl->setCurrentIndex(1 - page);
-        QWidget* w = d.findChild<QWidget*>(control);
+        w.PageControl->setCurrentIndex(1 - page);
+        QWidget* field = d.findChild<QWidget*>(control);
         const QString typed = QStringLiteral("Café");
-        if (auto* edit = qobject_cast<QLineEdit*>(w))
+        if (auto* edit = qobject_cast<QLineEdit*>(field))
             edit->setText(typed);
         else
-            qobject_cast<QPlainTextEdit*>(w)->setPlainText(typed);
-        d.ReturnLabelEdit->setText(QStringLiteral("別")); // typed too, and kept
+            qobject_cast<QPlainTextEdit*>(field)->setPlainText(typed);
+        w.ReturnLabelEdit->setText(QStringLiteral("別")); // typed too, and kept
 
         ScriptedMessageBoxes boxes;
-        d.OKBtn->click();
+        w.OKBtn->click();
         QCOMPARE(boxes.Calls().size(), size_t(1));
         QCOMPARE(boxes.Calls()[0].Caption, QStringLiteral("警告"));
         QCOMPARE(boxes.Calls()[0].Flags, MB_OK);
@@ -422,13 +487,13 @@ private slots:
         QVERIFY(boxes.Calls()[0].Text.contains(QStringLiteral("「é」")));
         QVERIFY(d.isVisible());
         QCOMPARE(d.result(), int(QDialog::Rejected));
-        QCOMPARE(d.PageControl->currentIndex(), page);
-        QTRY_VERIFY(w->hasFocus());
+        QCOMPARE(w.PageControl->currentIndex(), page);
+        QTRY_VERIFY(field->hasFocus());
         const QString kept = control == QStringLiteral("SummaryMemo")
-                                 ? qobject_cast<QPlainTextEdit*>(w)->toPlainText()
-                                 : qobject_cast<QLineEdit*>(w)->text();
+                                 ? qobject_cast<QPlainTextEdit*>(field)->toPlainText()
+                                 : qobject_cast<QLineEdit*>(field)->text();
         QCOMPARE(kept, typed);
-        QCOMPARE(d.ReturnLabelEdit->text(), QStringLiteral("別"));
+        QCOMPARE(w.ReturnLabelEdit->text(), QStringLiteral("別"));
         QCOMPARE(g->Title, S("用語集"));
     }
 
@@ -442,9 +507,10 @@ private slots:
         QFETCH(int, key);
         QFETCH(int, result);
         TQMPropertyDlg d;
+        const PropertyWidgets w(d);
         WhenModalShown<TQMPropertyDlg>([key](TQMPropertyDlg* shown) {
-            shown->TitleEdit->setFocus();
-            QTest::keyClick(shown->TitleEdit, Qt::Key(key));
+            PropertyWidgets(*shown).TitleEdit->setFocus();
+            QTest::keyClick(PropertyWidgets(*shown).TitleEdit, Qt::Key(key));
         });
         QCOMPARE(d.exec(), result);
     }
@@ -452,11 +518,12 @@ private slots:
     void helpButtonAndF1ShowContext13() {
         HelpWatch help;
         TQMPropertyDlg d;
+        const PropertyWidgets w(d);
         ShowAndWait(d);
         d.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&d));
-        d.HelpBtn->click();
-        QTest::keyClick(d.TitleEdit, Qt::Key_F1);
+        w.HelpBtn->click();
+        QTest::keyClick(w.TitleEdit, Qt::Key_F1);
         QCOMPARE(help.contexts, (QList<int>{13, 13}));
     }
 };

@@ -3,6 +3,7 @@
 #include "platform/listbox.h"
 #include "platform/messagebox.h"
 #include "settings/envopt.h"
+#include "tests/ui/mainwidgets.h"
 #include "tests/ui/termtest.h"
 #include "ui/qmaddterm.h"
 #include "ui/qmmain.h"
@@ -43,7 +44,7 @@ public:
                   {"かけ", "かけ"},
                   {"さく", "さく"}},
                  autoDualLink, relatedClickAdd) {}
-    Window(std::initializer_list<TermSpec> terms, bool autoDualLink = true,
+    Window(std::initializer_list<TermRow> terms, bool autoDualLink = true,
            bool relatedClickAdd = true) {
         std::filesystem::create_directories(xdg.SettingsFile().parent_path());
         TEnvOpt().SaveToIni({0, 0}, xdg.SettingsFile());
@@ -64,14 +65,14 @@ public:
             names << ToQString(line);
         return names;
     }
-    QString Shown() const { return form->TermEdit->text(); }
-    QStringList Listed() const { return Rows(form->TermNameList); }
-    int Selected() const { return form->TermNameList->ItemIndex(); }
+    QString Shown() const { return MainWidgets(*form).TermEdit->text(); }
+    QStringList Listed() const { return Rows(MainWidgets(*form).TermNameList); }
+    int Selected() const { return MainWidgets(*form).TermNameList->ItemIndex(); }
     bool TitleMarked() const { return form->windowTitle().endsWith(QStringLiteral(" (更新)")); }
-    QString Count() const { return form->StatusPanel0->text(); }
+    QString Count() const { return MainWidgets(*form).StatusPanel0->text(); }
     // Marks the count panel, to see whether a command wrote it again.
-    void MarkCount() const { form->StatusPanel0->setText(QStringLiteral("mark")); }
-    void ClickName(int row) const { ClickRow(form->TermNameList, row); }
+    void MarkCount() const { MainWidgets(*form).StatusPanel0->setText(QStringLiteral("mark")); }
+    void ClickName(int row) const { ClickRow(MainWidgets(*form).TermNameList, row); }
 
     FreshXdg xdg;
     std::unique_ptr<TQMMainForm> form;
@@ -80,10 +81,11 @@ public:
 // The related rows of the editor become names, chosen in the chooser.
 void ChooseRelated(TQMAddTermDlg& d, ChooserScript& chooser, const QStringList& names) {
     chooser.Then([names](TDualListDlg& c) {
-        QTest::mouseClick(c.ExAllBtn, Qt::LeftButton);
+        const ChooserWidgets cw(c);
+        QTest::mouseClick(cw.ExAllBtn, Qt::LeftButton);
         ChooseRegistered(c, names);
     });
-    QTest::mouseClick(d.AddRlatedBtn, Qt::LeftButton);
+    QTest::mouseClick(EditorWidgets(d).AddRlatedBtn, Qt::LeftButton);
 }
 
 } // namespace
@@ -106,9 +108,9 @@ private slots:
         editor.ThenOk(QStringLiteral("かな"), QStringLiteral("かな"), QStringLiteral("kana"),
                       QStringLiteral("説明"));
         if (how == "tool")
-            QTest::mouseClick(w.form->AddTermToolBtn, Qt::LeftButton);
+            QTest::mouseClick(MainWidgets(*w.form).AddTermToolBtn, Qt::LeftButton);
         else
-            w.form->AddTermMenu->trigger();
+            MainWidgets(*w.form).AddTermMenu->trigger();
 
         QCOMPARE(editor.Openings.size(), size_t(1));
         const auto& opened = editor.Openings[0];
@@ -123,14 +125,14 @@ private slots:
         QCOMPARE(kana->Spell, "kana");
         QCOMPARE(kana->Explanation, S("説明"));
         QCOMPARE(w.form->CurrentCategory, kKa);
-        QVERIFY(w.form->IndexButtons[kKa]->isChecked());
+        QVERIFY(MainWidgets(*w.form).IndexButtons[kKa]->isChecked());
         QCOMPARE(w.Listed(), (QStringList{"かき", "かく", "かけ", "かな"}));
         QCOMPARE(w.Selected(), 3);
         QCOMPARE(w.Shown(), QStringLiteral("かな"));
-        QCOMPARE(w.form->IndexButtons[kKa]->toolTip(), Hint("か", 4));
+        QCOMPARE(MainWidgets(*w.form).IndexButtons[kKa]->toolTip(), Hint("か", 4));
         QCOMPARE(w.form->HistoryList->Items[0], kana);
         QCOMPARE(w.form->HistoryList->Items[1], w.Find("Alpha"));
-        QVERIFY(w.form->BackToolBtn->isEnabled());
+        QVERIFY(MainWidgets(*w.form).BackToolBtn->isEnabled());
         QVERIFY(w.TitleMarked());
         QVERIFY(w.form->TermList->Modified);
         QCOMPARE(w.Count(), QStringLiteral("総用語数： 8"));
@@ -140,7 +142,7 @@ private slots:
         Window w;
         EditorScript editor;
         editor.ThenOk(QStringLiteral("Alpha"), QString());
-        QTest::mouseClick(w.form->AddTermToolBtn, Qt::LeftButton);
+        QTest::mouseClick(MainWidgets(*w.form).AddTermToolBtn, Qt::LeftButton);
         QCOMPARE(w.Listed(), (QStringList{"Alpha", "Alpha"}));
         QCOMPARE(w.Selected(), 1);
         QCOMPARE(w.form->HistoryList->Items[0], w.form->TermList->Bin(kA).At(1));
@@ -152,7 +154,7 @@ private slots:
         w.MarkCount();
         EditorScript editor;
         editor.ThenCancel();
-        QTest::mouseClick(w.form->AddTermToolBtn, Qt::LeftButton);
+        QTest::mouseClick(MainWidgets(*w.form).AddTermToolBtn, Qt::LeftButton);
         QCOMPARE(editor.Openings.size(), size_t(1));
         QCOMPARE(w.form->TermList->Count(), 7);
         QVERIFY(!w.form->TermList->Modified);
@@ -185,13 +187,16 @@ private slots:
         EditorFields kept;
         bool open = false;
         editor.Then([&](TQMAddTermDlg& d) {
+            const EditorWidgets ew(d);
             Type(d, name, reading);
-            QTest::mouseClick(d.OKBtn, Qt::LeftButton);
+            QTest::mouseClick(ew.OKBtn, Qt::LeftButton);
             open = d.isVisible();
             kept = FieldsOf(d);
-            QTest::mouseClick(d.CancelBtn, Qt::LeftButton);
+            QTest::mouseClick(ew.CancelBtn, Qt::LeftButton);
         });
-        QTest::mouseClick(edit ? w.form->EditTermToolBtn : w.form->AddTermToolBtn, Qt::LeftButton);
+        QTest::mouseClick(edit ? MainWidgets(*w.form).EditTermToolBtn
+                               : MainWidgets(*w.form).AddTermToolBtn,
+                          Qt::LeftButton);
         QVERIFY(open);
         const QStringList related = edit ? QStringList{"Beta"} : QStringList{};
         QCOMPARE(kept, (EditorFields{name, reading, {}, {}, related}));
@@ -218,14 +223,15 @@ private slots:
         ScriptedMessageBoxes boxes;
         EditorScript editor;
         editor.Then([](TQMAddTermDlg& d) {
+            const EditorWidgets ew(d);
             Type(d, QStringLiteral("用語"), QStringLiteral("漢字"));
             d.QDialog::done(QDialog::Accepted); // past the checks
         });
         w.MarkCount();
         if (edit)
-            w.form->EditTermMenu->trigger();
+            MainWidgets(*w.form).EditTermMenu->trigger();
         else
-            w.form->AddTermMenu->trigger();
+            MainWidgets(*w.form).AddTermMenu->trigger();
         QCOMPARE(boxes.Calls().size(), size_t(1));
         QCOMPARE(boxes.Calls()[0].Text, kNoCategory);
         QCOMPARE(boxes.Calls()[0].Caption, QStringLiteral("警告"));
@@ -244,9 +250,10 @@ private slots:
         TTerm* alpha = w.Find("Alpha");
         w.MarkCount();
         EditorScript editor;
-        editor.Then([](TQMAddTermDlg& d) { QTest::mouseClick(d.OKBtn, Qt::LeftButton); });
-        QTest::mouseDClick(w.form->TermNameList->viewport(), Qt::LeftButton, {},
-                           RowCentre(w.form->TermNameList, 0));
+        editor.Then(
+            [](TQMAddTermDlg& d) { QTest::mouseClick(EditorWidgets(d).OKBtn, Qt::LeftButton); });
+        QTest::mouseDClick(MainWidgets(*w.form).TermNameList->viewport(), Qt::LeftButton, {},
+                           RowCentre(MainWidgets(*w.form).TermNameList, 0));
         QCOMPARE(editor.Openings.size(), size_t(1));
         const auto& opened = editor.Openings[0];
         QCOMPARE(opened.Caption, QStringLiteral("用語編集ダイアログ"));
@@ -273,24 +280,26 @@ private slots:
         TTerm* original = odd.get();
         QVERIFY(w.form->TermList->Add(odd));
         w.form->TermList->Modified = false;
-        w.form->IndexButtons[15]->click(); // O
+        MainWidgets(*w.form).IndexButtons[15]->click(); // O
         QCOMPARE(w.Listed().size(), 2);
         w.ClickName(0);
         QCOMPARE(w.form->SelectedTerm(), original);
 
         EditorScript editor;
-        editor.Then([](TQMAddTermDlg& d) { QTest::mouseClick(d.OKBtn, Qt::LeftButton); });
-        w.form->EditTermToolBtn->click();
+        editor.Then(
+            [](TQMAddTermDlg& d) { QTest::mouseClick(EditorWidgets(d).OKBtn, Qt::LeftButton); });
+        MainWidgets(*w.form).EditTermToolBtn->click();
         QCOMPARE(w.form->SelectedTerm(), original);
         QVERIFY(!w.form->TermList->Modified);
         QVERIFY(!w.TitleMarked());
 
         // Only the changed field changes; the others keep their bytes.
         editor.Then([](TQMAddTermDlg& d) {
-            d.SpellEdit->setText(QStringLiteral("spell"));
-            QTest::mouseClick(d.OKBtn, Qt::LeftButton);
+            const EditorWidgets ew(d);
+            ew.SpellEdit->setText(QStringLiteral("spell"));
+            QTest::mouseClick(ew.OKBtn, Qt::LeftButton);
         });
-        w.form->EditTermToolBtn->click();
+        MainWidgets(*w.form).EditTermToolBtn->click();
         TTerm* edited = w.form->SelectedTerm();
         QVERIFY(edited);
         QCOMPARE(edited->Name, std::string("Odd\x80"));
@@ -303,27 +312,28 @@ private slots:
 
     void anEditThatMovesTheTermToAnotherCategory() {
         Window w;
-        w.form->IndexButtons[kKa]->click();
+        MainWidgets(*w.form).IndexButtons[kKa]->click();
         w.ClickName(1); // かく
         TTerm* old = w.form->SelectedTerm();
         QCOMPARE(w.form->HistoryList->Items[0], old);
         EditorScript editor;
         editor.Then([](TQMAddTermDlg& d) {
-            d.ReadingEdit->setText(QStringLiteral("さか"));
-            QTest::mouseClick(d.OKBtn, Qt::LeftButton);
+            const EditorWidgets ew(d);
+            ew.ReadingEdit->setText(QStringLiteral("さか"));
+            QTest::mouseClick(ew.OKBtn, Qt::LeftButton);
         });
-        w.form->EditTermMenu->trigger();
+        MainWidgets(*w.form).EditTermMenu->trigger();
 
         TTerm* moved = w.form->TermList->Bin(kSa).At(0);
         QCOMPARE(ToQString(moved->Reading), QStringLiteral("さか"));
         QCOMPARE(w.form->TermList->Bin(kKa).Count(), 2);
         QCOMPARE(w.form->CurrentCategory, kSa);
-        QVERIFY(w.form->IndexButtons[kSa]->isChecked());
+        QVERIFY(MainWidgets(*w.form).IndexButtons[kSa]->isChecked());
         QCOMPARE(w.Listed(), (QStringList{"かく", "さく"}));
         QCOMPARE(w.Selected(), 0);
-        QCOMPARE(w.form->ReadingEdit->text(), QStringLiteral("さか"));
-        QCOMPARE(w.form->IndexButtons[kKa]->toolTip(), Hint("か", 2));
-        QCOMPARE(w.form->IndexButtons[kSa]->toolTip(), Hint("さ", 2));
+        QCOMPARE(MainWidgets(*w.form).ReadingEdit->text(), QStringLiteral("さか"));
+        QCOMPARE(MainWidgets(*w.form).IndexButtons[kKa]->toolTip(), Hint("か", 2));
+        QCOMPARE(MainWidgets(*w.form).IndexButtons[kSa]->toolTip(), Hint("さ", 2));
         QCOMPARE(w.form->HistoryList->Items[0], moved);
         QCOMPARE(w.form->HistoryList->Items[1], nullptr); // the old version's slot
         QCOMPARE(w.form->HistoryList->Items[2], w.form->TermList->Bin(kKa).At(0));
@@ -333,10 +343,10 @@ private slots:
 
     void editWithNothingSelectedOpensNothing() {
         Window w;
-        w.form->IndexButtons[kZ]->click();
+        MainWidgets(*w.form).IndexButtons[kZ]->click();
         EditorScript editor;
-        w.form->EditTermMenu->trigger();
-        w.form->EditTermToolBtn->click();
+        MainWidgets(*w.form).EditTermMenu->trigger();
+        MainWidgets(*w.form).EditTermToolBtn->click();
         w.form->TermNameListDblClick();
         QVERIFY(editor.Openings.empty());
     }
@@ -354,17 +364,18 @@ private slots:
         EditorScript editor;
         ChooserScript chooser;
         editor.Then([&](TQMAddTermDlg& d) {
+            const EditorWidgets ew(d);
             Type(d, QStringLiteral("Delta"), QString());
             ChooseRelated(d, chooser, {"Beta"});
-            QTest::mouseClick(d.OKBtn, Qt::LeftButton);
+            QTest::mouseClick(ew.OKBtn, Qt::LeftButton);
         });
-        w.form->AddTermMenu->trigger();
+        MainWidgets(*w.form).AddTermMenu->trigger();
         QCOMPARE(chooser.Opened(), size_t(1));
         QVERIFY(w.Find("Delta"));
         if (mutual) {
             QCOMPARE(w.RelatedOf("Delta"), (QStringList{"Beta", "Cat"})); // Cat named it before
             QCOMPARE(w.RelatedOf("Beta"), (QStringList{"Alpha", "Delta"}));
-            QCOMPARE(Rows(w.form->RelatedListBox), (QStringList{"Beta", "Cat"}));
+            QCOMPARE(Rows(MainWidgets(*w.form).RelatedListBox), (QStringList{"Beta", "Cat"}));
         } else {
             QCOMPARE(w.RelatedOf("Delta"), QStringList{"Beta"});
             QCOMPARE(w.RelatedOf("Beta"), QStringList{"Alpha"});
@@ -379,11 +390,12 @@ private slots:
         EditorScript editor;
         ChooserScript chooser;
         editor.Then([&](TQMAddTermDlg& d) {
-            d.TermEdit->setText(QStringLiteral("Alpha2"));
+            const EditorWidgets ew(d);
+            ew.TermEdit->setText(QStringLiteral("Alpha2"));
             ChooseRelated(d, chooser, {"Cat"}); // Beta out, Cat in
-            QTest::mouseClick(d.OKBtn, Qt::LeftButton);
+            QTest::mouseClick(ew.OKBtn, Qt::LeftButton);
         });
-        w.form->EditTermMenu->trigger();
+        MainWidgets(*w.form).EditTermMenu->trigger();
         QVERIFY(!w.Find("Alpha"));
         QCOMPARE(w.RelatedOf("Alpha2"), QStringList{"Cat"});
         if (mutual) {
@@ -394,14 +406,14 @@ private slots:
             QCOMPARE(w.RelatedOf("Cat"), (QStringList{"Alpha", "Delta"}));
         }
         QCOMPARE(w.Shown(), QStringLiteral("Alpha2"));
-        QCOMPARE(w.form->IndexButtons[kA]->toolTip(), Hint("A", 1));
+        QCOMPARE(MainWidgets(*w.form).IndexButtons[kA]->toolTip(), Hint("A", 1));
     }
 
     void deletingUnlinks_data() { addingLinksBothWays_data(); }
     void deletingUnlinks() {
         QFETCH(bool, mutual);
         Window w(mutual);
-        w.form->DeleteTermMenu->trigger(); // Alpha, selected at the start
+        MainWidgets(*w.form).DeleteTermMenu->trigger(); // Alpha, selected at the start
         QVERIFY(!w.Find("Alpha"));
         QCOMPARE(w.RelatedOf("Beta"), mutual ? QStringList{} : QStringList{"Alpha"});
         QCOMPARE(w.RelatedOf("Cat"), (QStringList{"Alpha", "Delta"})); // not named by Alpha
@@ -411,35 +423,36 @@ private slots:
 
     void deleteSelectsTheNextThenTheLastThenNothing() {
         Window w;
-        w.form->IndexButtons[kKa]->click();
+        MainWidgets(*w.form).IndexButtons[kKa]->click();
         w.ClickName(1); // かく, in the middle
         TTerm* middle = w.form->SelectedTerm();
         QCOMPARE(w.form->HistoryList->Items[0], middle);
-        w.form->DeleteToolBtn->click();
+        MainWidgets(*w.form).DeleteToolBtn->click();
         QCOMPARE(w.Listed(), (QStringList{"かき", "かけ"}));
         QCOMPARE(w.Selected(), 1);
         QCOMPARE(w.Shown(), QStringLiteral("かけ"));
         QCOMPARE(w.form->HistoryList->Items[0], w.form->TermList->Bin(kKa).At(1));
         QVERIFY(std::find(w.form->HistoryList->Items.begin() + 1, w.form->HistoryList->Items.end(),
                           w.form->TermList->Bin(kKa).At(1)) == w.form->HistoryList->Items.end());
-        QCOMPARE(w.form->IndexButtons[kKa]->toolTip(), Hint("か", 2));
+        QCOMPARE(MainWidgets(*w.form).IndexButtons[kKa]->toolTip(), Hint("か", 2));
         QVERIFY(w.TitleMarked());
         QCOMPARE(w.Count(), QStringLiteral("総用語数： 6"));
 
-        w.form->DeleteToolBtn->click(); // the last one
+        MainWidgets(*w.form).DeleteToolBtn->click(); // the last one
         QCOMPARE(w.Listed(), QStringList{"かき"});
         QCOMPARE(w.Selected(), 0);
         QCOMPARE(w.Shown(), QStringLiteral("かき"));
         QCOMPARE(w.form->HistoryList->Items[0], w.form->TermList->Bin(kKa).At(0));
 
-        w.form->DeleteToolBtn->click(); // the only one
+        MainWidgets(*w.form).DeleteToolBtn->click(); // the only one
         QCOMPARE(w.Listed(), QStringList{});
         QCOMPARE(w.Selected(), -1);
-        for (QLineEdit* edit : {w.form->TermEdit, w.form->ReadingEdit, w.form->SpellEdit})
+        for (QLineEdit* edit : {MainWidgets(*w.form).TermEdit, MainWidgets(*w.form).ReadingEdit,
+                                MainWidgets(*w.form).SpellEdit})
             QVERIFY(edit->text().isEmpty());
-        QVERIFY(w.form->ExplanationMemo->toPlainText().isEmpty());
-        QCOMPARE(w.form->RelatedListBox->Count(), 0);
-        QCOMPARE(w.form->IndexButtons[kKa]->toolTip(), Hint("か", 0));
+        QVERIFY(MainWidgets(*w.form).ExplanationMemo->toPlainText().isEmpty());
+        QCOMPARE(MainWidgets(*w.form).RelatedListBox->Count(), 0);
+        QCOMPARE(MainWidgets(*w.form).IndexButtons[kKa]->toolTip(), Hint("か", 0));
         QCOMPARE(w.form->CurrentCategory, kKa);
         QCOMPARE(w.Count(), QStringLiteral("総用語数： 4"));
         for (TTerm* slot : w.form->HistoryList->Items)
@@ -448,9 +461,9 @@ private slots:
 
     void deleteWithNothingSelectedOnlyWritesTheCount() {
         Window w;
-        w.form->IndexButtons[kZ]->click();
+        MainWidgets(*w.form).IndexButtons[kZ]->click();
         w.MarkCount();
-        w.form->DeleteTermMenu->trigger();
+        MainWidgets(*w.form).DeleteTermMenu->trigger();
         QCOMPARE(w.form->TermList->Count(), 7);
         QVERIFY(!w.TitleMarked());
         QCOMPARE(w.Count(), QStringLiteral("総用語数： 7"));
@@ -466,11 +479,11 @@ private slots:
     void relateAll() {
         QFETCH(int, answer);
         Window w(false);
-        QCOMPARE(Rows(w.form->RelatedListBox), QStringList{"Beta"});
+        QCOMPARE(Rows(MainWidgets(*w.form).RelatedListBox), QStringList{"Beta"});
         ScriptedMessageBoxes boxes;
         boxes.Then(answer);
         boxes.Then(IDOK);
-        w.form->RefleshRelatedMenu->trigger();
+        MainWidgets(*w.form).RefleshRelatedMenu->trigger();
         const bool done = answer == IDOK;
         QCOMPARE(boxes.Calls().size(), size_t(done ? 2 : 1));
         QCOMPARE(boxes.Calls()[0].Text, QStringLiteral("全用語の相互関連づけを行いますか？"));
@@ -483,7 +496,7 @@ private slots:
         }
         const QStringList alpha = done ? QStringList{"Beta", "Cat"} : QStringList{"Beta"};
         QCOMPARE(w.RelatedOf("Alpha"), alpha);
-        QCOMPARE(Rows(w.form->RelatedListBox), alpha);
+        QCOMPARE(Rows(MainWidgets(*w.form).RelatedListBox), alpha);
         QCOMPARE(w.form->TermList->Modified, done);
         QCOMPARE(w.TitleMarked(), done);
         QCOMPARE(w.RelatedOf("Cat"), (QStringList{"Alpha", "Delta"}));
@@ -507,13 +520,14 @@ private slots:
         EditorScript editor;
         if (confirmed) {
             editor.Then([](TQMAddTermDlg& d) {
-                d.SpellEdit->setText(QStringLiteral("delta"));
-                QTest::mouseClick(d.OKBtn, Qt::LeftButton);
+                const EditorWidgets ew(d);
+                ew.SpellEdit->setText(QStringLiteral("delta"));
+                QTest::mouseClick(ew.OKBtn, Qt::LeftButton);
             });
         } else {
             editor.ThenCancel();
         }
-        ClickRow(w.form->RelatedListBox, 0); // Delta, which no term bears
+        ClickRow(MainWidgets(*w.form).RelatedListBox, 0); // Delta, which no term bears
 
         QCOMPARE(editor.Openings.size(), size_t(offered ? 1 : 0));
         if (offered) {
@@ -548,10 +562,10 @@ private slots:
     void theRealEditorAddsATerm() {
         Window w;
         WhenModalShown<TQMAddTermDlg>([](TQMAddTermDlg* d) {
-            QTest::keyClicks(d->TermEdit, QStringLiteral("Zulu"));
-            QTest::mouseClick(d->OKBtn, Qt::LeftButton);
+            QTest::keyClicks(EditorWidgets(*d).TermEdit, QStringLiteral("Zulu"));
+            QTest::mouseClick(EditorWidgets(*d).OKBtn, Qt::LeftButton);
         });
-        w.form->AddTermMenu->trigger();
+        MainWidgets(*w.form).AddTermMenu->trigger();
         QVERIFY(w.Find("Zulu"));
         QCOMPARE(w.form->CurrentCategory, kZ);
         QCOMPARE(w.Shown(), QStringLiteral("Zulu"));

@@ -22,6 +22,30 @@
 
 namespace qm::test {
 
+// The chooser's widgets, found by their names in its form.
+struct ChooserWidgets {
+    explicit ChooserWidgets(const TDualListDlg& d)
+        : DstList(Child<TListBox>(d, "DstList")), SrcList(Child<TListBox>(d, "SrcList")),
+          IncludeBtn(Child<QToolButton>(d, "IncludeBtn")),
+          IncAllBtn(Child<QToolButton>(d, "IncAllBtn")),
+          ExcludeBtn(Child<QToolButton>(d, "ExcludeBtn")),
+          ExAllBtn(Child<QToolButton>(d, "ExAllBtn")), SrcEdit(Child<QLineEdit>(d, "SrcEdit")),
+          SpeedButton1(Child<QToolButton>(d, "SpeedButton1")),
+          OKBtn(Child<QPushButton>(d, "OKBtn")), CancelBtn(Child<QPushButton>(d, "CancelBtn")),
+          HelpBtn(Child<QPushButton>(d, "HelpBtn")) {}
+    TListBox* DstList;
+    TListBox* SrcList;
+    QToolButton* IncludeBtn;
+    QToolButton* IncAllBtn;
+    QToolButton* ExcludeBtn;
+    QToolButton* ExAllBtn;
+    QLineEdit* SrcEdit;
+    QToolButton* SpeedButton1;
+    QPushButton* OKBtn;
+    QPushButton* CancelBtn;
+    QPushButton* HelpBtn;
+};
+
 inline QStringList Rows(const TListBox* list) {
     QStringList rows;
     for (const std::string& row : list->Items())
@@ -55,6 +79,29 @@ private:
     Seam<HelpCall, void>::Handler previous_;
 };
 
+// The term editor's widgets, found by their names in its form.
+struct EditorWidgets {
+    explicit EditorWidgets(const TQMAddTermDlg& d)
+        : TermEdit(Child<QLineEdit>(d, "TermEdit")),
+          ReadingEdit(Child<QLineEdit>(d, "ReadingEdit")),
+          SpellEdit(Child<QLineEdit>(d, "SpellEdit")),
+          ExplanationMemo(Child<QPlainTextEdit>(d, "ExplanationMemo")),
+          RelatedListBox(Child<TListBox>(d, "RelatedListBox")),
+          AddRlatedBtn(Child<QPushButton>(d, "AddRlatedBtn")),
+          OKBtn(Child<QPushButton>(d, "OKBtn")), CancelBtn(Child<QPushButton>(d, "CancelBtn")),
+          ClearBtn(Child<QPushButton>(d, "ClearBtn")), HelpBtn(Child<QPushButton>(d, "HelpBtn")) {}
+    QLineEdit* TermEdit;
+    QLineEdit* ReadingEdit;
+    QLineEdit* SpellEdit;
+    QPlainTextEdit* ExplanationMemo;
+    TListBox* RelatedListBox;
+    QPushButton* AddRlatedBtn;
+    QPushButton* OKBtn;
+    QPushButton* CancelBtn;
+    QPushButton* ClearBtn;
+    QPushButton* HelpBtn;
+};
+
 // The fields of the term editor as a test reads or types them (UTF-8 shown text).
 struct EditorFields {
     QString Name, Reading, Spell, Explanation;
@@ -63,17 +110,19 @@ struct EditorFields {
 };
 
 inline EditorFields FieldsOf(const TQMAddTermDlg& d) {
-    return {d.TermEdit->text(), d.ReadingEdit->text(), d.SpellEdit->text(),
-            d.ExplanationMemo->toPlainText(), Rows(d.RelatedListBox)};
+    const EditorWidgets w(d);
+    return {w.TermEdit->text(), w.ReadingEdit->text(), w.SpellEdit->text(),
+            w.ExplanationMemo->toPlainText(), Rows(w.RelatedListBox)};
 }
 
 // Types into the edits and the memo (the related rows are chosen with the chooser).
 inline void Type(TQMAddTermDlg& d, const QString& name, const QString& reading,
                  const QString& spell = {}, const QString& explanation = {}) {
-    d.TermEdit->setText(name);
-    d.ReadingEdit->setText(reading);
-    d.SpellEdit->setText(spell);
-    d.ExplanationMemo->setPlainText(explanation);
+    const EditorWidgets w(d);
+    w.TermEdit->setText(name);
+    w.ReadingEdit->setText(reading);
+    w.SpellEdit->setText(spell);
+    w.ExplanationMemo->setPlainText(explanation);
 }
 
 // Presses a button of a shown dialog; the result, when it closed.
@@ -106,14 +155,15 @@ private:
 // Moves each registered name to the related list (one "<" apiece, so they
 // arrive in the order given), then presses OK.
 inline void ChooseRegistered(TDualListDlg& d, const QStringList& names) {
+    const ChooserWidgets w(d);
     for (const QString& name : names) {
-        const int row = Rows(d.SrcList).indexOf(name);
+        const int row = Rows(w.SrcList).indexOf(name);
         if (row < 0)
             throw std::logic_error("not in the chooser: " + name.toStdString());
-        ClickRow(d.SrcList, row);
-        QTest::mouseClick(d.IncludeBtn, Qt::LeftButton);
+        ClickRow(w.SrcList, row);
+        QTest::mouseClick(w.IncludeBtn, Qt::LeftButton);
     }
-    QTest::mouseClick(d.OKBtn, Qt::LeftButton);
+    QTest::mouseClick(w.OKBtn, Qt::LeftButton);
 }
 
 // Answers the term editor by running act on it while shown; act fills it and
@@ -133,8 +183,8 @@ public:
     void Then(Act act) {
         seam_.ThenCall([this, act](const TermEditorCall& c) {
             TQMAddTermDlg& d = *c.Dialog;
-            Openings.push_back(
-                {d.windowTitle(), d.OKBtn->text(), FieldsOf(d), d.Glossary, d.parent()});
+            Openings.push_back({d.windowTitle(), EditorWidgets(d).OKBtn->text(), FieldsOf(d),
+                                d.Glossary, d.parent()});
             d.show();
             act(d);
             return d.isVisible() ? int(QDialog::Rejected) : d.result();
@@ -145,11 +195,13 @@ public:
                 const QString& explanation = {}) {
         Then([=](TQMAddTermDlg& d) {
             Type(d, name, reading, spell, explanation);
-            QTest::mouseClick(d.OKBtn, Qt::LeftButton);
+            QTest::mouseClick(EditorWidgets(d).OKBtn, Qt::LeftButton);
         });
     }
     void ThenCancel() {
-        Then([](TQMAddTermDlg& d) { QTest::mouseClick(d.CancelBtn, Qt::LeftButton); });
+        Then([](TQMAddTermDlg& d) {
+            QTest::mouseClick(EditorWidgets(d).CancelBtn, Qt::LeftButton);
+        });
     }
     size_t Pending() const { return seam_.Pending(); }
 
