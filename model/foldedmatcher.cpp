@@ -1,5 +1,6 @@
 #include "model/foldedmatcher.h"
 
+#include "model/hash.h"
 #include "model/parallel.h"
 #include "model/sjis.h"
 
@@ -194,8 +195,9 @@ void FoldedNameMatcher::Build(const std::vector<std::string_view>& names, unsign
         const uint32_t h = PairHash(pair);
         pairSeen_[h >> seenShift_ >> 6] |= uint64_t{1} << (h >> seenShift_ & 63);
         size_t p = h >> pairShift_;
-        while (pairs_[p].pair != 0)
-            p = (p + 1) & (pairs_.size() - 1);
+        for (size_t probes = 0; pairs_[p].pair != 0; p = (p + 1) & (pairs_.size() - 1))
+            if (++probes >= pairs_.size())
+                ProbeLimitExceeded("名前の組の表", pairs_.size());
         pairs_[p] = {pair, id};
     }
     pairNodes_.push_back({firstChild[levelStart[3]] - deep, kNone});

@@ -97,11 +97,11 @@ inline uint32_t FoldedNameMatcher::PairNode(uint16_t a, uint16_t b) const {
     if (!(pairSeen_[h >> seenShift_ >> 6] >> (h >> seenShift_ & 63) & 1))
         return kNone;
     const size_t mask = pairs_.size() - 1;
-    for (size_t p = h >> pairShift_;; p = (p + 1) & mask) {
+    for (size_t p = h >> pairShift_, probes = 0;; p = (p + 1) & mask) {
         if (pairs_[p].pair == pair)
             return pairs_[p].node;
-        if (pairs_[p].pair == 0)
-            return kNone;
+        if (pairs_[p].pair == 0 || ++probes > mask)
+            return kNone; // the table is at most half full: an empty slot comes first
     }
 }
 

@@ -19,6 +19,7 @@
 #include "model/linkreport.h"
 
 #include "model/foldedmatcher.h"
+#include "model/hash.h"
 #include "model/indexcategory.h"
 #include "model/parallel.h"
 #include "model/searchfold.h"
@@ -35,7 +36,6 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
-#include <thread>
 
 namespace qm {
 
@@ -50,7 +50,7 @@ constexpr std::array<std::string_view, kLinkFindingKindCount> kKindNames{
 };
 
 size_t HashOf(std::string_view text) {
-    return std::hash<std::string_view>{}(text);
+    return HashName(text);
 }
 
 // Texts → the first of the terms (in glossary order) that bears each, in
@@ -74,7 +74,9 @@ public:
             shard.mask = size - 1;
             for (uint32_t i : members[s]) {
                 const size_t h = hashes[i];
-                for (size_t p = h & shard.mask;; p = (p + 1) & shard.mask) {
+                for (size_t p = h & shard.mask, probes = 0;; p = (p + 1) & shard.mask) {
+                    if (++probes > size)
+                        ProbeLimitExceeded("リンク検査の名前の表", size);
                     Slot& slot = shard.slots[p];
                     if (slot.index == kNone) {
                         slot = {Tag(h), i};
@@ -94,7 +96,9 @@ public:
         const Shard& shard = shards_[ShardOf(h)];
         if (shard.slots.empty())
             return kNone;
-        for (size_t p = h & shard.mask;; p = (p + 1) & shard.mask) {
+        for (size_t p = h & shard.mask, probes = 0;; p = (p + 1) & shard.mask) {
+            if (++probes > shard.slots.size())
+                ProbeLimitExceeded("リンク検査の名前の表", shard.slots.size());
             const Slot& slot = shard.slots[p];
             if (slot.index == kNone)
                 return kNone;
@@ -157,8 +161,14 @@ void InOrder(size_t count, unsigned threads, Make&& make, Write&& write) {
     std::condition_variable changed;
     size_t next = 0, written = 0;
     bool quit = false;
-    std::exception_ptr error;
-    auto work = [&] {
+    auto stop = [&] {
+        {
+            std::lock_guard lock(mutex);
+            quit = true;
+        }
+        changed.notify_all();
+    };
+    auto work = [&](size_t) {
         for (;;) {
             size_t i;
             {
@@ -169,34 +179,19 @@ void InOrder(size_t count, unsigned threads, Make&& make, Write&& write) {
                     return;
                 i = next++;
             }
-            Result result;
-            try {
-                result = make(i);
-            } catch (...) {
-                std::lock_guard lock(mutex);
-                if (!error)
-                    error = std::current_exception();
-                quit = true;
-                changed.notify_all();
-                return;
-            }
+            Result result = make(i);
             std::lock_guard lock(mutex);
             ready[i % window] = std::move(result);
             isReady[i % window] = 1;
             changed.notify_all();
         }
     };
-    std::vector<std::jthread> pool;
-    for (unsigned k = 0; k < std::max(1u, threads); ++k)
-        pool.emplace_back(work);
-    auto stop = [&] {
-        {
-            std::lock_guard lock(mutex);
-            quit = true;
-        }
-        changed.notify_all();
-        pool.clear();
-    };
+    WorkerThreads pool;
+    if (pool.Start(0, std::max(1u, threads), work, stop) == 0) {
+        for (size_t i = 0; i < count; ++i) // no thread to be had: one after another
+            write(make(i));
+        return;
+    }
     try {
         for (size_t i = 0; i < count; ++i) {
             Result result;
@@ -204,7 +199,7 @@ void InOrder(size_t count, unsigned threads, Make&& make, Write&& write) {
                 std::unique_lock lock(mutex);
                 changed.wait(lock, [&] { return isReady[i % window] || quit; });
                 if (!isReady[i % window])
-                    break;
+                    break; // a worker failed; Wait says why
                 result = std::move(ready[i % window]);
                 isReady[i % window] = 0;
                 written = i + 1;
@@ -217,8 +212,7 @@ void InOrder(size_t count, unsigned threads, Make&& make, Write&& write) {
         throw;
     }
     stop();
-    if (error)
-        std::rethrow_exception(error);
+    pool.Wait();
 }
 
 class ReportMaker {
@@ -245,24 +239,15 @@ public:
         Walk();
         tasks_.resize((terms_.size() + perTask_ - 1) / perTask_);
         Prepare();
-        std::exception_ptr matcherError;
-        {
-            std::jthread matcher;
-            if (Wants(LinkFindingKind::UnlinkedMention) && !Stopped())
-                matcher = std::jthread([&] {
-                    try {
-                        BuildMatcher();
-                    } catch (...) {
-                        matcherError = std::current_exception();
-                    }
-                });
-            if (!Stopped())
-                RunTasks([&](size_t t, size_t from, size_t to) { Resolve(tasks_[t], from, to); });
-            if (!Stopped())
-                RunTasks([&](size_t t, size_t from, size_t to) { Conclude(tasks_[t], from, to); });
-        }
-        if (matcherError)
-            std::rethrow_exception(matcherError);
+        std::optional<BackgroundWork<void>> matcher;
+        if (Wants(LinkFindingKind::UnlinkedMention) && !Stopped())
+            matcher.emplace([this] { BuildMatcher(); });
+        if (!Stopped())
+            RunTasks([&](size_t t, size_t from, size_t to) { Resolve(tasks_[t], from, to); });
+        if (!Stopped())
+            RunTasks([&](size_t t, size_t from, size_t to) { Conclude(tasks_[t], from, to); });
+        if (matcher)
+            matcher->Get();
     }
 
     // Pass 3 over one task: markup and mentions in the explanations.

@@ -584,6 +584,23 @@ TEST(LinkReport, SameAsPlainOnRandomGlossaries) {
     }
 }
 
+TEST(LinkReport, AFailureOnAWorkerReachesTheCaller) {
+    RandomGlossary random(9);
+    const auto g = random.Make(60);
+    LinkReportOptions options;
+    options.threads = 3;
+    options.termsPerTask = 4;
+    {
+        test::WorkerFaultScope fault;
+        EXPECT_THROW(MakeLinkReport(*g, options), std::bad_alloc);
+        EXPECT_THROW(
+            WriteLinkReport(
+                *g, options, [](const LinkFinding&, std::string&) {}, [](std::string_view) {}),
+            std::bad_alloc);
+    }
+    EXPECT_NO_THROW(MakeLinkReport(*g, options));
+}
+
 TEST(LinkReport, StopsWhenAsked) {
     RandomGlossary random(5);
     const auto g = random.Make(50);
