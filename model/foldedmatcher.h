@@ -48,7 +48,17 @@ public:
     // Calls fn(name, first, end) for every occurrence in folded text, with the
     // characters [first, end) it covers (their byte offsets are in
     // scratch.offsets), in no particular order.
-    template <typename Fn> void Scan(std::string_view text, Scratch& scratch, Fn&& fn) const;
+    template <typename Fn> void Scan(std::string_view text, Scratch& scratch, Fn&& fn) const {
+        Decode(text, scratch);
+        ScanDecoded(scratch, fn, [](size_t) { return true; });
+    }
+
+    // The same in two steps, for a caller that looks at the characters first:
+    // Decode fills scratch (its offsets tell the characters), and ScanDecoded
+    // looks only for occurrences whose first character c has mayStart(c).
+    void Decode(std::string_view text, Scratch& scratch) const;
+    template <typename Fn, typename MayStart>
+    void ScanDecoded(const Scratch& scratch, Fn&& fn, MayStart&& mayStart) const;
 
 private:
     struct Node {
@@ -70,7 +80,6 @@ private:
     enum Stage : uint8_t { kPair, kChildren, kNode };
 
     static uint32_t PairHash(uint32_t pair) { return pair * 0x9E3779B1u; }
-    void Decode(std::string_view text, Scratch& scratch) const;
     uint32_t PairNode(uint16_t a, uint16_t b) const;
     uint32_t FindChild(uint32_t from, uint32_t to, uint16_t symbol) const;
     void Build(const std::vector<std::string_view>& names, unsigned threads);
@@ -160,11 +169,10 @@ bool FoldedNameMatcher::Advance(Walk& w, const uint16_t* sym, size_t n, Fn& fn) 
     return true;
 }
 
-template <typename Fn>
-void FoldedNameMatcher::Scan(std::string_view text, Scratch& scratch, Fn&& fn) const {
+template <typename Fn, typename MayStart>
+void FoldedNameMatcher::ScanDecoded(const Scratch& scratch, Fn&& fn, MayStart&& mayStart) const {
     if (nameCount_ == 0)
         return;
-    Decode(text, scratch);
     const uint16_t* sym = scratch.symbols.data();
     const auto n = static_cast<uint32_t>(scratch.symbols.size());
     constexpr size_t kWalks = 12;
@@ -175,7 +183,7 @@ void FoldedNameMatcher::Scan(std::string_view text, Scratch& scratch, Fn&& fn) c
         // Start walks until the set is full; each asks for its pair's memory.
         while (live < kWalks && next < n) {
             const uint32_t i = next++;
-            if (!sym[i])
+            if (!sym[i] || !mayStart(i))
                 continue;
             if (const uint32_t name = rootName_[sym[i]]; name != kNone)
                 fn(name, i, i + 1);

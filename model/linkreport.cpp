@@ -536,7 +536,6 @@ private:
         const bool wantMentions = Wants(LinkFindingKind::UnlinkedMention) && matcher_.NameCount();
         std::vector<MarkupIssue> issues;
         std::vector<TextSpan> spans;
-        std::string folded;
         FoldedNameMatcher::Scratch scratch;
         struct Hit {
             uint32_t name, first, end;
@@ -561,25 +560,27 @@ private:
             mentions.clear();
             size_t base = 0;
             for (const TextSpan& span : spans) {
+                // The words' edges are the source's (folding makes katakana
+                // hiragana), so each folded character's class is its source's;
+                // no walk starts inside a word.
                 const std::string_view part = text.substr(span.begin, span.end - span.begin);
-                folded.clear();
-                SearchFoldAppend(part, folded);
+                const FoldedText folded = SearchFoldWithOrigins(part);
+                matcher_.Decode(folded.text, scratch);
+                classes.clear();
+                for (size_t c = 0; c + 1 < scratch.offsets.size(); ++c)
+                    classes.push_back(WordClassAt(part, folded.origin[scratch.offsets[c]]));
                 hits.clear();
-                matcher_.Scan(folded, scratch, [&](uint32_t name, size_t first, size_t end) {
-                    hits.push_back(
-                        {name, static_cast<uint32_t>(first), static_cast<uint32_t>(end)});
-                });
-                if (!hits.empty()) {
-                    // The words' edges are the source's: folding makes katakana hiragana.
-                    const FoldedText origins = SearchFoldWithOrigins(part);
-                    classes.clear();
-                    for (size_t c = 0; c + 1 < scratch.offsets.size(); ++c)
-                        classes.push_back(WordClassAt(part, origins.origin[scratch.offsets[c]]));
-                    for (const Hit& h : hits)
-                        if (IsWholeWord(classes, h.first, h.end))
-                            mentions.push_back({base + scratch.offsets[h.first], h.name});
-                }
-                base += folded.size();
+                matcher_.ScanDecoded(
+                    scratch,
+                    [&](uint32_t name, size_t first, size_t end) {
+                        hits.push_back(
+                            {name, static_cast<uint32_t>(first), static_cast<uint32_t>(end)});
+                    },
+                    [&](size_t c) { return MayBeginWord(classes, c); });
+                for (const Hit& h : hits)
+                    if (IsWholeWord(classes, h.first, h.end))
+                        mentions.push_back({base + scratch.offsets[h.first], h.name});
+                base += folded.text.size();
             }
             if (mentions.empty())
                 continue;
@@ -695,9 +696,14 @@ LinkReport WriteLinkReport(const TTermList& glossary, const LinkReportOptions& o
     ReportMaker maker(glossary, options);
     maker.Links();
     auto formatted = [&](const std::vector<LinkFinding>& found) {
+        // The terms named lie anywhere in memory: fetch them a few findings ahead.
+        constexpr size_t kAhead = 8;
         std::string text;
-        for (const LinkFinding& f : found)
-            format(f, text);
+        for (size_t i = 0; i < found.size(); ++i) {
+            if (i + kAhead < found.size() && found[i + kAhead].target)
+                __builtin_prefetch(found[i + kAhead].target);
+            format(found[i], text);
+        }
         return text;
     };
     for (size_t k = 0; k < kLinkFindingKindCount && !maker.Stopped(); ++k) {

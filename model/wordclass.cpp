@@ -50,11 +50,13 @@ WordClass WordClassAt(std::string_view text, size_t at) {
     return WordClass::Other;
 }
 
-bool IsWholeWord(std::span<const WordClass> classes, size_t first, size_t end) {
-    if (first >= end || end > classes.size())
-        return false;
+bool MayBeginWord(std::span<const WordClass> classes, size_t first) {
     const WordClass head = classes[first];
-    if (first > 0 && IsWord(head) && Resolved(classes, first - 1, 0) == head)
+    return first == 0 || !IsWord(head) || Resolved(classes, first - 1, 0) != head;
+}
+
+bool IsWholeWord(std::span<const WordClass> classes, size_t first, size_t end) {
+    if (first >= end || end > classes.size() || !MayBeginWord(classes, first))
         return false;
     const WordClass tail = Resolved(classes, end - 1, first);
     size_t next = end;

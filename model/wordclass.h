@@ -26,4 +26,8 @@ WordClass WordClassAt(std::string_view text, size_t at);
 // character it touches.
 bool IsWholeWord(std::span<const WordClass> classes, size_t first, size_t end);
 
+// Whether a whole word may begin at character `first` (the first half of
+// IsWholeWord).
+bool MayBeginWord(std::span<const WordClass> classes, size_t first);
+
 } // namespace qm

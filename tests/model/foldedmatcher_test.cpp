@@ -77,8 +77,27 @@ TEST(FoldedNameMatcher, FindsWhatFindFoldedFinds) {
             const FoldedNameMatcher matcher(views, 1 + static_cast<unsigned>(round % 3));
             for (int t = 0; t < 40; ++t) {
                 const std::string text = RandomText(rng, rng() % 60, rng() % 10 == 0);
-                ASSERT_EQ(Fast(matcher, text), Plain(names, text))
+                const std::set<Match> plain = Plain(names, text);
+                ASSERT_EQ(Fast(matcher, text), plain)
                     << nameCount << " names, round " << round << ", text " << t;
+                // Only the occurrences that begin where a walk may start.
+                FoldedNameMatcher::Scratch scratch;
+                matcher.Decode(text, scratch);
+                std::set<Match> masked, expected;
+                matcher.ScanDecoded(
+                    scratch,
+                    [&](uint32_t name, size_t first, size_t end) {
+                        masked.insert({name, scratch.offsets[first], scratch.offsets[end]});
+                    },
+                    [](size_t c) { return c % 3 != 1; });
+                for (const Match& m : plain) {
+                    const size_t c = static_cast<size_t>(
+                        std::find(scratch.offsets.begin(), scratch.offsets.end(), std::get<1>(m)) -
+                        scratch.offsets.begin());
+                    if (c % 3 != 1)
+                        expected.insert(m);
+                }
+                ASSERT_EQ(masked, expected) << nameCount << " names, round " << round;
             }
         }
     }
