@@ -34,35 +34,36 @@ unsigned ParseKinds(const Arguments& args) {
     return kinds;
 }
 
-// Runs on several threads at once; the line is made in CP932 and converted
-// once, which is most of its cost.
+// Both run on several threads at once.
 void AppendLine(const LinkFinding& f, std::string& out) {
-    thread_local std::string line;
-    line.clear();
-    if (f.term)
-        line += f.term->Name;
-    line += '\t';
-    AppendFindingMessage(f, line);
     out += LinkFindingKindName(f.kind);
     out += '\t';
-    out += Cp932ToUtf8(line);
+    if (f.term)
+        out += Cp932ToUtf8(f.term->Name);
+    out += '\t';
+    AppendFindingMessageUtf8(f, out);
     out += '\n';
 }
 
 void AppendJson(const LinkFinding& f, std::string& out) {
-    JsonObject line;
-    line.String("kind", LinkFindingKindName(f.kind));
+    thread_local std::string message;
+    out += "{\"kind\":\"";
+    out += LinkFindingKindName(f.kind);
+    out += "\",\"term\":";
     if (f.term)
-        line.String("term", Cp932ToUtf8(f.term->Name));
+        AppendJsonString(out, Cp932ToUtf8(f.term->Name));
     else
-        line.Json("term", "null");
+        out += "null";
+    out += ",\"name\":";
     if (const auto name = FindingName(f))
-        line.String("name", Cp932ToUtf8(*name));
+        AppendJsonString(out, Cp932ToUtf8(*name));
     else
-        line.Json("name", "null");
-    line.String("message", Cp932ToUtf8(FindingMessage(f)));
-    out += line.Text();
-    out += '\n';
+        out += "null";
+    out += ",\"message\":";
+    message.clear();
+    AppendFindingMessageUtf8(f, message);
+    AppendJsonString(out, message);
+    out += "}\n";
 }
 
 int RunLint(Invocation& call) {

@@ -737,80 +737,106 @@ LinkReport WriteLinkReport(const TTermList& glossary, const LinkReportOptions& o
 
 namespace {
 
-// The pieces of the messages in CP932, converted once.
+// The pieces of the messages, in CP932 or (for the command line, which would
+// convert them for every line) in UTF-8.
 struct MessageTexts {
-    std::string open = Sjis("「"), close = Sjis("」");
-    std::string noSuchTerm = Sjis("」という用語はありません");
-    std::string emptyLine = Sjis("関連用語に空の行があります");
-    std::string unfindable =
-        Sjis("」という用語はありますが、名前が全角で始まるのに読みが全角のかなで始まらないため、"
-             "名前からは見つからず、リンクになりません");
-    std::string nearMiss = Sjis("」という用語はありません。「");
-    std::string nearMissEnd = Sjis("」のことでしょうか");
-    std::string oneWay = Sjis("」はこの用語を関連用語に挙げていません");
-    std::string selfExact = Sjis("自分自身「");
-    std::string selfEnd = Sjis("」を関連用語に挙げています");
-    std::string duplicate = Sjis("同じ名前の用語がほかにもあり、リンクはそちら（［");
-    std::string duplicateAt = Sjis("］の ");
-    std::string duplicateReading = Sjis(" 番目、読み「");
-    std::string duplicateEnd = Sjis("」）に届きます");
-    std::string duplicateNone = Sjis("同じ名前の用語がほかにもあり、どれにもリンクは届きません");
-    std::string mention = Sjis("説明に「");
-    std::string mentionEnd = Sjis("」とありますが、関連用語にありません");
-    std::string orphan = Sjis("どの用語の関連用語にも挙げられていません");
-    std::array<std::string, 3> field = {Sjis("説明"), Sjis("タイトル"), Sjis("見出し文章")};
-    std::string no = Sjis("の"), ni = Sjis("に"), ga = Sjis(" が");
-    std::string unclosedComment =
-        Sjis("「<!--」が「-->」で閉じていません（後ろがすべて表示されなくなります）");
-    std::string unclosedTag = Sjis("「<」で始まるタグが「>」で閉じていません（「<」を文字として"
-                                   "表すには &lt; と書きます）");
-    std::string lineBreakInTag = Sjis("タグの途中で改行しています（公開すると改行の前に <BR> "
-                                      "が入り、タグが壊れます）");
-    std::string unclosedRunsOn = Sjis(" で閉じていません（後ろの用語にまで及びます）");
-    std::string unclosedHides = Sjis(" で閉じていません（後ろがすべて表示されなくなります）");
-    std::string plaintext = Sjis(" <PLAINTEXT> から後ろは、ページの終わりまでタグも文字のまま"
-                                 "表示されます");
-    std::string strayMiddle = Sjis(" に対応する <");
-    std::string strayEnd = Sjis("> がありません");
-    std::string nested = Sjis(" <A> が、閉じていない <A> の中にあります");
-    std::string misplacedEnd = Sjis(" のタグは書けません（公開するページの枠組みのタグです）");
-    std::string lineBreakInScript = Sjis(" の中で改行しています（公開すると改行の前に <BR> "
-                                         "が入り、動かなくなります）");
+    explicit MessageTexts(std::string (*encode)(std::string_view utf8))
+        : open(encode("「")), noSuchTerm(encode("」という用語はありません")),
+          emptyLine(encode("関連用語に空の行があります")),
+          unfindable(encode("」という用語はありますが、名前が全角で始まるのに読みが全角のかなで"
+                            "始まらないため、名前からは見つからず、リンクになりません")),
+          nearMiss(encode("」という用語はありません。「")),
+          nearMissEnd(encode("」のことでしょうか")),
+          oneWay(encode("」はこの用語を関連用語に挙げていません")), selfExact(encode("自分自身「")),
+          selfEnd(encode("」を関連用語に挙げています")),
+          duplicate(encode("同じ名前の用語がほかにもあり、リンクはそちら（［")),
+          duplicateAt(encode("］の ")), duplicateReading(encode(" 番目、読み「")),
+          duplicateEnd(encode("」）に届きます")),
+          duplicateNone(encode("同じ名前の用語がほかにもあり、どれにもリンクは届きません")),
+          mention(encode("説明に「")), mentionEnd(encode("」とありますが、関連用語にありません")),
+          orphan(encode("どの用語の関連用語にも挙げられていません")), field{encode("説明"),
+                                                                            encode("タイトル"),
+                                                                            encode("見出し文章")},
+          no(encode("の")), ni(encode("に")), ga(encode(" が")),
+          unclosedComment(encode("「<!--」が「-->」で閉じていません（後ろがすべて表示されなく"
+                                 "なります）")),
+          unclosedTag(encode("「<」で始まるタグが「>」で閉じていません（「<」を文字として表すには "
+                             "&lt; と書きます）")),
+          lineBreakInTag(encode("タグの途中で改行しています（公開すると改行の前に <BR> が入り、"
+                                "タグが壊れます）")),
+          unclosedRunsOn(encode(" で閉じていません（後ろの用語にまで及びます）")),
+          unclosedHides(encode(" で閉じていません（後ろがすべて表示されなくなります）")),
+          plaintext(encode(" <PLAINTEXT> から後ろは、ページの終わりまでタグも文字のまま表示され"
+                           "ます")),
+          strayMiddle(encode(" に対応する <")), strayEnd(encode("> がありません")),
+          nested(encode(" <A> が、閉じていない <A> の中にあります")),
+          misplacedEnd(encode(" のタグは書けません（公開するページの枠組みのタグです）")),
+          lineBreakInScript(encode(" の中で改行しています（公開すると改行の前に <BR> が入り、"
+                                   "動かなくなります）")) {}
+
+    std::string open, noSuchTerm, emptyLine, unfindable, nearMiss, nearMissEnd, oneWay, selfExact,
+        selfEnd, duplicate, duplicateAt, duplicateReading, duplicateEnd, duplicateNone, mention,
+        mentionEnd, orphan;
+    std::array<std::string, 3> field;
+    std::string no, ni, ga, unclosedComment, unclosedTag, lineBreakInTag, unclosedRunsOn,
+        unclosedHides, plaintext, strayMiddle, strayEnd, nested, misplacedEnd, lineBreakInScript;
 };
 
-const MessageTexts& Texts() {
-    static const MessageTexts texts;
+std::string AsUtf8(std::string_view utf8) {
+    return std::string(utf8);
+}
+
+template <bool kUtf8> const MessageTexts& Texts() {
+    static const MessageTexts texts(kUtf8 ? AsUtf8 : Sjis);
     return texts;
 }
 
-std::string MarkupMessage(const LinkFinding& f) {
-    const MessageTexts& t = Texts();
-    const std::string& field = t.field[static_cast<size_t>(f.field)];
-    const std::string element(HtmlElementName(f.element));
-    const std::string tag = " <" + element + ">";
+// Appends a CP932 text of the glossary in the message's encoding.
+template <bool kUtf8> void AppendText(std::string& out, std::string_view cp932) {
+    if constexpr (kUtf8)
+        out += Cp932ToUtf8(cp932);
+    else
+        out += cp932;
+}
+
+template <bool kUtf8> void AppendMarkupMessage(const LinkFinding& f, std::string& out) {
+    const MessageTexts& t = Texts<kUtf8>();
+    out += t.field[static_cast<size_t>(f.field)];
+    const std::string_view element = HtmlElementName(f.element);
     switch (f.problem) {
     case MarkupProblem::UnclosedComment:
-        return field + t.no + t.unclosedComment;
+        out.append(t.no).append(t.unclosedComment);
+        return;
     case MarkupProblem::UnclosedTag:
-        return field + t.no + t.unclosedTag;
+        out.append(t.no).append(t.unclosedTag);
+        return;
     case MarkupProblem::LineBreakInTag:
-        return field + t.no + t.lineBreakInTag;
+        out.append(t.no).append(t.lineBreakInTag);
+        return;
     case MarkupProblem::Unclosed:
-        if (f.element == HtmlElement::Plaintext)
-            return field + t.no + t.plaintext;
-        return field + t.no + tag + t.ga + " </" + element + ">" +
-               (f.element == HtmlElement::A || f.element == HtmlElement::Table ? t.unclosedRunsOn
-                                                                               : t.unclosedHides);
+        if (f.element == HtmlElement::Plaintext) {
+            out.append(t.no).append(t.plaintext);
+            return;
+        }
+        out.append(t.no).append(" <").append(element).append(">").append(t.ga);
+        out.append(" </").append(element).append(">");
+        out += f.element == HtmlElement::A || f.element == HtmlElement::Table ? t.unclosedRunsOn
+                                                                              : t.unclosedHides;
+        return;
     case MarkupProblem::Stray:
-        return field + t.no + " </" + element + ">" + t.strayMiddle + element + t.strayEnd;
+        out.append(t.no).append(" </").append(element).append(">").append(t.strayMiddle);
+        out.append(element).append(t.strayEnd);
+        return;
     case MarkupProblem::Nested:
-        return field + t.no + t.nested;
+        out.append(t.no).append(t.nested);
+        return;
     case MarkupProblem::Misplaced:
-        return field + t.ni + " " + element + t.misplacedEnd;
+        out.append(t.ni).append(" ").append(element).append(t.misplacedEnd);
+        return;
     case MarkupProblem::LineBreakInScript:
-        return field + t.no + tag + t.lineBreakInScript;
+        out.append(t.no).append(" <").append(element).append(">").append(t.lineBreakInScript);
+        return;
     }
-    return field;
 }
 
 } // namespace
@@ -854,28 +880,38 @@ std::optional<std::string> FindingName(const LinkFinding& finding) {
     return std::nullopt;
 }
 
-void AppendFindingMessage(const LinkFinding& f, std::string& out) {
-    const MessageTexts& t = Texts();
+namespace {
+
+template <bool kUtf8> void AppendMessage(const LinkFinding& f, std::string& out) {
+    const MessageTexts& t = Texts<kUtf8>();
+    auto text = [&](std::string_view cp932) { AppendText<kUtf8>(out, cp932); };
     switch (f.kind) {
     case LinkFindingKind::Dangling:
         if (f.reason == DanglingReason::EmptyLine) {
             out += t.emptyLine;
             return;
         }
-        out.append(t.open).append(RelatedNameIn(f));
+        out += t.open;
+        text(RelatedNameIn(f));
         out += f.reason == DanglingReason::Unfindable ? t.unfindable : t.noSuchTerm;
         return;
     case LinkFindingKind::NearMiss:
-        out.append(t.open).append(RelatedNameIn(f)).append(t.nearMiss);
+        out += t.open;
+        text(RelatedNameIn(f));
+        out += t.nearMiss;
         if (f.target)
-            out += f.target->Name;
+            text(f.target->Name);
         out += t.nearMissEnd;
         return;
     case LinkFindingKind::OneWay:
-        out.append(t.open).append(RelatedNameIn(f)).append(t.oneWay);
+        out += t.open;
+        text(RelatedNameIn(f));
+        out += t.oneWay;
         return;
     case LinkFindingKind::Self:
-        out.append(t.selfExact).append(RelatedNameIn(f)).append(t.selfEnd);
+        out += t.selfExact;
+        text(RelatedNameIn(f));
+        out += t.selfEnd;
         return;
     case LinkFindingKind::Duplicate: {
         const TTerm* reached = f.target;
@@ -884,28 +920,37 @@ void AppendFindingMessage(const LinkFinding& f, std::string& out) {
             return;
         }
         const TTermListBin& bin = *reached->Bin();
-        out.append(t.duplicate)
-            .append(CategoryLabel(bin.Category(), LabelKind::Caption))
-            .append(t.duplicateAt)
-            .append(std::to_string(bin.IndexOf(reached) + 1))
-            .append(t.duplicateReading)
-            .append(reached->Reading)
-            .append(t.duplicateEnd);
+        out += t.duplicate;
+        text(CategoryLabel(bin.Category(), LabelKind::Caption));
+        out.append(t.duplicateAt).append(std::to_string(bin.IndexOf(reached) + 1));
+        out += t.duplicateReading;
+        text(reached->Reading);
+        out += t.duplicateEnd;
         return;
     }
     case LinkFindingKind::UnlinkedMention:
         out += t.mention;
         if (f.target)
-            out += f.target->Name;
+            text(f.target->Name);
         out += t.mentionEnd;
         return;
     case LinkFindingKind::Markup:
-        out += MarkupMessage(f);
+        AppendMarkupMessage<kUtf8>(f, out);
         return;
     case LinkFindingKind::Orphan:
         out += t.orphan;
         return;
     }
+}
+
+} // namespace
+
+void AppendFindingMessage(const LinkFinding& f, std::string& out) {
+    AppendMessage<false>(f, out);
+}
+
+void AppendFindingMessageUtf8(const LinkFinding& f, std::string& out) {
+    AppendMessage<true>(f, out);
 }
 
 std::string FindingMessage(const LinkFinding& f) {

@@ -149,5 +149,7 @@ std::optional<std::string> FindingName(const LinkFinding& finding);
 // threads at once while the glossary does not change.
 std::string FindingMessage(const LinkFinding& finding);
 void AppendFindingMessage(const LinkFinding& finding, std::string& out);
+// The same words in UTF-8, for the command line.
+void AppendFindingMessageUtf8(const LinkFinding& finding, std::string& out);
 
 } // namespace qm

@@ -575,9 +575,13 @@ TEST(LinkReport, SameAsPlainOnRandomGlossaries) {
                 },
                 [&](std::string_view text) { written += text; });
             std::string expected;
-            for (const LinkFinding& f : plain.findings)
+            for (const LinkFinding& f : plain.findings) {
                 expected += std::string(LinkFindingKindName(f.kind)) + " " +
                             Cp932ToUtf8(FindingMessage(f)) + "\n";
+                std::string utf8;
+                AppendFindingMessageUtf8(f, utf8);
+                ASSERT_EQ(utf8, Cp932ToUtf8(FindingMessage(f)));
+            }
             ASSERT_EQ(written, expected) << terms << " terms, seed " << seed;
             ASSERT_EQ(streamed.counts, plain.counts);
         }
