@@ -169,10 +169,15 @@ void FoldedNameMatcher::Build(const std::vector<std::string_view>& names, unsign
     rootName_.assign(symbols + 1u, kNone);
     for (uint32_t v = levelStart[1]; v < levelStart[2]; ++v)
         rootName_[symbolAt[v]] = nameAt[v];
-    square_.assign(size_t{kCommon} * kCommon, kNone);
+    // The square pays for itself with many names; a few go in the table.
+    constexpr size_t kPairsForSquare = 4096;
+    if (levelStart[3] - levelStart[2] >= kPairsForSquare) {
+        common_ = kCommon;
+        square_.assign(size_t{kCommon} * kCommon, kNone);
+    }
     size_t others = 0;
     for (uint32_t v = levelStart[2]; v < levelStart[3]; ++v)
-        if (symbolAt[parent[v]] > kCommon || symbolAt[v] > kCommon)
+        if (symbolAt[parent[v]] > common_ || symbolAt[v] > common_)
             ++others;
     const auto tableBits =
         static_cast<uint32_t>(std::clamp<size_t>(std::bit_width(2 * others), 4, 32));
@@ -187,7 +192,7 @@ void FoldedNameMatcher::Build(const std::vector<std::string_view>& names, unsign
         const uint16_t a = symbolAt[parent[v]], b = symbolAt[v];
         const auto id = static_cast<uint32_t>(pairNodes_.size());
         pairNodes_.push_back({firstChild[v] - deep, nameAt[v]});
-        if (a <= kCommon && b <= kCommon) {
+        if (a <= common_ && b <= common_) {
             square_[(a - 1u) * kCommon + (b - 1u)] = id;
             continue;
         }

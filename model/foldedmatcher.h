@@ -69,7 +69,7 @@ private:
         uint32_t pair = 0;     // two symbols, the first in the high half; 0 for none
         uint32_t node = kNone; // in pairNodes_
     };
-    static constexpr uint32_t kCommon = 256; // symbols 1 .. kCommon have the square
+    static constexpr uint32_t kCommon = 256; // symbols 1 .. kCommon may have the square
     // One walk of a scan: from position `first`, at `node` (of depth 2 in
     // pairNodes_, deeper in nodes_) with its children [from, to) in nodes_ to
     // search for the symbol at `at`.
@@ -89,6 +89,7 @@ private:
     size_t nameCount_ = 0;
     std::vector<uint16_t> symbolOf_; // character code → symbol; 0 for one in no name
     std::vector<uint32_t> rootName_; // symbol → the name of that one character, or kNone
+    uint32_t common_ = 0;            // kCommon with the square, 0 for few names without it
     std::vector<uint32_t> square_;   // [a - 1][b - 1] → the pair's node, for common a, b
     std::vector<PairSlot> pairs_;    // the other pairs; open addressing, at most half full
     std::vector<uint64_t> pairSeen_; // one bit per hash of such a pair
@@ -99,7 +100,7 @@ private:
 };
 
 inline uint32_t FoldedNameMatcher::PairNode(uint16_t a, uint16_t b) const {
-    if (a <= kCommon && b <= kCommon)
+    if (a <= common_ && b <= common_)
         return square_[(a - 1u) * kCommon + (b - 1u)];
     const uint32_t pair = static_cast<uint32_t>(a) << 16 | b;
     const uint32_t h = PairHash(pair);
@@ -189,7 +190,7 @@ void FoldedNameMatcher::ScanDecoded(const Scratch& scratch, Fn&& fn, MayStart&& 
                 fn(name, i, i + 1);
             if (i + 1 >= n || !sym[i + 1])
                 continue;
-            if (sym[i] <= kCommon && sym[i + 1] <= kCommon) {
+            if (sym[i] <= common_ && sym[i + 1] <= common_) {
                 __builtin_prefetch(&square_[(sym[i] - 1u) * kCommon + (sym[i + 1] - 1u)]);
             } else {
                 const uint32_t h = PairHash(static_cast<uint32_t>(sym[i]) << 16 | sym[i + 1]);

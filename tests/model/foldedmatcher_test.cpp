@@ -133,5 +133,32 @@ TEST(FoldedNameMatcher, ManyCharactersAndLongNames) {
     }
 }
 
+TEST(FoldedNameMatcher, ManyPairsOfCommonCharacters) {
+    // Enough pairs that the common characters' pairs go into the square, and
+    // rarer characters beside them that do not.
+    std::mt19937 rng(11);
+    std::vector<std::string> chars;
+    for (unsigned code = 0x8940; chars.size() < 320; ++code)
+        if ((code & 0xFF) != 0x7F && (code & 0xFF) <= 0xFC)
+            chars.push_back({static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)});
+    auto word = [&](size_t n) {
+        std::string s;
+        for (size_t i = 0; i < n; ++i)
+            s += chars[rng() % 4 == 0 ? rng() % chars.size() : rng() % 100];
+        return s;
+    };
+    std::set<std::string> distinct;
+    while (distinct.size() < 9000)
+        distinct.insert(word(2 + rng() % 3));
+    const std::vector<std::string> names(distinct.begin(), distinct.end());
+    const std::vector<std::string_view> views(names.begin(), names.end());
+    const FoldedNameMatcher matcher(views);
+    ASSERT_GT(matcher.MemoryBytes(), 256u * 256u * 4u) << "the square is there";
+    for (int t = 0; t < 60; ++t) {
+        const std::string text = word(rng() % 120);
+        ASSERT_EQ(Fast(matcher, text), Plain(names, text)) << "text " << t;
+    }
+}
+
 } // namespace
 } // namespace qm
