@@ -96,7 +96,10 @@ struct SearchIndexTuning {
 class SearchIndex {
 public:
     SearchIndex();
-    explicit SearchIndex(const TTermList& glossary, const SearchIndexTuning& tuning = {});
+    // Once stop is requested the build ends early (checked every few hundred
+    // terms) and leaves the index empty: whoever asked for the stop drops it.
+    explicit SearchIndex(const TTermList& glossary, const SearchIndexTuning& tuning = {},
+                         std::stop_token stop = {});
     ~SearchIndex();
     SearchIndex(SearchIndex&&) noexcept;
     SearchIndex& operator=(SearchIndex&&) noexcept;
@@ -122,6 +125,12 @@ private:
 // showing the match; nullopt when it does not match there.
 std::optional<std::pair<size_t, size_t>> LocateMatch(const TTerm& term, SearchField field,
                                                      const SearchQuery& query);
+
+// Makes current what the glossary's bins work out lazily (their positions),
+// so that a SearchIndex may be built from it on another thread while this one
+// goes on reading it (At, IndexOf) without either writing. Call it after the
+// last change and before starting such a build.
+void PrepareForConcurrentReaders(const TTermList& glossary);
 
 // The text of a field of a term.
 const std::string& FieldText(const TTerm& term, SearchField field);
