@@ -9,7 +9,6 @@ namespace qm {
 void TQMMainForm::SearchMenuClick() {
     if (!searchDlg_) {
         searchDlg_ = new TQMSearchDlg(this);
-        searchDlg_->setObjectName(QStringLiteral("SearchDlg"));
         connect(this, &TQMMainForm::GlossaryAboutToChange, searchDlg_,
                 &TQMSearchDlg::GlossaryAboutToChange);
         connect(this, &TQMMainForm::GlossaryChanged, searchDlg_,
