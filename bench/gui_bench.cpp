@@ -1,6 +1,8 @@
 // Timings of the main window, offscreen: switching to a category of 100,000
 // terms, jumping to a related term in it, and opening a glossary of 1,000,000
-// terms, each with the events it causes processed (layout and painting).
+// terms, each with the events it causes processed (layout and painting); and
+// the search window on that glossary: a keystroke, fast typing, and the
+// index built anew after a change.
 //
 // Manual time: each iteration puts the window in its starting state untimed,
 // then measures the one operation; the summary gives the median and the
@@ -14,9 +16,16 @@
 #include "platform/listbox.h"
 #include "settings/envopt.h"
 #include "ui/qmmain.h"
+#include "ui/qmsearch.h"
 
+#include <QAbstractItemModel>
+#include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -160,12 +169,17 @@ void BM_RelatedJump(benchmark::State& state) {
     }
 }
 
-void BM_OpenGlossary(benchmark::State& state) {
+const std::filesystem::path& MillionFile() {
     static const std::filesystem::path file = [] {
         const auto path = Scratch().Path() / "open.qmd";
         SaveGlossaryFile(*GenerateGlossary(kOpenTerms), path);
         return path;
     }();
+    return file;
+}
+
+void BM_OpenGlossary(benchmark::State& state) {
+    const std::filesystem::path& file = MillionFile();
     TQMMainForm& form = Window();
     for (auto _ : state) {
         form.SetGlossary(std::make_unique<TTermList>()); // the previous one freed untimed
@@ -180,6 +194,181 @@ void BM_OpenGlossary(benchmark::State& state) {
         state.SkipWithError("the glossary was not opened");
 }
 
+// --- The search window ---
+
+// How long the event loop was kept from running: a precise 1 ms timer's
+// longest gap beyond its interval while it lives.
+class StallMeter {
+public:
+    StallMeter() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const auto now = Clock::now();
+            longest_ = std::max(longest_, std::chrono::duration<double>(now - last_).count());
+            last_ = now;
+        });
+        last_ = Clock::now();
+        timer_.start();
+    }
+    double Longest() const { return std::max(0.0, longest_ - 0.001); }
+
+private:
+    QTimer timer_;
+    Clock::time_point last_;
+    double longest_ = 0;
+};
+
+struct SearchWindow {
+    TQMMainForm* form = nullptr;
+    TQMSearchDlg* dialog = nullptr;
+    QLineEdit* edit = nullptr;
+    // When the list last changed, and whether that was the full answer.
+    Clock::time_point firstAnswer, fullAnswer;
+    bool answered = false, fully = false;
+
+    void Reset() { answered = fully = false; }
+    // Runs the event loop until the full answer is shown.
+    void AwaitFullAnswer() const {
+        while (!fully || dialog->Busy())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    // A key bringing its character, as the keyboard sends it.
+    void Key(QChar c) const {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(edit, &press);
+        QCoreApplication::sendEvent(edit, &release);
+    }
+    // The query typed up to its last character, answered, untimed.
+    void Prepare(const QString& text) {
+        edit->clear();
+        Settle();
+        if (text.isEmpty())
+            return;
+        Reset();
+        edit->setText(text);
+        AwaitFullAnswer();
+        Settle();
+    }
+};
+
+// The window on the glossary of 1,000,000 terms opened from its file, the
+// search window shown with its index built.
+SearchWindow& SearchAtMillion() {
+    static SearchWindow window = [] {
+        SearchWindow w;
+        w.form = &Window();
+        w.form->OpenGlossary(MillionFile());
+        Settle();
+        Named<QAction>(*w.form, QStringLiteral("SearchMenu"))->trigger();
+        w.dialog = w.form->findChild<TQMSearchDlg*>();
+        if (!w.dialog) {
+            std::fprintf(stderr, "no search window\n");
+            std::exit(1);
+        }
+        w.edit = Named<QLineEdit>(*w.dialog, QStringLiteral("SearchEdit"));
+        return w;
+    }();
+    static const bool connected = [] {
+        QAbstractItemModel* rows =
+            Named<QTreeView>(*window.dialog, QStringLiteral("ResultList"))->model();
+        QObject::connect(rows, &QAbstractItemModel::modelReset, [] {
+            const auto now = Clock::now();
+            if (!window.answered)
+                window.firstAnswer = now;
+            window.answered = true;
+            if (!window.dialog->Busy() && !window.fully) {
+                window.fullAnswer = now;
+                window.fully = true;
+            }
+        });
+        while (window.dialog->Busy())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return true;
+    }();
+    (void)connected;
+    return window;
+}
+
+// The keystrokes timed, each after the text before it: words in kana,
+// katakana, romaji and Latin, and the broadest first keystrokes.
+struct Keystroke {
+    const char* before;
+    const char* key;
+};
+const Keystroke kKeystrokes[] = {
+    {"", "さ"},    {"さ", "く"},   {"さく", "ら"}, {"", "s"},     {"s", "a"},   {"sa", "k"},
+    {"sak", "u"},  {"saku", "r"},  {"sakur", "a"}, {"デー", "タ"}, {"", "の"},  {"", "a"},
+    {"a", "p"},    {"漢", "字"},   {"ゑ", "ゑ"},
+};
+
+void BM_SearchKeystroke(benchmark::State& state) {
+    SearchWindow& w = SearchAtMillion();
+    size_t next = 0;
+    for (auto _ : state) {
+        const Keystroke& k = kKeystrokes[next++ % std::size(kKeystrokes)];
+        w.Prepare(QString::fromUtf8(k.before));
+        StallMeter stalls;
+        w.Reset();
+        const auto start = Clock::now();
+        w.Key(QString::fromUtf8(k.key).front());
+        Record(state, "Search/Keystroke/GuiThread", start);
+        w.AwaitFullAnswer();
+        Samples()["Search/Keystroke/FirstAnswer"].push_back(
+            std::chrono::duration<double>(w.firstAnswer - start).count());
+        Samples()["Search/Keystroke/FullAnswer"].push_back(
+            std::chrono::duration<double>(w.fullAnswer - start).count());
+        Settle();
+        Samples()["Search/Keystroke/Stall"].push_back(stalls.Longest());
+    }
+}
+
+// A word typed faster than a full answer takes: each key stops the query
+// before it; only the last is answered in full.
+void BM_SearchTyping(benchmark::State& state) {
+    SearchWindow& w = SearchAtMillion();
+    const QString words[] = {QStringLiteral("sakura"), QStringLiteral("データベース"),
+                             QStringLiteral("application")};
+    size_t next = 0;
+    for (auto _ : state) {
+        const QString& word = words[next++ % std::size(words)];
+        w.Prepare({});
+        StallMeter stalls;
+        const auto begin = Clock::now();
+        Clock::time_point last;
+        for (int i = 0; i < word.size(); ++i) {
+            while (Clock::now() - begin < std::chrono::milliseconds(30 * i))
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            w.Reset();
+            last = Clock::now();
+            w.Key(word[i]);
+        }
+        w.AwaitFullAnswer();
+        Record(state, "Search/Typing/LastKeyToFullAnswer", last);
+        Settle();
+        Samples()["Search/Typing/Stall"].push_back(stalls.Longest());
+    }
+}
+
+// After a change of the glossary (the main window's notification, as an
+// edit gives it) the index is built anew and the query answered again.
+void BM_SearchAfterChange(benchmark::State& state) {
+    SearchWindow& w = SearchAtMillion();
+    for (auto _ : state) {
+        w.Prepare(QStringLiteral("さく"));
+        StallMeter stalls;
+        w.Reset();
+        const auto start = Clock::now();
+        { TQMMainForm::GlossaryChange change(*w.form); }
+        Samples()["Search/AfterChange/GuiThread"].push_back(Since(start));
+        w.AwaitFullAnswer();
+        Record(state, "Search/AfterChange/Answered", start);
+        Settle();
+        Samples()["Search/AfterChange/Stall"].push_back(stalls.Longest());
+    }
+}
+
 // --- summary ---
 
 bool PrintSummary() {
@@ -192,6 +381,15 @@ bool PrintSummary() {
         {"switch to a category of 100,000 terms", "Window/SwitchCategory/100000", 0.1},
         {"jump to a related term in it", "Window/RelatedJump/100000", 0.1},
         {"open a glossary of 1,000,000 terms", "Window/OpenGlossary/1000000", 2.0},
+        {"search, 1,000,000 terms: a keystroke's GUI work", "Search/Keystroke/GuiThread", 0.016},
+        {"... the first answer shown", "Search/Keystroke/FirstAnswer", 0.05},
+        {"... the full answer shown", "Search/Keystroke/FullAnswer", 0.25},
+        {"... the longest stall while answering", "Search/Keystroke/Stall", 0.016},
+        {"typing 30 ms a key: the longest stall", "Search/Typing/Stall", 0.016},
+        {"... the last key to its full answer", "Search/Typing/LastKeyToFullAnswer", 0.25},
+        {"a change: the GUI work", "Search/AfterChange/GuiThread", 0.016},
+        {"... index built, query answered again", "Search/AfterChange/Answered", 1.0},
+        {"... the longest stall meanwhile", "Search/AfterChange/Stall", 0.016},
     };
     bool allMet = true;
     std::printf("\nSummary (window offscreen; median and slowest of the iterations)\n");
@@ -204,7 +402,7 @@ bool PrintSummary() {
                                              : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
         const bool met = measured && median <= row.limit;
         allMet = allMet && met;
-        std::printf("%-40s %9.1f ms %9.1f ms  <= %.0f ms: %s\n", row.label, median * 1e3,
+        std::printf("%-48s %9.1f ms %9.1f ms  <= %.0f ms: %s\n", row.label, median * 1e3,
                     measured ? v.back() * 1e3 : 0.0, row.limit * 1e3,
                     !measured ? "not measured"
                     : met     ? "met"
@@ -227,6 +425,18 @@ void Register() {
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
+    benchmark::RegisterBenchmark("Search/Keystroke/1000000", BM_SearchKeystroke)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3 * static_cast<int>(std::size(kKeystrokes)));
+    benchmark::RegisterBenchmark("Search/Typing/1000000", BM_SearchTyping)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(9);
+    benchmark::RegisterBenchmark("Search/AfterChange/1000000", BM_SearchAfterChange)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
 }
 
 } // namespace

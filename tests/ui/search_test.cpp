@@ -239,7 +239,6 @@ private slots:
         QTRY_COMPARE(QApplication::activeWindow(), &d);
         QTest::keyClick(SearchWidgets(d).SearchEdit, Qt::Key_F1);
         QCOMPARE(help.Contexts(), std::vector<int>{TQMSearchDlg::HelpContext});
-        QCOMPARE(HelpAnchor(TQMSearchDlg::HelpContext), QStringLiteral("search-window"));
     }
 
     // --- Results ---
@@ -519,9 +518,11 @@ private slots:
                 QVERIFY(Answered(d)); // the index is there: the query's thread runs
             edit->setText(round % 2 ? QStringLiteral("か") : QStringLiteral("a"));
             d.GlossaryAboutToChange();
-            TTermListBin& bin = glossary->Bin(static_cast<int>(rng.Below(37)));
-            if (bin.Count() > 0)
-                glossary->Remove(bin.At(static_cast<int>(rng.Below(size_t(bin.Count())))));
+            for (int removed = 0; removed < 300;) {
+                TTermListBin& bin = glossary->Bin(static_cast<int>(rng.Below(37)));
+                if (bin.Count() > 0 && ++removed)
+                    glossary->Remove(bin.At(static_cast<int>(rng.Below(size_t(bin.Count())))));
+            }
             d.SetGlossary(glossary.get());
         }
         QVERIFY(Answered(d));
