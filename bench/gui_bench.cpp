@@ -31,6 +31,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -112,7 +113,7 @@ TQMMainForm& WindowWithBigCategory() {
 }
 
 // The window's widgets by the names of its form, looked up before any timing.
-template <typename W> W* Named(const TQMMainForm& form, const QString& name) {
+template <typename W> W* Named(const QWidget& form, const QString& name) {
     W* widget = form.findChild<W*>(name);
     if (!widget) {
         std::fprintf(stderr, "no widget %s in the window\n", qPrintable(name));
@@ -196,8 +197,11 @@ void BM_OpenGlossary(benchmark::State& state) {
 
 // --- The search window ---
 
-// How long the event loop was kept from running: a precise 1 ms timer's
-// longest gap beyond its interval while it lives.
+// How long the event loop was kept from running, by a precise 1 ms timer:
+// the longest gap between its ticks beyond the interval (wall time, which on
+// a busy machine includes the time the thread waited for a core), and the
+// longest stretch of the GUI thread's own work between two ticks (its CPU
+// time: what the window did without coming back to the loop).
 class StallMeter {
 public:
     StallMeter() {
@@ -205,19 +209,35 @@ public:
         timer_.setInterval(1);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             const auto now = Clock::now();
+            const double cpu = ThreadCpu();
             longest_ = std::max(longest_, std::chrono::duration<double>(now - last_).count());
+            busiest_ = std::max(busiest_, cpu - lastCpu_);
             last_ = now;
+            lastCpu_ = cpu;
         });
         last_ = Clock::now();
+        lastCpu_ = ThreadCpu();
         timer_.start();
     }
-    double Longest() const { return std::max(0.0, longest_ - 0.001); }
+    double LongestGap() const { return std::max(0.0, longest_ - 0.001); }
+    double LongestWork() const { return busiest_; }
 
 private:
+    static double ThreadCpu() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    }
     QTimer timer_;
     Clock::time_point last_;
-    double longest_ = 0;
+    double lastCpu_ = 0;
+    double longest_ = 0, busiest_ = 0;
 };
+
+void RecordStalls(const char* name, const StallMeter& stalls) {
+    Samples()[std::string(name) + "/Work"].push_back(stalls.LongestWork());
+    Samples()[std::string(name) + "/Gap"].push_back(stalls.LongestGap());
+}
 
 struct SearchWindow {
     TQMMainForm* form = nullptr;
@@ -298,9 +318,9 @@ struct Keystroke {
     const char* key;
 };
 const Keystroke kKeystrokes[] = {
-    {"", "さ"},    {"さ", "く"},   {"さく", "ら"}, {"", "s"},     {"s", "a"},   {"sa", "k"},
-    {"sak", "u"},  {"saku", "r"},  {"sakur", "a"}, {"デー", "タ"}, {"", "の"},  {"", "a"},
-    {"a", "p"},    {"漢", "字"},   {"ゑ", "ゑ"},
+    {"", "さ"},  {"さ", "く"}, {"さく", "ら"}, {"", "s"},      {"s", "a"},
+    {"sa", "k"}, {"sak", "u"}, {"saku", "r"},  {"sakur", "a"}, {"デー", "タ"},
+    {"", "の"},  {"", "a"},    {"a", "p"},     {"漢", "字"},   {"ゑ", "ゑ"},
 };
 
 void BM_SearchKeystroke(benchmark::State& state) {
@@ -320,7 +340,7 @@ void BM_SearchKeystroke(benchmark::State& state) {
         Samples()["Search/Keystroke/FullAnswer"].push_back(
             std::chrono::duration<double>(w.fullAnswer - start).count());
         Settle();
-        Samples()["Search/Keystroke/Stall"].push_back(stalls.Longest());
+        RecordStalls("Search/Keystroke/Stall", stalls);
     }
 }
 
@@ -347,7 +367,7 @@ void BM_SearchTyping(benchmark::State& state) {
         w.AwaitFullAnswer();
         Record(state, "Search/Typing/LastKeyToFullAnswer", last);
         Settle();
-        Samples()["Search/Typing/Stall"].push_back(stalls.Longest());
+        RecordStalls("Search/Typing/Stall", stalls);
     }
 }
 
@@ -365,7 +385,7 @@ void BM_SearchAfterChange(benchmark::State& state) {
         w.AwaitFullAnswer();
         Record(state, "Search/AfterChange/Answered", start);
         Settle();
-        Samples()["Search/AfterChange/Stall"].push_back(stalls.Longest());
+        RecordStalls("Search/AfterChange/Stall", stalls);
     }
 }
 
@@ -384,12 +404,15 @@ bool PrintSummary() {
         {"search, 1,000,000 terms: a keystroke's GUI work", "Search/Keystroke/GuiThread", 0.016},
         {"... the first answer shown", "Search/Keystroke/FirstAnswer", 0.05},
         {"... the full answer shown", "Search/Keystroke/FullAnswer", 0.25},
-        {"... the longest stall while answering", "Search/Keystroke/Stall", 0.016},
-        {"typing 30 ms a key: the longest stall", "Search/Typing/Stall", 0.016},
+        {"... the longest GUI work without a break", "Search/Keystroke/Stall/Work", 0.016},
+        {"... the event loop's longest gap (wall)", "Search/Keystroke/Stall/Gap", 0.05},
+        {"typing 30 ms a key: the longest GUI work", "Search/Typing/Stall/Work", 0.016},
+        {"... the event loop's longest gap (wall)", "Search/Typing/Stall/Gap", 0.05},
         {"... the last key to its full answer", "Search/Typing/LastKeyToFullAnswer", 0.25},
         {"a change: the GUI work", "Search/AfterChange/GuiThread", 0.016},
         {"... index built, query answered again", "Search/AfterChange/Answered", 1.0},
-        {"... the longest stall meanwhile", "Search/AfterChange/Stall", 0.016},
+        {"... the longest GUI work meanwhile", "Search/AfterChange/Stall/Work", 0.016},
+        {"... the event loop's longest gap (wall)", "Search/AfterChange/Stall/Gap", 0.05},
     };
     bool allMet = true;
     std::printf("\nSummary (window offscreen; median and slowest of the iterations)\n");

@@ -191,7 +191,7 @@ private:
     std::array<QToolButton*, 37> IndexButtons{};
     QButtonGroup* IndexButtonGroup = nullptr;
     bool destroyed_ = false;
-    int glossaryChanges_ = 0;            // GlossaryChange scopes open
+    int glossaryChanges_ = 0;           // GlossaryChange scopes open
     TQMSearchDlg* searchDlg_ = nullptr; // made when first asked for
 };
 

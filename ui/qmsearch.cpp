@@ -19,9 +19,11 @@
 #include <QLocale>
 #include <QPainter>
 #include <QScreen>
+#include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <exception>
 #include <optional>
@@ -39,6 +41,8 @@ constexpr int kContextBefore = 8;
 constexpr int kContextAfter = 40;
 // How long a query may run before the count line says it is still searching.
 constexpr int kBusyNoticeMs = 150;
+// The main window's menu key for the search.
+const QKeySequence kSearchKey(Qt::CTRL | Qt::Key_K);
 
 const QString kEllipsis = QStringLiteral("…");
 
@@ -138,8 +142,8 @@ Row MakeRow(const SearchHit& hit, const SearchQuery& query) {
     if (field == SearchField::Name || field == SearchField::Reading) {
         row.column = field == SearchField::Name ? NameColumn : ReadingColumn;
         row.first = static_cast<int>(OneLine(all.substr(0, first), QStringLiteral(" ")).size());
-        row.length = static_cast<int>(
-            OneLine(all.substr(first, last - first), QStringLiteral(" ")).size());
+        row.length =
+            static_cast<int>(OneLine(all.substr(first, last - first), QStringLiteral(" ")).size());
         return row;
     }
     const QString separator =
@@ -195,8 +199,8 @@ public:
         const bool selected = opt.state & QStyle::State_Selected;
         const QPalette::ColorGroup group =
             opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
-        const QColor ink = opt.palette.color(
-            group, selected ? QPalette::HighlightedText : QPalette::Text);
+        const QColor ink =
+            opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
 
         painter->save();
         painter->setClipRect(box);
@@ -302,7 +306,8 @@ TQMSearchDlg::TQMSearchDlg(QWidget* parent)
     list->header()->setStretchLastSection(true);
     list->header()->setSectionsMovable(false);
     const QFontMetrics metrics(font());
-    list->header()->resizeSection(NameColumn, metrics.horizontalAdvance(QString(10, QChar(0x5B57))));
+    list->header()->resizeSection(NameColumn,
+                                  metrics.horizontalAdvance(QString(10, QChar(0x5B57))));
     list->header()->resizeSection(ReadingColumn,
                                   metrics.horizontalAdvance(QString(8, QChar(0x3042))));
     list->installEventFilter(this);
@@ -312,6 +317,12 @@ TQMSearchDlg::TQMSearchDlg(QWidget* parent)
     QLineEdit* edit = ui_->SearchEdit;
     edit->installEventFilter(this);
     connect(edit, &QLineEdit::textChanged, this, [this] { Search(false); });
+    // The menu's key here too: the query selected, to type a new one.
+    auto* again = new QShortcut(kSearchKey, this);
+    connect(again, &QShortcut::activated, this, [edit] {
+        edit->setFocus(Qt::ShortcutFocusReason);
+        edit->selectAll();
+    });
 }
 
 TQMSearchDlg::~TQMSearchDlg() {
@@ -346,28 +357,27 @@ void TQMSearchDlg::StartBuild() {
     building_ = true;
     if (!QueryText().trimmed().isEmpty())
         ui_->CountLabel->setText(QStringLiteral("索引を作成しています…"));
-    builder_ = std::jthread([this, glossary = glossary_,
-                             generation = generation_](const std::stop_token& stop) {
-        std::shared_ptr<const SearchIndex> index;
-        QString error;
-        try {
-            index = std::make_shared<const SearchIndex>(*glossary, SearchIndexTuning{}, stop);
-        } catch (const std::exception& e) {
-            error = QString::fromUtf8(e.what());
-        }
-        if (stop.stop_requested())
-            return;
-        QMetaObject::invokeMethod(
-            this, [this, index, generation, error] { IndexReady(index, generation, error); },
-            Qt::QueuedConnection);
-    });
+    builder_ = std::jthread(
+        [this, glossary = glossary_, generation = generation_](const std::stop_token& stop) {
+            std::shared_ptr<const SearchIndex> index;
+            QString error;
+            try {
+                index = std::make_shared<const SearchIndex>(*glossary, SearchIndexTuning{}, stop);
+            } catch (const std::exception& e) {
+                error = QString::fromUtf8(e.what());
+            }
+            if (stop.stop_requested())
+                return;
+            QMetaObject::invokeMethod(
+                this, [this, index, generation, error] { IndexReady(index, generation, error); },
+                Qt::QueuedConnection);
+        });
 }
 
 void TQMSearchDlg::IndexReady(std::shared_ptr<const SearchIndex> index, uint64_t generation,
                               const QString& error) {
     if (generation != generation_)
         return;
-    builder_ = {}; // it has finished: joined at once
     building_ = false;
     if (!index) {
         ui_->CountLabel->setText(QStringLiteral("検索の準備ができませんでした：") + error);
@@ -377,16 +387,23 @@ void TQMSearchDlg::IndexReady(std::shared_ptr<const SearchIndex> index, uint64_t
     Search(true);
 }
 
-void TQMSearchDlg::StopSearch() {
-    if (searcher_.joinable()) {
-        searcher_.request_stop();
-        searcher_.join();
+struct TQMSearchDlg::Query {
+    std::atomic<bool> ended{false}; // set by the thread as its last step
+    std::jthread thread;
+};
+
+void TQMSearchDlg::RetireQuery() {
+    std::erase_if(retired_, [](const std::unique_ptr<Query>& q) { return q->ended.load(); });
+    if (query_) {
+        query_->thread.request_stop();
+        retired_.push_back(std::move(query_));
     }
 }
 
 void TQMSearchDlg::StopThreads() {
     builder_.request_stop();
-    StopSearch();
+    RetireQuery();
+    retired_.clear(); // each joined as it goes
     if (builder_.joinable())
         builder_.join();
 }
@@ -409,7 +426,7 @@ void TQMSearchDlg::Search(bool again) {
     if (!again && text == searched_)
         return;
     searched_ = text;
-    StopSearch();
+    RetireQuery();
     const uint64_t number = ++queryNumber_;
     searching_ = false;
     auto clear = [this](const QString& status) {
@@ -440,8 +457,10 @@ void TQMSearchDlg::Search(bool again) {
             ui_->CountLabel->setText(QStringLiteral("検索中…"));
     });
     const bool quickPass = index_->Size() >= quickPassTerms_;
-    searcher_ = std::jthread([this, index = index_, query = *std::move(query), number,
-                              generation = generation_, quickPass](const std::stop_token& stop) {
+    query_ = std::make_unique<Query>();
+    query_->thread = std::jthread([this, index = index_, query = *std::move(query), number,
+                                   generation = generation_, quickPass,
+                                   &ended = query_->ended](const std::stop_token& stop) {
         auto answer = [&](bool prefixesOnly) {
             auto results = std::make_shared<Results>();
             results->number = number;
@@ -471,6 +490,7 @@ void TQMSearchDlg::Search(bool again) {
         };
         if (!quickPass || answer(true))
             answer(false);
+        ended = true;
     });
 }
 
@@ -479,7 +499,7 @@ void TQMSearchDlg::ShowResults(const std::shared_ptr<Results>& results) {
         return; // an older query's, or of a glossary since changed
     if (results->complete) {
         searching_ = false;
-        searcher_ = {}; // it has finished: joined at once
+        RetireQuery(); // it is ending
     }
     QTreeView* list = ui_->ResultList;
     const TTerm* current = model_->TermAt(list->currentIndex().row());
@@ -571,8 +591,14 @@ bool TQMSearchDlg::eventFilter(QObject* watched, QEvent* event) {
         // The edit takes the committed text after this; the composition is
         // searched once it has (textChanged covers a commit).
         preedit_ = SearchablePreedit(static_cast<QInputMethodEvent*>(event)->preeditString());
-        QMetaObject::invokeMethod(this, [this] { Search(false); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { Search(false); }, Qt::QueuedConnection);
         return false;
+    }
+    if (event->type() == QEvent::ShortcutOverride && watched == ui_->SearchEdit &&
+        QKeySequence(static_cast<QKeyEvent*>(event)->keyCombination()) == kSearchKey) {
+        event->ignore(); // the search's key, not the edit's delete-to-end
+        return true;
     }
     if (event->type() != QEvent::KeyPress || (watched != ui_->SearchEdit && watched != list))
         return QDialog::eventFilter(watched, event);

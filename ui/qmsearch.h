@@ -5,7 +5,8 @@
 //
 // Typing never waits for a search: the window keeps a SearchIndex of its
 // glossary, built on a thread of its own, and every query runs on another
-// thread, which the next keystroke stops before it starts its own. From
+// thread, which the next keystroke asks to stop (it does within a fraction of
+// a millisecond, its answer dropped) and leaves to end on its own. From
 // QuickPassTerms terms on, a query first answers with the prefix ranks (a few
 // milliseconds) and then with every rank.
 //
@@ -24,6 +25,7 @@
 #include <cstdint>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace Ui {
 class TQMSearchDlg;
@@ -78,7 +80,9 @@ private:
     void IndexReady(std::shared_ptr<const SearchIndex> index, uint64_t generation,
                     const QString& error);
     void ShowResults(const std::shared_ptr<Results>& results);
-    void StopSearch();
+    // Asks the running query to stop and leaves it to end on its own.
+    void RetireQuery();
+    // Stops and joins every thread: no term is read once it returns.
     void StopThreads();
     void Choose(int row);
     void PlaceBesideParent();
@@ -97,8 +101,10 @@ private:
     size_t quickPassTerms_ = QuickPassTerms;
     bool placed_ = false;
     // Last, so that they are stopped and joined before anything else goes.
+    struct Query; // a query's thread, and whether it has ended
     std::jthread builder_;
-    std::jthread searcher_;
+    std::unique_ptr<Query> query_;
+    std::vector<std::unique_ptr<Query>> retired_; // stopped, ending on their own
 };
 
 } // namespace qm

@@ -1,8 +1,8 @@
 #include "model/romaji.h"
 #include "model/searchfold.h"
 #include "model/searchindex.h"
-#include "testutil.h"
 #include "tests/model/searchreference.h"
+#include "testutil.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -155,7 +155,6 @@ TEST(SearchIndex, EmptyGlossary) {
     EXPECT_EQ(index.TermAt(0), nullptr);
     EXPECT_TRUE(index.Search(SearchQuery::FromCp932("a")).hits.empty());
 }
-
 
 TEST(SearchIndex, AgreesWithAPlainScanOnRandomGlossaries) {
     Random rng(0x5EA4C4);

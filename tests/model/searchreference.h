@@ -86,14 +86,15 @@ private:
 // Few pieces, so that queries made of them match often and across every rule.
 // 餌 and 叡 end in the bytes of a and b, which must not match the letters.
 inline const char* const kNamePieces[] = {"ブラウザ", "ｶﾞ", "カ", "か", "が", "ー", "サ",
-                                   "さ",       "Ａ", "a",  "B",  "字", "ん", "っ",
-                                   "きゃ",     "ば", "ﾊﾟ", "餌", "叡"};
+                                          "さ",       "Ａ", "a",  "B",  "字", "ん", "っ",
+                                          "きゃ",     "ば", "ﾊﾟ", "餌", "叡"};
 inline const char* const kReadingPieces[] = {"か", "が", "さ", "ー", "ん", "っ", "ちょ", "し",
-                                      "ば", "ぱ", "ブ", "ら", "う", "ざ", "お",   "ｶ"};
+                                             "ば", "ぱ", "ブ", "ら", "う", "ざ", "お",   "ｶ"};
 inline const char* const kTextPieces[] = {"ブラウザー", "の", "Ａ", "b",  "ｶﾞ", "字",   "さ", " ",
-                                   "\r\n",       "ー", "か", "ア", "A",  "ちょ", "餌"};
-inline const char* const kRomaji[] = {"ka", "ga", "sa", "chi", "cho", "tyo", "shi", "si", "ba", "pa",
-                               "bu", "ra", "za", "n",   "-",   "kk",  "o",   "u",  "h"};
+                                          "\r\n",       "ー", "か", "ア", "A",  "ちょ", "餌"};
+inline const char* const kRomaji[] = {"ka", "ga", "sa", "chi", "cho", "tyo", "shi",
+                                      "si", "ba", "pa", "bu",  "ra",  "za",  "n",
+                                      "-",  "kk", "o",  "u",   "h"};
 
 inline std::string Pieces(Random& rng, const char* const* pieces, size_t count, size_t most) {
     std::string s;

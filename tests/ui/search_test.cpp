@@ -221,6 +221,12 @@ private slots:
         QCOMPARE(w.form->findChildren<TQMSearchDlg*>().size(), qsizetype(1));
         QVERIFY(d->isVisible());
         QCOMPARE(SearchWidgets(*d).SearchEdit->selectedText(), QStringLiteral("bura"));
+        // Ctrl+K in the search window selects the query there too.
+        QTRY_COMPARE(QApplication::activeWindow(), d);
+        SearchWidgets(*d).SearchEdit->setCursorPosition(2);
+        QTest::keyClick(SearchWidgets(*d).SearchEdit, Qt::Key_K, Qt::ControlModifier);
+        QCOMPARE(SearchWidgets(*d).SearchEdit->text(), QStringLiteral("bura"));
+        QCOMPARE(SearchWidgets(*d).SearchEdit->selectedText(), QStringLiteral("bura"));
     }
 
     void escCloses() {
@@ -271,12 +277,18 @@ private slots:
     void theCountLine_data() {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QString>("count");
-        QTest::newRow("more than shown") << "term" << "1,234件中 100件を表示";
-        QTest::newRow("all shown") << "term12" << "46件";
-        QTest::newRow("one") << "term1234" << "1件";
-        QTest::newRow("none") << "zzz" << "見つかりません";
-        QTest::newRow("not in Shift_JIS") << "😀" << "見つかりません";
-        QTest::newRow("spaces only") << "  " << "";
+        QTest::newRow("more than shown") << "term"
+                                         << "1,234件中 100件を表示";
+        QTest::newRow("all shown") << "term12"
+                                   << "46件";
+        QTest::newRow("one") << "term1234"
+                             << "1件";
+        QTest::newRow("none") << "zzz"
+                              << "見つかりません";
+        QTest::newRow("not in Shift_JIS") << "😀"
+                                          << "見つかりません";
+        QTest::newRow("spaces only") << "  "
+                                     << "";
     }
     void theCountLine() {
         QFETCH(QString, query);
@@ -305,13 +317,16 @@ private slots:
         QTest::newRow("the name") << "ブラウザ" << 0 << "ブラウザ" << kName << "ブラウザ"
                                   << "ブラウザ";
         QTest::newRow("half-width kana in the name")
-            << "張ブラウザ" << 0 << "拡張ﾌﾞﾗｳｻﾞｰ" << kName << "拡張ﾌﾞﾗｳｻﾞｰ" << "張ﾌﾞﾗｳｻﾞｰ";
-        QTest::newRow("the reading") << "えつらん" << 0 << "閲覧ソフト" << kReading
-                                     << "えつらんそふと" << "えつらん";
+            << "張ブラウザ" << 0 << "拡張ﾌﾞﾗｳｻﾞｰ" << kName << "拡張ﾌﾞﾗｳｻﾞｰ"
+            << "張ﾌﾞﾗｳｻﾞｰ";
+        QTest::newRow("the reading")
+            << "えつらん" << 0 << "閲覧ソフト" << kReading << "えつらんそふと"
+            << "えつらん";
         QTest::newRow("the reading romanised")
-            << "tsuran" << 0 << "閲覧ソフト" << kReading << "えつらんそふと" << "つらん";
-        QTest::newRow("the spelling")
-            << "erv" << 0 << "サーバー" << kMatch << "スペル：server" << "erv";
+            << "tsuran" << 0 << "閲覧ソフト" << kReading << "えつらんそふと"
+            << "つらん";
+        QTest::newRow("the spelling") << "erv" << 0 << "サーバー" << kMatch << "スペル：server"
+                                      << "erv";
         QTest::newRow("the explanation, its line break a space")
             << "話しかけ" << 0 << "サーバー" << kMatch << "説明：…目 ブラウザが話しかける相手。"
             << "話しかけ";
@@ -319,7 +334,8 @@ private slots:
             << "ウェブページ" << 0 << "ブラウザ" << kMatch << "説明：ウェブページを見るソフト。"
             << "ウェブページ";
         QTest::newRow("the related list, one name after another")
-            << "サーバ" << 1 << "Beta" << kMatch << "関連：Alpha、サーバー" << "サーバー";
+            << "サーバ" << 1 << "Beta" << kMatch << "関連：Alpha、サーバー"
+            << "サーバー";
     }
     void theMatchIsMarked() {
         QFETCH(QString, query);
