@@ -38,7 +38,7 @@ constexpr int kNoRank = kSearchRankCount;
 // Below this many chunks a search or a build stays on the calling thread.
 constexpr size_t kChunksForThreads = 2;
 
-unsigned ThreadsFor(unsigned asked, size_t chunks) {
+unsigned SearchThreads(unsigned asked, size_t chunks) {
     if (asked)
         return asked;
     return chunks < kChunksForThreads ? 1 : MachineThreads();
@@ -253,8 +253,8 @@ SearchIndex::SearchIndex(const TTermList& glossary, const SearchIndexTuning& tun
                          std::stop_token stop) {
     size_ = static_cast<size_t>(glossary.Count());
     const size_t perChunk = std::max<size_t>(tuning.chunkTerms, 1);
-    // The first term and bin of every chunk, found by position here, before
-    // the threads walk the lists (a bin's position index is not for threads).
+    // The first term and bin of every chunk, found by position here; the
+    // threads then walk the lists from them.
     struct Start {
         const TTerm* term;
         int bin;
@@ -268,7 +268,7 @@ SearchIndex::SearchIndex(const TTermList& glossary, const SearchIndexTuning& tun
         starts.push_back({glossary.Bin(bin).At(static_cast<int>(pos - binFirst)), bin});
     }
     chunks_.resize(starts.size());
-    RunInParallel(starts.size(), ThreadsFor(tuning.threads, starts.size()), [&](size_t k) {
+    RunInParallel(starts.size(), SearchThreads(tuning.threads, starts.size()), [&](size_t k) {
         if (stop.stop_requested())
             return;
         auto chunk = std::make_unique<Chunk>();
@@ -301,11 +301,6 @@ SearchIndex::SearchIndex(const TTermList& glossary, const SearchIndexTuning& tun
     }
 }
 
-void PrepareForConcurrentReaders(const TTermList& glossary) {
-    for (int bin = 0; bin < glossary.BinCount(); ++bin)
-        glossary.Bin(bin).At(0); // brings the bin's block positions up to date
-}
-
 const TTerm* SearchIndex::TermAt(uint32_t order) const {
     if (order >= size_ || chunks_.empty())
         return nullptr;
@@ -328,7 +323,7 @@ SearchResult SearchIndex::Search(const SearchQuery& query, const SearchOptions& 
         return result;
     std::vector<ChunkHits> found(chunks_.size());
     std::atomic<bool> stopped{false};
-    RunInParallel(chunks_.size(), ThreadsFor(options.threads, chunks_.size()), [&](size_t k) {
+    RunInParallel(chunks_.size(), SearchThreads(options.threads, chunks_.size()), [&](size_t k) {
         if (stopped.load(std::memory_order_relaxed))
             return;
         const Chunk& chunk = *chunks_[k];

@@ -126,12 +126,6 @@ private:
 std::optional<std::pair<size_t, size_t>> LocateMatch(const TTerm& term, SearchField field,
                                                      const SearchQuery& query);
 
-// Makes current what the glossary's bins work out lazily (their positions),
-// so that a SearchIndex may be built from it on another thread while this one
-// goes on reading it (At, IndexOf) without either writing. Call it after the
-// last change and before starting such a build.
-void PrepareForConcurrentReaders(const TTermList& glossary);
-
 // The text of a field of a term.
 const std::string& FieldText(const TTerm& term, SearchField field);
 

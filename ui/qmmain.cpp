@@ -96,6 +96,7 @@ void TQMMainForm::SetUpForm() {
         {ui_->OptionMenu, &TQMMainForm::OptionMenuClick},
         {ui_->SaveHtmlMenu, &TQMMainForm::SaveHtmlMenuClick},
         {ui_->RefleshRelatedMenu, &TQMMainForm::RefleshRelatedMenuClick},
+        {ui_->SaveHtml5Menu, &TQMMainForm::SaveHtml5MenuClick},
         {ui_->HelpIndexMenu, &TQMMainForm::HelpIndexMenuClick},
         {ui_->NewestInfoMenu, &TQMMainForm::NewestInfoMenuClick},
         {ui_->SupportConferenceMenu, &TQMMainForm::SupportConferenceMenuClick},
@@ -226,6 +227,7 @@ void TQMMainForm::SetGlossary(std::unique_ptr<TTermList> glossary) {
     GlossaryChange change(*this);
     std::unique_ptr<TTermList> old = std::exchange(TermList, std::move(glossary));
     SetCurrentGlossary(TermList.get());
+    untitledHtml5Folder_.clear();
 }
 
 void TQMMainForm::BeginGlossaryChange() {

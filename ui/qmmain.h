@@ -8,8 +8,9 @@
 //   qmmain_file.cpp  New, Open, Save, Save As, HTML output, Properties, the
 //                    save question and the close question
 //   qmmain_term.cpp  Add, Edit, Delete, Relate all, the related-name offer
+//   qmmain_html5.cpp the modern site (ﾂｰﾙ → HTML5形式で出力)
 //   qmmain_help.cpp  Options, help, the two web pages, About
-//   qmmain_search.cpp  the search window
+//   qmmain_search.cpp the search window
 //
 // The window's widgets, menus and their captions, hints, shortcuts and places
 // are its form, ui/qmmain.ui; a new command is an action there and one line in
@@ -23,6 +24,7 @@
 #include "platform/filedialog.h"
 #include "settings/envopt.h"
 #include "ui/historylist.h"
+#include "ui/readingsuggestions.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -66,6 +68,8 @@ public:
     QString HelpFile; // the help page the help window shows
     TFileDialog OpenDialog;
     TFileDialog SaveDialog;
+    // Readings suggested in the term editor; the dictionary opens as the window starts.
+    TReadingSuggestions ReadingSuggestions;
 
     // --- Start-up, shutdown, title and status bar ---
     void FormCreate(const std::filesystem::path& argument);
@@ -150,6 +154,13 @@ public:
     void RefleshRelatedMenuClick();
     void TermNameListDblClick();
 
+    // --- The modern site (qmmain_html5.cpp) ---
+    // The folder the chooser starts in: the last one this glossary was
+    // published to, else beside its HtmlFile, else beside its file, else empty.
+    std::filesystem::path Html5StartFolder() const;
+    void SaveHtml5();
+    void SaveHtml5MenuClick();
+
     // --- Options, help, web and about (qmmain_help.cpp) ---
     static QString HelpFileFor(const QString& program);
     void ShowHelpContext(int context);
@@ -191,6 +202,8 @@ private:
     std::array<QToolButton*, 37> IndexButtons{};
     QButtonGroup* IndexButtonGroup = nullptr;
     bool destroyed_ = false;
+    // Where the untitled glossary's modern site went, until it is replaced.
+    std::filesystem::path untitledHtml5Folder_;
     int glossaryChanges_ = 0;           // GlossaryChange scopes open
     TQMSearchDlg* searchDlg_ = nullptr; // made when first asked for
 };

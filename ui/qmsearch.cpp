@@ -351,9 +351,6 @@ void TQMSearchDlg::SetGlossary(const TTermList* glossary) {
 void TQMSearchDlg::StartBuild() {
     if (!glossary_ || index_ || building_)
         return;
-    // The build reads the bins' positions on its thread while this one may
-    // read them too; neither must be the one to work them out.
-    PrepareForConcurrentReaders(*glossary_);
     building_ = true;
     if (!QueryText().trimmed().isEmpty())
         ui_->CountLabel->setText(QStringLiteral("索引を作成しています…"));

@@ -201,11 +201,10 @@ TEST(SearchIndex, AStoppedBuildIsEmpty) {
 }
 
 // A window builds the index on another thread while it goes on showing the
-// glossary; a glossary filed out of order has its bins' positions to work out.
+// glossary (filed out of order here, so its bins had positions to move).
 TEST(SearchIndex, BuiltOnAnotherThreadWhileTheGlossaryIsRead) {
     Random rng(11);
     const auto glossary = RandomGlossary(rng, 3000);
-    PrepareForConcurrentReaders(*glossary);
     SearchIndex built;
     std::jthread builder([&] { built = SearchIndex(*glossary, {2, 64}); });
     size_t seen = 0;
