@@ -26,6 +26,7 @@
 #include <atomic>
 #include <deque>
 #include <exception>
+#include <new>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -92,6 +93,13 @@ QString FieldLabel(SearchField field) {
         break;
     }
     return QStringLiteral("関連");
+}
+
+// What went wrong, for the count line (as the catch point tells it).
+QString ErrorText(const std::exception& e) {
+    if (dynamic_cast<const std::bad_alloc*>(&e))
+        return QStringLiteral("メモリが足りません。");
+    return QString::fromUtf8(e.what());
 }
 
 QString Count(size_t n) {
@@ -361,7 +369,7 @@ void TQMSearchDlg::StartBuild() {
             try {
                 index = std::make_shared<const SearchIndex>(*glossary, SearchIndexTuning{}, stop);
             } catch (const std::exception& e) {
-                error = QString::fromUtf8(e.what());
+                error = ErrorText(e);
             }
             if (stop.stop_requested())
                 return;
@@ -477,7 +485,7 @@ void TQMSearchDlg::Search(bool again) {
             } catch (const std::exception& e) {
                 results->complete = true;
                 results->rows.clear();
-                results->error = QString::fromUtf8(e.what());
+                results->error = ErrorText(e);
             }
             if (stop.stop_requested())
                 return false;
