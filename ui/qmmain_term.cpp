@@ -37,6 +37,7 @@ void TQMMainForm::ExecTermDialog(TTermDialogMode mode, TTerm* term) {
         ShowTotalCount(TermList->Count());
         return;
     }
+    GlossaryChange change(*this);
     TTerm* added = fresh.get();
     if (!TermList->Add(fresh)) {
         // The dialog refuses such a term already; this stays as the last word.
@@ -79,6 +80,7 @@ void TQMMainForm::ShowFiledTerm(TTerm* term, int left) {
 void TQMMainForm::DeleteSelectedTerm() {
     int position = ui_->TermNameList->ItemIndex();
     if (position >= 0) {
+        GlossaryChange change(*this);
         TTerm* term = TermList->Bin(CurrentCategory).At(position);
         HistoryList->Remove(term);
         UpdateHistoryButtons();
@@ -100,7 +102,10 @@ void TQMMainForm::RelateAllTerms() {
     if (ShowMessageBox(QStringLiteral("全用語の相互関連づけを行いますか？"), QStringLiteral("確認"),
                        MB_OKCANCEL) != IDOK)
         return;
-    TermList->RelateAll();
+    {
+        GlossaryChange change(*this);
+        TermList->RelateAll();
+    }
     ShowMessageBox(QStringLiteral("全用語の相互関連づけを完了しました。"), QStringLiteral("確認"),
                    MB_OK);
     UpdateTitle(true);
