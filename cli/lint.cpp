@@ -8,6 +8,7 @@
 #include "model/termlist.h"
 
 #include <ostream>
+#include <stdexcept>
 
 namespace qm::cli {
 
@@ -79,6 +80,10 @@ int RunLint(Invocation& call) {
         glossary, options, json ? AppendJson : AppendLine, [&](std::string_view text) {
             call.out.write(text.data(), static_cast<std::streamsize>(text.size()));
         });
+    // A report that did not arrive is a failure, whatever it found.
+    call.out.flush();
+    if (!call.out)
+        throw std::runtime_error("標準出力に書き込めません");
     return report.HasProblems() ? kExitFindings : kExitOk;
 }
 

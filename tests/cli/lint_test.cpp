@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 namespace qm::cli {
 namespace {
@@ -125,6 +126,15 @@ TEST_F(Lint, RefusesWhatItCannotTake) {
         EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
         EXPECT_EQ(o.out, "");
     }
+}
+
+TEST_F(Lint, AReportThatDoesNotArriveIsAFailure) {
+    const std::string file = Write({{"Alpha", "", "", "Ghost\r\n"}});
+    const std::string command = std::string(QM_CLI_PATH) + " lint '" + file + "' >/dev/full 2>'" +
+                                (dir_ / "err").string() + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1); // not 3: what it found was lost
 }
 
 TEST_F(Lint, TheSample) {
