@@ -228,7 +228,14 @@ TWindowPos TQMMainForm::CurrentWindowPos() const {
     return {y(), x()};
 }
 
+// Top and Left are the frame's, as the window reports them. Qt places the
+// frame there only while the window keeps the size it had when moved; the
+// layout would fix the size at the first show and the position would then
+// be taken as the client area's (the window crept up by its title bar at
+// every start), so the layout fixes it first.
 void TQMMainForm::ApplyWindowPos(TWindowPos pos) {
+    if (QLayout* fixed = layout())
+        fixed->activate();
     move(pos.Left, pos.Top);
 }
 

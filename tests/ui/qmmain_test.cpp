@@ -680,6 +680,34 @@ private slots:
         QCOMPARE(form->CurrentWindowPos(), (TWindowPos{45, 123}));
     }
 
+    // The saved position is the frame's; it is applied once the window has its
+    // final size, else Qt takes it for the client area's and the window creeps
+    // by its frame at every start (tests/ui/window_position_wm.sh shows it
+    // under a real window manager).
+    void aSavedPositionIsAppliedAtTheFinalSize() {
+        Fixture f(true);
+        {
+            TEnvOpt options;
+            options.SaveWinPos = true;
+            options.SaveToIni({45, 123}, f.xdg.SettingsFile());
+        }
+        QSize shownSize;
+        for (int start = 0; start < 3; ++start) {
+            auto form = f.Start();
+            const QSize before = form->size();
+            QCOMPARE(form->CurrentWindowPos(), (TWindowPos{45, 123}));
+            form->show();
+            QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+            QCOMPARE(form->size(), before);
+            QCOMPARE(form->CurrentWindowPos(), (TWindowPos{45, 123}));
+            QCOMPARE(form->frameGeometry().topLeft(), QPoint(123, 45));
+            shownSize = form->size();
+        }
+        const IniDocument ini = ReadIniFile(f.xdg.SettingsFile());
+        QCOMPARE(ini.ReadInteger("Window Position", "Top", -1), 45);
+        QCOMPARE(ini.ReadInteger("Window Position", "Left", -1), 123);
+    }
+
     void closingAsksTheCloseQuestion() {
         Fixture f;
         auto form = f.StartShown(f.sample);
