@@ -24,6 +24,7 @@
 #include <QShortcut>
 #include <QStatusTipEvent>
 #include <QToolButton>
+#include <algorithm>
 #include <system_error>
 
 namespace qm {
@@ -31,6 +32,7 @@ namespace {
 
 const QString kUntitled = QStringLiteral("(無題)");
 const QString kModifiedMark = QStringLiteral(" (更新)");
+constexpr int kCountPanelWidth = 100;
 
 // A hint of the forms: the tooltip before "|", the status-bar text after it.
 void SetHint(QWidget* widget, const QString& hint) {
@@ -289,8 +291,18 @@ void TQMMainForm::UpdateTitle(bool modified) {
     setWindowIconText(LiteralTitle(QStringLiteral("Quillmere - ") + shortName + mark));
 }
 
+// Panel 0 is 100 pixels wide as long as the count fits; a longer count
+// widens it and narrows panel 1, which keeps the gap and the right edge.
 void TQMMainForm::ShowTotalCount(int count) {
-    ui_->StatusPanel0->setText(QStringLiteral("総用語数： ") + QString::number(count));
+    QLabel* count0 = ui_->StatusPanel0;
+    QLabel* hint1 = ui_->StatusPanel1;
+    count0->setText(QStringLiteral("総用語数： ") + QString::number(count));
+    const int right = hint1->geometry().right();
+    const int gap = hint1->x() - count0->geometry().right() - 1;
+    const int width = std::max(kCountPanelWidth, count0->sizeHint().width());
+    count0->resize(width, count0->height());
+    hint1->setGeometry(count0->x() + width + gap, hint1->y(), right - (count0->x() + width + gap) + 1,
+                       hint1->height());
 }
 
 // --- Index buttons and display ---

@@ -365,6 +365,33 @@ private slots:
                      qPrintable(b->text()));
     }
 
+    // Panel 0 widens for a count that would not fit its 100 pixels, and panel 1
+    // keeps the rest of the bar.
+    void theCountFitsItsPanel_data() {
+        QTest::addColumn<int>("count");
+        QTest::newRow("7") << 7;
+        QTest::newRow("100000") << 100000;
+        QTest::newRow("123456") << 123456;
+        QTest::newRow("2147483647") << 2147483647;
+    }
+    void theCountFitsItsPanel() {
+        QFETCH(int, count);
+        Fixture f;
+        auto form = f.StartShown();
+        const MainWidgets w(*form);
+        const QRect hint = w.StatusPanel1->geometry();
+        form->ShowTotalCount(count);
+        QCOMPARE(w.StatusPanel0->text(), QStringLiteral("総用語数： ") + QString::number(count));
+        QVERIFY2(w.StatusPanel0->width() >= w.StatusPanel0->sizeHint().width(),
+                 qPrintable(QString::number(w.StatusPanel0->sizeHint().width())));
+        QCOMPARE(w.StatusPanel0->width(), std::max(100, w.StatusPanel0->sizeHint().width()));
+        QCOMPARE(w.StatusPanel1->x(), w.StatusPanel0->geometry().right() + 3);
+        QCOMPARE(w.StatusPanel1->geometry().right(), hint.right());
+        form->ShowTotalCount(0); // and back
+        QCOMPARE(w.StatusPanel0->width(), 100);
+        QCOMPARE(w.StatusPanel1->geometry(), hint);
+    }
+
     void indexButtonsAreOneGroup_data() {
         QTest::addColumn<int>("category");
         QTest::addColumn<QString>("caption");
