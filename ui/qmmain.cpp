@@ -301,8 +301,8 @@ void TQMMainForm::ShowTotalCount(int count) {
     const int gap = hint1->x() - count0->geometry().right() - 1;
     const int width = std::max(kCountPanelWidth, count0->sizeHint().width());
     count0->resize(width, count0->height());
-    hint1->setGeometry(count0->x() + width + gap, hint1->y(), right - (count0->x() + width + gap) + 1,
-                       hint1->height());
+    hint1->setGeometry(count0->x() + width + gap, hint1->y(),
+                       right - (count0->x() + width + gap) + 1, hint1->height());
 }
 
 // --- Index buttons and display ---

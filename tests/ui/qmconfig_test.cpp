@@ -17,8 +17,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollArea>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -281,7 +281,7 @@ private slots:
     void enterPressesTheFocusedButton() {
         QFETCH(QString, name);
         QFETCH(bool, closes);
-        FreshXdg xdg; // the association button acts at once
+        FreshXdg xdg;                 // the association button acts at once
         ScriptedColorDialogs chooser; // cancelled
         auto help = HelpSeam().Replace([](const HelpCall&) {});
         const auto restore = qScopeGuard([&] { HelpSeam().Replace(std::move(help)); });
@@ -289,7 +289,7 @@ private slots:
         const ConfigWidgets w(d);
         auto* button = Child<QPushButton>(d, name.toLatin1().constData());
         w.PageControl->setCurrentWidget(w.FrameSheet->isAncestorOf(button) ? w.FrameSheet
-                                                                          : w.OptionSheet);
+                                                                           : w.OptionSheet);
         w.AllFrameSameChkBox->setChecked(false);
         d.show();
         d.activateWindow();
@@ -426,7 +426,9 @@ private slots:
         QCOMPARE(check->isEnabled(), name != QStringLiteral("EachIndexChkBox"));
     }
 
-    void theSwitchesStandInTheirOrderAndTheHtmlBoxScrolls() {
+    // Both boxes show all their switches (the HTML box once showed 2 of its 8
+    // and scrolled): the dialog is as tall as its switches need.
+    void theSwitchesStandInTheirOrderAndAllShow() {
         TQMConfigDlg d;
         const ConfigWidgets w(d);
         w.PageControl->setCurrentIndex(1);
@@ -446,8 +448,27 @@ private slots:
         QVERIFY(w.ShowNullLabelChkBox->y() < w.ShowLastModifiedChkBox->y());
         QVERIFY(w.ShowLastModifiedChkBox->y() < w.AtoZChkBox->y());
         QVERIFY(w.NotShowSpellChkBox->y() < w.TeleTypeIndexChkBox->y());
-        QVERIFY(w.HtmlConfigScrollBox->verticalScrollBar()->maximum() > 0);
+        QCOMPARE(w.HtmlConfigScrollBox->verticalScrollBar()->maximum(), 0);
+        const QList<int> html = tops(w.HtmlConfigScrollBox);
+        QCOMPARE(html.size(), 8);
+        for (QScrollArea* area : {w.ActConfigScrollBox, w.HtmlConfigScrollBox}) {
+            QCOMPARE(area->verticalScrollBar()->maximum(), 0);
+            for (QCheckBox* c : area->widget()->findChildren<QCheckBox*>()) {
+                const QPoint at = c->mapTo(area->viewport(), QPoint(0, 0));
+                if (c->isVisible())
+                    QVERIFY2(at.y() >= 0 && at.y() + c->height() <= area->viewport()->height() &&
+                                 at.x() + c->sizeHint().width() <= area->viewport()->width(),
+                             qPrintable(c->objectName()));
+            }
+        }
+        // Below them the association button, then the dialog's buttons.
         QVERIFY(w.RelateQMD->isVisible());
+        QVERIFY(w.RelateQMD->mapTo(&d, QPoint(0, w.RelateQMD->height())).y() <
+                w.PageControl->geometry().bottom());
+        QVERIFY(w.HtmlConfigScrollBox->mapTo(&d, QPoint(0, w.HtmlConfigScrollBox->height())).y() <=
+                w.RelateQMD->mapTo(&d, QPoint(0, 0)).y());
+        QVERIFY(w.PageControl->geometry().bottom() < w.OKBtn->y());
+        QVERIFY(w.OKBtn->geometry().bottom() < d.height());
     }
 
     // --- Filling and reading ---
