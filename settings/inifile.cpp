@@ -212,6 +212,14 @@ void IniDocument::WriteBool(std::string_view section, std::string_view key, bool
     WriteString(section, key, value ? "1" : "0");
 }
 
+void IniDocument::DeleteKey(std::string_view section, std::string_view key) {
+    const auto range = FindSection(section);
+    if (!range)
+        return;
+    if (const auto index = FindKey(*range, key))
+        lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(*index));
+}
+
 std::string IniDocument::Serialize() const {
     size_t size = 0;
     for (const auto& line : lines_)

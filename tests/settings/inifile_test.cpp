@@ -162,6 +162,14 @@ TEST(IniFile, KeyIntoAnEmptySectionGoesRightAfterItsHeader) {
     EXPECT_EQ(doc.Serialize(), "[A]\r\nk=1\r\n\r\n[B]\r\n");
 }
 
+TEST(IniFile, DeletingAKeyRemovesOnlyItsLine) {
+    IniDocument doc(std::string("[A]\r\n; note\r\nk=1\r\nK=2\r\n[B]\r\nk=3\r\n"));
+    doc.DeleteKey("a", "K"); // the first match, as reading finds it
+    doc.DeleteKey("A", "missing");
+    doc.DeleteKey("Missing", "k");
+    EXPECT_EQ(doc.Serialize(), "[A]\r\n; note\r\nK=2\r\n[B]\r\nk=3\r\n");
+}
+
 TEST(IniFile, EmptyDocument) {
     IniDocument doc;
     EXPECT_EQ(doc.Serialize(), "");
