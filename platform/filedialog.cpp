@@ -62,6 +62,8 @@ FileDialogResult RealFileDialog(const FileDialogCall& call) {
                                  DefaultExtensionFor(asked, ShownFilterIndex(filters, chosen)));
                          });
     }
+    if (!asked.Directory.isEmpty())
+        dialog.setDirectory(asked.Directory);
     if (!asked.FileName.isEmpty())
         dialog.selectFile(asked.FileName);
 

@@ -22,7 +22,8 @@ std::string Quoted(const std::filesystem::path& path) {
 } // namespace
 
 bool TWindowMemory::Storable(const std::filesystem::path& path) {
-    return !path.empty() && path.native().find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
+    return !path.empty() &&
+           path.native().find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
 }
 
 void TWindowMemory::NoteUsed(const std::filesystem::path& path) {
