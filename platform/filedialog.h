@@ -26,7 +26,8 @@ struct TFileDialog {
     // ("*.qmd" gives "qmd"); DefaultExt serves a filter without one.
     bool ExtensionFollowsFilter = false;
     QString FileName; // the full path proposed next time, or a bare name
-    // The folder the chooser starts in when FileName names none; empty: Qt's choice.
+    // The folder the chooser starts in unless FileName names a folder that
+    // exists; empty: Qt's choice.
     QString Directory;
     bool ConfirmOverwrite = false;
 };

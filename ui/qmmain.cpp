@@ -15,6 +15,9 @@
 
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLayout>
@@ -91,6 +94,8 @@ void TQMMainForm::SetUpForm() {
         {ui_->AddTermMenu, &TQMMainForm::AddTermMenuClick},
         {ui_->EditTermMenu, &TQMMainForm::EditTermMenuClick},
         {ui_->DeleteTermMenu, &TQMMainForm::DeleteTermMenuClick},
+        {ui_->UndoMenu, &TQMMainForm::UndoMenuClick},
+        {ui_->RedoMenu, &TQMMainForm::RedoMenuClick},
         {ui_->BackMenu, &TQMMainForm::GoBack},
         {ui_->ForwardMenu, &TQMMainForm::GoForward},
         {ui_->OptionMenu, &TQMMainForm::OptionMenuClick},
@@ -103,6 +108,21 @@ void TQMMainForm::SetUpForm() {
     };
     for (const auto& [action, handler] : menuCommands)
         connect(action, &QAction::triggered, this, [this, handler = handler] { Run(handler); });
+    const std::array<QAction*, TWindowMemory::MaxRecent> recent{
+        ui_->RecentMenu1, ui_->RecentMenu2, ui_->RecentMenu3, ui_->RecentMenu4,
+        ui_->RecentMenu5, ui_->RecentMenu6, ui_->RecentMenu7, ui_->RecentMenu8};
+    for (size_t i = 0; i < recent.size(); ++i) {
+        connect(recent[i], &QAction::triggered, this,
+                [this, i] { RunCommand([this, i] { OpenRecent(i); }); });
+    }
+    // Another window may have opened or saved a glossary since.
+    connect(ui_->FileMenu, &QMenu::aboutToShow, this, [this] {
+        RunCommand([this] {
+            Memory = TWindowMemory::Load(SettingsFileName());
+            UpdateRecentMenu();
+        });
+    });
+    setAcceptDrops(true);
 
     const std::pair<QToolButton*, Handler> toolCommands[] = {
         {ui_->NewToolBtn, &TQMMainForm::NewToolBtnClick},
@@ -197,6 +217,9 @@ void TQMMainForm::FormCreate(const std::filesystem::path& argument) {
         EnvOpt->SaveToIni(CurrentWindowPos(), settings);
     }
 
+    Memory = TWindowMemory::Load(settings);
+    UpdateRecentMenu();
+
     for (int category = 0; category < CategoryCount; ++category)
         UpdateIndexHint(category);
     if (!argument.empty())
@@ -250,6 +273,35 @@ void TQMMainForm::closeEvent(QCloseEvent* event) {
     if (!RunCommand([&] { FormCloseQuery(canClose); }))
         canClose = false;
     event->setAccepted(canClose);
+}
+
+// A glossary file dropped on the window opens as if chosen with Open; the
+// drop itself ends first, so the save question does not hold up the program
+// the file came from.
+void TQMMainForm::dragEnterEvent(QDragEnterEvent* event) {
+    if (DroppedGlossary(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TQMMainForm::dragMoveEvent(QDragMoveEvent* event) {
+    if (DroppedGlossary(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TQMMainForm::dropEvent(QDropEvent* event) {
+    const auto path = DroppedGlossary(event->mimeData());
+    if (!path) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    QMetaObject::invokeMethod(
+        this, [this, path = *path] { RunCommand([&] { OpenDropped(path); }); },
+        Qt::QueuedConnection);
 }
 
 bool TQMMainForm::event(QEvent* event) {
@@ -392,6 +444,9 @@ void TQMMainForm::RelatedListBoxClick() {
 void TQMMainForm::OpenGlossary(const std::filesystem::path& path) {
     LoadGlossaryFile(*TermList, path); // leaves the glossary as it was when it throws
     HistoryList->Clear();              // it referred to terms that are gone now
+    Undo.Clear();
+    UpdateUndoMenu();
+    emit GlossaryReplaced();
     FileName = path;
     bool taken = false;
     for (int category = 0; category < CategoryCount; ++category) {
@@ -407,6 +462,7 @@ void TQMMainForm::OpenGlossary(const std::filesystem::path& path) {
     FillTermNameList(CurrentCategory);
     UpdateTitle(false);
     ShowTotalCount(TermList->Count());
+    RememberGlossary(path);
 }
 
 // There are no short (8.3) names to expand here.

@@ -7,7 +7,10 @@
 //                    index buttons, display, related jumps, Back and Forward
 //   qmmain_file.cpp  New, Open, Save, Save As, HTML output, Properties, the
 //                    save question and the close question
+//   qmmain_file.cpp  also: the recent glossaries, a glossary dropped on the
+//                    window, the folder the choosers start in
 //   qmmain_term.cpp  Add, Edit, Delete, Relate all, the related-name offer
+//   qmmain_undo.cpp  Undo and Redo, and what the window shows after them
 //   qmmain_help.cpp  Options, help, the two web pages, About
 //
 // The window's widgets, menus and their captions, hints, shortcuts and places
@@ -21,7 +24,9 @@
 #include "model/termlist.h"
 #include "platform/filedialog.h"
 #include "settings/envopt.h"
+#include "settings/windowmemory.h"
 #include "ui/historylist.h"
+#include "ui/undo.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -30,9 +35,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 class QButtonGroup;
+class QMimeData;
 class QToolButton;
 
 namespace Ui {
@@ -64,6 +72,10 @@ public:
     QString HelpFile; // the help page the help window shows
     TFileDialog OpenDialog;
     TFileDialog SaveDialog;
+    // The changes that Undo and Redo step through; cleared by New and Open.
+    TUndoStack Undo;
+    // The recent glossaries and the last folder, as the settings file keeps them.
+    TWindowMemory Memory;
 
     // --- Start-up, shutdown, title and status bar ---
     void FormCreate(const std::filesystem::path& argument);
@@ -112,6 +124,16 @@ public:
     void PropertyMenuClick();
     void SaveHtmlMenuClick();
     void SaveHtmlToolBtnClick();
+    // The folder Open and Save As start in: the glossary's, or for an untitled
+    // one the folder last used (empty: none known). The nearest that exists.
+    std::filesystem::path WorkingFolder() const;
+    // Recent glossaries: entry index of the list the File menu shows.
+    void OpenRecent(size_t index);
+    void UpdateRecentMenu();
+    // A glossary file dropped on the window, if the data names one.
+    static std::optional<std::filesystem::path> DroppedGlossary(const QMimeData* data);
+    // Opens a dropped glossary through the save question.
+    void OpenDropped(const std::filesystem::path& path);
 
     // --- Term commands (qmmain_term.cpp) ---
     void ExecTermDialog(TTermDialogMode mode, TTerm* term);
@@ -128,6 +150,16 @@ public:
     void RefleshRelatedMenuClick();
     void TermNameListDblClick();
 
+    // --- Undo and Redo (qmmain_undo.cpp) ---
+    void UndoMenuClick();
+    void RedoMenuClick();
+    void UpdateUndoMenu();
+    // What a recorder, an undo or a redo tells of each term it destroys: the
+    // history follows, and TermReplaced is emitted.
+    TTermReplaced TermNotifier();
+    // Records a command's change; an empty one only when it marked the glossary.
+    void PushChange(TGlossaryChange change);
+
     // --- Options, help, web and about (qmmain_help.cpp) ---
     static QString HelpFileFor(const QString& program);
     void ShowHelpContext(int context);
@@ -137,10 +169,23 @@ public:
     void SupportConferenceMenuClick();
     void AboutMenuClick();
 
+signals:
+    // A term is about to be destroyed by a command, an undo or a redo;
+    // successor holds the same texts from now on, or is none. Whoever keeps
+    // term pointers (as the display history does) follows it.
+    void TermReplaced(const qm::TTerm* gone, qm::TTerm* successor);
+    // Every term is gone: New or Open replaced the glossary's content.
+    void GlossaryReplaced();
+    // Terms or properties changed (a command, an undo or a redo).
+    void GlossaryChanged();
+
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // Collects the index buttons by name, connects the commands, sets the pictures.
@@ -154,12 +199,20 @@ private:
     void UseHelpFile() const;
     // Runs a handler through the catch point.
     void Run(void (TQMMainForm::*handler)());
+    // After an undo or a redo: the term at focus shown and recorded (or, with
+    // none, the display refreshed), and the hints, title and count.
+    void ShowChangedGlossary(std::optional<TTermPlace> focus);
+    // Notes an opened or saved glossary in the recent list and the last folder.
+    void RememberGlossary(const std::filesystem::path& path);
+    // A glossary chooser starts in folder, proposing the bare name it last had.
+    static void StartChooserIn(TFileDialog& dialog, const std::filesystem::path& folder);
 
     std::unique_ptr<Ui::TQMMainForm> ui_; // the form, ui/qmmain.ui
     // Entry i is the button of index category i, named "SpeedButton" + (i + 1).
     std::array<QToolButton*, 37> IndexButtons{};
     QButtonGroup* IndexButtonGroup = nullptr;
     bool destroyed_ = false;
+    std::vector<std::filesystem::path> recentShown_; // as the File menu lists them
 };
 
 } // namespace qm

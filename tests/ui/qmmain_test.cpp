@@ -441,6 +441,8 @@ private slots:
         row("AddTermMenu", "新規追加(&A)", ctrl(Qt::Key_A), "用語集に新規用語を追加します。");
         row("EditTermMenu", "ﾃﾞｰﾀ編集(&E)", ctrl(Qt::Key_E), "選択中の用語ﾃﾞｰﾀを編集します。");
         row("DeleteTermMenu", "削除(&D)", {}, "選択中の用語を削除します。");
+        row("UndoMenu", "元に戻す(&U)", ctrl(Qt::Key_Z), "直前の変更を元に戻します。");
+        row("RedoMenu", "やり直し(&R)", ctrl(Qt::Key_Y), "元に戻した変更をやり直します。");
         row("BackMenu", "戻る(&B)", ctrl(Qt::Key_B), "表示履歴の一つ前の用語を表示します。");
         row("ForwardMenu", "進む(&F)", ctrl(Qt::Key_F), "表示履歴の次の用語を表示します。");
         row("OptionMenu", "ｵﾌﾟｼｮﾝ(&O)", {}, "ｵﾌﾟｼｮﾝの設定を行います。");
@@ -479,11 +481,21 @@ private slots:
         for (QAction* a : form->menuBar()->actions())
             top << a->text();
         QCOMPARE(top, (QStringList{"ﾌｧｲﾙ(&F)", "編集(&E)", "表示(&V)", "ﾂｰﾙ(&T)", "ﾍﾙﾌﾟ(&H)"}));
-        QStringList file;
-        for (QAction* a : MainWidgets(*form).FileMenu->actions())
-            file << (a->isSeparator() ? "-" : a->objectName());
-        QCOMPARE(file, (QStringList{"NewMenu", "OpenMenu", "SaveMenu", "SaveAsMenu", "PropertyMenu",
-                                    "-", "ExitMenu"}));
+        const auto shown = [](const QMenu* menu) {
+            QStringList items;
+            for (QAction* a : menu->actions()) {
+                if (a->isVisible())
+                    items << (a->isSeparator() ? "-" : a->objectName());
+            }
+            return items;
+        };
+        // No recent glossaries yet: the menu as it always was.
+        QCOMPARE(shown(MainWidgets(*form).FileMenu),
+                 (QStringList{"NewMenu", "OpenMenu", "SaveMenu", "SaveAsMenu", "PropertyMenu", "-",
+                              "ExitMenu"}));
+        QCOMPARE(shown(MainWidgets(*form).EditMenu),
+                 (QStringList{"AddTermMenu", "EditTermMenu", "DeleteTermMenu", "-", "UndoMenu",
+                              "RedoMenu"}));
         QStringList help;
         for (QAction* a : MainWidgets(*form).HelpMenu->actions())
             help << a->objectName();
