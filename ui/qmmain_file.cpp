@@ -16,7 +16,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QUrl>
-
 #include <stdexcept>
 #include <system_error>
 
@@ -268,8 +267,8 @@ void TQMMainForm::StartChooserIn(TFileDialog& dialog, const std::filesystem::pat
 
 void TQMMainForm::RememberGlossary(const std::filesystem::path& path) {
     const std::filesystem::path absolute = Absolute(path);
-    Memory = TWindowMemory::Update(SettingsFileName(),
-                                   [&](TWindowMemory& m) { m.NoteUsed(absolute); });
+    Memory =
+        TWindowMemory::Update(SettingsFileName(), [&](TWindowMemory& m) { m.NoteUsed(absolute); });
     UpdateRecentMenu();
 }
 
@@ -298,11 +297,12 @@ void TQMMainForm::OpenRecent(size_t index) {
     const std::filesystem::path path = recentShown_[index];
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
-        ShowMessageBox(PathToQString(path) +
-                           QStringLiteral(" が見つかりません。\r\n最近使った用語集の一覧から外します。"),
-                       QStringLiteral("警告"), MB_OK);
-        Memory = TWindowMemory::Update(SettingsFileName(),
-                                       [&](TWindowMemory& m) { m.Forget(path); });
+        ShowMessageBox(
+            PathToQString(path) +
+                QStringLiteral(" が見つかりません。\r\n最近使った用語集の一覧から外します。"),
+            QStringLiteral("警告"), MB_OK);
+        Memory =
+            TWindowMemory::Update(SettingsFileName(), [&](TWindowMemory& m) { m.Forget(path); });
         UpdateRecentMenu();
         return;
     }

@@ -45,9 +45,11 @@ void TQMMainForm::UpdateUndoMenu() {
     const TGlossaryChange* undo = Undo.NextUndo();
     const TGlossaryChange* redo = Undo.NextRedo();
     ui_->UndoMenu->setEnabled(undo);
-    ui_->UndoMenu->setStatusTip(undo ? undo->Label + QStringLiteral("を元に戻します。") : kUndoHint);
+    ui_->UndoMenu->setStatusTip(undo ? undo->Label + QStringLiteral("を元に戻します。")
+                                     : kUndoHint);
     ui_->RedoMenu->setEnabled(redo);
-    ui_->RedoMenu->setStatusTip(redo ? redo->Label + QStringLiteral("をやり直します。") : kRedoHint);
+    ui_->RedoMenu->setStatusTip(redo ? redo->Label + QStringLiteral("をやり直します。")
+                                     : kRedoHint);
 }
 
 // The focus names a place: the term there is shown, selected and recorded, as

@@ -12,8 +12,8 @@ namespace qm {
 namespace {
 
 [[noreturn]] void OutOfStep(const char* what) {
-    throw std::logic_error(std::string("undo: the glossary is not as the change expects (") +
-                           what + ")");
+    throw std::logic_error(std::string("undo: the glossary is not as the change expects (") + what +
+                           ")");
 }
 
 TTerm* TermAt(TTermList& glossary, const TTermPlace& place) {
@@ -230,9 +230,9 @@ void TChangeRecorder::Remove(TTerm* term) {
 }
 
 TGlossaryChange TChangeRecorder::Finish() {
-    if (!allRelated_.empty() && (!added_.empty() ||
-                                 std::any_of(touched_.begin(), touched_.end(),
-                                             [](const Touched& t) { return t.Removed; })))
+    if (!allRelated_.empty() &&
+        (!added_.empty() ||
+         std::any_of(touched_.begin(), touched_.end(), [](const Touched& t) { return t.Removed; })))
         throw std::logic_error("TouchAllRelated: the command added or removed a term");
     TGlossaryChange change;
     change.Label = label_;

@@ -83,9 +83,9 @@ struct TRewrittenTerm {
 
 // One undoable change of the glossary.
 struct TGlossaryChange {
-    QString Label;                        // what the user did, for the hints
-    std::vector<TPlacedTerm> Removed;     // places before the change, in order
-    std::vector<TPlacedTerm> Added;       // places after the change, in order
+    QString Label;                         // what the user did, for the hints
+    std::vector<TPlacedTerm> Removed;      // places before the change, in order
+    std::vector<TPlacedTerm> Added;        // places after the change, in order
     std::vector<TRewrittenTerm> Rewritten; // places after the change, in order
     std::optional<TGlossaryProperties> PropertiesBefore, PropertiesAfter;
 

@@ -60,7 +60,9 @@ class Script {
 public:
     explicit Script(unsigned seed) : rng_(seed) {}
 
-    int Below(size_t n) { return static_cast<int>(std::uniform_int_distribution<size_t>(0, n - 1)(rng_)); }
+    int Below(size_t n) {
+        return static_cast<int>(std::uniform_int_distribution<size_t>(0, n - 1)(rng_));
+    }
     bool Chance(int percent) { return Below(100) < percent; }
 
     std::string Related() {
