@@ -210,7 +210,8 @@ private slots:
         w.form->SelectCategory(0);
         w.Key(Qt::Key_Z);
         QCOMPARE(w.Shown(), QStringLiteral("漢字"));
-        QCOMPARE(w.form->CurrentCategory, w.form->TermList->FindAnywhere(S("漢字"))->IndexCategory());
+        QCOMPARE(w.form->CurrentCategory,
+                 w.form->TermList->FindAnywhere(S("漢字"))->IndexCategory());
         QCOMPARE(w.W().TermNameList->ItemIndex(), 0);
         QVERIFY(w.form->HistoryList->Items[0] == w.form->TermList->FindAnywhere(S("漢字")));
         // Alpha names 漢字 again: the mutual link came back with it.
@@ -262,8 +263,8 @@ private slots:
         Window w;
         const std::string before = FileBytes(*w.form->TermList);
         ScriptedMessageBoxes boxes;
-        boxes.Then(IDOK);     // a destination is needed
-        boxes.Then(IDNO);     // do not create its folder
+        boxes.Then(IDOK); // a destination is needed
+        boxes.Then(IDNO); // do not create its folder
         ScriptedFileDialogs choosers;
         choosers.Choose(w.xdg.Root() + QStringLiteral("/none/site.html"));
         w.W().SaveHtmlMenu->trigger();
@@ -314,7 +315,8 @@ private slots:
         QCOMPARE(editor.Openings.size(), size_t(1));
         QCOMPARE(editor.Openings[0].Fields.Related, QStringList{"Beta"});
         QVERIFY(w.form->TermList->FindAnywhere("Delta"));
-        QCOMPARE(w.W().UndoMenu->statusTip(), QStringLiteral("用語「Delta」の追加を元に戻します。"));
+        QCOMPARE(w.W().UndoMenu->statusTip(),
+                 QStringLiteral("用語「Delta」の追加を元に戻します。"));
         w.Key(Qt::Key_Z);
         QVERIFY(!w.form->TermList->FindAnywhere("Delta"));
         QCOMPARE(FileBytes(*w.form->TermList), before);
