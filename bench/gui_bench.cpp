@@ -1,6 +1,8 @@
 // Timings of the main window, offscreen: switching to a category of 100,000
-// terms, jumping to a related term in it, and opening a glossary of 1,000,000
-// terms, each with the events it causes processed (layout and painting).
+// terms, jumping to a related term in it, opening a glossary of 1,000,000
+// terms, publishing it as the modern site (ﾂｰﾙ → HTML5形式で出力), and a
+// keystroke in the term editor's name with the reading suggested over that
+// glossary, each with the events it causes processed (layout and painting).
 //
 // Manual time: each iteration puts the window in its starting state untimed,
 // then measures the one operation; the summary gives the median and the
@@ -11,11 +13,17 @@
 #include "model/glossaryfile.h"
 #include "model/term.h"
 #include "model/termlist.h"
+#include "platform/filedialog.h"
 #include "platform/listbox.h"
 #include "settings/envopt.h"
+#include "ui/qmaddterm.h"
 #include "ui/qmmain.h"
+#include "ui/readingsuggestions.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QToolButton>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -103,7 +111,7 @@ TQMMainForm& WindowWithBigCategory() {
 }
 
 // The window's widgets by the names of its form, looked up before any timing.
-template <typename W> W* Named(const TQMMainForm& form, const QString& name) {
+template <typename W> W* Named(const QWidget& form, const QString& name) {
     W* widget = form.findChild<W*>(name);
     if (!widget) {
         std::fprintf(stderr, "no widget %s in the window\n", qPrintable(name));
@@ -180,6 +188,112 @@ void BM_OpenGlossary(benchmark::State& state) {
         state.SkipWithError("the glossary was not opened");
 }
 
+// The command as the user gives it, the folder chooser answered by script;
+// the site is written over the previous iteration's, as a republish is.
+void BM_PublishHtml5(benchmark::State& state) {
+    TQMMainForm& form = Window();
+    if (form.TermList->Count() != static_cast<int>(kOpenTerms)) {
+        const auto file = Scratch().Path() / "open.qmd";
+        if (!std::filesystem::exists(file))
+            SaveGlossaryFile(*GenerateGlossary(kOpenTerms), file);
+        form.OpenGlossary(file);
+    }
+    form.EnvOpt->VerifySave = false;
+    form.EnvOpt->OpenBrowser = false;
+    const auto site = Scratch().Path() / "site";
+    std::filesystem::create_directories(site);
+    QAction* command = Named<QAction>(form, QStringLiteral("SaveHtml5Menu"));
+    for (auto _ : state) {
+        ScriptedFileDialogs chooser;
+        chooser.Choose(QString::fromStdString(site.string()));
+        Settle();
+        const auto start = Clock::now();
+        command->trigger();
+        Settle();
+        Record(state, "Window/PublishHtml5/1000000", start);
+    }
+    if (!std::filesystem::exists(site / "index.html"))
+        state.SkipWithError("the site was not written");
+}
+
+// A name typed one character at a time, as an input method commits it.
+const QStringList& TypedName() {
+    static const QStringList chars =
+        QStringLiteral("文字化け対策の手順とUTF8変換").split(QString(), Qt::SkipEmptyParts);
+    return chars;
+}
+
+void Commit(QWidget* field, const QString& text) {
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QCoreApplication::sendEvent(field, &event);
+}
+
+// Every keystroke of the name while the reading follows it, over the glossary
+// of 1,000,000 terms (its readings looked up in the glossary itself).
+void BM_EditorKeystroke(benchmark::State& state) {
+    TQMMainForm& form = Window();
+    if (form.TermList->Count() != static_cast<int>(kOpenTerms)) {
+        form.SetGlossary(GenerateGlossary(kOpenTerms));
+        form.HistoryList->Clear();
+    }
+    if (!form.ReadingSuggestions.Suggester().Available()) {
+        state.SkipWithError("no MeCab dictionary: nothing to suggest");
+        return;
+    }
+    TQMAddTermDlg dialog(&form);
+    dialog.Glossary = form.TermList.get();
+    dialog.Suggestions = &form.ReadingSuggestions;
+    dialog.show();
+    Settle();
+    QLineEdit* name = Named<QLineEdit>(dialog, QStringLiteral("TermEdit"));
+    const QLineEdit* reading = Named<QLineEdit>(dialog, QStringLiteral("ReadingEdit"));
+    name->setFocus();
+    size_t next = 0;
+    for (auto _ : state) {
+        if (next == static_cast<size_t>(TypedName().size())) {
+            name->clear();
+            Settle();
+            next = 0;
+        }
+        const auto start = Clock::now();
+        Commit(name, TypedName()[static_cast<qsizetype>(next++)]);
+        Settle();
+        Record(state, "Window/EditorKeystroke/1000000", start);
+    }
+    if (reading->text().isEmpty())
+        state.SkipWithError("no reading was suggested");
+}
+
+// The first suggestion of a run, with the dictionary opened anew: typed the
+// moment the window is up (timed from the start of the opening, the editor's
+// showing included), and typed once the opening is done (the keystroke alone).
+void BM_EditorFirstSuggestion(benchmark::State& state) {
+    const bool atOnce = state.range(0) == 0;
+    const char* name = atOnce ? "Window/EditorFirstSuggestion/at-once"
+                              : "Window/EditorFirstSuggestion/after-start";
+    TQMMainForm& form = Window();
+    for (auto _ : state) {
+        auto start = Clock::now(); // at once: the opening, the editor and the keystroke
+        auto suggestions = std::make_unique<TReadingSuggestions>();
+        if (!atOnce)
+            suggestions->Suggester(); // as if the author took a moment to open the editor
+        TQMAddTermDlg dialog(&form);
+        dialog.Suggestions = suggestions.get();
+        dialog.show();
+        Settle();
+        QLineEdit* field = Named<QLineEdit>(dialog, QStringLiteral("TermEdit"));
+        if (!atOnce)
+            start = Clock::now();
+        Commit(field, QStringLiteral("形態素解析"));
+        Settle();
+        Record(state, name, start);
+        if (suggestions->Suggester().Available() &&
+            Named<QLineEdit>(dialog, QStringLiteral("ReadingEdit"))->text().isEmpty())
+            state.SkipWithError("no reading was suggested");
+    }
+}
+
 // --- summary ---
 
 bool PrintSummary() {
@@ -192,6 +306,12 @@ bool PrintSummary() {
         {"switch to a category of 100,000 terms", "Window/SwitchCategory/100000", 0.1},
         {"jump to a related term in it", "Window/RelatedJump/100000", 0.1},
         {"open a glossary of 1,000,000 terms", "Window/OpenGlossary/1000000", 2.0},
+        {"publish it as the modern site", "Window/PublishHtml5/1000000", 3.0},
+        // A keystroke with no visible delay: within one frame at 60 Hz.
+        {"editor keystroke, reading suggested", "Window/EditorKeystroke/1000000", 1.0 / 60},
+        {"first suggestion of a run", "Window/EditorFirstSuggestion/after-start", 1.0 / 60},
+        // The editor opened and typed in while the dictionary still opens.
+        {"dictionary, editor, first suggestion", "Window/EditorFirstSuggestion/at-once", 0.1},
     };
     bool allMet = true;
     std::printf("\nSummary (window offscreen; median and slowest of the iterations)\n");
@@ -227,6 +347,20 @@ void Register() {
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
+    benchmark::RegisterBenchmark("Window/PublishHtml5/1000000", BM_PublishHtml5)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("Window/EditorKeystroke/1000000", BM_EditorKeystroke)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(200);
+    benchmark::RegisterBenchmark("Window/EditorFirstSuggestion", BM_EditorFirstSuggestion)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Arg(0)
+        ->Arg(1)
+        ->Iterations(5);
 }
 
 } // namespace

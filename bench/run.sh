@@ -21,7 +21,7 @@ if ! grep -q '^benchmark_DIR:PATH=/' "$build/CMakeCache.txt"; then
     echo "Google Benchmark is missing: apt-get install libbenchmark-dev" >&2
     exit 1
 fi
-cmake --build "$build" -j "$(nproc)" --target qm_bench_glossary qm_bench_memory
+cmake --build "$build" -j "$(nproc)" --target qm_bench_glossary qm_bench_memory qm_bench_reading
 
 tmp=$(mktemp -d "${QM_BENCH_TMPDIR:-${TMPDIR:-/tmp}}/quillmere-bench.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
@@ -41,8 +41,12 @@ for terms in 100000 1000000; do
     rm -f "$file"
 done
 
+# Reading suggestions for the 1,000,000 names (MeCab; skipped without its dictionary).
+"$build/bench/qm_bench_reading" 1000000 | tee "$tmp/reading.txt" || status=$?
+
 echo
 echo "==== Summary ($(nproc) CPUs, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)) ===="
 sed -n '/^Summary/,$p' "$tmp/timings.txt"
 cat "$tmp/memory.txt"
+grep -E '^(target|single|first)' "$tmp/reading.txt" || true
 exit "$status"

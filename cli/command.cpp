@@ -104,6 +104,14 @@ std::string_view Arguments::Value(std::string_view option, std::string_view fall
     return it == options.end() ? fallback : std::string_view(it->second);
 }
 
+std::vector<std::string> Arguments::Values(std::string_view option) const {
+    std::vector<std::string> values;
+    for (const auto& [name, value] : given)
+        if (name == option)
+            values.push_back(value);
+    return values;
+}
+
 Arguments ParseArguments(const std::vector<std::string>& args,
                          std::initializer_list<Option> options,
                          std::initializer_list<std::string_view> operandNames) {
@@ -143,6 +151,7 @@ Arguments ParseArguments(const std::vector<std::string>& args, std::span<const O
             throw UsageError("オプション " + name + " は値を取りません");
         }
         parsed.options[name] = value.value_or("");
+        parsed.given.emplace_back(name, value.value_or(""));
     }
     const size_t wanted = operandNames.size();
     if (parsed.operands.size() < wanted)

@@ -58,13 +58,19 @@ struct Arguments {
     std::vector<std::string> operands;
     std::map<std::string, std::string, std::less<>> options; // name → value ("" for a flag)
 
+    // Every option as given, in order, for options that may be repeated.
+    std::vector<std::pair<std::string, std::string>> given;
+
     bool Has(std::string_view option) const { return options.find(option) != options.end(); }
     std::string_view Value(std::string_view option, std::string_view fallback) const;
+    // The values of an option given several times, in order.
+    std::vector<std::string> Values(std::string_view option) const;
 };
 
 // Options may stand anywhere, as "--name value" or "--name=value"; "--" ends
-// them. Throws UsageError for an unknown option, a missing value, or a number
-// of operands other than operandNames.size() (whose names the message uses).
+// them; given twice, Value has the last and Values all. Throws UsageError for an unknown option, a
+// missing value, or a number of operands other than operandNames.size() (whose names the message
+// uses).
 Arguments ParseArguments(const std::vector<std::string>& args,
                          std::initializer_list<Option> options,
                          std::initializer_list<std::string_view> operandNames);

@@ -75,7 +75,8 @@ std::string RelatedField(std::string_view related) {
 
 class Importer {
 public:
-    Importer(CsvEncoding encoding, TTermList& into) : encoding_(encoding), into_(into) {}
+    Importer(CsvEncoding encoding, TTermList& into, const CompleteTerm& complete)
+        : encoding_(encoding), into_(into), complete_(complete) {}
 
     std::vector<CsvProblem> Run(std::string_view csv) {
         if (encoding_ == CsvEncoding::Utf8 && csv.starts_with(kBom))
@@ -139,6 +140,8 @@ private:
         auto term = std::make_unique<TTerm>(CrLfBreaks(texts[0]), CrLfBreaks(texts[1]),
                                             CrLfBreaks(texts[2]), CrLfBreaks(texts[3]),
                                             WriteLines(ReadLines(texts[4])));
+        if (complete_)
+            complete_(record.line, *term);
         if (!fresh_.Add(term))
             Problem(record.line, WhyNoCategory(*term));
     }
@@ -158,6 +161,7 @@ private:
 
     CsvEncoding encoding_;
     TTermList& into_;
+    const CompleteTerm& complete_;
     TTermList fresh_;
     std::vector<CsvProblem> problems_;
 };
@@ -189,8 +193,9 @@ std::string ExportCsv(const TTermList& glossary, CsvEncoding encoding) {
     return out;
 }
 
-std::vector<CsvProblem> ImportCsv(std::string_view csv, CsvEncoding encoding, TTermList& glossary) {
-    return Importer(encoding, glossary).Run(csv);
+std::vector<CsvProblem> ImportCsv(std::string_view csv, CsvEncoding encoding, TTermList& glossary,
+                                  const CompleteTerm& complete) {
+    return Importer(encoding, glossary, complete).Run(csv);
 }
 
 } // namespace qm::cli

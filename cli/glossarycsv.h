@@ -10,14 +10,16 @@
 
 #include "cli/csv.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace qm {
+class TTerm;
 class TTermList;
-}
+} // namespace qm
 
 namespace qm::cli {
 
@@ -34,7 +36,11 @@ std::string ExportCsv(const TTermList& glossary, CsvEncoding encoding);
 
 // Fills `glossary` with a new glossary (default properties) holding the CSV's
 // terms, but only if every record can be held. Otherwise `glossary` is left
-// alone and every problem is returned, in line order.
-std::vector<CsvProblem> ImportCsv(std::string_view csv, CsvEncoding encoding, TTermList& glossary);
+// alone and every problem is returned, in line order. `complete`, when given,
+// sees each record's term (and the record's line) before it is filed, and may
+// fill in what it lacks (import --guess-readings).
+using CompleteTerm = std::function<void(int line, TTerm& term)>;
+std::vector<CsvProblem> ImportCsv(std::string_view csv, CsvEncoding encoding, TTermList& glossary,
+                                  const CompleteTerm& complete = {});
 
 } // namespace qm::cli

@@ -3,23 +3,63 @@
 #include "cli/encodingoption.h"
 #include "cli/fileio.h"
 #include "cli/glossarycsv.h"
+#include "cli/guessreadings.h"
 #include "model/glossaryfile.h"
 #include "model/termlist.h"
 
 #include <filesystem>
+#include <optional>
 
 namespace qm::cli {
 
 namespace {
 
+// The readings filled in, for the author to review; and for the names left
+// without one, what could be suggested or why nothing could.
+void ReportGuesses(const Invocation& call, const std::filesystem::path& input,
+                   const ReadingGuesser& guesser, bool written) {
+    const std::string file = input.string() + ":";
+    bool reasonTold = false;
+    size_t taken = 0;
+    for (const auto& g : guesser.Guesses()) {
+        const std::string where = file + std::to_string(g.line) + ": ";
+        const std::string name = Cp932ToUtf8(g.name);
+        if (g.taken) {
+            ++taken;
+            if (written)
+                call.Report(where + "「" + name + "」の読みを「" +
+                            Cp932ToUtf8(g.suggestion.Reading) + "」としました");
+        } else if (g.suggestion.Partial()) {
+            call.Warn(where + "「" + name +
+                      "」の読みは一部しか分からないため入れませんでした（候補: " +
+                      Cp932ToUtf8(g.suggestion.Reading) + "）");
+        } else if (!guesser.Suggester().Available() && !reasonTold) {
+            call.Warn(guesser.Suggester().UnavailableReason());
+            reasonTold = true;
+        }
+    }
+    if (written && taken)
+        call.Report("読みを補った用語が " + std::to_string(taken) +
+                    " 件あります。確かめてください");
+}
+
 int RunImport(Invocation& call) {
-    Arguments args =
-        ParseArguments(call.args, {kEncodingOption, {"--relate"}}, {"FILE.csv", "OUT.qmd"});
+    Arguments args = ParseArguments(
+        call.args, {kEncodingOption, {"--relate"}, {"--guess-readings"}}, {"FILE.csv", "OUT.qmd"});
     const CsvEncoding encoding = EncodingOption(args);
     const std::filesystem::path input = args.operands[0];
     const std::filesystem::path output = args.operands[1];
     TTermList glossary;
-    auto problems = ImportCsv(ReadWholeFile(input), encoding, glossary);
+    const std::string csv = ReadWholeFile(input);
+    std::optional<ReadingGuesser> guesser;
+    if (args.Has("--guess-readings"))
+        guesser.emplace(csv, encoding);
+    auto problems = ImportCsv(
+        csv, encoding, glossary,
+        guesser ? CompleteTerm([&](int line, TTerm& term) { guesser->Complete(line, term); })
+                : CompleteTerm());
+    if (guesser)
+        ReportGuesses(call, input, *guesser, problems.empty());
     if (!problems.empty()) {
         for (const auto& p : problems)
             call.Report(input.string() + ":" + std::to_string(p.line) + ": " + p.message);
@@ -37,7 +77,7 @@ int RunImport(Invocation& call) {
 
 extern const Command kImportCommand{
     .name = "import",
-    .operands = "FILE.csv OUT.qmd [--encoding utf-8|cp932] [--relate]",
+    .operands = "FILE.csv OUT.qmd [--encoding utf-8|cp932] [--relate] [--guess-readings]",
     .summary = "CSV ファイルの用語から、新しい用語集ファイルを作ります。",
     .help =
         "CSV の 1 行目は見出し行 name,reading,spell,explanation,related です。\n"
@@ -53,7 +93,12 @@ extern const Command kImportCommand{
         "\n"
         "オプション:\n"
         "  --encoding utf-8|cp932  CSV の文字コード（既定は utf-8。先頭の BOM は読み飛ばします）\n"
-        "  --relate                読み込んだ後、関連用語を相互にリンクします\n",
+        "  --relate                読み込んだ後、関連用語を相互にリンクします\n"
+        "  --guess-readings        全角の文字で始まる名前の空の読みに、読みの候補を入れます\n"
+        "                          （quillmere-cli reading と同じ候補。CSV の中の読みのある用語を\n"
+        "                          "
+        "先に使います）。入れた読みは行番号とともに標準エラーに表示します。\n"
+        "                          候補が一部しかない行や出せない行は、これまでどおり誤りです\n",
     .run = RunImport,
 };
 

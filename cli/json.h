@@ -1,22 +1,16 @@
 // JSON for the commands' machine-readable output (check --json, and JSON
-// Lines for commands that print one record per line). Input text is UTF-8 as
-// Cp932ToUtf8 gives it; the output is UTF-8.
-//
-// Escaped: the quote, the backslash, control characters (U+0000–U+001F and
-// U+007F), U+2028 and U+2029 (which break JavaScript string literals), and
-// the code points U+F0000 and above that stand for bytes CP932 cannot decode,
-// written as surrogate pairs so that such a byte stays visible as "\udb80\udc80"
-// instead of showing as an unprintable character. Bytes that are not UTF-8
-// become \ufffd, so the output is always valid JSON.
+// Lines for commands that print one record per line); strings are written by
+// model/jsonstring.h, which says what is escaped.
 #pragma once
+
+#include "model/jsonstring.h"
 
 #include <string>
 #include <string_view>
 
 namespace qm::cli {
 
-// "text" with its quotes, escaped as above.
-std::string JsonString(std::string_view utf8);
+using ::qm::JsonString;
 
 // One JSON object, its members in the order they are added, on one line.
 class JsonObject {

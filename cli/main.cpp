@@ -17,6 +17,8 @@ extern const Command kExportCommand;
 extern const Command kPublishCommand;
 extern const Command kInfoCommand;
 extern const Command kSetCommand;
+extern const Command kReadingCommand;
+extern const Command kFindCommand;
 } // namespace qm::cli
 
 namespace {
@@ -24,7 +26,7 @@ namespace {
 const qm::cli::Command* const kCommands[] = {
     &qm::cli::kCheckCommand,  &qm::cli::kResaveCommand,  &qm::cli::kImportCommand,
     &qm::cli::kExportCommand, &qm::cli::kPublishCommand, &qm::cli::kInfoCommand,
-    &qm::cli::kSetCommand,
+    &qm::cli::kSetCommand,    &qm::cli::kFindCommand,    &qm::cli::kReadingCommand,
 };
 
 } // namespace

@@ -1,6 +1,7 @@
-// quillmere-cli publish FILE.qmd [--settings FILE.ini] [--to FRAMESET.html]:
+// quillmere-cli publish FILE.qmd [--format frames|html5] [--settings FILE.ini] [--to PATH]:
 // the window's HTML output without the window.
 #include "cli/command.h"
+#include "cli/publishhtml5.h"
 #include "html/sitewriter.h"
 #include "model/atomicfile.h"
 #include "model/glossaryfile.h"
@@ -35,13 +36,18 @@ TEnvOpt LoadOptions(const Arguments& args) {
 }
 
 int RunPublish(Invocation& call) {
-    Arguments args =
-        ParseArguments(call.args, {{"--settings", true}, {"--to", true}}, {"FILE.qmd"});
+    Arguments args = ParseArguments(
+        call.args, {{"--settings", true}, {"--to", true}, {"--format", true}}, {"FILE.qmd"});
+    const std::string_view format = args.Value("--format", "frames");
+    if (format != "frames" && format != "html5")
+        throw UsageError("--format は frames か html5 です: " + std::string(format));
     TTermList glossary;
     TStringList dropped;
     LoadGlossaryFile(glossary, args.operands[0], &dropped);
     WarnDropped(call, dropped);
     const TEnvOpt opt = LoadOptions(args);
+    if (format == "html5")
+        return PublishHtml5(call, args, glossary, opt);
 
     fs::path frameset;
     bool written;
@@ -68,18 +74,23 @@ int RunPublish(Invocation& call) {
 
 } // namespace
 
+// The frames format's help, then the formats'.
+const std::string kPublishHelp =
+    std::string("出力先は用語集のプロパティの HTML ファイル、--to を付けたときはそのパスです。\n"
+                "その横にヘッダー（_header）、一覧（_list）、本文（_body）のページを書き、\n"
+                "フレームセットのページを最後に書きます。書いた 4 つのパスをこの順に表示します。\n"
+                "オプション（フレームの大きさ、色、HTML の設定）は --settings の設定ファイル、\n"
+                "なければ利用者の設定ファイル（~/.config/quillmere/quillmere.ini）から読み、\n"
+                "それもなければ既定値を使います。\n"
+                "出力先のフォルダーがないときは何も書かず、終了コード 1 で終わります。\n"
+                "最終更新日は今日の日付です（SOURCE_DATE_EPOCH があればその日付、UTC）。\n") +
+    std::string(kPublishFormatHelp);
+
 extern const Command kPublishCommand{
     .name = "publish",
-    .operands = "FILE.qmd [--settings FILE.ini] [--to FRAMESET.html]",
-    .summary = "用語集をフレーム形式の HTML（Shift_JIS の 4 ファイル）に出力します。",
-    .help = "出力先は用語集のプロパティの HTML ファイル、--to を付けたときはそのパスです。\n"
-            "その横にヘッダー（_header）、一覧（_list）、本文（_body）のページを書き、\n"
-            "フレームセットのページを最後に書きます。書いた 4 つのパスをこの順に表示します。\n"
-            "オプション（フレームの大きさ、色、HTML の設定）は --settings の設定ファイル、\n"
-            "なければ利用者の設定ファイル（~/.config/quillmere/quillmere.ini）から読み、\n"
-            "それもなければ既定値を使います。\n"
-            "出力先のフォルダーがないときは何も書かず、終了コード 1 で終わります。\n"
-            "最終更新日は今日の日付です（SOURCE_DATE_EPOCH があればその日付、UTC）。\n",
+    .operands = "FILE.qmd [--format frames|html5] [--settings FILE.ini] [--to PATH]",
+    .summary = "用語集を HTML に出力します（フレーム形式の Shift_JIS、または UTF-8 の HTML5）。",
+    .help = kPublishHelp,
     .run = RunPublish,
 };
 

@@ -1,5 +1,6 @@
 #include "html/pageruns.h"
 
+#include "model/parallel.h"
 #include "model/term.h"
 #include "model/termlist.h"
 #include "model/termlistbin.h"
@@ -152,39 +153,7 @@ TermRuns CutIntoRuns(const TTermList& glossary, size_t runTerms, bool spellNameL
 }
 
 void ParallelFor(size_t n, unsigned threads, const std::function<void(size_t i)>& fn) {
-    threads = ThreadsFor(PageTuning{threads, 1}, n);
-    if (threads <= 1) {
-        for (size_t i = 0; i < n; ++i)
-            fn(i);
-        return;
-    }
-    std::atomic<size_t> next{0};
-    std::mutex mutex;
-    std::exception_ptr error;
-    auto work = [&] {
-        for (size_t i = next++; i < n; i = next++) {
-            try {
-                fn(i);
-            } catch (...) {
-                std::lock_guard lock(mutex);
-                if (!error)
-                    error = std::current_exception();
-                next = n;
-            }
-        }
-    };
-    std::vector<std::thread> pool;
-    try {
-        for (unsigned t = 1; t < threads; ++t)
-            pool.emplace_back(work);
-    } catch (...) {
-        next = n; // no more threads to be had: finish with the ones there are
-    }
-    work();
-    for (auto& t : pool)
-        t.join();
-    if (error)
-        std::rethrow_exception(error);
+    RunInParallel(n, ThreadsFor(PageTuning{threads, 1}, n), fn);
 }
 
 void WriteRunsInOrder(PageWriter& out, size_t runs, const PageTuning& tuning,

@@ -3,6 +3,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iconv.h>
 #include <memory>
 #include <mutex>
@@ -102,6 +103,8 @@ public:
     // The code point a byte or two-byte code shows as; kNoChar when the code
     // must be escaped (undecodable, or not surviving a round trip).
     char32_t Decode(unsigned code) const { return decode_[code]; }
+    // What iconv decodes the code to, round trip or not; kNoChar for none.
+    char32_t Shown(unsigned code) const { return shown_[code]; }
 
     // The CP932 code of a code point, or -1. Variants that CP932 maps onto a
     // code already taken (U+301C → 0x8160) are asked of iconv on first use.
@@ -115,7 +118,7 @@ public:
     }
 
 private:
-    Cp932Tables() : decode_(0x10000, kNoChar) {
+    Cp932Tables() : decode_(0x10000, kNoChar), shown_(0x10000, kNoChar) {
         toUnicode_ = iconv_open("UTF-32LE", "CP932");
         fromUnicode_ = iconv_open("CP932", "UTF-32LE");
         if (toUnicode_ == reinterpret_cast<iconv_t>(-1) ||
@@ -157,6 +160,7 @@ private:
             inLeft != 0 || sizeof out - outLeft != sizeof(char32_t))
             return;
         char32_t cp = out[0];
+        shown_[code] = cp;
         int back = IconvEncode(cp);
         encode_.emplace(cp, back);
         if (back == static_cast<int>(code))
@@ -183,6 +187,7 @@ private:
     }
 
     std::vector<char32_t> decode_;
+    std::vector<char32_t> shown_;
     mutable std::unordered_map<char32_t, int> encode_;
     mutable std::mutex mutex_;
     iconv_t toUnicode_;
@@ -282,6 +287,53 @@ std::string Cp932ToUtf8(std::string_view sjis) {
         i += length;
     }
     return out;
+}
+
+const ShownChar& ShownUtf8(unsigned code) {
+    static const std::vector<ShownChar> table = [] {
+        const auto& tables = Cp932Tables::Get();
+        std::vector<ShownChar> t(0x10000);
+        for (unsigned c = 0; c < 0x10000; ++c) {
+            char32_t cp = c < 0x80 ? c : tables.Shown(c);
+            if (cp == kNoChar || (c < 0x100 && IsLeadByte(static_cast<unsigned char>(c))))
+                cp = 0xFFFD;
+            std::string utf8;
+            AppendUtf8(utf8, cp);
+            ShownChar& s = t[c];
+            s.size = static_cast<unsigned char>(utf8.size());
+            std::memcpy(s.bytes, utf8.data(), utf8.size());
+        }
+        return t;
+    }();
+    return table[code & 0xFFFF];
+}
+
+void AppendShownUtf8(std::string& out, std::string_view sjis) {
+    size_t i = 0;
+    while (i < sjis.size()) {
+        size_t run = i;
+        while (run < sjis.size() && static_cast<unsigned char>(sjis[run]) < 0x80)
+            ++run;
+        out.append(sjis.data() + i, run - i);
+        if (run == sjis.size())
+            return;
+        i = run;
+        auto b = static_cast<unsigned char>(sjis[i]);
+        const ShownChar* c = &ShownUtf8(b);
+        ++i;
+        if (IsLeadByte(b) && i < sjis.size()) {
+            auto trail = static_cast<unsigned char>(sjis[i]);
+            const ShownChar& pair = ShownUtf8((b << 8) | trail);
+            // An undecodable pair with an ASCII second byte keeps that byte,
+            // as browsers do: only the lead byte is lost.
+            const bool lost = pair.size == 3 && std::memcmp(pair.bytes, "\xEF\xBF\xBD", 3) == 0;
+            if (IsValidTrail(trail) && !(lost && trail < 0x80)) {
+                c = &pair;
+                ++i;
+            }
+        }
+        out.append(c->bytes, c->size);
+    }
 }
 
 std::string Utf8ToCp932(std::string_view utf8) {

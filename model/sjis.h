@@ -48,6 +48,21 @@ private:
 // area, U+F0000 + the byte or the two-byte code, which Utf8ToCp932 turns back.
 std::string Cp932ToUtf8(std::string_view sjis);
 
+// The UTF-8 a published page shows for one CP932 code (a single byte, or
+// lead << 8 | trail): what a browser shows for it in a Shift_JIS page. The NEC
+// and IBM duplicates show as the character they stand for; a byte CP932
+// cannot decode (0x80, 0xA0, 0xFD–0xFF, a lead byte alone or before a byte
+// that cannot follow it) shows as U+FFFD. Unlike Cp932ToUtf8 this is not
+// reversible; it is for readers, never for text that comes back.
+struct ShownChar {
+    char bytes[4];
+    unsigned char size;
+};
+const ShownChar& ShownUtf8(unsigned code);
+
+// Appends the shown UTF-8 of a CP932 text, code by code as ShownUtf8 has it.
+void AppendShownUtf8(std::string& out, std::string_view sjis);
+
 // UTF-8 → CP932, strict: a character CP932 cannot hold throws ConversionError.
 // The usual variants map as glibc's CP932 maps them (U+301C → 0x8160 …).
 std::string Utf8ToCp932(std::string_view utf8);

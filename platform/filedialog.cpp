@@ -36,9 +36,29 @@ int ClampedIndex(const TFileDialog& dialog) {
     return dialog.FilterIndex >= 1 && dialog.FilterIndex <= count ? dialog.FilterIndex : 1;
 }
 
+FileDialogResult RealFolderDialog(const FileDialogCall& call) {
+    QFileDialog dialog(QApplication::activeWindow(), call.Title);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (!call.Dialog.FileName.isEmpty()) {
+        // Opened in the folder's parent with the folder selected, so that
+        // accepting at once takes the folder itself.
+        dialog.setDirectory(call.Dialog.FileName);
+        dialog.selectFile(call.Dialog.FileName);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return FileDialogAnswer{dialog.selectedFiles().constFirst(), 0};
+}
+
 FileDialogResult RealFileDialog(const FileDialogCall& call) {
+    if (call.Kind == FileDialogKind::Folder)
+        return RealFolderDialog(call);
     const TFileDialog& asked = call.Dialog;
     QFileDialog dialog(QApplication::activeWindow());
+    if (!call.Title.isEmpty())
+        dialog.setWindowTitle(call.Title);
     // Qt's own dialog speaks the program's Japanese and behaves alike everywhere.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     // The descriptions already show their patterns.
@@ -84,7 +104,7 @@ FileDialogResult RealFileDialog(const FileDialogCall& call) {
 }
 
 std::optional<std::filesystem::path> Execute(FileDialogKind kind, TFileDialog& dialog) {
-    const FileDialogResult answer = FileDialogSeam()({kind, dialog});
+    const FileDialogResult answer = FileDialogSeam()({kind, dialog, QString()});
     if (!answer || answer->FileName.isEmpty())
         return std::nullopt;
     if (answer->FilterIndex > 0)
@@ -107,6 +127,16 @@ std::optional<std::filesystem::path> ExecuteOpenDialog(TFileDialog& dialog) {
 
 std::optional<std::filesystem::path> ExecuteSaveDialog(TFileDialog& dialog) {
     return Execute(FileDialogKind::Save, dialog);
+}
+
+std::optional<std::filesystem::path> ExecuteFolderDialog(const std::filesystem::path& start,
+                                                         const QString& title) {
+    FileDialogCall call{FileDialogKind::Folder, TFileDialog{}, title};
+    call.Dialog.FileName = start.empty() ? QString() : PathToQString(start);
+    const FileDialogResult answer = FileDialogSeam()(call);
+    if (!answer || answer->FileName.isEmpty())
+        return std::nullopt;
+    return QStringToPath(answer->FileName);
 }
 
 QStringList NameFilters(const QString& filter) {

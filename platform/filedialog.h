@@ -1,4 +1,5 @@
-// The open and save file choosers, behind a seam (platform/seam.h).
+// The open and save file choosers and the folder chooser, behind a seam
+// (platform/seam.h).
 //
 // A window keeps one TFileDialog per chooser for as long as it lives, so the
 // chooser proposes the last name and filter again; the choosers update both.
@@ -32,12 +33,14 @@ struct TFileDialog {
     bool ConfirmOverwrite = false;
 };
 
-enum class FileDialogKind { Open, Save };
+enum class FileDialogKind { Open, Save, Folder };
 
-// What a chooser asks.
+// What a chooser asks. A folder chooser has no filter; its Dialog.FileName is
+// the folder it starts in (empty: the chooser's own choice).
 struct FileDialogCall {
     FileDialogKind Kind = FileDialogKind::Open;
     TFileDialog Dialog;
+    QString Title; // empty: the chooser's own ("開く", "名前を付けて保存")
 };
 
 // What the user chose: the name as the chooser gives it, and the filter shown
@@ -58,6 +61,11 @@ Seam<FileDialogCall, FileDialogResult>& FileDialogSeam();
 // in dialog.
 std::optional<std::filesystem::path> ExecuteOpenDialog(TFileDialog& dialog);
 std::optional<std::filesystem::path> ExecuteSaveDialog(TFileDialog& dialog);
+// A folder chooser titled title, starting in start; the chosen folder's
+// native path, or none when cancelled. The real chooser takes only a folder
+// that exists (its new-folder button makes one); a script may answer any path.
+std::optional<std::filesystem::path> ExecuteFolderDialog(const std::filesystem::path& start,
+                                                         const QString& title);
 
 // The Qt name filters of a filter string ("HTMLﾌｧｲﾙ（*.html;*.htm） (*.html *.htm)").
 QStringList NameFilters(const QString& filter);
@@ -66,8 +74,9 @@ QString DefaultExtensionFor(const TFileDialog& dialog, int filterIndex);
 // name with "." + extension appended when its file name has no dot.
 QString WithDefaultExtension(const QString& name, const QString& extension);
 
-// Answers the choosers by script while it lives; an unscripted chooser is
-// cancelled and counts as unexpected.
+// Answers the choosers by script while it lives (a folder chooser's answer is
+// the folder in FileName); an unscripted chooser is cancelled and counts as
+// unexpected.
 class ScriptedFileDialogs : public ScriptedSeam<FileDialogCall, FileDialogResult> {
 public:
     ScriptedFileDialogs()

@@ -25,4 +25,9 @@ void ShellOpenHidden(std::string_view target) {
     QDesktopServices::openUrl(ShellTarget(target));
 }
 
+bool ShellOpenFile(const std::filesystem::path& file) {
+    return QDesktopServices::openUrl(
+        QUrl::fromLocalFile(QFileInfo(PathToQString(file)).absoluteFilePath()));
+}
+
 } // namespace qm

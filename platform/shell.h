@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QUrl>
+#include <filesystem>
 #include <string_view>
 
 namespace qm {
@@ -16,5 +17,7 @@ QUrl ShellTarget(std::string_view target);
 bool ShellOpen(std::string_view target);
 // The same, for the web pages of the Help menu; reports nothing.
 void ShellOpenHidden(std::string_view target);
+// Opens a local file given by its native path, which CP932 need not hold.
+bool ShellOpenFile(const std::filesystem::path& file);
 
 } // namespace qm

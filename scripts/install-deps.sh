@@ -12,6 +12,7 @@ run_packages=(
     libfontconfig-dev fonts-noto-cjk xdg-utils shared-mime-info desktop-file-utils
     libglib2.0-bin libfile-mimeinfo-perl scdoc
     libgtest-dev libgmock-dev
+    libmecab-dev unidic-mecab
 )
 test_packages=(
     clang libclang-rt-14-dev libbenchmark-dev

@@ -10,9 +10,12 @@
 #include "platform/listbox.h"
 #include "platform/messagebox.h"
 #include "platform/textconv.h"
+#include "reading/suggester.h"
 #include "ui/duallist.h"
+#include "ui/readingsuggestions.h"
 #include "ui_qmaddterm.h"
 
+#include <QFontMetrics>
 #include <stdexcept>
 
 namespace qm {
@@ -29,6 +32,14 @@ public:
 void SetEditText(QLineEdit* edit, std::string_view cp932) {
     edit->setText(ToQString(cp932));
     edit->setCursorPosition(0);
+}
+
+// The parts of a name the suggestion could not read, for the author to see.
+QString UnreadList(const std::vector<std::string>& unread) {
+    QString list;
+    for (const std::string& part : unread)
+        list += QStringLiteral("「") + ToQString(part) + QStringLiteral("」");
+    return list;
 }
 
 int RealExec(const TermEditorCall& call) {
@@ -62,6 +73,14 @@ TQMAddTermDlg::TQMAddTermDlg(QWidget* parent)
     // unrestricted, which is as near as it comes.
     ui_->ReadingEdit->setAttribute(Qt::WA_InputMethodEnabled, true);
 
+    ui_->ReadingHint->hide();
+    connect(ui_->TermEdit, &QLineEdit::textChanged, this, [this] { SuggestReading(); });
+    // The author's own reading from here on; the suggestion's notes go with it.
+    connect(ui_->ReadingEdit, &QLineEdit::textEdited, this, [this] {
+        suggested_.clear();
+        ShowReadingHint({});
+    });
+
     connect(ui_->OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui_->CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui_->ClearBtn, &QPushButton::clicked, this,
@@ -84,6 +103,7 @@ void TQMAddTermDlg::showEvent(QShowEvent* event) {
         placed_ = true;
         CentreOnScreen(*this, parentWidget());
     }
+    SuggestReading();
 }
 
 // --- Fields ---
@@ -93,6 +113,7 @@ void TQMAddTermDlg::SetOkText(const QString& text) {
 }
 
 void TQMAddTermDlg::LoadTerm(const TTerm& term) {
+    loading_ = true;
     SetEditText(ui_->TermEdit, term.Name);
     SetEditText(ui_->ReadingEdit, term.Reading);
     SetEditText(ui_->SpellEdit, term.Spell);
@@ -105,6 +126,9 @@ void TQMAddTermDlg::LoadTerm(const TTerm& term) {
     explanation_.Bytes = term.Explanation;
     related_ = term.Related;
     RememberShown();
+    loading_ = false;
+    suggested_.clear();
+    SuggestReading(); // a name offered without its reading
 }
 
 // Read back from the widgets, not taken from what was put in: a widget may
@@ -156,6 +180,7 @@ void TQMAddTermDlg::StoreTerm(TTerm& term) const {
 }
 
 void TQMAddTermDlg::ClearFields() {
+    loading_ = true;
     ui_->TermEdit->clear();
     ui_->ReadingEdit->clear();
     ui_->SpellEdit->clear();
@@ -165,6 +190,72 @@ void TQMAddTermDlg::ClearFields() {
     name_ = reading_ = spell_ = explanation_ = Loaded();
     related_.clear();
     RememberShown();
+    loading_ = false;
+    suggested_.clear();
+    ShowReadingHint({});
+}
+
+// --- The suggested reading ---
+
+void TQMAddTermDlg::SuggestReading() {
+    if (loading_ || !Suggestions || !isVisible())
+        return;
+    QLineEdit* field = ui_->ReadingEdit;
+    const bool ours = !suggested_.isEmpty() && field->text() == suggested_;
+    if (!field->text().isEmpty() && !ours)
+        return; // the author's reading is never overwritten
+    std::string name;
+    try {
+        name = FieldBytes(ui_->TermEdit->text(), name_, QStringLiteral("用語"));
+    } catch (const FieldError&) { // told on OK; no suggestion for it meanwhile
+    }
+    reading::TReadingSuggestion suggestion;
+    const reading::TReadingSuggester& suggester = Suggestions->Suggester();
+    // Only a name in Japanese script needs a reading; others keep theirs empty.
+    if (!name.empty() && IsLeadByte(name.front())) {
+        if (Glossary) {
+            const reading::TLiveGlossaryReadings known(*Glossary);
+            suggestion = suggester.Suggest(name, &known);
+        } else {
+            suggestion = suggester.Suggest(name);
+        }
+        if (suggestion.Empty() && !suggester.Available() && !toldUnavailable_)
+            toldUnavailable_ = Suggestions->TellUnavailable();
+    }
+    suggested_ = ToQString(suggestion.Reading);
+    if (field->text() != suggested_)
+        field->setText(suggested_);
+    field->selectAll();
+    ShowReadingHint(suggestion.Unread);
+}
+
+// The hint beside the spelling, two short lines, each cut to fit; all of it
+// as the tip of the hint and of the reading field.
+void TQMAddTermDlg::ShowReadingHint(const std::vector<std::string>& unread) {
+    QString first, second, detail;
+    const reading::TReadingSuggester* suggester = Suggestions ? &Suggestions->Suggester() : nullptr;
+    if (suggester && !suggester->Available()) {
+        detail = QString::fromStdString(suggester->UnavailableReason());
+        if (toldUnavailable_) {
+            first = QStringLiteral("辞書がないため");
+            second = QStringLiteral("読みの候補なし");
+        }
+    } else if (!unread.empty()) {
+        const QString parts = UnreadList(unread);
+        first = QStringLiteral("読めない部分：");
+        second = parts;
+        detail = QStringLiteral("読みの候補は一部だけです。読めなかった部分") + parts +
+                 QStringLiteral("は書かれたまま残しています。");
+    }
+    QLabel* label = ui_->ReadingHint;
+    const QFontMetrics metrics(label->font());
+    const auto fit = [&](const QString& line) {
+        return metrics.elidedText(line, Qt::ElideRight, label->width());
+    };
+    label->setText(fit(first) + QLatin1Char('\n') + fit(second));
+    label->setToolTip(detail);
+    label->setVisible(!first.isEmpty());
+    ui_->ReadingEdit->setToolTip(detail);
 }
 
 // --- Buttons ---

@@ -6,6 +6,12 @@
 // file: a name, a reading where the name needs one, an index category, and
 // texts that Shift_JIS can hold. A field the user left alone gives back the
 // exact bytes it was filled with, even where showing them needed a detour.
+//
+// While the name begins with a double-byte character and the reading is empty,
+// the reading field shows the reading suggested for the name, selected: typing
+// replaces it, Tab moves on with it. It follows the name until the author
+// changes the reading. It is put there only while the dialog is shown, so
+// what OK stores is always what the author saw.
 #pragma once
 
 #include "model/stringlist.h"
@@ -15,6 +21,7 @@
 #include <QString>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Ui {
 class TQMAddTermDlg;
@@ -22,6 +29,7 @@ class TQMAddTermDlg;
 
 namespace qm {
 
+class TReadingSuggestions;
 class TTerm;
 class TTermList;
 
@@ -37,6 +45,8 @@ public:
 
     // The glossary whose names the chooser offers; set by the caller.
     TTermList* Glossary = nullptr;
+    // Where readings are suggested from, set by the caller; none: no suggestions.
+    TReadingSuggestions* Suggestions = nullptr;
 
     // The OK button's caption, which the caller sets by mode ("追加", "更新").
     void SetOkText(const QString& text);
@@ -69,12 +79,19 @@ private:
     std::string ExplanationBytes() const;
     std::string RelatedBytes() const;
     void RememberShown();
+    // Shows the suggestion for the name if the reading is empty or still the
+    // suggestion; says when it is partial, or why there is none.
+    void SuggestReading();
+    void ShowReadingHint(const std::vector<std::string>& unread);
 
     std::unique_ptr<Ui::TQMAddTermDlg> ui_; // the form, ui/qmaddterm.ui
     Loaded name_, reading_, spell_, explanation_;
     std::string related_;
     TStringList relatedRows_;
     bool placed_ = false;
+    bool loading_ = false;
+    QString suggested_;            // the suggestion the reading field shows; empty: none
+    bool toldUnavailable_ = false; // this dialog says the dictionary is missing
 };
 
 // The message of a term that fits no index category (in the dialog and when

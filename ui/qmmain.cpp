@@ -101,6 +101,7 @@ void TQMMainForm::SetUpForm() {
         {ui_->OptionMenu, &TQMMainForm::OptionMenuClick},
         {ui_->SaveHtmlMenu, &TQMMainForm::SaveHtmlMenuClick},
         {ui_->RefleshRelatedMenu, &TQMMainForm::RefleshRelatedMenuClick},
+        {ui_->SaveHtml5Menu, &TQMMainForm::SaveHtml5MenuClick},
         {ui_->HelpIndexMenu, &TQMMainForm::HelpIndexMenuClick},
         {ui_->NewestInfoMenu, &TQMMainForm::NewestInfoMenuClick},
         {ui_->SupportConferenceMenu, &TQMMainForm::SupportConferenceMenuClick},
@@ -247,6 +248,7 @@ void TQMMainForm::FormDestroy() {
 void TQMMainForm::SetGlossary(std::unique_ptr<TTermList> glossary) {
     std::unique_ptr<TTermList> old = std::exchange(TermList, std::move(glossary));
     SetCurrentGlossary(TermList.get());
+    untitledHtml5Folder_.clear();
 }
 
 TWindowPos TQMMainForm::CurrentWindowPos() const {

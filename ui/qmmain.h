@@ -11,6 +11,7 @@
 //                    window, the folder the choosers start in
 //   qmmain_term.cpp  Add, Edit, Delete, Relate all, the related-name offer
 //   qmmain_undo.cpp  Undo and Redo, and what the window shows after them
+//   qmmain_html5.cpp the modern site (ﾂｰﾙ → HTML5形式で出力)
 //   qmmain_help.cpp  Options, help, the two web pages, About
 //
 // The window's widgets, menus and their captions, hints, shortcuts and places
@@ -27,6 +28,7 @@
 #include "settings/windowmemory.h"
 #include "ui/historylist.h"
 #include "ui/undo.h"
+#include "ui/readingsuggestions.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -76,6 +78,8 @@ public:
     TUndoStack Undo;
     // The recent glossaries and the last folder, as the settings file keeps them.
     TWindowMemory Memory;
+    // Readings suggested in the term editor; the dictionary opens as the window starts.
+    TReadingSuggestions ReadingSuggestions;
 
     // --- Start-up, shutdown, title and status bar ---
     void FormCreate(const std::filesystem::path& argument);
@@ -159,6 +163,12 @@ public:
     TTermReplaced TermNotifier();
     // Records a command's change; an empty one only when it marked the glossary.
     void PushChange(TGlossaryChange change);
+    // --- The modern site (qmmain_html5.cpp) ---
+    // The folder the chooser starts in: the last one this glossary was
+    // published to, else beside its HtmlFile, else beside its file, else empty.
+    std::filesystem::path Html5StartFolder() const;
+    void SaveHtml5();
+    void SaveHtml5MenuClick();
 
     // --- Options, help, web and about (qmmain_help.cpp) ---
     static QString HelpFileFor(const QString& program);
@@ -213,6 +223,8 @@ private:
     QButtonGroup* IndexButtonGroup = nullptr;
     bool destroyed_ = false;
     std::vector<std::filesystem::path> recentShown_; // as the File menu lists them
+    // Where the untitled glossary's modern site went, until it is replaced.
+    std::filesystem::path untitledHtml5Folder_;
 };
 
 } // namespace qm

@@ -3,6 +3,7 @@
 #include "html/sitewriter.h"
 #include "model/glossaryfile.h"
 #include "model/sjis.h"
+#include "platform/busycursor.h"
 #include "platform/messagebox.h"
 #include "platform/shell.h"
 #include "platform/textconv.h"
@@ -165,7 +166,12 @@ void TQMMainForm::SaveHtml() {
             return;
     }
 
-    if (!SaveAsHtml(*TermList, *EnvOpt)) {
+    bool published = false;
+    {
+        TBusyCursor busy;
+        published = SaveAsHtml(*TermList, *EnvOpt);
+    }
+    if (!published) {
         ShowMessageBox(Sjis("HTML保存先ディレクトリが不正です。"), Sjis("警告"), MB_OK);
         return;
     }

@@ -37,6 +37,7 @@ void TQMMainForm::ExecTermDialog(TTermDialogMode mode, TTerm* term) {
                                : QStringLiteral("用語追加ダイアログ"));
     dialog.SetOkText(edit ? QStringLiteral("更新") : QStringLiteral("追加"));
     dialog.Glossary = TermList.get();
+    dialog.Suggestions = &ReadingSuggestions;
     if (ExecTermEditor(dialog) != QDialog::Accepted)
         return;
 

@@ -1,6 +1,12 @@
-// Publishes the browser test's fixture glossary twice under the folder given
-// as the argument: default/glossary.html with the default options, and
-// spell/glossary.html with SpellNameLabel on. The date is fixed.
+// Publishes the browser test's fixture glossary under the folder given as the
+// argument: the framed site twice, default/glossary.html with the default
+// options and spell/glossary.html with SpellNameLabel on; the modern site as
+// html5/index.html; and, for the anchor test, a glossary whose さ row runs
+// over two pages as stable/index.html, kept as stable-before/, then
+// published again into stable/ after a term was added at the start of that
+// row (which moves the first page's last term to the second page). The date
+// is fixed.
+#include "html/html5site.h"
 #include "html/sitewriter.h"
 #include "model/sjis.h"
 #include "model/term.h"
@@ -50,6 +56,16 @@ void Fill(qm::TTermList& g) {
     }
 }
 
+// A row of the さ row's terms, enough for two pages.
+void FillLongRow(qm::TTermList& g, int terms) {
+    for (int i = 1; i <= terms; ++i) {
+        char name[32], reading[32];
+        std::snprintf(name, sizeof name, "項目%04d", i);
+        std::snprintf(reading, sizeof reading, "さい%04d", i);
+        Add(g, name, reading, "", "行の長い分類の用語。", i > 1 ? "項目0001\r\n" : "");
+    }
+}
+
 qm::PublishClock FixedClock() {
     qm::PublishClock clock;
     clock.Today = [] { return qm::PublishDate{2000, 1, 2, 0}; };
@@ -77,6 +93,26 @@ int main(int argc, char** argv) {
         opt.SpellNameLabel = true;
         if (!qm::SaveAsHtml(g, opt, root / "spell/glossary.html", FixedClock()))
             throw std::runtime_error("no folder");
+
+        const qm::TEnvOpt defaults;
+        std::filesystem::create_directories(root / "html5");
+        // Bytes CP932 cannot decode, and an NEC-selected IBM extension character.
+        auto broken = std::make_unique<qm::TTerm>(Sjis("文字化け"), Sjis("もじばけ"), "",
+                                                  Sjis("壊れた") + "\xFF\x80" + Sjis("バイトと") +
+                                                      "\xED\x40" + Sjis("（拡張の漢字）。"),
+                                                  Sjis("索引\r\n"));
+        if (!g.Add(broken))
+            throw std::runtime_error("not filed");
+        qm::SaveAsHtml5(g, defaults, root / "html5/index.html", FixedClock());
+
+        qm::TTermList rows;
+        Fill(rows);
+        FillLongRow(rows, 2100);
+        std::filesystem::create_directories(root / "stable");
+        qm::SaveAsHtml5(rows, defaults, root / "stable/index.html", FixedClock());
+        std::filesystem::copy(root / "stable", root / "stable-before");
+        Add(rows, "最初の項目", "さあ", "", "後から足した用語。", "");
+        qm::SaveAsHtml5(rows, defaults, root / "stable/index.html", FixedClock());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_site: %s\n", e.what());
         return 1;

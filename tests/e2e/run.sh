@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Publishes the fixture site into a temporary folder and checks it in headless
+# Publishes the fixture sites into a temporary folder and checks them in headless
 # Chromium. Usage: run.sh MAKE_SITE_PROGRAM
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -16,4 +16,4 @@ fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/quillmere-e2e.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 "$1" "$work"
-SITE_DIR="$work" CHROMIUM="$chromium" node --test --test-reporter=spec "$here/site.test.mjs"
+SITE_DIR="$work" CHROMIUM="$chromium" node --test --test-reporter=spec "$here/site.test.mjs" "$here/html5.test.mjs"

@@ -47,11 +47,16 @@ private slots:
         const std::string longPath = "/tmp/" + std::string(400, 'a') + ".html";
         QVERIFY(ShellOpen(longPath));
         ShellOpenHidden("https://example.org/news");
+        QVERIFY(ShellOpenFile("/tmp/café/index.html")); // a path CP932 cannot hold
+        QVERIFY(ShellOpenFile("site/index.html"));
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-        QCOMPARE(catcher.opened.size(), 2);
+        QCOMPARE(catcher.opened.size(), 4);
         QCOMPARE(catcher.opened[0], QUrl::fromLocalFile(QString::fromStdString(longPath)));
         QCOMPARE(catcher.opened[1], QUrl(QStringLiteral("https://example.org/news")));
+        QCOMPARE(catcher.opened[2], QUrl::fromLocalFile(QStringLiteral("/tmp/café/index.html")));
+        QCOMPARE(catcher.opened[3], QUrl::fromLocalFile(QDir::current().absoluteFilePath(
+                                        QStringLiteral("site/index.html"))));
     }
 };
 

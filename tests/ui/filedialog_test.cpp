@@ -145,6 +145,21 @@ private slots:
         QCOMPARE(choosers.Unexpected(), size_t(0));
     }
 
+    void aScriptedFolderChooserIsAskedWhereItStarts() {
+        ScriptedFileDialogs choosers;
+        choosers.Choose(QStringLiteral("/d/サイト"));
+        choosers.Cancel();
+        QCOMPARE(Chosen(ExecuteFolderDialog("/d/前回", QStringLiteral("出力先"))),
+                 QStringLiteral("/d/サイト"));
+        QCOMPARE(Chosen(ExecuteFolderDialog({}, QStringLiteral("出力先"))),
+                 QStringLiteral("(cancelled)"));
+        QCOMPARE(choosers.Calls()[0].Kind, FileDialogKind::Folder);
+        QCOMPARE(choosers.Calls()[0].Title, QStringLiteral("出力先"));
+        QCOMPARE(choosers.Calls()[0].Dialog.FileName, QStringLiteral("/d/前回"));
+        QVERIFY(choosers.Calls()[0].Dialog.Filter.isEmpty());
+        QVERIFY(choosers.Calls()[1].Dialog.FileName.isEmpty());
+    }
+
     void anUnscriptedChooserIsCancelled() {
         ScriptedFileDialogs choosers;
         TFileDialog open = GlossaryDialog(false);
@@ -197,6 +212,41 @@ private slots:
         });
         QVERIFY(!ExecuteOpenDialog(open));
         QCOMPARE(shown, QDir(bare ? asked.path() : own.path()).absolutePath());
+    }
+
+    void realFolderDialog_data() {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("accepted at once: the folder it started in") << true;
+        QTest::newRow("cancelled") << false;
+    }
+    void realFolderDialog() {
+        QFETCH(bool, accept);
+        QTemporaryDir dir;
+        const QString start = dir.filePath(QStringLiteral("前回のサイト"));
+        QDir().mkpath(start);
+        QDir().mkpath(dir.filePath(QStringLiteral("ほか")));
+        Seen seen;
+        QFileDialog::FileMode mode = QFileDialog::AnyFile;
+        bool dirsOnly = false;
+        QString shownIn;
+        WhenModalShown<QFileDialog>([&](QFileDialog* d) {
+            seen = Look(d);
+            mode = d->fileMode();
+            dirsOnly = d->testOption(QFileDialog::ShowDirsOnly);
+            shownIn = d->directory().absolutePath();
+            if (accept)
+                static_cast<QDialog*>(d)->accept(); // the Choose button
+            else
+                d->reject();
+        });
+        QCOMPARE(Chosen(ExecuteFolderDialog(QStringToPath(start), QStringLiteral("出力先"))),
+                 accept ? start : QStringLiteral("(cancelled)"));
+        QVERIFY(!seen.native);
+        QCOMPARE(seen.title, QStringLiteral("出力先"));
+        QCOMPARE(mode, QFileDialog::Directory);
+        QVERIFY(dirsOnly);
+        QCOMPARE(shownIn, dir.path()); // beside its siblings, itself selected
+        QCOMPARE(seen.typed, QStringLiteral("前回のサイト"));
     }
 
     void realSaveDialogFollowsTheFilterAndAsksBeforeReplacing() {

@@ -19,6 +19,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -282,6 +283,14 @@ int main(int argc, char* argv[]) {
 
     WhenModal([](QWidget* d) {
         Shoot(d, QStringLiteral("30-term-add"));
+        // The reading suggested as the name is typed, whole and in part.
+        if (auto* name = d->findChild<QLineEdit*>(QStringLiteral("TermEdit"))) {
+            name->setFocus();
+            name->insert(QStringLiteral("文字化け対策"));
+            Shoot(d, QStringLiteral("33-term-add-suggested"));
+            name->setText(QStringLiteral("全角Zyxwv対応"));
+            Shoot(d, QStringLiteral("34-term-add-partial"));
+        }
         Button(d, "CancelBtn")->click();
     });
     Trigger(form, "AddTermMenu");

@@ -1,0 +1,22 @@
+# Writes a C++ source that holds text files as std::string_view constants.
+# cmake -DOUTPUT=out.cpp -DHEADER=name.h -DINPUTS="a.css=kName|b.js=kOther" -P EmbedText.cmake
+# Each file goes in as one raw string literal, so it must not hold the delimiter.
+set(delimiter "QMASSET")
+set(body "// Generated from html/assets by cmake/EmbedText.cmake; edit the assets, not this.\n")
+string(APPEND body "#include \"${HEADER}\"\n\nnamespace qm {\n\n")
+string(REPLACE "|" ";" INPUTS "${INPUTS}")
+foreach(pair IN LISTS INPUTS)
+    string(REPLACE "=" ";" parts "${pair}")
+    list(GET parts 0 file)
+    list(GET parts 1 name)
+    file(READ "${file}" text)
+    string(FIND "${text}" ")${delimiter}\"" clash)
+    if(NOT clash EQUAL -1)
+        message(FATAL_ERROR "${file} holds the raw string delimiter )${delimiter}\"")
+    endif()
+    string(APPEND body "extern const std::string_view ${name} = R\"${delimiter}(${text})${delimiter}\";\n\n")
+endforeach()
+string(APPEND body "} // namespace qm\n")
+file(WRITE "${OUTPUT}.tmp" "${body}")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.tmp")

@@ -1,0 +1,39 @@
+// Glossary text (CP932) made into the UTF-8 of the modern site: as the author
+// wrote it for the page itself, as plain text for ids, titles and the search
+// index, and escaped for attributes, addresses and script strings.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qm {
+
+// The author's text in UTF-8, markup left as markup (ShownUtf8 of model/sjis.h:
+// bytes CP932 cannot decode show as U+FFFD).
+std::string WebText(std::string_view sjis);
+void AppendWebText(std::string& out, std::string_view sjis);
+
+// WebText with each CR LF as "<br>" and a line break of the source.
+void AppendWebLines(std::string& out, std::string_view sjis);
+
+// What a reader sees of a piece of markup (UTF-8): tags and comments left out,
+// the usual character references decoded; blanks kept as they are.
+std::string PlainText(std::string_view html);
+
+// Text for an element's content (& < >) or a double-quoted attribute (also ").
+void AppendEscaped(std::string& out, std::string_view utf8);
+void AppendAttribute(std::string& out, std::string_view utf8);
+
+// An id for plain text: every blank (ASCII white space and U+3000) as "_".
+std::string IdFromText(std::string_view plainUtf8);
+
+// An id as the fragment of an address inside a double-quoted href: the bytes
+// an address cannot carry as they are (controls, blank, " # % & < > `, and
+// the rest of the fragment set) percent-encoded, UTF-8 left as it is.
+void AppendFragment(std::string& out, std::string_view id);
+
+// A double-quoted script string of UTF-8 text (JSON's escapes, and U+2028,
+// U+2029 and "</" escaped too).
+void AppendScriptString(std::string& out, std::string_view utf8);
+
+} // namespace qm

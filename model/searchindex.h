@@ -1,0 +1,129 @@
+// The search: every term whose name, reading, spelling, explanation or
+// related list holds the query after folding both (searchfold.h), and whose
+// reading's romanisation holds a query of Latin letters (romaji.h), best first.
+//
+// Ranks, best first: the name equals the query; the name begins with it; the
+// reading (or its romanisation) begins with it; the name contains it; the
+// reading (or its romanisation) contains it; the spelling, the explanation,
+// the related list contain it. A term counts once, at its best rank; within
+// a rank the glossary's order (category, then list order).
+//
+// SearchIndex keeps beside the glossary the folded names, readings,
+// spellings and related lists and the readings' romanisation, in chunks of
+// terms in glossary order; explanations are folded as they are scanned.
+// Chunks are searched on several threads. It refers to the glossary's
+// terms, so it must be built anew after any change to the glossary.
+#pragma once
+
+#include "model/searchfold.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qm {
+
+class TTerm;
+class TTermList;
+
+enum class SearchField : uint8_t { Name, Reading, Spell, Explanation, Related };
+constexpr int kSearchFieldCount = 5;
+constexpr unsigned FieldBit(SearchField f) {
+    return 1u << static_cast<unsigned>(f);
+}
+constexpr unsigned kAllSearchFields = (1u << kSearchFieldCount) - 1;
+
+enum class SearchRank : uint8_t {
+    NameEquals,
+    NameBegins,
+    ReadingBegins,
+    NameContains,
+    ReadingContains,
+    Spell,
+    Explanation,
+    Related,
+};
+constexpr int kSearchRankCount = 8;
+SearchField FieldOfRank(SearchRank rank);
+
+// A query as the search compares it: folded, and whether romanisation applies.
+struct SearchQuery {
+    std::string folded;
+    bool romaji = false;
+    FoldedNeedleFilter unfolded; // passes over explanations that cannot hold it unfolded
+
+    static SearchQuery FromCp932(std::string_view text);
+    // nullopt when the text holds a character no glossary text can hold
+    // (it can match nothing); throws ConversionError for text that is not UTF-8.
+    static std::optional<SearchQuery> FromUtf8(std::string_view utf8);
+    // An empty query matches nothing.
+    bool Empty() const { return folded.empty(); }
+};
+
+struct SearchOptions {
+    unsigned fields = kAllSearchFields; // FieldBit()s of the fields to look in
+    size_t limit = SIZE_MAX;            // hits kept, best first; the counts count all
+    bool prefixesOnly = false;          // only the first three ranks: quick, for a first answer
+    unsigned threads = 0;               // 0: the machine's share, at most 8
+};
+
+struct SearchHit {
+    const TTerm* term = nullptr;
+    uint32_t order = 0; // place in glossary order
+    SearchRank rank = SearchRank::NameEquals;
+    SearchField Field() const { return FieldOfRank(rank); }
+    bool operator==(const SearchHit&) const = default;
+};
+
+struct SearchResult {
+    std::vector<SearchHit> hits; // the first `limit`, best first
+    size_t total = 0;            // every match (of the terms looked at, when stopped)
+    std::array<size_t, kSearchRankCount> perRank{};
+    bool complete = true; // false when the stop token stopped it
+};
+
+struct SearchIndexTuning {
+    unsigned threads = 0;     // building: 0 for the machine's share, at most 8
+    size_t chunkTerms = 8192; // terms per chunk, the unit of work of the threads
+};
+
+class SearchIndex {
+public:
+    SearchIndex();
+    explicit SearchIndex(const TTermList& glossary, const SearchIndexTuning& tuning = {});
+    ~SearchIndex();
+    SearchIndex(SearchIndex&&) noexcept;
+    SearchIndex& operator=(SearchIndex&&) noexcept;
+
+    size_t Size() const { return size_; }
+    const TTerm* TermAt(uint32_t order) const;
+    // The bytes it keeps beside the glossary.
+    size_t MemoryBytes() const;
+
+    // Stops early, with complete false, once stop is requested (checked every
+    // few hundred terms), so that a newer query need not wait for it.
+    SearchResult Search(const SearchQuery& query, const SearchOptions& options = {},
+                        std::stop_token stop = {}) const;
+
+private:
+    struct Chunk;
+    std::vector<std::unique_ptr<Chunk>> chunks_;
+    size_t size_ = 0;
+};
+
+// Where the query matched in a field of a term, as source bytes [first, last)
+// of that field's text (for a romanised match, the reading's syllables), for
+// showing the match; nullopt when it does not match there.
+std::optional<std::pair<size_t, size_t>> LocateMatch(const TTerm& term, SearchField field,
+                                                     const SearchQuery& query);
+
+// The text of a field of a term.
+const std::string& FieldText(const TTerm& term, SearchField field);
+
+} // namespace qm

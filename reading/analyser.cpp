@@ -1,0 +1,110 @@
+#include "reading/analyser.h"
+
+#include <atomic>
+#include <mecab.h>
+
+namespace qm::reading {
+
+namespace {
+
+// The reading among a morpheme's features: IPAdic and NAIST-jdic give it 8th
+// (読み), UniDic 21st (kana, the form as written, not as pronounced). Unknown
+// words have fewer features and so no reading. "*" means none.
+std::string ReadingOf(const char* feature) {
+    std::vector<std::string_view> fields;
+    std::string_view f(feature);
+    size_t i = 0;
+    while (i <= f.size()) {
+        size_t end = i;
+        if (end < f.size() && f[end] == '"') { // UniDic quotes fields that hold commas
+            end = f.find('"', end + 1);
+            end = end == std::string_view::npos ? f.size() : end + 1;
+        }
+        end = f.find(',', end);
+        if (end == std::string_view::npos)
+            end = f.size();
+        fields.push_back(f.substr(i, end - i));
+        i = end + 1;
+    }
+    const size_t at = fields.size() >= 21 ? 20 : fields.size() >= 8 ? 7 : fields.size();
+    if (at >= fields.size() || fields[at] == "*")
+        return {};
+    return std::string(fields[at]);
+}
+
+// The user's mecabrc is not read (-r /dev/null); argv keeps a folder name
+// with spaces one argument.
+std::unique_ptr<MeCab::Model> OpenModel(const std::filesystem::path& dictionary) {
+    std::string args[] = {"quillmere", "-r", "/dev/null", "-d", dictionary.string()};
+    char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(), args[4].data()};
+    return std::unique_ptr<MeCab::Model>(MeCab::createModel(5, argv));
+}
+
+} // namespace
+
+// The calling thread's lattice for this analyser. Model and tagger are
+// shared (MeCab makes them safe to share, and the dictionary is then mapped
+// and paged in once); a lattice is not, so each thread keeps its own rather
+// than borrowing one under a lock. A few analysers' lattices are kept per
+// thread; one of an analyser gone since is only memory (a lattice refers to
+// no model, only to the writer it never uses here).
+MeCab::Lattice* TAnalyser::ThreadLattice() const {
+    struct Kept {
+        uint64_t owner;
+        std::unique_ptr<MeCab::Lattice> lattice;
+    };
+    constexpr size_t kKept = 4;
+    thread_local std::vector<Kept> kept;
+    for (auto& k : kept)
+        if (k.owner == id_)
+            return k.lattice.get();
+    std::unique_ptr<MeCab::Lattice> lattice(model_->createLattice());
+    if (!lattice)
+        return nullptr;
+    if (kept.size() == kKept)
+        kept.erase(kept.begin());
+    kept.push_back({id_, std::move(lattice)});
+    return kept.back().lattice.get();
+}
+
+TAnalyser::TAnalyser(const std::filesystem::path& dictionary) {
+    static std::atomic<uint64_t> lastId{0};
+    id_ = ++lastId;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(dictionary / "sys.dic", ec)) {
+        error_ = "no dictionary: " + (dictionary / "sys.dic").string();
+        return;
+    }
+    std::unique_ptr<MeCab::Model> model = OpenModel(dictionary);
+    tagger_.reset(model ? model->createTagger() : nullptr);
+    if (!tagger_) {
+        error_ = MeCab::getLastError();
+        return;
+    }
+    model_ = std::move(model);
+}
+
+TAnalyser::~TAnalyser() {
+    tagger_.reset(); // before its model
+}
+
+std::vector<TMorpheme> TAnalyser::Analyse(std::string_view utf8) const {
+    std::vector<TMorpheme> out;
+    if (!Ok() || utf8.empty())
+        return out;
+    MeCab::Lattice* lattice = ThreadLattice();
+    if (!lattice)
+        return out;
+    lattice->set_sentence(utf8.data(), utf8.size());
+    if (!tagger_->parse(lattice))
+        return out;
+    for (const MeCab::Node* node = lattice->bos_node(); node; node = node->next) {
+        if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE)
+            continue;
+        out.push_back({std::string(node->surface, node->length), ReadingOf(node->feature),
+                       static_cast<size_t>(node->surface - utf8.data())});
+    }
+    return out;
+}
+
+} // namespace qm::reading

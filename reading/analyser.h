@@ -1,0 +1,57 @@
+// TAnalyser: MeCab over one dictionary, as a list of morphemes with their
+// readings. The only file that sees MeCab.
+//
+// Thread safety: one MeCab model and tagger serve every thread (MeCab makes
+// both safe to share); each calling thread keeps a lattice of its own. So
+// Analyse may be called from any number of threads at once.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace MeCab {
+class Model;
+class Tagger;
+class Lattice;
+} // namespace MeCab
+
+namespace qm::reading {
+
+struct TMorpheme {
+    std::string surface; // UTF-8, as it stands in the text given
+    std::string reading; // UTF-8 katakana as the dictionary gives it; empty when it gives none
+    size_t offset = 0;   // of the surface in the text given, in bytes
+};
+
+class TAnalyser {
+public:
+    // Opens the MeCab dictionary in the folder (sys.dic, matrix.bin, dicrc …),
+    // in UTF-8 (mecab-ipadic-utf8, unidic-mecab, mecab-naist-jdic). The
+    // user's mecabrc is not read, so what the program reads does not depend
+    // on the system's default dictionary.
+    explicit TAnalyser(const std::filesystem::path& dictionary);
+    ~TAnalyser();
+    TAnalyser(const TAnalyser&) = delete;
+    TAnalyser& operator=(const TAnalyser&) = delete;
+
+    bool Ok() const { return model_ != nullptr; }
+    // Why it could not be opened (MeCab's own words); empty when Ok().
+    const std::string& Error() const { return error_; }
+
+    // The morphemes of a UTF-8 text, in order; spaces between them are left out.
+    std::vector<TMorpheme> Analyse(std::string_view utf8) const;
+
+private:
+    MeCab::Lattice* ThreadLattice() const;
+
+    uint64_t id_ = 0; // tells this analyser's lattices from others' in a thread
+    std::unique_ptr<MeCab::Model> model_;
+    std::unique_ptr<MeCab::Tagger> tagger_;
+    std::string error_;
+};
+
+} // namespace qm::reading

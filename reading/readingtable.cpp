@@ -1,0 +1,184 @@
+#include "reading/readingtable.h"
+
+#include "model/indexcategory.h"
+#include "model/sjis.h"
+#include "model/term.h"
+#include "model/termlist.h"
+#include "reading/kana.h"
+
+#include <stdexcept>
+
+namespace qm::reading {
+
+namespace {
+
+// FNV-1a, 64 bits: the low bits pick the slot, the high ones are the tag.
+uint64_t Hash(std::string_view s) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (char c : s)
+        h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+    return h ^ (h >> 29);
+}
+
+size_t CharLength(std::string_view text, size_t at) {
+    return IsLeadByte(text[at]) && at + 1 < text.size() ? 2 : 1;
+}
+
+// Full-width kana and ー only: the usual reading, folded without conversion.
+bool IsDoubleByteKana(std::string_view s) {
+    if (s.empty() || s.size() % 2)
+        return false;
+    for (size_t i = 0; i < s.size(); i += 2) {
+        const unsigned v = (static_cast<unsigned>(static_cast<unsigned char>(s[i])) << 8) |
+                           static_cast<unsigned char>(s[i + 1]);
+        if (!(v == 0x815B || (v >= 0x829F && v <= 0x82F1) ||
+              (v >= 0x8340 && v <= 0x8396 && v != 0x837F)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<std::string> HiraganaReading(std::string_view reading) {
+    if (IsDoubleByteKana(reading))
+        return KatakanaToHiragana(reading);
+    std::u32string text = WidenKatakana(DecodeUtf8(Cp932ToUtf8(reading)));
+    if (!IsKanaOnly(text))
+        return std::nullopt;
+    try {
+        return Utf8ToCp932(EncodeUtf8(ToHiragana(text)));
+    } catch (const ConversionError&) {
+        return std::nullopt;
+    }
+}
+
+bool TReadingTable::Add(std::string_view name, std::string_view reading) {
+    if (name.empty() || Slot(name) != kEmpty)
+        return false;
+    auto hiragana = HiraganaReading(reading);
+    if (!hiragana)
+        return false;
+    if (text_.size() + name.size() + hiragana->size() > 0xFFFFFFF0u)
+        throw std::length_error("reading table too large");
+    if ((entries_.size() + 1) * 2 > slots_.size())
+        Reserve(entries_.size() + 1);
+    const auto index = static_cast<uint32_t>(entries_.size());
+    entries_.push_back({static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(name.size()),
+                        static_cast<uint32_t>(hiragana->size())});
+    text_ += name;
+    text_ += *hiragana;
+    Place(index, Hash(name));
+    if (name.size() <= kMaxMatchedName)
+        lengths_.set(name.size());
+    return true;
+}
+
+uint32_t TReadingTable::Slot(std::string_view name) const {
+    if (slots_.empty())
+        return kEmpty;
+    const uint64_t hash = Hash(name);
+    const auto tag = static_cast<uint32_t>(hash >> 32);
+    const size_t mask = slots_.size() - 1;
+    for (size_t s = hash & mask;; s = (s + 1) & mask) {
+        const SlotEntry& slot = slots_[s];
+        if (slot.index == kEmpty)
+            return kEmpty;
+        // The tag spares most comparisons a visit to the text.
+        if (slot.tag == tag && NameOf(entries_[slot.index]) == name)
+            return slot.index;
+    }
+}
+
+void TReadingTable::Place(uint32_t index, uint64_t hash) {
+    const size_t mask = slots_.size() - 1;
+    size_t s = hash & mask;
+    while (slots_[s].index != kEmpty)
+        s = (s + 1) & mask;
+    slots_[s] = {index, static_cast<uint32_t>(hash >> 32)};
+}
+
+void TReadingTable::Reserve(size_t names) {
+    size_t size = 64;
+    while (size < names * 2)
+        size *= 2;
+    if (size <= slots_.size())
+        return;
+    entries_.reserve(names);
+    slots_.assign(size, SlotEntry{});
+    for (uint32_t i = 0; i < entries_.size(); ++i)
+        Place(i, Hash(NameOf(entries_[i])));
+}
+
+std::optional<std::string_view> TReadingTable::Find(std::string_view name) const {
+    const uint32_t index = Slot(name);
+    if (index == kEmpty)
+        return std::nullopt;
+    return ReadingOf(entries_[index]);
+}
+
+std::optional<TReadingTable::Match> TReadingTable::LongestAt(std::string_view text, size_t at,
+                                                             size_t minChars) const {
+    if (entries_.empty())
+        return std::nullopt;
+    // Character ends after `at`, up to the longest name that can match.
+    size_t ends[kMaxMatchedName + 1];
+    size_t count = 0;
+    for (size_t p = at; p < text.size() && p - at < kMaxMatchedName;) {
+        p += CharLength(text, p);
+        if (p - at > kMaxMatchedName)
+            break;
+        ends[count++] = p;
+    }
+    for (size_t k = count; k >= minChars && k > 0; --k) {
+        const size_t length = ends[k - 1] - at;
+        if (!lengths_.test(length))
+            continue;
+        const uint32_t index = Slot(text.substr(at, length));
+        if (index != kEmpty)
+            return Match{length, ReadingOf(entries_[index])};
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> TGlossaryReadings::Whole(std::string_view name) const {
+    auto reading = table_.Find(name);
+    return reading ? std::optional<std::string>(*reading) : std::nullopt;
+}
+
+std::optional<TKnownReadings::Match> TGlossaryReadings::LongestAt(std::string_view text, size_t at,
+                                                                  size_t minChars) const {
+    auto m = table_.LongestAt(text, at, minChars);
+    return m ? std::optional<Match>(Match{m->length, std::string(m->reading)}) : std::nullopt;
+}
+
+std::optional<std::string> TLiveGlossaryReadings::Whole(std::string_view name) const {
+    const TTerm* term = glossary_.FindAnywhere(name);
+    return term ? HiraganaReading(term->Reading) : std::nullopt;
+}
+
+std::optional<TKnownReadings::Match>
+TLiveGlossaryReadings::LongestAt(std::string_view text, size_t at, size_t minChars) const {
+    std::vector<size_t> ends;
+    for (size_t p = at; p < text.size();) {
+        p += CharLength(text, p);
+        ends.push_back(p);
+    }
+    for (size_t k = ends.size(); k >= minChars && k > 0; --k) {
+        const std::string_view name = text.substr(at, ends[k - 1] - at);
+        if (const TTerm* term = glossary_.FindAnywhere(name))
+            if (auto reading = HiraganaReading(term->Reading))
+                return Match{name.size(), std::move(*reading)};
+    }
+    return std::nullopt;
+}
+
+TGlossaryReadings::TGlossaryReadings(const TTermList& glossary) {
+    table_.Reserve(static_cast<size_t>(glossary.Count()));
+    for (int c = 0; c < glossary.BinCount(); ++c)
+        for (const TTerm* t = glossary.Bin(c).Head(); t; t = t->Next())
+            if (!t->Reading.empty())
+                table_.Add(t->Name, t->Reading);
+}
+
+} // namespace qm::reading

@@ -1,0 +1,94 @@
+// quillmere-cli publish --format html5, run as a separate process.
+#include "model/glossaryfile.h"
+#include "model/sjis.h"
+#include "model/term.h"
+#include "model/termlist.h"
+#include "runcli.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace qm::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+using test::Outcome;
+
+class PublishHtml5 : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "quillmere-html5-test.XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        fs::create_directories(dir_ / "site");
+        TTermList g;
+        g.HtmlFile = Sjis((dir_ / "frames/glossary.html").string());
+        auto term = std::make_unique<TTerm>("Apple", "", "", "", "");
+        EXPECT_TRUE(g.Add(term));
+        SaveGlossaryFile(g, qmd());
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string qmd() const { return (dir_ / "g.qmd").string(); }
+
+    Outcome Run(std::vector<std::string> args) const {
+        return test::RunCli(std::move(args), dir_,
+                            {"XDG_CONFIG_HOME=" + (dir_ / "config").string(),
+                             "HOME=" + dir_.string(), "LC_ALL=C", "SOURCE_DATE_EPOCH=946771200"});
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(PublishHtml5, WritesTheSiteAndNamesItsFiles) {
+    Outcome o =
+        Run({"publish", qmd(), "--format", "html5", "--to", (dir_ / "site/index.html").string()});
+    EXPECT_EQ(o.status, 0) << o.err;
+    const std::string site = (dir_ / "site").string();
+    EXPECT_EQ(o.out, site + "/a.html\n" + site + "/quillmere.css\n" + site +
+                         "/quillmere-search.js\n" + site + "/quillmere-index.js\n" + site +
+                         "/index.html\n");
+    EXPECT_FALSE(fs::exists(dir_ / "frames")) << "the framed site is not touched";
+    EXPECT_FALSE(fs::exists(dir_ / "config")) << "the command line remembers no folder";
+}
+
+TEST_F(PublishHtml5, RefusesWhatItCannotDo) {
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    } cases[] = {
+        {{"publish", qmd(), "--format", "pdf"}, 2, "--format は frames か html5 です: pdf"},
+        {{"publish", qmd(), "--format", "html5"}, 2, "--to で索引のページ"},
+        {{"publish", qmd(), "--format=html5", "--to", ""}, 1, "出力先  にファイル名がありません"},
+        {{"publish", qmd(), "--format", "html5", "--to", (dir_ / "site").string() + "/"},
+         1,
+         "にファイル名がありません"},
+        {{"publish", qmd(), "--format", "html5", "--to", (dir_ / "site/a.html").string()},
+         1,
+         "分類のページと同じ名前"},
+        {{"publish", qmd(), "--format", "html5", "--to", (dir_ / "none/index.html").string()},
+         1,
+         "HTML保存先ディレクトリ " + (dir_ / "none").string() + " がありません。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        Outcome o = Run(c.args);
+        EXPECT_EQ(o.status, c.status);
+        EXPECT_EQ(o.out, "");
+        EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
+    }
+    EXPECT_TRUE(fs::is_empty(dir_ / "site"));
+}
+
+TEST_F(PublishHtml5, HelpDescribesTheFormat) {
+    Outcome o = Run({"publish", "--help"});
+    EXPECT_EQ(o.status, 0);
+    for (const char* text : {"--format html5", "agyou.html", "a-2.html", "quillmere-index.js"})
+        EXPECT_NE(o.out.find(text), std::string::npos) << text;
+}
+
+} // namespace
+} // namespace qm::cli

@@ -1,0 +1,304 @@
+#include "html/html5pages.h"
+#include "html/html5publish.h"
+#include "html/html5site.h"
+#include "htmltest.h"
+#include "model/termlist.h"
+#include "settings/lastfolders.h"
+
+#include <algorithm>
+#include <regex>
+#include <set>
+#include <sys/stat.h>
+
+namespace qm {
+namespace {
+
+using test::AddTerm;
+using test::ReadBytes;
+using test::S;
+using test::TempDir;
+namespace fs = std::filesystem;
+
+PublishClock FixedClock() {
+    PublishClock clock;
+    clock.Today = [] { return PublishDate{2000, 1, 2, 0}; };
+    clock.WeekdayName = [](int) { return S("日"); };
+    return clock;
+}
+
+std::vector<std::string> Names(const std::vector<fs::path>& paths) {
+    std::vector<std::string> names;
+    for (const auto& p : paths)
+        names.push_back(p.filename().string());
+    return names;
+}
+
+// The entries of a page: id → heading text.
+std::map<std::string, std::string> Entries(const std::string& page) {
+    std::map<std::string, std::string> out;
+    static const std::regex entry("<article class=\"term\" id=\"([^\"]*)\">\n<h2>(.*?)</h2>");
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), entry);
+         it != std::sregex_iterator(); ++it)
+        out[(*it)[1]] = (*it)[2];
+    return out;
+}
+
+TEST(Html5Site, PageNamesAreDistinctAndNumbered) {
+    std::set<std::string> names;
+    for (int c = 0; c < CategoryCount; ++c)
+        names.insert(Html5PageName(c));
+    EXPECT_EQ(names.size(), static_cast<size_t>(CategoryCount));
+    EXPECT_EQ(Html5PageName(0), "num.html");
+    EXPECT_EQ(Html5PageName(1), "a.html");
+    EXPECT_EQ(Html5PageName(26), "z.html");
+    EXPECT_EQ(Html5PageName(27), "agyou.html"); // the あ row, apart from the Latin A
+    EXPECT_EQ(Html5PageName(28), "ka.html");
+    EXPECT_EQ(Html5PageName(36), "wa.html");
+    EXPECT_EQ(Html5PageName(28, 1), "ka.html");
+    EXPECT_EQ(Html5PageName(28, 2), "ka-2.html");
+    EXPECT_EQ(Html5PageName(37), "");
+}
+
+TEST(Html5Site, AnEntryAsTheAuthorWroteIt) {
+    TTermList g;
+    AddTerm(g, "索引", "さくいん");
+    auto term = test::MakeTerm("用語集", "ようごしゅう", "Glossary",
+                               "言葉の<b>集まり</b>。\r\n二行目", "索引\r\n未登録\r\n用語集\r\n");
+    const TTerm& t = *term;
+    ASSERT_TRUE(g.Add(term));
+    TEnvOpt opt;
+    const Html5Site site = MakeHtml5Site(g, opt, "index.html", FixedClock());
+    const Html5Resolve resolve = [](std::string_view name) -> Html5Target {
+        if (name == S("索引"))
+            return {"sa.html", "索引"};
+        if (name == S("用語集"))
+            return {"ya.html", "用語集"};
+        return {};
+    };
+    std::string out;
+    AppendHtml5Entry(out, site, t, "用語集", "ya.html", resolve);
+    EXPECT_EQ(out, "<article class=\"term\" id=\"用語集\">\n"
+                   "<h2><ruby>用語集<rp>（</rp><rt>ようごしゅう</rt><rp>）</rp></ruby>"
+                   " <span class=\"spell\">Glossary</span></h2>\n"
+                   "<div class=\"text\">言葉の<b>集まり</b>。<br>\n二行目</div>\n"
+                   "<p class=\"related\"><span class=\"label\">関連用語：</span>"
+                   "<a href=\"sa.html#索引\">索引</a>、未登録、<a href=\"#用語集\">用語集</a></p>\n"
+                   "</article>\n");
+
+    opt.NotShowReading = true;
+    opt.NotShowSpell = true;
+    const Html5Site bare = MakeHtml5Site(g, opt, "index.html", FixedClock());
+    TTerm plain(S("Apple"), "", S("apple"));
+    out.clear();
+    AppendHtml5Entry(out, bare, plain, "Apple", "a.html", resolve);
+    EXPECT_EQ(out, "<article class=\"term\" id=\"Apple\">\n<h2>Apple</h2>\n</article>\n");
+}
+
+TEST(Html5Site, WritesTheFilesIndexLast) {
+    TempDir dir;
+    TTermList g;
+    g.Title = S("テスト<em>用語集</em>");
+    AddTerm(g, "Apple");
+    AddTerm(g, "用語", "ようご", "Apple\r\n");
+    AddTerm(g, "3D");
+    TEnvOpt opt;
+    const auto written = SaveAsHtml5(g, opt, dir / "index.html", FixedClock());
+    EXPECT_EQ(Names(written), (std::vector<std::string>{"num.html", "a.html", "ya.html",
+                                                        "quillmere.css", "quillmere-search.js",
+                                                        "quillmere-index.js", "index.html"}));
+    const std::string index = ReadBytes(dir / "index.html");
+    EXPECT_TRUE(index.starts_with(
+        "<!doctype html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"));
+    EXPECT_NE(index.find("<title>テスト用語集</title>"), std::string::npos);
+    EXPECT_NE(index.find("<h1 class=\"title\">テスト<em>用語集</em></h1>"), std::string::npos);
+    EXPECT_NE(index.find("<time datetime=\"2000-01-02\">2000年01月02日(日)</time>"),
+              std::string::npos);
+    EXPECT_NE(index.find("<a href=\"a.html\"><span class=\"caption\">Ａ</span> <span "
+                         "class=\"count\">1語</span></a>"),
+              std::string::npos);
+    EXPECT_NE(ReadBytes(dir / "ya.html").find("<a href=\"a.html#Apple\">Apple</a>"),
+              std::string::npos);
+    // The default Strong red is kept as the headings' colour, made large enough to read.
+    EXPECT_NE(ReadBytes(dir / "quillmere.css").find("--qm-body-strong: #FF0000;"),
+              std::string::npos);
+
+    opt.ShowNullLabel = false;
+    opt.ShowLastModified = false;
+    SaveAsHtml5(g, opt, dir / "other.html", FixedClock());
+    const std::string other = ReadBytes(dir / "other.html");
+    EXPECT_EQ(other.find("b.html"), std::string::npos);
+    EXPECT_EQ(other.find("最終更新日"), std::string::npos);
+    EXPECT_NE(ReadBytes(dir / "a.html").find("href=\"other.html\""), std::string::npos)
+        << "pages lead back to the index by its name";
+}
+
+// A glossary of one long Latin category, for the page splitting.
+void FillA(TTermList& g, int from, int to) {
+    for (int i = from; i <= to; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "a%03d", i);
+        AddTerm(g, name, "", i == to ? "a001\r\n" : "");
+    }
+}
+
+TEST(Html5Site, LongCategoriesGoOnOnNumberedPages) {
+    TempDir dir;
+    TTermList g;
+    FillA(g, 1, 7);
+    AddTerm(g, "Zeta", "", "a007\r\n");
+    const Html5Tuning tuning{0, 3};
+    const auto written = SaveAsHtml5(g, TEnvOpt(), dir / "index.html", FixedClock(), tuning);
+    EXPECT_EQ(Names(written)[0], "a.html");
+    EXPECT_EQ(Names(written)[1], "a-2.html");
+    EXPECT_EQ(Names(written)[2], "a-3.html");
+    EXPECT_EQ(Entries(ReadBytes(dir / "a-3.html")).count("a007"), 1u);
+    EXPECT_NE(ReadBytes(dir / "z.html").find("<a href=\"a-3.html#a007\">a007</a>"),
+              std::string::npos);
+    EXPECT_NE(ReadBytes(dir / "a-3.html").find("<a href=\"a.html#a001\">a001</a>"),
+              std::string::npos);
+    EXPECT_NE(ReadBytes(dir / "a-2.html").find("<a href=\"a-2.html\" aria-current=\"page\">2</a>"),
+              std::string::npos)
+        << "each page lists the category's pages";
+
+    // Fewer terms later: the page no longer needed forwards to the term instead of going stale.
+    TTermList fewer;
+    FillA(fewer, 1, 4);
+    const auto again = SaveAsHtml5(fewer, TEnvOpt(), dir / "index.html", FixedClock(), tuning);
+    EXPECT_NE(std::find(again.begin(), again.end(), dir / "a-3.html"), again.end());
+    const std::string moved = ReadBytes(dir / "a-3.html");
+    EXPECT_NE(moved.find("data-qm-moved"), std::string::npos);
+    EXPECT_EQ(moved.find("<article"), std::string::npos);
+    EXPECT_NE(ReadBytes(dir / "z.html").find("data-qm-moved"), std::string::npos);
+
+    // A file of the same name that is not ours stays as it is.
+    test::TempDir other;
+    std::ofstream(other / "a-2.html") << "mine";
+    SaveAsHtml5(fewer, TEnvOpt(), other / "index.html", FixedClock(), Html5Tuning{0, 4});
+    EXPECT_EQ(ReadBytes(other / "a-2.html"), "mine");
+}
+
+TEST(Html5Site, IdsStayWhenTermsComeBeforeThem) {
+    TempDir dir;
+    TTermList g;
+    AddTerm(g, "Beta");
+    AddTerm(g, "Gamma ray");
+    AddTerm(g, "Beta"); // the same name again
+    SaveAsHtml5(g, TEnvOpt(), dir / "index.html", FixedClock());
+    const auto before = Entries(ReadBytes(dir / "b.html"));
+    EXPECT_EQ(before.size(), 2u);
+    EXPECT_EQ(before.count("Beta-2"), 1u);
+    EXPECT_EQ(before.count("Beta"), 1u);
+    AddTerm(g, "Alpha");
+    AddTerm(g, "Ba");
+    SaveAsHtml5(g, TEnvOpt(), dir / "index.html", FixedClock());
+    auto after = Entries(ReadBytes(dir / "b.html"));
+    for (const auto& [id, heading] : before)
+        EXPECT_EQ(after[id], heading) << id;
+    EXPECT_EQ(Entries(ReadBytes(dir / "g.html")).count("Gamma_ray"), 1u);
+
+    // A name that is one of the page's own ids is told apart from it.
+    AddTerm(g, "qm-main");
+    SaveAsHtml5(g, TEnvOpt(), dir / "index.html", FixedClock());
+    const std::string q = ReadBytes(dir / "q.html");
+    EXPECT_EQ(Entries(q).count("qm-main-2"), 1u);
+    EXPECT_EQ(test::CountOf(q, "id=\"qm-main\""), 1u);
+}
+
+TEST(Html5Site, ThreadsWriteTheSameBytes) {
+    TempDir one, many;
+    TTermList g;
+    FillA(g, 1, 300);
+    for (int i = 0; i < 200; ++i)
+        AddTerm(g, "語" + std::to_string(i), "かい", "a150\r\n");
+    SaveAsHtml5(g, TEnvOpt(), one / "index.html", FixedClock(), Html5Tuning{1, 7});
+    const auto written =
+        SaveAsHtml5(g, TEnvOpt(), many / "index.html", FixedClock(), Html5Tuning{6, 7});
+    EXPECT_GT(written.size(), 70u);
+    for (const auto& path : written)
+        EXPECT_EQ(ReadBytes(path), ReadBytes(one / path.filename())) << path;
+}
+
+TEST(Html5Site, RefusesABadDestinationBeforeWriting) {
+    TempDir dir;
+    fs::create_directories(dir / "sub");
+    const struct {
+        fs::path path;
+        const char* says;
+    } cases[] = {
+        {"", "にファイル名がありません"},
+        {dir / "sub/", "にファイル名がありません"},
+        {dir / "index.txt", "HTML ファイルの名前ではありません"},
+        {dir / "A.html", "分類のページと同じ名前"},
+        {dir / "ka-3.html", "分類のページと同じ名前"},
+        {dir / "agyou.HTML", "分類のページと同じ名前"},
+        {dir / "missing/index.html", "がありません"},
+        {dir / "sub.html", "通常のファイルではない"},
+    };
+    fs::create_directories(dir / "sub.html");
+    TTermList g;
+    AddTerm(g, "Apple");
+    for (const auto& c : cases) {
+        try {
+            SaveAsHtml5(g, TEnvOpt(), c.path, FixedClock());
+            ADD_FAILURE() << c.path << " was taken";
+        } catch (const Html5DestinationError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir / "a.html"));
+    EXPECT_NO_THROW(CheckHtml5Destination(dir / "ka-x.html"));
+    EXPECT_NO_THROW(CheckHtml5Destination(dir / "Index.HTM"));
+}
+
+TEST(Html5Site, AFailedPageLeavesTheOldIndex) {
+    TempDir dir;
+    TTermList g;
+    AddTerm(g, "Apple");
+    SaveAsHtml5(g, TEnvOpt(), dir / "index.html", FixedClock());
+    const std::string old = ReadBytes(dir / "index.html");
+    AddTerm(g, "Banana");
+    fs::create_directories(dir / "b.html/in-the-way"); // a page that cannot be replaced
+    try {
+        SaveAsHtml5(g, TEnvOpt(), dir / "index.html", FixedClock());
+        ADD_FAILURE() << "published over a folder";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("b.html"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ReadBytes(dir / "index.html"), old);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 6)
+        << "no temporary file left behind";
+}
+
+TEST(Html5Publish, TheWindowsFolderIsRememberedPerGlossary) {
+    TempDir dir;
+    const fs::path ini = dir / "config/quillmere.ini";
+    fs::create_directories(dir / "frames");
+    fs::create_directories(dir / "modern");
+    TTermList g;
+    AddTerm(g, "Apple");
+    EXPECT_EQ(Html5StartFolder(g, dir / "g.qmd", ini), fs::path()) << "nothing to start from";
+    g.HtmlFile = S((dir / "frames/glossary.html").string());
+    EXPECT_EQ(Html5StartFolder(g, dir / "g.qmd", ini), dir / "frames") << "beside HtmlFile";
+
+    const auto written =
+        PublishHtml5ToFolder(g, TEnvOpt(), dir / "modern", dir / "g.qmd", ini, FixedClock());
+    EXPECT_EQ(written.back(), dir / "modern/index.html");
+    EXPECT_EQ(Html5IndexPath(dir / "modern"), dir / "modern/index.html");
+    EXPECT_EQ(Html5StartFolder(g, dir / "g.qmd", ini), dir / "modern");
+    EXPECT_EQ(Html5StartFolder(g, dir / "other.qmd", ini), dir / "frames");
+    EXPECT_NE(ReadBytes(ini).find("[Quillmere HTML5 Folders]\r\n"), std::string::npos);
+
+    // A folder that is gone is passed over; an unsaved glossary remembers nothing.
+    fs::remove_all(dir / "modern");
+    EXPECT_EQ(Html5StartFolder(g, dir / "g.qmd", ini), dir / "frames");
+    fs::create_directories(dir / "third");
+    PublishHtml5ToFolder(g, TEnvOpt(), dir / "third", "", ini, FixedClock());
+    EXPECT_EQ(ReadBytes(ini).find("third"), std::string::npos);
+    // A failure remembers nothing either.
+    EXPECT_THROW(PublishHtml5ToFolder(g, TEnvOpt(), dir / "none", dir / "g.qmd", ini, FixedClock()),
+                 Html5DestinationError);
+    EXPECT_EQ(ReadBytes(ini).find("none"), std::string::npos);
+}
+
+} // namespace
+} // namespace qm
