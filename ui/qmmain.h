@@ -6,9 +6,9 @@
 //   qmmain.cpp       the form's commands, start-up and shutdown, title and status bar,
 //                    index buttons, display, related jumps, Back and Forward
 //   qmmain_file.cpp  New, Open, Save, Save As, HTML output, Properties, the
-//                    save question and the close question
-//   qmmain_file.cpp  also: the recent glossaries, a glossary dropped on the
-//                    window, the folder the choosers start in
+//                    save question and the close question; the recent
+//                    glossaries, a glossary dropped on the window, the folder
+//                    the choosers start in
 //   qmmain_term.cpp  Add, Edit, Delete, Relate all, the related-name offer
 //   qmmain_undo.cpp  Undo and Redo, and what the window shows after them
 //   qmmain_html5.cpp the modern site (ﾂｰﾙ → HTML5形式で出力)
@@ -27,8 +27,8 @@
 #include "settings/envopt.h"
 #include "settings/windowmemory.h"
 #include "ui/historylist.h"
-#include "ui/undo.h"
 #include "ui/readingsuggestions.h"
+#include "ui/undo.h"
 
 #include <QMainWindow>
 #include <QString>

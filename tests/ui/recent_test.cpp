@@ -91,7 +91,8 @@ private slots:
         QCOMPARE(shown[0], QStringLiteral("&1 ") + PathToQString(f.File(5)));
         QCOMPARE(shown[1], QStringLiteral("&2 ") + PathToQString(f.File(9)));
         QCOMPARE(shown[7], QStringLiteral("&8 ") + PathToQString(f.File(2)));
-        QCOMPARE(w.RecentMenus[0]->statusTip(), PathToQString(f.File(5)) + QStringLiteral(" を開きます。"));
+        QCOMPARE(w.RecentMenus[0]->statusTip(),
+                 PathToQString(f.File(5)) + QStringLiteral(" を開きます。"));
         ScriptedFileDialogs choosers;
         choosers.Choose(PathToQString(f.xdg.File("saved.qmd")));
         w.SaveAsMenu->trigger();
@@ -102,8 +103,7 @@ private slots:
             if (a->isVisible())
                 order << (a->isSeparator() ? "-" : a->objectName());
         QCOMPARE(order.mid(4, 3), (QStringList{"PropertyMenu", "-", "RecentMenu1"}));
-        QCOMPARE(order.mid(order.size() - 3),
-                 (QStringList{"RecentMenu8", "-", "ExitMenu"}));
+        QCOMPARE(order.mid(order.size() - 3), (QStringList{"RecentMenu8", "-", "ExitMenu"}));
     }
 
     // The list lives in a section of our own; the options' seven stay as they are.
@@ -174,8 +174,8 @@ private slots:
         const auto odd = f.xdg.File("R&D.qmd");
         WriteGlossary(odd, {{"Alpha"}});
         auto form = f.Start(odd);
-        QCOMPARE(Shown(MainWidgets(*form))[0], QStringLiteral("&1 ") +
-                                                   PathToQString(odd).replace("&", "&&"));
+        QCOMPARE(Shown(MainWidgets(*form))[0],
+                 QStringLiteral("&1 ") + PathToQString(odd).replace("&", "&&"));
     }
 
     // --- Drag and drop ---
