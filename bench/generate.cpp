@@ -1,5 +1,6 @@
 #include "bench/generate.h"
 
+#include "model/binaryio.h"
 #include "model/indexcategory.h"
 #include "model/sjis.h"
 
@@ -421,6 +422,30 @@ std::unique_ptr<TTermList> GenerateGlossary(size_t terms, uint64_t seed) {
 std::unique_ptr<TTermList> GenerateSingleBinGlossary(size_t terms, int category, uint64_t seed) {
     auto made = GenerateSingleBinTerms(terms, category, seed);
     return FileTerms(made);
+}
+
+std::string GenerateRandomOrderFile(size_t terms, uint64_t seed) {
+    auto made = GenerateTerms(terms, seed);
+    TTermList properties;
+    DescribeGlossary(properties);
+    StringSink sink;
+    BinaryWriter out(sink);
+    for (int32_t word : properties.HeaderWords)
+        out.WriteInt32(word);
+    out.WriteText(properties.Title);
+    out.WriteText(properties.HtmlFile);
+    out.WriteBool(properties.ShowEditor);
+    out.WriteText(properties.Editor);
+    out.WriteText(properties.EMail);
+    out.WriteText(properties.Summary);
+    out.WriteBool(properties.ReturnLink);
+    out.WriteText(properties.ReturnLabel);
+    out.WriteText(properties.ReturnURL);
+    out.WriteInt32(static_cast<int32_t>(made.size()));
+    for (const auto& term : made)
+        term->WriteTo(out);
+    out.Flush();
+    return std::move(sink.bytes);
 }
 
 } // namespace qm::bench

@@ -12,12 +12,14 @@
 // markup; 0–5 related names, about one in five of them registered nowhere.
 #pragma once
 
+#include "model/hash.h"
 #include "model/term.h"
 #include "model/termlist.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace qm::bench {
@@ -27,9 +29,9 @@ public:
     explicit SplitMix64(uint64_t seed) : state_(seed) {}
 
     uint64_t Next() {
-        uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        uint64_t z = (state_ += kGoldenGamma);
+        z = (z ^ (z >> 30)) * kMixMultiplier1;
+        z = (z ^ (z >> 27)) * kMixMultiplier2;
         return z ^ (z >> 31);
     }
     // 0 .. n-1 (n > 0), by multiplying rather than dividing: a division per
@@ -72,5 +74,11 @@ std::unique_ptr<TTermList> GenerateSingleBinGlossary(size_t terms = 100000,
 
 // Files terms into a glossary (for terms from the functions above).
 std::unique_ptr<TTermList> FileTerms(std::vector<std::unique_ptr<TTerm>>& terms);
+
+// The bytes of a glossary file holding the terms of GenerateGlossary(terms,
+// seed) in the order they were made, not bin by bin: a file another program
+// wrote, which loading has to sort. Same properties and the same size as the
+// saved glossary's file.
+std::string GenerateRandomOrderFile(size_t terms, uint64_t seed = kDefaultSeed);
 
 } // namespace qm::bench

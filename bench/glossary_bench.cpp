@@ -55,8 +55,9 @@ ScratchDir& Scratch() {
 struct Corpus {
     std::unique_ptr<TTermList> filed;
     std::unique_ptr<TTermList> loaded;
-    std::string bytes;          // their file
-    std::filesystem::path file; // the same bytes on disk
+    std::string bytes;                     // their file
+    std::filesystem::path file;            // the same bytes on disk
+    std::filesystem::path randomOrderFile; // the same terms, not in bin order
     std::vector<std::string> hits;
     std::vector<std::string> misses;
 };
@@ -87,6 +88,8 @@ Corpus& CorpusOf(size_t terms) {
     c.loaded = LoadBytes(c.bytes);
     c.file = Scratch().Path() / ("glossary-" + std::to_string(terms) + ".qmd");
     WriteAndSync(c.file, c.bytes);
+    c.randomOrderFile = Scratch().Path() / ("random-" + std::to_string(terms) + ".qmd");
+    WriteAndSync(c.randomOrderFile, GenerateRandomOrderFile(terms));
     TStringList names;
     c.loaded->GetAllNames(names);
     SplitMix64 rng(terms);
@@ -175,6 +178,13 @@ void Load(benchmark::State& state, const std::string& key, size_t n) {
         [&](std::unique_ptr<TTermList>& list) { LoadGlossaryFile(*list, c.file); });
 }
 
+void LoadRandomOrder(benchmark::State& state, const std::string& key, size_t n) {
+    Corpus& c = CorpusOf(n);
+    Manual(
+        state, key, [] { return std::make_unique<TTermList>(); },
+        [&](std::unique_ptr<TTermList>& list) { LoadGlossaryFile(*list, c.randomOrderFile); });
+}
+
 void ReadBytes(benchmark::State& state, const std::string& key, size_t n) {
     Corpus& c = CorpusOf(n);
     Manual(state, key, None, [&](Nothing) { benchmark::DoNotOptimize(ReadThrough(c.file)); });
@@ -200,6 +210,7 @@ void RegisterHeavy(size_t n) {
         {"SaveFiled", SaveFiled, true, 5},
         {"WriteFsync", WriteFsync, true, 5},
         {"Load", Load, true, 5},
+        {"LoadRandom", LoadRandomOrder, true, 5},
         {"ReadBytes", ReadBytes, true, 5},
         {"RelateAll", RelateAll, false, 5},
     };
@@ -361,6 +372,7 @@ bool PrintSummary() {
         {"  filed glossary", "SaveFiled", 1.0},
         {"  write+fsync", "WriteFsync", 0},
         {"LoadGlossaryFile", "Load", 1.0},
+        {"  random order", "LoadRandom", 0},
         {"  read bytes", "ReadBytes", 0},
         {"RelateAll", "RelateAll", 2.0},
         {"CollectReferrers", "CollectReferrers", 0},
@@ -407,6 +419,19 @@ bool PrintSummary() {
             std::printf("Save / write+fsync at %zu terms: %.2f\n", n, *save / *write);
         if (load && read)
             std::printf("Load / read bytes at %zu terms: %.1f\n", n, *load / *read);
+    }
+    // A file in another order loads within 1.5 times a saved one, and grows as gently.
+    constexpr double kMaxRandomOrder = 1.5;
+    auto random = Result(Key("LoadRandom", kLarge));
+    auto saved = Result(Key("Load", kLarge));
+    auto randomSmall = Result(Key("LoadRandom", kSmall));
+    if (random && saved) {
+        const bool met = *random <= kMaxRandomOrder * *saved &&
+                         (!randomSmall || *random / *randomSmall <= kMaxRatio);
+        std::printf("Load random order / saved order at %zu terms: %.2f (target <= %.1f, ratio "
+                    "<= %.0f): %s\n",
+                    kLarge, *random / *saved, kMaxRandomOrder, kMaxRatio, met ? "met" : "MISSED");
+        allMet = allMet && met;
     }
     for (const char* name : {"Bin/At/100000", "Bin/IndexOf/100000"})
         if (auto t = Result(name))

@@ -2,6 +2,8 @@
 // process per measurement, since the peak (getrusage ru_maxrss) only grows:
 //   qm_bench_memory build TERMS FILE   generate the glossary and save it to FILE
 //   qm_bench_memory load FILE          load FILE
+//   qm_bench_memory random TERMS FILE  write the same terms to FILE in random order
+//                                      (no measurement: a file for `load`)
 // Prints one line and exits 3 when the peak exceeds 3 × the file's size.
 #include "bench/benchutil.h"
 #include "bench/generate.h"
@@ -56,7 +58,13 @@ int main(int argc, char** argv) {
             qm::LoadGlossaryFile(glossary, argv[2]);
             return Report("load", glossary.Count(), argv[2], baseline, Since(start));
         }
-        std::fprintf(stderr, "usage: %s build TERMS FILE | load FILE\n", argv[0]);
+        if (mode == "random" && argc == 4) {
+            const auto terms = std::strtoull(argv[2], nullptr, 10);
+            qm::bench::WriteAndSync(argv[3], qm::bench::GenerateRandomOrderFile(terms));
+            return 0;
+        }
+        std::fprintf(stderr, "usage: %s build TERMS FILE | load FILE | random TERMS FILE\n",
+                     argv[0]);
         return 2;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());

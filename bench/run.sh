@@ -30,15 +30,38 @@ export QM_BENCH_TMPDIR=$tmp
 status=0
 "$build/bench/qm_bench_glossary" --benchmark_color=false "$@" | tee "$tmp/timings.txt" || status=$?
 
-# Peak memory, one process per measurement (ru_maxrss only grows).
+# Peak memory, one process per measurement (ru_maxrss only grows), and the
+# load of a saved file and of the same terms in random order as whole
+# processes (start, load, free and exit), the median of three each.
 : >"$tmp/memory.txt"
+now() { date +%s.%N; }
+median3() { printf '%s\n' "$@" | sort -g | sed -n 2p; }
 for terms in 100000 1000000; do
     file="$tmp/memory-$terms.qmd"
-    for step in "build $terms $file" "load $file"; do
-        # shellcheck disable=SC2086 # the words of $step are the arguments
-        "$build/bench/qm_bench_memory" $step | tee -a "$tmp/memory.txt" || status=$?
+    random="$tmp/random-$terms.qmd"
+    "$build/bench/qm_bench_memory" build "$terms" "$file" | tee -a "$tmp/memory.txt" || status=$?
+    "$build/bench/qm_bench_memory" random "$terms" "$random" || status=$?
+    saved=() shuffled=()
+    for round in 1 2 3; do
+        for f in "$file" "$random"; do
+            start=$(now)
+            out=$("$build/bench/qm_bench_memory" load "$f") || status=$?
+            seconds=$(awk -v a="$start" -v b="$(now)" 'BEGIN { print b - a }')
+            [[ $round == 1 ]] && echo "$out" | tee -a "$tmp/memory.txt"
+            if [[ $f == "$file" ]]; then saved+=("$seconds"); else shuffled+=("$seconds"); fi
+        done
     done
-    rm -f "$file"
+    saved=$(median3 "${saved[@]}")
+    shuffled=$(median3 "${shuffled[@]}")
+    ratio=$(awk -v a="$shuffled" -v b="$saved" 'BEGIN { printf "%.2f", a / b }')
+    verdict=met
+    if [[ $terms == 1000000 ]] && awk -v r="$ratio" 'BEGIN { exit !(r > 1.5) }'; then
+        verdict=MISSED
+        status=3
+    fi
+    printf 'whole-process load %s terms (median of 3): saved order %.2f s, random order %.2f s, ratio %s (target <= 1.5 at 1,000,000): %s\n' \
+        "$terms" "$saved" "$shuffled" "$ratio" "$verdict" | tee -a "$tmp/memory.txt"
+    rm -f "$file" "$random"
 done
 
 # Reading suggestions for the 1,000,000 names (MeCab; skipped without its dictionary).

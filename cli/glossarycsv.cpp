@@ -1,5 +1,6 @@
 #include "cli/glossarycsv.h"
 
+#include "model/bulkfiler.h"
 #include "model/sjis.h"
 #include "model/stringlist.h"
 #include "model/term.h"
@@ -92,6 +93,7 @@ public:
                 [](const CsvProblem& a, const CsvProblem& b) { return a.line < b.line; });
             return std::move(problems_);
         }
+        filer_.Finish();
         into_.Swap(fresh_);
         return {};
     }
@@ -142,7 +144,7 @@ private:
                                             WriteLines(ReadLines(texts[4])));
         if (complete_)
             complete_(record.line, *term);
-        if (!fresh_.Add(term))
+        if (!filer_.Add(term))
             Problem(record.line, WhyNoCategory(*term));
     }
 
@@ -163,6 +165,7 @@ private:
     TTermList& into_;
     const CompleteTerm& complete_;
     TTermList fresh_;
+    TBulkFiler filer_{fresh_}; // rows in any order are filed as fast as in bin order
     std::vector<CsvProblem> problems_;
 };
 

@@ -1,10 +1,10 @@
 #include "cli/guessreadings.h"
 
+#include "model/parallel.h"
 #include "model/sjis.h"
 #include "model/term.h"
 
 #include <algorithm>
-#include <atomic>
 #include <thread>
 
 namespace qm::cli {
@@ -41,17 +41,12 @@ ReadingGuesser::ReadingGuesser(std::string_view csv, CsvEncoding encoding) {
             guesses_.push_back({record.line, std::move(name), {}, false});
     }
 
-    const size_t threads =
+    // The analyser is busy on the processor only, so every hardware thread helps.
+    const unsigned threads =
         guesses_.size() < kThreadsFrom ? 1 : std::max(1u, std::thread::hardware_concurrency());
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        for (size_t i; (i = next.fetch_add(1)) < guesses_.size();)
-            guesses_[i].suggestion = suggester_.Suggest(guesses_[i].name, &known);
-    };
-    std::vector<std::jthread> pool;
-    for (size_t t = 1; t < threads; ++t)
-        pool.emplace_back(work);
-    work();
+    RunInParallel(guesses_.size(), threads, [&](size_t i) {
+        guesses_[i].suggestion = suggester_.Suggest(guesses_[i].name, &known);
+    });
 }
 
 void ReadingGuesser::Complete(int line, TTerm& term) {

@@ -19,14 +19,16 @@ extern const Command kInfoCommand;
 extern const Command kSetCommand;
 extern const Command kReadingCommand;
 extern const Command kFindCommand;
+extern const Command kSalvageCommand;
 } // namespace qm::cli
 
 namespace {
 
 const qm::cli::Command* const kCommands[] = {
-    &qm::cli::kCheckCommand,  &qm::cli::kResaveCommand,  &qm::cli::kImportCommand,
-    &qm::cli::kExportCommand, &qm::cli::kPublishCommand, &qm::cli::kInfoCommand,
-    &qm::cli::kSetCommand,    &qm::cli::kFindCommand,    &qm::cli::kReadingCommand,
+    &qm::cli::kCheckCommand,   &qm::cli::kResaveCommand,  &qm::cli::kImportCommand,
+    &qm::cli::kExportCommand,  &qm::cli::kPublishCommand, &qm::cli::kInfoCommand,
+    &qm::cli::kSetCommand,     &qm::cli::kFindCommand,    &qm::cli::kReadingCommand,
+    &qm::cli::kSalvageCommand,
 };
 
 } // namespace

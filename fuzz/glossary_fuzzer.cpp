@@ -84,9 +84,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Fail("Modified is set after a load");
 
     const std::string first = Save(glossary);
-    // Every field is written as wide as it was read, and dropped records vanish.
+    // Every field is written as wide as it was read, dropped records vanish,
+    // and a file that loads ends with its last record.
     if (first.size() > size)
         Fail("the saved file is larger than the file read");
+    if (dropped.empty() && first.size() != size)
+        Fail("a file that loads has bytes the save does not give back");
     CheckBins(glossary);
 
     qm::TTermList reloaded;

@@ -1,6 +1,9 @@
-// Writes the seed corpus of glossary_fuzzer: a few small glossary files that
-// reach the reader's main paths. Run once; the files are kept in the repository.
+// Writes the seed corpus of glossary_fuzzer and publish_fuzzer: a few small
+// glossary files that reach the reader's and the publisher's main paths. Run
+// once per folder; the files are kept in the repository.
 //   make_glossary_seeds fuzz/corpus/glossary_fuzzer
+//   make_glossary_seeds fuzz/corpus/publish_fuzzer
+#include "html/anchortable.h"
 #include "model/binaryio.h"
 #include "model/sjis.h"
 #include "model/term.h"
@@ -87,6 +90,28 @@ std::string SmallGlossary() {
     return Saved(g);
 }
 
+// 128 terms, 24 of whose names hash into one shard of the body page's link
+// table, and related names no term bears that land there too: a table sized
+// from the whole glossary, not from each shard's names, never finishes.
+std::string CrowdedShard() {
+    qm::TTermList g;
+    std::vector<std::string> crowded;
+    for (uint32_t k = 0; crowded.size() < 24 + 8; ++k) {
+        std::string name = "s" + std::to_string(k);
+        if (qm::AnchorTable::ShardOf(qm::AnchorTable::Hash(name)) == 5)
+            crowded.push_back(std::move(name));
+    }
+    std::string missing;
+    for (size_t i = 24; i < crowded.size(); ++i)
+        missing += crowded[i] + "\r\n";
+    for (size_t i = 0; i < 24; ++i)
+        Add(g, {crowded[i], "", "", "", missing});
+    for (int i = 0; g.Count() < 128; ++i)
+        Add(g,
+            {"o" + std::to_string(i), "", "", "", crowded[static_cast<size_t>(i) % 24] + "\r\n"});
+    return Saved(g);
+}
+
 void Write(const std::filesystem::path& folder, const char* name, const std::string& bytes) {
     std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -118,6 +143,7 @@ int main(int argc, char** argv) {
                        {Sjis("あ"), Sjis("ア"), "", "", ""}}));
         // Version words from another writer and a bool byte of 2.
         Write(folder, "odd-header.qmd", RawFile({2, 5, 7}, 2, {{"x", "", "", "", "x\rY\n\r\n"}}));
+        Write(folder, "crowded-shard.qmd", CrowdedShard());
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());

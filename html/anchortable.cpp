@@ -3,6 +3,7 @@
 #include "html/htmltext.h"
 #include "html/sections.h"
 #include "model/indexcategory.h"
+#include "model/parallel.h"
 #include "model/term.h"
 #include "model/termlist.h"
 #include "settings/envopt.h"
@@ -46,41 +47,17 @@ struct RunEntries {
 
 } // namespace
 
-uint64_t AnchorTable::Hash(std::string_view name) {
-    uint64_t h = 0x9E3779B97F4A7C15ull ^ name.size();
-    const char* p = name.data();
-    size_t n = name.size();
-    for (; n >= 8; p += 8, n -= 8) {
-        uint64_t v;
-        std::memcpy(&v, p, 8);
-        h = (h ^ v) * 0xBF58476D1CE4E5B9ull;
-        h ^= h >> 29;
-    }
-    uint64_t v = 0;
-    std::memcpy(&v, p, n);
-    h = (h ^ v) * 0x94D049BB133111EBull;
-    h ^= h >> 32;
-    h *= 0xD6E8FEB86659FD93ull;
-    h ^= h >> 32;
-    return h;
-}
-
 AnchorTable::AnchorTable(const TTermList& glossary, const TEnvOpt& opt)
     : AnchorTable(glossary, opt, CutIntoRuns(glossary, PageTuning{}.RunTerms, opt.SpellNameLabel)) {
 }
 
-AnchorTable::AnchorTable(const TTermList& glossary, const TEnvOpt& opt, const TermRuns& runs,
+AnchorTable::AnchorTable(const TTermList&, const TEnvOpt& opt, const TermRuns& runs,
                          const PageTuning& tuning) {
-    shardSlotBits_ = 4;
-    while ((size_t{1} << (shardSlotBits_ + kShardBits)) < 2 * static_cast<size_t>(glossary.Count()))
-        ++shardSlotBits_;
-    shardMask_ = (size_t{1} << shardSlotBits_) - 1;
-    slotBytes_ = (size_t{1} << (shardSlotBits_ + kShardBits)) * sizeof(Slot);
-    slots_ = static_cast<Slot*>(MapZeroed(slotBytes_));
     try {
         Build(runs, opt.SpellNameLabel, tuning);
     } catch (...) {
-        munmap(slots_, slotBytes_);
+        if (slots_)
+            munmap(slots_, slotBytes_);
         if (arena_)
             munmap(arena_, arenaBytes_);
         throw;
@@ -92,8 +69,9 @@ void AnchorTable::Build(const TermRuns& runs, bool spellNameLabel, const PageTun
     // of no Latin or digit category, in the kana bins, and gives the first
     // term so named in bin and list order. Keeping the first of each name,
     // in that order, gives the same term.
+    const unsigned threads = PageThreads(tuning, runs.size());
     std::vector<RunEntries> read(runs.size());
-    ParallelFor(runs.size(), tuning.Threads, [&](size_t i) {
+    RunInParallel(runs.size(), threads, [&](size_t i) {
         const int c = runs[i].bin->Category();
         RunEntries& out = read[i];
         ForEachNumberedInRun(runs[i], spellNameLabel, [&](const TTerm& term, int number) {
@@ -105,12 +83,29 @@ void AnchorTable::Build(const TermRuns& runs, bool spellNameLabel, const PageTun
             if (number == -1)
                 AppendAnchorName(out.bytes, term.Spell);
             const uint64_t hash = Hash(term.Name);
-            out.shard[hash >> (64 - kShardBits)].push_back(
+            out.shard[ShardOf(hash)].push_back(
                 {hash, number, static_cast<uint32_t>(before),
                  static_cast<uint32_t>(term.Name.size()),
                  static_cast<uint32_t>(out.bytes.size() - before - term.Name.size()), c});
         });
     });
+
+    // Each shard sized from the names it receives (at most; a shared name
+    // takes one slot), so that it is at most half full.
+    size_t slots = 0;
+    for (size_t shard = 0; shard < kShards; ++shard) {
+        size_t names = 0;
+        for (const RunEntries& run : read)
+            names += run.shard[shard].size();
+        int bits = 4;
+        while ((size_t{1} << bits) < 2 * names)
+            ++bits;
+        shards_[shard] = {slots, bits};
+        slots += size_t{1} << bits;
+    }
+    slotBytes_ = slots * sizeof(Slot);
+    slots_ = static_cast<Slot*>(MapZeroed(slotBytes_));
+
     std::vector<size_t> base(read.size() + 1, 0);
     for (size_t i = 0; i < read.size(); ++i)
         base[i + 1] = base[i] + read[i].bytes.size();
@@ -118,13 +113,13 @@ void AnchorTable::Build(const TermRuns& runs, bool spellNameLabel, const PageTun
         throw std::length_error("glossary too large to publish");
     arenaBytes_ = base.back() + 1;
     arena_ = static_cast<char*>(MapZeroed(arenaBytes_));
-    ParallelFor(read.size(), tuning.Threads, [&](size_t i) {
+    RunInParallel(read.size(), threads, [&](size_t i) {
         std::memcpy(arena_ + base[i], read[i].bytes.data(), read[i].bytes.size());
     });
 
     // Each shard takes its names in order, each slot fetched a few names
     // before it is needed.
-    ParallelFor(kShards, tuning.Threads, [&](size_t shard) {
+    RunInParallel(kShards, threads, [&](size_t shard) {
         constexpr size_t kAhead = 8;
         struct Pending {
             const RunEntries::Entry* entry;
@@ -162,13 +157,22 @@ bool AnchorTable::Matches(const Slot& slot, std::string_view name, uint64_t hash
            std::memcmp(arena_ + slot.offset, name.data(), name.size()) == 0;
 }
 
+void AnchorTable::Overrun(uint64_t hash) const {
+    ProbeLimitExceeded("リンク先の表", ShardSlots(ShardOf(hash)));
+}
+
 void AnchorTable::Insert(uint64_t hash, uint32_t offset, uint32_t nameLength, uint32_t anchorLength,
                          int category, int number) {
     const std::string_view name(arena_ + offset, nameLength);
+    const Shard& shard = shards_[ShardOf(hash)];
+    const size_t mask = (size_t{1} << shard.bits) - 1;
     size_t i = Home(hash);
-    for (; slots_[i].length != 0; i = Next(i))
+    for (size_t probes = 0; slots_[i].length != 0; i = shard.base + ((i - shard.base + 1) & mask)) {
         if (Matches(slots_[i], name, hash))
             return; // an earlier term of that name is the one found
+        if (++probes > mask)
+            Overrun(hash);
+    }
     Slot& slot = slots_[i];
     slot.tag = (static_cast<uint32_t>(hash) & ~kCategoryBits) | static_cast<uint32_t>(category);
     slot.offset = offset;
@@ -177,7 +181,13 @@ void AnchorTable::Insert(uint64_t hash, uint32_t offset, uint32_t nameLength, ui
 }
 
 std::optional<AnchorTable::Anchor> AnchorTable::Find(std::string_view name, uint64_t hash) const {
-    for (size_t i = Home(hash); slots_[i].length != 0; i = Next(i)) {
+    const Shard& shard = shards_[ShardOf(hash)];
+    const size_t mask = (size_t{1} << shard.bits) - 1;
+    size_t probes = 0;
+    for (size_t i = Home(hash); slots_[i].length != 0;
+         i = shard.base + ((i - shard.base + 1) & mask)) {
+        if (++probes > mask + 1)
+            Overrun(hash);
         const Slot& slot = slots_[i];
         if (!Matches(slot, name, hash))
             continue;

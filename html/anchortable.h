@@ -9,6 +9,7 @@
 #pragma once
 
 #include "html/pageruns.h"
+#include "model/hash.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -37,7 +38,7 @@ public:
     AnchorTable(const AnchorTable&) = delete;
     AnchorTable& operator=(const AnchorTable&) = delete;
 
-    static uint64_t Hash(std::string_view name);
+    static uint64_t Hash(std::string_view name) { return HashName(name); }
 
     // The anchor of the term FindByName(name) finds; nullopt when it finds none.
     std::optional<Anchor> Find(std::string_view name) const { return Find(name, Hash(name)); }
@@ -49,9 +50,16 @@ public:
     void PrefetchName(uint64_t hash) const;
 
     // The table is cut into shards by the hash's top bits, so that threads
-    // can fill them side by side; probing stays inside a shard.
+    // can fill them side by side; probing stays inside a shard. Each shard
+    // has at least twice as many slots as names it receives, so a probe ends
+    // at a free slot long before it has gone round its shard; one that does
+    // go round is a fault (std::logic_error), not a hang.
     static constexpr int kShardBits = 4;
     static constexpr size_t kShards = size_t{1} << kShardBits;
+    static size_t ShardOf(uint64_t hash) { return static_cast<size_t>(hash >> (64 - kShardBits)); }
+
+    // The slots of each shard, for tests: how full it may be is known only here.
+    size_t ShardSlots(size_t shard) const { return size_t{1} << shards_[shard].bits; }
 
 private:
     struct Slot {
@@ -62,16 +70,21 @@ private:
     };
     static constexpr uint32_t kCategoryBits = 63;
 
+    struct Shard {
+        size_t base = 0; // its first slot
+        int bits = 0;    // it has 2^bits slots
+    };
+
     size_t Home(uint64_t hash) const {
-        return static_cast<size_t>(((hash >> (64 - kShardBits)) << shardSlotBits_) |
-                                   ((hash << kShardBits) >> (64 - shardSlotBits_)));
+        const Shard& shard = shards_[ShardOf(hash)];
+        return shard.base + static_cast<size_t>((hash << kShardBits) >> (64 - shard.bits));
     }
-    size_t Next(size_t i) const { return (i & ~shardMask_) | ((i + 1) & shardMask_); }
 
     void Build(const TermRuns& runs, bool spellNameLabel, const PageTuning& tuning);
     void Insert(uint64_t hash, uint32_t offset, uint32_t nameLength, uint32_t anchorLength,
                 int category, int number);
     bool Matches(const Slot& slot, std::string_view name, uint64_t hash) const;
+    [[noreturn]] void Overrun(uint64_t hash) const;
 
     // Both arrays come straight from the system, in huge pages where it has
     // them: their look-ups land all over, and small pages would add a TLB
@@ -80,8 +93,7 @@ private:
     size_t slotBytes_ = 0;
     char* arena_ = nullptr;
     size_t arenaBytes_ = 0;
-    int shardSlotBits_ = 0; // each shard has 2^shardSlotBits_ slots
-    size_t shardMask_ = 0;
+    Shard shards_[kShards];
 };
 
 } // namespace qm

@@ -171,7 +171,6 @@ void WriteRun(PageWriter& out, const BodyContext& ctx, const TermRun& run) {
     // The related look-ups land all over memory; start them a few entries early.
     std::array<AheadHashes, kRing> ring;
     const TTerm* far = run.first;
-    const TTerm* near = run.first;
     int farAt = 0;
     int nearAt = 0;
     auto hashFar = [&] {
@@ -181,10 +180,8 @@ void WriteRun(PageWriter& out, const BodyContext& ctx, const TermRun& run) {
         }
     };
     auto fetchNear = [&] {
-        if (nearAt < run.count) {
+        if (nearAt < run.count)
             FetchAhead(ctx.anchors, ring[static_cast<size_t>(nearAt++ % kRing)]);
-            near = near->Next();
-        }
     };
     for (int q = 0; q < kFarAhead; ++q)
         hashFar();

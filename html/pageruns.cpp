@@ -17,21 +17,6 @@ namespace qm {
 
 namespace {
 
-constexpr unsigned kMaxThreads = 8;
-// Below this many runs (a glossary of some tens of thousands of terms) one
-// thread is as quick as starting more.
-constexpr size_t kRunsForThreads = 64;
-
-unsigned ThreadsFor(const PageTuning& tuning, size_t runs) {
-    unsigned threads = tuning.Threads;
-    if (threads == 0) {
-        if (runs < kRunsForThreads)
-            return 1;
-        threads = std::min(kMaxThreads, std::max(1u, std::thread::hardware_concurrency()));
-    }
-    return static_cast<unsigned>(std::min<size_t>(threads, runs));
-}
-
 // The runs written ahead and not yet taken, in a ring of `window` slots.
 class RunPipeline {
 public:
@@ -104,22 +89,30 @@ private:
 class Workers {
 public:
     explicit Workers(RunPipeline& pipeline) : pipeline_(pipeline) {}
-    ~Workers() {
-        pipeline_.Stop();
-        for (auto& t : threads_)
-            t.join();
-    }
-    void Start(unsigned n) {
-        for (unsigned i = 0; i < n; ++i)
-            threads_.emplace_back([this] { pipeline_.Work(); });
+    ~Workers() { pipeline_.Stop(); } // threads_ then joins them
+    // How many could be started.
+    size_t Start(unsigned n) {
+        return threads_.Start(
+            0, n, [this](size_t) { pipeline_.Work(); },
+            [this] { pipeline_.Stop(std::current_exception()); });
     }
 
 private:
     RunPipeline& pipeline_;
-    std::vector<std::thread> threads_;
+    WorkerThreads threads_;
 };
 
 } // namespace
+
+unsigned PageThreads(const PageTuning& tuning, size_t runs) {
+    unsigned threads = tuning.Threads;
+    if (threads == 0) {
+        if (runs < kPageRunsForThreads)
+            return 1;
+        threads = ThreadsFor(runs, 1);
+    }
+    return static_cast<unsigned>(std::min<size_t>(threads, runs));
+}
 
 TermRuns CutIntoRuns(const TTermList& glossary, size_t runTerms, bool spellNameLabel,
                      const PageTuning& tuning) {
@@ -138,7 +131,7 @@ TermRuns CutIntoRuns(const TTermList& glossary, size_t runTerms, bool spellNameL
         return runs;
     // With spellings as anchors the counter counts only the terms without one.
     std::vector<int> plain(runs.size(), 0);
-    ParallelFor(runs.size(), tuning.Threads, [&](size_t i) {
+    RunInParallel(runs.size(), PageThreads(tuning, runs.size()), [&](size_t i) {
         ForEachNumberedInRun(runs[i], true,
                              [&](const TTerm&, int number) { plain[i] += number >= 0; });
     });
@@ -153,20 +146,22 @@ TermRuns CutIntoRuns(const TTermList& glossary, size_t runTerms, bool spellNameL
 }
 
 void ParallelFor(size_t n, unsigned threads, const std::function<void(size_t i)>& fn) {
-    RunInParallel(n, ThreadsFor(PageTuning{threads, 1}, n), fn);
+    RunInParallel(n, PageThreads(PageTuning{threads, 1}, n), fn);
 }
 
 void WriteRunsInOrder(PageWriter& out, size_t runs, const PageTuning& tuning,
                       const std::function<void(PageWriter& out, size_t run)>& write) {
-    const unsigned threads = ThreadsFor(tuning, runs);
-    if (threads <= 1) {
+    const unsigned threads = PageThreads(tuning, runs);
+    auto inOneGo = [&] {
         for (size_t i = 0; i < runs; ++i)
             write(out, i);
-        return;
-    }
+    };
+    if (threads <= 1)
+        return inOneGo();
     RunPipeline pipeline(runs, 2 * static_cast<size_t>(threads), write);
     Workers workers(pipeline);
-    workers.Start(threads);
+    if (workers.Start(threads) == 0)
+        return inOneGo(); // no thread to be had
     for (size_t i = 0; i < runs; ++i)
         out.append(pipeline.Take(i));
 }

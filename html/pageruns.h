@@ -5,6 +5,7 @@
 
 #include "html/pagewriter.h"
 #include "model/term.h"
+#include "model/tuning.h"
 
 #include <cstddef>
 #include <functional>
@@ -17,10 +18,13 @@ class TTermListBin;
 
 struct PageTuning {
     // Threads writing runs: 0 for one with a small glossary, else as many as
-    // the machine has, at most 8.
+    // the machine has, at most kMaxThreads (model/tuning.h).
     unsigned Threads = 0;
-    size_t RunTerms = 2048; // terms per run
+    size_t RunTerms = kPageRunTerms; // terms per run
 };
+
+// The threads for work over `runs` runs of the page (or pieces as many).
+unsigned PageThreads(const PageTuning& tuning, size_t runs);
 
 struct TermRun {
     const TTermListBin* bin = nullptr;
@@ -33,9 +37,7 @@ struct TermRun {
 using TermRuns = std::vector<TermRun>;
 
 // Every bin in category order, each as one or more runs (an empty bin as one
-// empty run). Finds the runs' first terms by position; so that nothing else
-// touches the bins' position index at the same time, call it before the
-// threads that write the pages start.
+// empty run), their first terms found by position.
 TermRuns CutIntoRuns(const TTermList& glossary, size_t runTerms, bool spellNameLabel,
                      const PageTuning& tuning = {});
 

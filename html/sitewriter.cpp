@@ -6,10 +6,10 @@
 #include "html/listpage.h"
 #include "html/pageruns.h"
 #include "model/atomicfile.h"
+#include "model/parallel.h"
 #include "model/sjis.h"
 #include "model/termlist.h"
 
-#include <future>
 #include <memory>
 #include <system_error>
 
@@ -51,28 +51,27 @@ bool Publish(const TTermList& glossary, const TEnvOpt& opt,
     // fails stops the ones after it.
     const PageTuning tuning;
     const TermRuns runs = CutIntoRuns(glossary, tuning.RunTerms, opt.SpellNameLabel, tuning);
-    auto anchors = std::async(std::launch::async, [&] {
-        return std::make_unique<AnchorTable>(glossary, opt, runs, tuning);
-    });
+    BackgroundWork<std::unique_ptr<AnchorTable>> anchors(
+        [&] { return std::make_unique<AnchorTable>(glossary, opt, runs, tuning); });
     WritePage(files.Header, [&](PageWriter& out) {
         WriteHeaderPage(out, glossary, opt, head, listPage, clock);
     })->Commit();
-    auto listDone = std::async(std::launch::async, [&] {
+    BackgroundWork<void> listDone([&] {
         WritePage(files.List, [&](PageWriter& out) {
             WriteListPage(out, glossary, opt, head, bodyPage, runs, tuning);
         })->Commit();
     });
     std::unique_ptr<AtomicFile> body;
     try {
-        const auto table = anchors.get();
+        const auto table = anchors.Get();
         body = WritePage(files.Body, [&](PageWriter& out) {
             WriteBodyPage(out, glossary, opt, head, *table, runs, tuning);
         });
     } catch (...) {
-        listDone.get(); // the list page's failure, if it had one, comes first
+        listDone.Get(); // the list page's failure, if it had one, comes first
         throw;
     }
-    listDone.get();
+    listDone.Get();
     body->Commit();
     WritePage(files.Frameset, [&](PageWriter& out) {
         WriteFramesetPage(out, glossary, opt, head, framesetName);

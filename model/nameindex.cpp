@@ -3,30 +3,33 @@
 #include "model/term.h"
 
 #include <algorithm>
-#include <functional>
+#include <utility>
 
 namespace qm {
-
-size_t NameIndex::Hash(std::string_view name) {
-    return std::hash<std::string_view>{}(name);
-}
 
 std::string_view NameIndex::NameOf(const TTerm* term) {
     return term->Name;
 }
 
-void NameIndex::Rehash(size_t slotCount) {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(slotCount, Slot{});
+void NameIndex::Overrun() const {
+    ProbeLimitExceeded("名前の索引", slots_.size());
+}
+
+size_t NameIndex::FreeSlot(size_t home) const {
     const size_t mask = slots_.size() - 1;
-    for (const Slot& s : old) {
-        if (!s.term)
-            continue;
-        size_t i = s.hash & mask;
-        while (slots_[i].term)
-            i = (i + 1) & mask;
-        slots_[i] = s;
-    }
+    size_t i = home & mask;
+    for (size_t probes = 0; slots_[i].term; i = (i + 1) & mask)
+        if (++probes >= slots_.size())
+            Overrun();
+    return i;
+}
+
+void NameIndex::Rehash(size_t slotCount) {
+    std::vector<Slot> fresh(slotCount); // first, so that the index is whole if it fails
+    std::vector<Slot> old = std::exchange(slots_, std::move(fresh));
+    for (const Slot& s : old)
+        if (s.term)
+            slots_[FreeSlot(s.hash)] = s;
 }
 
 void NameIndex::Reserve(size_t count) {
@@ -40,30 +43,30 @@ void NameIndex::Reserve(size_t count) {
 void NameIndex::Insert(TTerm* term) {
     if ((size_ + 1) * 2 > slots_.size())
         Rehash(slots_.empty() ? 64 : slots_.size() * 2);
-    const size_t mask = slots_.size() - 1;
     const size_t hash = Hash(term->Name);
-    size_t i = hash & mask;
-    while (slots_[i].term)
-        i = (i + 1) & mask;
-    slots_[i] = {hash, term};
+    slots_[FreeSlot(hash)] = {hash, term};
     ++size_;
 }
 
 void NameIndex::InsertAll(const std::vector<TTerm*>& terms) {
     Reserve(size_ + terms.size());
-    std::vector<size_t> hashes;
-    hashes.reserve(terms.size());
-    for (const TTerm* term : terms)
-        hashes.push_back(Hash(term->Name));
-    const size_t mask = slots_.size() - 1;
+    // Each slot is fetched kAhead terms before it is filled; the hashes in
+    // between wait in a ring.
     constexpr size_t kAhead = 16;
-    for (size_t k = 0; k < terms.size(); ++k) {
-        if (k + kAhead < terms.size())
-            __builtin_prefetch(&slots_[hashes[k + kAhead] & mask]);
-        size_t i = hashes[k] & mask;
-        while (slots_[i].term)
-            i = (i + 1) & mask;
-        slots_[i] = {hashes[k], terms[k]};
+    size_t ring[kAhead];
+    const size_t mask = slots_.size() - 1;
+    for (size_t k = 0; k < terms.size() + kAhead; ++k) {
+        if (k < terms.size()) {
+            if (k >= kAhead) {
+                const size_t hash = ring[k % kAhead];
+                slots_[FreeSlot(hash)] = {hash, terms[k - kAhead]};
+            }
+            ring[k % kAhead] = Hash(terms[k]->Name);
+            __builtin_prefetch(&slots_[ring[k % kAhead] & mask]);
+        } else if (k >= kAhead && k - kAhead < terms.size()) {
+            const size_t hash = ring[k % kAhead];
+            slots_[FreeSlot(hash)] = {hash, terms[k - kAhead]};
+        }
     }
     size_ += terms.size();
 }
@@ -73,12 +76,16 @@ void NameIndex::Erase(const TTerm* term) {
         return;
     const size_t mask = slots_.size() - 1;
     size_t i = Hash(term->Name) & mask;
-    while (slots_[i].term && slots_[i].term != term)
-        i = (i + 1) & mask;
+    for (size_t probes = 0; slots_[i].term && slots_[i].term != term; i = (i + 1) & mask)
+        if (++probes >= slots_.size())
+            Overrun();
     if (!slots_[i].term)
         return;
     // Pull later entries of the probe run back into the hole.
+    size_t probes = 0;
     for (size_t j = (i + 1) & mask; slots_[j].term; j = (j + 1) & mask) {
+        if (++probes >= slots_.size())
+            Overrun();
         size_t home = slots_[j].hash & mask;
         bool movable = i <= j ? (home <= i || home > j) : (home <= i && home > j);
         if (movable) {

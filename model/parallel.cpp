@@ -1,19 +1,107 @@
 #include "model/parallel.h"
 
+#include "model/tuning.h"
+
 #include <algorithm>
 #include <atomic>
-#include <exception>
-#include <mutex>
-#include <thread>
-#include <vector>
+#include <memory>
+#include <system_error>
+#include <utility>
 
 namespace qm {
 
-unsigned MachineThreads() {
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+namespace {
+
+std::atomic<void (*)()> workerFault{nullptr};
+
+} // namespace
+
+void SetWorkerFaultForTesting(void (*fault)()) {
+    workerFault = fault;
 }
 
-void RunInParallel(size_t n, unsigned threads, const std::function<void(size_t i)>& fn) {
+unsigned MachineThreads() {
+    return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
+}
+
+unsigned ThreadsFor(size_t items, size_t perThread, unsigned forced) {
+    if (forced > 0)
+        return forced;
+    const size_t wanted = items / std::max<size_t>(perThread, 1) + 1;
+    return static_cast<unsigned>(std::min<size_t>(wanted, MachineThreads()));
+}
+
+WorkerThreads::~WorkerThreads() {
+    Join();
+}
+
+size_t WorkerThreads::Start(size_t first, size_t count, std::function<void(size_t)> fn,
+                            std::function<void()> onError) {
+    // One copy of the work for all threads, kept alive by each of them.
+    auto shared = std::make_shared<std::pair<std::function<void(size_t)>, std::function<void()>>>(
+        std::move(fn), std::move(onError));
+    size_t started = 0;
+    for (; started < count; ++started) {
+        const size_t k = first + started;
+        try {
+            threads_.emplace_back([this, shared, k] {
+                try {
+                    if (auto fault = workerFault.load())
+                        fault();
+                    shared->first(k);
+                } catch (...) {
+                    {
+                        std::lock_guard lock(mutex_);
+                        if (!error_)
+                            error_ = std::current_exception();
+                    }
+                    if (shared->second)
+                        shared->second();
+                }
+            });
+        } catch (const std::system_error&) {
+            break; // no more threads to be had
+        }
+    }
+    return started;
+}
+
+void WorkerThreads::Join() {
+    for (auto& t : threads_)
+        t.join();
+    threads_.clear();
+}
+
+void WorkerThreads::Wait() {
+    Join();
+    std::exception_ptr error;
+    {
+        std::lock_guard lock(mutex_);
+        error = std::exchange(error_, nullptr);
+    }
+    if (error)
+        std::rethrow_exception(error);
+}
+
+void RunShares(size_t count, const std::function<void(size_t)>& fn) {
+    if (count == 0)
+        return;
+    WorkerThreads workers;
+    const size_t started = count > 1 ? workers.Start(1, count - 1, fn) : 0;
+    std::exception_ptr own;
+    try {
+        fn(0);
+        for (size_t k = 1 + started; k < count; ++k)
+            fn(k);
+    } catch (...) {
+        own = std::current_exception();
+    }
+    workers.Wait(); // a worker's exception, if it had one, is the first
+    if (own)
+        std::rethrow_exception(own);
+}
+
+void RunInParallel(size_t n, unsigned threads, const std::function<void(size_t)>& fn) {
     threads = static_cast<unsigned>(std::min<size_t>(threads, n));
     if (threads <= 1) {
         for (size_t i = 0; i < n; ++i)
@@ -21,32 +109,17 @@ void RunInParallel(size_t n, unsigned threads, const std::function<void(size_t i
         return;
     }
     std::atomic<size_t> next{0};
-    std::mutex mutex;
-    std::exception_ptr error;
-    auto work = [&] {
+    auto work = [&](size_t) {
         for (size_t i = next++; i < n; i = next++) {
             try {
                 fn(i);
             } catch (...) {
-                std::lock_guard lock(mutex);
-                if (!error)
-                    error = std::current_exception();
                 next = n;
+                throw;
             }
         }
     };
-    std::vector<std::thread> pool;
-    try {
-        for (unsigned t = 1; t < threads; ++t)
-            pool.emplace_back(work);
-    } catch (...) {
-        // no more threads to be had: finish with the ones there are
-    }
-    work();
-    for (auto& t : pool)
-        t.join();
-    if (error)
-        std::rethrow_exception(error);
+    RunShares(threads, work);
 }
 
 } // namespace qm

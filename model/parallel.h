@@ -1,19 +1,102 @@
-// Work spread over a few threads of the machine.
+// Work on several threads, for the operations of the core that gain from them
+// (loading, saving, relating all, publishing). Whatever a worker throws
+// reaches the thread that waits for it, so a bad_alloc on a worker is
+// reported like one on the calling thread instead of ending the program.
 #pragma once
 
 #include <cstddef>
+#include <exception>
 #include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
 
 namespace qm {
 
-// The threads a large piece of work takes: the machine's, at most 8 (more
-// gain little here, and the machine is shared with the user's other work).
+// The threads a large piece of work takes: the machine's, at most kMaxThreads
+// (tuning.h).
 unsigned MachineThreads();
 
-// Calls fn(i) for i = 0 .. n-1 on up to `threads` threads, this one among
-// them, each taking the next i. The first exception stops handing out work
-// and reaches the caller once every thread has finished. With fewer threads
-// to be had than asked, the ones there are do the work.
+// How many threads `items` pieces of work deserve: one for every `perThread`
+// of them and one for the rest, up to the machine's share (see tuning.h). A
+// nonzero `forced` (a test's tuning) is taken as it is.
+unsigned ThreadsFor(size_t items, size_t perThread, unsigned forced = 0);
+
+// Threads started together and waited for together.
+class WorkerThreads {
+public:
+    WorkerThreads() = default;
+    // Waits for every thread. What they threw is dropped: the caller either
+    // asked with Wait already or is leaving by an exception of its own.
+    ~WorkerThreads();
+    WorkerThreads(const WorkerThreads&) = delete;
+    WorkerThreads& operator=(const WorkerThreads&) = delete;
+
+    // Starts fn(first), fn(first + 1), ... fn(first + count - 1), each on a
+    // thread of its own, and returns how many it could start; the rest are
+    // the caller's to run. When fn throws, onError (if given) is called on
+    // that thread, so that whoever waits on the worker's results can stop.
+    size_t Start(size_t first, size_t count, std::function<void(size_t)> fn,
+                 std::function<void()> onError = {});
+    // Waits for every thread started; rethrows the first exception one threw.
+    void Wait();
+
+private:
+    void Join();
+
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::exception_ptr error_;
+};
+
+// fn(k) for k = 0 .. count-1: 0 on the calling thread, the others on threads
+// of their own (or on the calling thread, when no thread can be had). Returns
+// when all are done and rethrows the first exception any of them threw.
+void RunShares(size_t count, const std::function<void(size_t k)>& fn);
+
+// fn(i) for i = 0 .. n-1 on up to `threads` threads, this one among them,
+// each taking the next i; no i is handed out after the first exception,
+// which reaches the caller once every thread has finished. With fewer
+// threads to be had than asked, the ones there are do the work.
 void RunInParallel(size_t n, unsigned threads, const std::function<void(size_t i)>& fn);
+
+// One piece of work on a thread of its own while the caller goes on. Get
+// gives its result or rethrows what it threw; the destructor waits for it.
+template <typename T> class BackgroundWork {
+public:
+    explicit BackgroundWork(std::function<T()> work) : work_(std::move(work)) {
+        if (threads_.Start(0, 1, [this](size_t) { result_.emplace(work_()); }) == 0)
+            result_.emplace(work_()); // no thread to be had: the work is done here
+    }
+    T Get() {
+        threads_.Wait();
+        return std::move(*result_);
+    }
+
+private:
+    std::function<T()> work_;
+    std::optional<T> result_;
+    WorkerThreads threads_; // last: joined before the result goes
+};
+
+// The same for work that gives nothing back.
+template <> class BackgroundWork<void> {
+public:
+    explicit BackgroundWork(std::function<void()> work) : work_(std::move(work)) {
+        if (threads_.Start(0, 1, [this](size_t) { work_(); }) == 0)
+            work_();
+    }
+    void Get() { threads_.Wait(); }
+
+private:
+    std::function<void()> work_;
+    WorkerThreads threads_;
+};
+
+// Test seam: called on every worker thread before its work. A test makes it
+// throw (std::bad_alloc, say) to see that the exception reaches the caller.
+// nullptr, the default, calls nothing.
+void SetWorkerFaultForTesting(void (*fault)());
 
 } // namespace qm

@@ -20,20 +20,18 @@
 //    (a name two terms share) is there something to do. Those terms, the
 //    "leads", receive names out of the walk's order, so everything they
 //    receive is given afterwards, on one thread, in the walk's order.
+#include "model/hash.h"
+#include "model/parallel.h"
 #include "model/term.h"
 #include "model/termlist.h"
 
 #include <algorithm>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
 namespace qm {
 
 namespace {
-
-constexpr size_t kTermsPerThread = 50000;
-constexpr unsigned kMaxThreads = 8;
 
 // The answers of the look-ups, for terms [from, to) of the walk.
 struct LookedUp {
@@ -56,16 +54,9 @@ void LookUp(const TTermList& glossary, const std::vector<TTerm*>& walk, size_t f
     }
 }
 
-template <typename Fn> void OnThreads(size_t count, Fn&& fn) {
-    std::vector<std::jthread> workers;
-    for (size_t k = 1; k < count; ++k)
-        workers.emplace_back([&fn, k] { fn(k); });
-    fn(0);
-}
-
 } // namespace
 
-void TTermList::RelateAll() {
+void TTermList::RelateAll(const ThreadTuning& tuning) {
     Modified = true;
     std::vector<TTerm*> walk;
     walk.reserve(static_cast<size_t>(Count()));
@@ -74,18 +65,15 @@ void TTermList::RelateAll() {
         binStart.push_back(walk.size());
         for (TTerm* p = bin->Head(); p; p = p->Next())
             walk.push_back(p);
-        bin->UpdateFirsts(); // so that look-ups on several threads only read
     }
     const size_t n = walk.size();
     if (n == 0)
         return;
-    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-    const size_t threads =
-        std::clamp<size_t>(n / kTermsPerThread, 1, std::min(hardware, kMaxThreads));
+    const size_t threads = ThreadsFor(n, tuning.RelateTermsPerThread, tuning.Threads);
 
     // Step 1.
     std::vector<LookedUp> parts(threads);
-    OnThreads(threads, [&](size_t k) {
+    RunShares(threads, [&](size_t k) {
         LookUp(*this, walk, n * k / threads, n * (k + 1) / threads, parts[k]);
     });
     std::vector<size_t> first;
@@ -119,15 +107,13 @@ void TTermList::RelateAll() {
     };
 
     // Step 2.
-    auto share = [&](const TTerm* t) {
-        return (reinterpret_cast<uintptr_t>(t) >> 4) * 0x9E3779B97F4A7C15u >> 58 & 63;
-    };
+    auto share = [&](const TTerm* t) { return PointerShare(t, 6); };
     struct Share {
         std::vector<size_t> leadEvents; // indexes into targets, of names given to leads
         std::vector<Later> later;
     };
     std::vector<Share> shares(threads);
-    OnThreads(threads, [&](size_t k) {
+    RunShares(threads, [&](size_t k) {
         Share& mine = shares[k];
         constexpr size_t kAhead = 8;
         for (size_t i = 0; i < n; ++i) {

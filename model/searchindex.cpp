@@ -38,7 +38,7 @@ constexpr int kNoRank = kSearchRankCount;
 // Below this many chunks a search or a build stays on the calling thread.
 constexpr size_t kChunksForThreads = 2;
 
-unsigned ThreadsFor(unsigned asked, size_t chunks) {
+unsigned SearchThreads(unsigned asked, size_t chunks) {
     if (asked)
         return asked;
     return chunks < kChunksForThreads ? 1 : MachineThreads();
@@ -252,8 +252,8 @@ SearchIndex& SearchIndex::operator=(SearchIndex&&) noexcept = default;
 SearchIndex::SearchIndex(const TTermList& glossary, const SearchIndexTuning& tuning) {
     size_ = static_cast<size_t>(glossary.Count());
     const size_t perChunk = std::max<size_t>(tuning.chunkTerms, 1);
-    // The first term and bin of every chunk, found by position here, before
-    // the threads walk the lists (a bin's position index is not for threads).
+    // The first term and bin of every chunk, found by position here; the
+    // threads then walk the lists from them.
     struct Start {
         const TTerm* term;
         int bin;
@@ -267,7 +267,7 @@ SearchIndex::SearchIndex(const TTermList& glossary, const SearchIndexTuning& tun
         starts.push_back({glossary.Bin(bin).At(static_cast<int>(pos - binFirst)), bin});
     }
     chunks_.resize(starts.size());
-    RunInParallel(starts.size(), ThreadsFor(tuning.threads, starts.size()), [&](size_t k) {
+    RunInParallel(starts.size(), SearchThreads(tuning.threads, starts.size()), [&](size_t k) {
         auto chunk = std::make_unique<Chunk>();
         chunk->first = static_cast<uint32_t>(k * perChunk);
         const size_t count = std::min(perChunk, size_ - k * perChunk);
@@ -314,7 +314,7 @@ SearchResult SearchIndex::Search(const SearchQuery& query, const SearchOptions& 
         return result;
     std::vector<ChunkHits> found(chunks_.size());
     std::atomic<bool> stopped{false};
-    RunInParallel(chunks_.size(), ThreadsFor(options.threads, chunks_.size()), [&](size_t k) {
+    RunInParallel(chunks_.size(), SearchThreads(options.threads, chunks_.size()), [&](size_t k) {
         if (stopped.load(std::memory_order_relaxed))
             return;
         const Chunk& chunk = *chunks_[k];

@@ -5,6 +5,7 @@
 #include "model/indexcategory.h"
 #include "model/sjis.h"
 #include "model/termlist.h"
+#include "model/termrecords.h"
 
 namespace qm {
 
@@ -126,11 +127,8 @@ void TTerm::UnlinkFromRelated(TTermList& glossary) {
 }
 
 void TTerm::WriteTo(BinaryWriter& out) const {
-    out.WriteText(Name);
-    out.WriteText(Reading);
-    out.WriteText(Spell);
-    out.WriteText(Explanation);
-    out.WriteText(Related);
+    const TTerm* self = this;
+    WriteRecords(out, {&self, 1});
 }
 
 void TTerm::ReadFrom(BinaryReader& in) {

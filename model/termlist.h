@@ -7,6 +7,7 @@
 #include "model/nameindex.h"
 #include "model/stringlist.h"
 #include "model/termlistbin.h"
+#include "model/tuning.h"
 
 #include <array>
 #include <cstdint>
@@ -66,32 +67,33 @@ public:
     TTerm* FindAnywhere(std::string_view name) const;
     void GetAllNames(TStringList& names) const;
     void NamesReferring(std::string_view name, TStringList& names) const;
-    void RelateAll();
+    // Makes every related list mutual (model/relateall.cpp).
+    void RelateAll(const ThreadTuning& tuning = {});
 
-    // The glossary file. Loading builds a new glossary and takes it over only
-    // when the whole stream was read, so a corrupt file changes nothing here.
-    // Records that fit no category are dropped; their names go to *dropped.
-    void SaveToStream(BinaryWriter& out);
-    void LoadFromStream(BinaryReader& in, TStringList* dropped = nullptr);
+    // The glossary file (model/termliststream.cpp). Loading builds a new
+    // glossary and takes it over only when the whole stream was read, so a
+    // corrupt file changes nothing here. A stream with bytes after its last
+    // declared record is corrupt too: a writer truncates what it replaces, so
+    // they can only be damage (a lowered term count, say), and a later save
+    // would lose them. Records that fit no category are dropped; their names
+    // go to *dropped.
+    void SaveToStream(BinaryWriter& out, const ThreadTuning& tuning = {});
+    void LoadFromStream(BinaryReader& in, TStringList* dropped = nullptr,
+                        const ThreadTuning& tuning = {});
 
     void Swap(TTermList& other) noexcept;
 
 private:
     friend class TTermListBin;
-    void NoteFiled(TTerm* term) {
-        if (unindexed_)
-            unindexed_->push_back(term);
-        else
-            names_.Insert(term);
-    }
+    friend class TBulkFiler;
+    void NoteFiled(TTerm* term) { names_.Insert(term); }
     void NoteRemoving(const TTerm* term) { names_.Erase(term); }
-    void ReadContent(BinaryReader& in, TStringList* dropped);
-    void WriteRecords(BinaryWriter& out) const;
+    void ReadContent(BinaryReader& in, TStringList* dropped, const ThreadTuning& tuning);
+    void WriteRecords(BinaryWriter& out, const ThreadTuning& tuning) const;
     template <typename Pred> TTerm* FirstNamed(std::string_view name, Pred inBin) const;
 
     std::vector<std::unique_ptr<TTermListBin>> bins_;
     NameIndex names_;
-    std::vector<TTerm*>* unindexed_ = nullptr; // while loading: filed, not yet in names_
 };
 
 } // namespace qm

@@ -5,8 +5,10 @@
 #include "model/sjis.h"
 #include "model/term.h"
 #include "model/termlist.h"
+#include "model/termrecords.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace qm {
 
@@ -72,11 +74,16 @@ size_t TTermListBin::SlotOf(const TTerm* term) {
     return static_cast<size_t>(std::find(items.begin(), items.end(), term) - items.begin());
 }
 
+void TTermListBin::ShiftFirsts(size_t fromBlock, int by) {
+    for (size_t i = fromBlock; i < blocks_.size(); ++i)
+        blocks_[i]->first += by;
+}
+
 void TTermListBin::InsertIntoBlock(size_t blockIndex, size_t slot, TTerm* term) {
     TermBlock& block = *blocks_[blockIndex];
     block.items.insert(block.items.begin() + static_cast<std::ptrdiff_t>(slot), term);
     term->block_ = &block;
-    cleanBlocks_ = std::min(cleanBlocks_, blockIndex + 1);
+    ShiftFirsts(blockIndex + 1, 1);
     if (block.items.size() > kMaxBlock)
         SplitBlock(blockIndex);
 }
@@ -87,10 +94,10 @@ void TTermListBin::SplitBlock(size_t blockIndex) {
     auto tail = std::make_unique<TermBlock>();
     tail->items.assign(half, block.items.end());
     block.items.erase(half, block.items.end());
+    tail->first = block.first + static_cast<int>(block.items.size());
     for (TTerm* moved : tail->items)
         moved->block_ = tail.get();
     blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(blockIndex) + 1, std::move(tail));
-    cleanBlocks_ = std::min(cleanBlocks_, blockIndex + 1);
 }
 
 void TTermListBin::Insert(std::unique_ptr<TTerm> owned) {
@@ -106,6 +113,7 @@ void TTermListBin::InsertKeyed(TTerm* term) {
         // In order (the way a saved file comes back): fill the last block.
         if (blocks_.empty() || blocks_.back()->items.size() >= kMaxBlock) {
             blocks_.push_back(std::make_unique<TermBlock>());
+            blocks_.back()->first = count_;
         }
         TermBlock& last = *blocks_.back();
         last.items.push_back(term);
@@ -155,12 +163,11 @@ bool TTermListBin::Remove(TTerm* term) {
     TermBlock* block = term->block_;
     size_t blockIndex = BlockIndexOf(block);
     block->items.erase(block->items.begin() + static_cast<std::ptrdiff_t>(SlotOf(term)));
-    if (block->items.empty()) {
+    if (block->items.empty())
         blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(blockIndex));
-        cleanBlocks_ = std::min(cleanBlocks_, blockIndex);
-    } else {
-        cleanBlocks_ = std::min(cleanBlocks_, blockIndex + 1);
-    }
+    else
+        ++blockIndex;
+    ShiftFirsts(blockIndex, -1);
     --count_;
     delete term;
     return true;
@@ -178,23 +185,19 @@ void TTermListBin::Clear() {
     head_ = tail_ = nullptr;
     count_ = 0;
     blocks_.clear();
-    cleanBlocks_ = 0;
 }
 
-void TTermListBin::UpdateFirsts() const {
-    if (cleanBlocks_ == blocks_.size())
-        return; // readers on several threads may ask at once
-    for (size_t i = cleanBlocks_; i < blocks_.size(); ++i) {
-        blocks_[i]->first =
-            i == 0 ? 0 : blocks_[i - 1]->first + static_cast<int>(blocks_[i - 1]->items.size());
-    }
-    cleanBlocks_ = blocks_.size();
+void TTermListBin::TakeAll(std::vector<TTerm*>& terms) noexcept {
+    for (const auto& block : blocks_)
+        terms.insert(terms.end(), block->items.begin(), block->items.end());
+    head_ = tail_ = nullptr;
+    count_ = 0;
+    blocks_.clear();
 }
 
 TTerm* TTermListBin::At(int position) const {
     if (position < 0 || position >= count_)
         return nullptr;
-    UpdateFirsts();
     auto it = std::upper_bound(
         blocks_.begin(), blocks_.end(), position,
         [](int pos, const std::unique_ptr<TermBlock>& b) { return pos < b->first; });
@@ -205,15 +208,12 @@ TTerm* TTermListBin::At(int position) const {
 int TTermListBin::IndexOf(const TTerm* term) const {
     if (!Holds(term))
         return count_;
-    UpdateFirsts();
     return term->block_->first + static_cast<int>(SlotOf(term));
 }
 
 bool TTermListBin::Precedes(const TTerm* a, const TTerm* b) const {
-    if (a->block_ != b->block_) {
-        UpdateFirsts();
+    if (a->block_ != b->block_)
         return a->block_->first < b->block_->first;
-    }
     for (const TTerm* t : a->block_->items) {
         if (t == a)
             return t != b;
@@ -261,27 +261,106 @@ void TTermListBin::RelateAll(TTermList& glossary) {
         p->UpdateMutualLinks(glossary, {}, {});
 }
 
+namespace {
+
+// The first eight bytes of a key as a number that compares as they do (an
+// absent byte counts as 0, which a shorter key's whole comparison then sorts).
+uint64_t KeyPrefix(const std::string& key) {
+    unsigned char b[8] = {};
+    std::memcpy(b, key.data(), std::min<size_t>(key.size(), 8));
+    uint64_t v = 0;
+    for (unsigned char byte : b)
+        v = v << 8 | byte;
+    return v;
+}
+
+} // namespace
+
+TTermListBin::Plan TTermListBin::PlanFiling(const std::vector<TTerm*>& added) const {
+    // The added terms sorted by key, equal keys in the order given: Insert
+    // puts a term after every equal key, so that is where one by one would
+    // put them. Most comparisons are settled by the prefix, without reading
+    // the keys (which lie all over memory when the terms came in any order).
+    struct Entry {
+        uint64_t prefix;
+        size_t given;
+        TTerm* term;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(added.size());
+    for (size_t i = 0; i < added.size(); ++i)
+        entries.push_back({KeyPrefix(KeyOf(added[i])), i, added[i]});
+    auto before = [this](const Entry& a, const Entry& b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        const int byKey = KeyOf(a.term).compare(KeyOf(b.term));
+        return byKey != 0 ? byKey < 0 : a.given < b.given;
+    };
+    if (!std::is_sorted(entries.begin(), entries.end(), before))
+        std::sort(entries.begin(), entries.end(), before);
+
+    // Merged with the held terms into new blocks; equal keys: the held ones
+    // first, as they were filed first.
+    const size_t total = static_cast<size_t>(count_) + added.size();
+    Plan plan;
+    plan.blocks.reserve((total + kMaxBlock - 1) / kMaxBlock);
+    for (size_t from = 0; from < total; from += kMaxBlock) {
+        plan.blocks.push_back(std::make_unique<TermBlock>());
+        plan.blocks.back()->items.reserve(std::min(kMaxBlock, total - from));
+        plan.blocks.back()->first = static_cast<int>(from);
+    }
+    size_t at = 0;
+    auto put = [&](TTerm* term) { plan.blocks[at++ / kMaxBlock]->items.push_back(term); };
+    auto next = entries.begin();
+    for (const auto& block : blocks_) {
+        for (TTerm* held : block->items) {
+            for (; next != entries.end() && KeyOf(next->term) < KeyOf(held); ++next)
+                put(next->term);
+            put(held);
+        }
+    }
+    for (; next != entries.end(); ++next)
+        put(next->term);
+    return plan;
+}
+
+void TTermListBin::Commit(Plan& plan) noexcept {
+    constexpr size_t kAhead = 8; // the terms lie scattered when they came in any order
+    TTerm* prev = nullptr;
+    int count = 0;
+    for (const auto& block : plan.blocks) {
+        const auto& items = block->items;
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (i + kAhead < items.size())
+                __builtin_prefetch(items[i + kAhead], 1);
+            TTerm* term = items[i];
+            term->prev_ = prev;
+            term->next_ = nullptr;
+            if (prev)
+                prev->next_ = term;
+            term->bin_ = this;
+            term->block_ = block.get();
+            prev = term;
+            ++count;
+        }
+    }
+    head_ = plan.blocks.empty() ? nullptr : plan.blocks.front()->items.front();
+    tail_ = prev;
+    count_ = count;
+    blocks_.swap(plan.blocks);
+    plan.blocks.clear();
+}
+
 void TTermListBin::WriteTo(BinaryWriter& out) const {
-    // The blocks hold the terms in list order, so the terms a few places ahead
-    // are known without following links. Fetching them early hides the cache
-    // misses of a bin whose terms lie scattered in memory (filed in random order).
-    constexpr size_t kAhead = 8;
+    WriteRecords(out, Terms());
+}
+
+std::vector<const TTerm*> TTermListBin::Terms() const {
     std::vector<const TTerm*> order;
     order.reserve(static_cast<size_t>(count_));
     for (const auto& block : blocks_)
         order.insert(order.end(), block->items.begin(), block->items.end());
-    for (size_t i = 0; i < order.size(); ++i) {
-        if (i + 2 * kAhead < order.size()) {
-            const char* object = reinterpret_cast<const char*>(order[i + 2 * kAhead]);
-            for (size_t offset = 0; offset < sizeof(TTerm); offset += 64)
-                __builtin_prefetch(object + offset);
-        }
-        if (i + kAhead < order.size()) {
-            __builtin_prefetch(order[i + kAhead]->Explanation.data());
-            __builtin_prefetch(order[i + kAhead]->Related.data());
-        }
-        order[i]->WriteTo(out);
-    }
+    return order;
 }
 
 } // namespace qm

@@ -4,9 +4,14 @@
 // Beside the links the bin keeps its terms in a list of blocks of at most
 // kMaxBlock entries, each block knowing its first position. That makes
 // Count constant, At logarithmic, IndexOf a scan of one block, appending in
-// order constant and inserting in the middle a binary search plus a short
-// move inside one block. Terms know their block but not their slot in it, so
-// an insertion touches no other term (only a split re-points the half it moves).
+// order constant and inserting in the middle a binary search, a short move
+// inside one block and a count added to the blocks after it. Terms know their
+// block but not their slot in it, so an insertion touches no other term (only
+// a split re-points the half it moves).
+//
+// The positions are kept up to date by every change, so the const members
+// only read: any number of threads may call them at once while nothing
+// changes the bin.
 #pragma once
 
 #include "model/stringlist.h"
@@ -24,7 +29,7 @@ class BinaryWriter;
 
 struct TermBlock {
     std::vector<TTerm*> items;
-    int first = 0; // position of items[0] in the bin; valid below the bin's dirty mark
+    int first = 0; // position of items[0] in the bin
 };
 
 class TTermListBin {
@@ -58,6 +63,8 @@ public:
 
     void RelateAll(TTermList& glossary);
     void WriteTo(BinaryWriter& out) const;
+    // The terms in list order, read from the blocks (faster than the links).
+    std::vector<const TTerm*> Terms() const;
 
     // The key this bin sorts a term by.
     std::string SortKey(const TTerm& term) const;
@@ -68,7 +75,21 @@ public:
 
 private:
     friend class TTermList;
+    friend class TBulkFiler;
     static constexpr size_t kMaxBlock = 512;
+
+    // Filing many terms at once, in two steps: the plan does everything that
+    // can fail (sorting, the new blocks); committing it cannot fail.
+    struct Plan {
+        std::vector<std::unique_ptr<TermBlock>> blocks; // the whole bin, in list order
+    };
+    // The bin with `added` (their keys set by SetKeyFor) filed after the
+    // terms it holds, as Insert one by one in that order would file them.
+    Plan PlanFiling(const std::vector<TTerm*>& added) const;
+    void Commit(Plan& plan) noexcept;
+    // Empties the bin without destroying its terms, which go to `terms`
+    // (reserved for them by the caller, who destroys them).
+    void TakeAll(std::vector<TTerm*>& terms) noexcept;
 
     void LinkBefore(TTerm* term, TTerm* next);
     void LinkAtTail(TTerm* term);
@@ -80,7 +101,7 @@ private:
     void SetKey(TTerm* term) const;
     // Insert, for a term whose key SetKeyFor has set.
     void InsertKeyed(TTerm* term);
-    void UpdateFirsts() const;
+    void ShiftFirsts(size_t fromBlock, int by);
     size_t BlockIndexOf(const TermBlock* block) const;
 
     int category_;
@@ -88,8 +109,7 @@ private:
     TTerm* tail_ = nullptr;
     int count_ = 0;
     std::vector<std::unique_ptr<TermBlock>> blocks_;
-    mutable size_t cleanBlocks_ = 0; // blocks_[0 .. cleanBlocks_) have a correct `first`
-    TTermList* glossary_ = nullptr;  // told of every term filed or removed, for its name index
+    TTermList* glossary_ = nullptr; // told of every term filed or removed, for its name index
 };
 
 } // namespace qm

@@ -1,5 +1,6 @@
 #include "reading/readingtable.h"
 
+#include "model/hash.h"
 #include "model/indexcategory.h"
 #include "model/sjis.h"
 #include "model/term.h"
@@ -80,7 +81,9 @@ uint32_t TReadingTable::Slot(std::string_view name) const {
     const uint64_t hash = Hash(name);
     const auto tag = static_cast<uint32_t>(hash >> 32);
     const size_t mask = slots_.size() - 1;
-    for (size_t s = hash & mask;; s = (s + 1) & mask) {
+    for (size_t s = hash & mask, probes = 0;; s = (s + 1) & mask) {
+        if (++probes > slots_.size())
+            ProbeLimitExceeded("読みの表", slots_.size()); // at most half full: never
         const SlotEntry& slot = slots_[s];
         if (slot.index == kEmpty)
             return kEmpty;
@@ -93,8 +96,9 @@ uint32_t TReadingTable::Slot(std::string_view name) const {
 void TReadingTable::Place(uint32_t index, uint64_t hash) {
     const size_t mask = slots_.size() - 1;
     size_t s = hash & mask;
-    while (slots_[s].index != kEmpty)
-        s = (s + 1) & mask;
+    for (size_t probes = 0; slots_[s].index != kEmpty; s = (s + 1) & mask)
+        if (++probes >= slots_.size())
+            ProbeLimitExceeded("読みの表", slots_.size());
     slots_[s] = {index, static_cast<uint32_t>(hash >> 32)};
 }
 

@@ -22,18 +22,6 @@ std::filesystem::path HomeFolder() {
 
 } // namespace
 
-std::string ReplaceExtension(std::string_view path, std::string_view extension) {
-    size_t nameStart = path.rfind('/');
-    nameStart = nameStart == std::string_view::npos ? 0 : nameStart + 1;
-    size_t dot = path.rfind('.');
-    std::string_view stem =
-        (dot != std::string_view::npos && dot >= nameStart) ? path.substr(0, dot) : path;
-    std::string out(stem);
-    out += '.';
-    out += extension;
-    return out;
-}
-
 std::filesystem::path SettingsFileName() {
     std::filesystem::path config;
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg && xdg[0] == '/')

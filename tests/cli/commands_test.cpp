@@ -105,7 +105,8 @@ TEST_F(Cli, EveryCommandHasHelp) {
     EXPECT_EQ(all.status, 0);
     EXPECT_EQ(all.err, "");
     EXPECT_TRUE(all.out.starts_with("使い方: quillmere-cli コマンド [引数...]\n")) << all.out;
-    for (std::string name : {"check", "resave", "import", "export", "publish", "info", "set"}) {
+    for (std::string name :
+         {"check", "resave", "import", "export", "publish", "info", "set", "salvage"}) {
         SCOPED_TRACE(name);
         EXPECT_NE(all.out.find("\n  " + name + " "), std::string::npos);
         for (const auto& args : {std::vector<std::string>{name, "--help"},
@@ -230,6 +231,87 @@ TEST_F(Cli, ResaveWritesWhatTheGlossaryWouldSave) {
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out + o.err, "");
     EXPECT_EQ(Read("in.qmd"), sink.bytes);
+}
+
+// A glossary of three terms with properties, as the program saves it.
+std::string ThreeTerms() {
+    TTermList g;
+    g.Title = Sjis("救う用語集");
+    for (const char* name : {"Alpha", "Beta", "Gamma"}) {
+        auto term = std::make_unique<TTerm>(name, "", "", std::string("about ") + name, "");
+        g.Add(term);
+    }
+    StringSink sink;
+    BinaryWriter writer(sink);
+    g.SaveToStream(writer);
+    return sink.bytes;
+}
+
+TEST_F(Cli, SalvageKeepsTheWholeRecordsAndTellsWhatItSkipped) {
+    const std::string file = ThreeTerms();
+    const size_t gamma = file.size() - Record("Gamma").size() - std::string("about Gamma").size();
+    const size_t cut = file.size() - 5;
+    Write("cut.qmd", file.substr(0, cut));
+    Outcome refused = Run({"check", Path("cut.qmd")});
+    EXPECT_EQ(refused.status, 1);
+
+    Outcome o = Run({"salvage", Path("cut.qmd"), Path("saved.qmd")});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "");
+    const std::string at = "quillmere-cli salvage: ";
+    const std::string skipped = std::to_string(cut - gamma);
+    EXPECT_EQ(o.err, at + Path("cut.qmd") + " は壊れています\n" + at + "宣言された用語数: 3\n" +
+                         at + "取り出した用語: 2\n" + at + "読み飛ばした範囲: 1 か所、計 " +
+                         skipped + " バイト\n  " + std::to_string(gamma) + " バイト目から " +
+                         skipped + " バイト（" + std::to_string(gamma) + "–" +
+                         std::to_string(cut - 1) + "）\n" + at + Path("saved.qmd") +
+                         " に 2 件の用語を保存しました\n");
+    TTermList saved;
+    LoadGlossaryFile(saved, Path("saved.qmd"));
+    EXPECT_EQ(saved.Count(), 2);
+    EXPECT_EQ(saved.Title, Sjis("救う用語集"));
+    EXPECT_EQ(Read("cut.qmd"), file.substr(0, cut));
+
+    // A lowered count: refused by every other command, all three terms here.
+    size_t records = 0;
+    for (std::string name : {"Alpha", "Beta", "Gamma"})
+        records += Record(name).size() + std::string("about ").size() + name.size();
+    std::string lowered = file;
+    lowered.replace(file.size() - records - 4, 4, Int(1));
+    Write("lowered.qmd", lowered);
+    Outcome check = Run({"check", Path("lowered.qmd")});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_NE(check.err.find("用語数 (1) の用語の後に、まだ"), std::string::npos) << check.err;
+    Outcome more = Run({"salvage", Path("lowered.qmd"), Path("more.qmd")});
+    ASSERT_EQ(more.status, 0) << more.err;
+    EXPECT_NE(more.err.find("取り出した用語: 3（宣言された数より後ろにあった 2 件を含む）"),
+              std::string::npos)
+        << more.err;
+    EXPECT_EQ(Read("more.qmd"), file);
+}
+
+TEST_F(Cli, SalvageNeverWritesOverItsInput) {
+    const std::string file = ThreeTerms();
+    Write("g.qmd", file);
+    fs::create_symlink(Path("g.qmd"), Path("link.qmd"));
+    fs::create_hard_link(Path("g.qmd"), Path("hard.qmd"));
+    for (const auto& [in, out] : {std::pair{"g.qmd", "g.qmd"}, std::pair{"g.qmd", "link.qmd"},
+                                  std::pair{"link.qmd", "hard.qmd"}}) {
+        SCOPED_TRACE(std::string(in) + " -> " + out);
+        Outcome o = Run({"salvage", Path(in), Path(out)});
+        EXPECT_EQ(o.status, 1);
+        EXPECT_NE(o.err.find("は入力ファイル " + Path(in) + " と同じファイルです"),
+                  std::string::npos)
+            << o.err;
+        EXPECT_EQ(Read("g.qmd"), file);
+    }
+    // Nothing to take: nothing written.
+    Write("junk.qmd", "abc");
+    Outcome junk = Run({"salvage", Path("junk.qmd"), Path("none.qmd")});
+    EXPECT_EQ(junk.status, 1);
+    EXPECT_NE(junk.err.find("読み出せる用語も用語集のプロパティもありません"), std::string::npos)
+        << junk.err;
+    EXPECT_FALSE(fs::exists(Path("none.qmd")));
 }
 
 // The nine properties in the file's order, as bytes; a bool is its one byte.

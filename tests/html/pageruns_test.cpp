@@ -106,5 +106,18 @@ TEST(PageRuns, AWriteErrorStopsTheWritersAndReachesTheCaller) {
     }
 }
 
+TEST(PageRuns, AWorkersFailureReachesTheCaller) {
+    TTermList g;
+    Fill(g);
+    test::WorkerFaultScope fault;
+    for (PageTuning tuning : {PageTuning{4, 2}, PageTuning{2, 1000}}) {
+        StringSink sink;
+        PageWriter out(sink, 256);
+        EXPECT_THROW(WriteBodyPage(out, g, TEnvOpt(), "<H/>\r\n", tuning), std::bad_alloc);
+        EXPECT_THROW(WriteListPage(out, g, TEnvOpt(), "<H/>\r\n", "b.html", tuning),
+                     std::bad_alloc);
+    }
+}
+
 } // namespace
 } // namespace qm

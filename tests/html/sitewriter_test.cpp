@@ -165,6 +165,19 @@ TEST(SiteWriter, PagesAreWrittenInOrderAndAFailureStopsThere) {
     }
 }
 
+TEST(SiteWriter, AWorkersFailureReachesTheCallerAndLeavesNoFrameset) {
+    TempDir dir;
+    TTermList g;
+    AddTerm(g, "Alpha");
+    g.HtmlFile = (dir / "g.html").string();
+    {
+        test::WorkerFaultScope fault;
+        EXPECT_THROW(SaveAsHtml(g, TEnvOpt(), FixedClock()), std::bad_alloc);
+    }
+    EXPECT_FALSE(fs::exists(dir / "g.html"));
+    EXPECT_TRUE(SaveAsHtml(g, TEnvOpt(), FixedClock()));
+}
+
 TEST(SiteWriter, ExplicitFramesetPathNamesThePages) {
     TempDir dir;
     fs::create_directory(dir / "サイト");

@@ -143,6 +143,11 @@ TEST(GlossaryFile, CorruptFilesAreRefusedAndChangeNothing) {
     cases.push_back({"huge count", File(0x7FFFFFFF, Record("a"))});
     cases.push_back({"negative count", File(-5, "")});
     cases.push_back({"huge title length", Int(1) + Int(1) + Int(0) + Int(0x7FFFFFF0)});
+    // Bytes after the last declared record: damage, never what a writer leaves.
+    cases.push_back({"count lowered", File(1, Record("Alpha", "", "", "text") + Record("Beta"))});
+    cases.push_back({"count lowered to 0", File(0, Record("Alpha"))});
+    cases.push_back({"one byte more", good + "x"});
+    cases.push_back({"zeros after", good + std::string(4096, '\0')});
 
     for (const auto& c : cases) {
         TTermList list;
@@ -194,6 +199,82 @@ TEST(GlossaryFile, LargeFilesComeBackWholeAcrossBatches) {
     EXPECT_EQ(keep.Count(), 1);
 }
 
+TEST(GlossaryFile, BytesAfterTheLastRecordAreNamed) {
+    const std::string records = Record("Alpha") + Record("Beta", "", "", "text");
+    const std::string file = File(1, records);
+    TTermList list;
+    try {
+        Load(list, file);
+        FAIL() << "no error";
+    } catch (const FormatError& e) {
+        const std::string what = e.what();
+        const std::string after = std::to_string(Record("Beta", "", "", "text").size());
+        EXPECT_NE(what.find("用語数 (1)"), std::string::npos) << what;
+        EXPECT_NE(what.find(after + " バイト"), std::string::npos) << what;
+        EXPECT_NE(what.find(std::to_string(file.size() - std::stoul(after)) + " バイト目"),
+                  std::string::npos)
+            << what;
+    }
+}
+
+// Glossaries of every kind of term, in an order the bins do not keep.
+void FillShuffled(TTermList& list, int count) {
+    for (int i = 0; i < count; ++i) {
+        const int k = i * 7919 % count;
+        auto term = k % 3 ? test::MakeTerm("T" + std::to_string(k % 50), "", k % 2 ? "sp" : "",
+                                           "explanation " + std::to_string(k), "T1\r\n")
+                          : test::MakeTerm("語" + std::to_string(k), k % 2 ? "かな" : "カナ");
+        list.Add(term);
+    }
+}
+
+TEST(GlossaryFile, ThreadedSaveAndLoadGiveTheSameBytesAsOneThread) {
+    for (int count : {0, 1, 2, 3, 5, 17, 100, 1100}) {
+        TTermList list;
+        FillShuffled(list, count);
+        const std::string bytes = Save(list);
+        for (unsigned threads : {1u, 2u, 3u, 8u}) {
+            SCOPED_TRACE(std::to_string(count) + " terms, " + std::to_string(threads) + " threads");
+            const ThreadTuning tuning = test::TinyPieces(threads);
+            StringSink sink;
+            BinaryWriter writer(sink);
+            list.SaveToStream(writer, tuning);
+            EXPECT_EQ(sink.bytes, bytes);
+
+            TTermList back;
+            MemorySource source(bytes);
+            BinaryReader reader(source, bytes.size());
+            back.LoadFromStream(reader, nullptr, tuning);
+            EXPECT_EQ(back.Count(), count);
+            EXPECT_EQ(Save(back), bytes);
+            for (int c = 0; c < 37; ++c)
+                EXPECT_EQ(test::Names(back.Bin(c)), test::Names(list.Bin(c)));
+        }
+    }
+}
+
+TEST(GlossaryFile, AWorkersFailureReachesTheCallerAndChangesNothing) {
+    TTermList list;
+    FillShuffled(list, 40);
+    const std::string bytes = Save(list);
+    const ThreadTuning tuning = test::TinyPieces(3);
+    test::WorkerFaultScope fault;
+
+    TTermList keep;
+    AddTerm(keep, "Keep");
+    MemorySource source(bytes);
+    BinaryReader reader(source, bytes.size());
+    EXPECT_THROW(keep.LoadFromStream(reader, nullptr, tuning), std::bad_alloc);
+    EXPECT_EQ(keep.Count(), 1);
+    EXPECT_NE(keep.FindByName("Keep"), nullptr);
+
+    list.Modified = true;
+    StringSink sink;
+    BinaryWriter writer(sink);
+    EXPECT_THROW(list.SaveToStream(writer, tuning), std::bad_alloc);
+    EXPECT_TRUE(list.Modified);
+}
+
 class GlossaryFileOnDisk : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -230,6 +311,24 @@ TEST_F(GlossaryFileOnDisk, LoadErrorsNameTheFile) {
         EXPECT_NE(what.find(corrupt.string()), std::string::npos) << what;
         EXPECT_NE(what.find("2 件目"), std::string::npos) << what;
     }
+}
+
+TEST_F(GlossaryFileOnDisk, BytesAfterTheLastRecordNameTheFile) {
+    auto damaged = dir / "damaged.qmd";
+    std::ofstream(damaged, std::ios::binary) << File(1, Record("Alpha") + Record("Beta"));
+    TTermList list;
+    try {
+        LoadGlossaryFile(list, damaged);
+        FAIL();
+    } catch (const FormatError& e) {
+        std::string what = e.what();
+        EXPECT_NE(what.find(damaged.string()), std::string::npos) << what;
+        EXPECT_NE(what.find("用語数 (1)"), std::string::npos) << what;
+        EXPECT_NE(what.find(std::to_string(Record("Beta").size()) + " バイトあります"),
+                  std::string::npos)
+            << what;
+    }
+    EXPECT_EQ(list.Count(), 0);
 }
 
 TEST_F(GlossaryFileOnDisk, SaveReplacesAtomicallyAndKeepsPermissions) {

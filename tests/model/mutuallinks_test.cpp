@@ -147,9 +147,12 @@ TEST(RelateAll, GivesWhatTheTermByTermWalkGives) {
         int terms = 5 + static_cast<int>(seed % 60);
         Fill(fast, seed, terms, 1 + static_cast<int>(seed % 17));
         Fill(slow, seed, terms, 1 + static_cast<int>(seed % 17));
-        fast.RelateAll();
+        // One thread, or up to four on however few terms.
+        ThreadTuning tuning;
+        tuning.Threads = seed % 5;
+        tuning.RelateTermsPerThread = 1;
+        fast.RelateAll(tuning);
         RelateAllTermByTerm(slow);
-        TStringList a, b;
         for (int c = 0; c < 37; ++c) {
             for (TTerm *p = fast.Bin(c).Head(), *q = slow.Bin(c).Head(); p || q;
                  p = p->Next(), q = q->Next()) {
@@ -159,6 +162,13 @@ TEST(RelateAll, GivesWhatTheTermByTermWalkGives) {
             }
         }
     }
+}
+
+TEST(RelateAll, AWorkersFailureReachesTheCaller) {
+    TTermList list;
+    Fill(list, 7, 50, 10);
+    test::WorkerFaultScope fault;
+    EXPECT_THROW(list.RelateAll(test::TinyPieces(3)), std::bad_alloc);
 }
 
 TEST(RelateAll, LargeGlossaryOnSeveralThreadsGivesTheSame) {

@@ -1,4 +1,5 @@
 #include "model/binaryio.h"
+#include "model/parallel.h"
 #include "model/term.h"
 #include "model/termlistbin.h"
 #include "testutil.h"
@@ -175,6 +176,26 @@ TEST(TermListBin, ManyInsertsInRandomOrderStayConsistent) {
     bin.Clear();
     EXPECT_EQ(bin.Count(), 0);
     EXPECT_EQ(bin.Head(), nullptr);
+}
+
+TEST(TermListBin, PositionsReadOnSeveralThreadsRightAfterChanges) {
+    // The const members only read, so readers need no priming (ThreadSanitizer
+    // checks this in the tsan preset).
+    TTermListBin bin(1);
+    for (int i = 0; i < 3000; ++i)
+        bin.Insert(MakeTerm("a" + std::to_string(i * 7919 % 3000)));
+    bin.Remove(bin.At(1234));
+    std::vector<const TTerm*> terms;
+    for (const TTerm* p = bin.Head(); p; p = p->Next())
+        terms.push_back(p);
+    RunShares(4, [&](size_t k) {
+        for (size_t i = k; i < terms.size(); i += 4) {
+            const int position = static_cast<int>(i);
+            ASSERT_EQ(bin.At(position), terms[i]);
+            ASSERT_EQ(bin.IndexOf(terms[i]), position);
+            ASSERT_TRUE(i == 0 || bin.Precedes(terms[i - 1], terms[i]));
+        }
+    });
 }
 
 } // namespace

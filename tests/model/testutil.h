@@ -1,10 +1,12 @@
 #pragma once
 
+#include "model/parallel.h"
 #include "model/sjis.h"
 #include "model/term.h"
 #include "model/termlist.h"
 
 #include <memory>
+#include <new>
 #include <string>
 
 namespace qm::test {
@@ -39,6 +41,31 @@ inline std::string Names(const TTermListBin& bin) {
         out += Cp932ToUtf8(p->Name);
     }
     return out;
+}
+
+// While it lives, every worker thread of the core fails at its start as if
+// its first allocation had failed.
+class WorkerFaultScope {
+public:
+    WorkerFaultScope() {
+        SetWorkerFaultForTesting([] { throw std::bad_alloc(); });
+    }
+    ~WorkerFaultScope() { SetWorkerFaultForTesting(nullptr); }
+    WorkerFaultScope(const WorkerFaultScope&) = delete;
+    WorkerFaultScope& operator=(const WorkerFaultScope&) = delete;
+};
+
+// Tuning that puts the threaded paths to work on a glossary of a few terms.
+inline ThreadTuning TinyPieces(unsigned threads) {
+    ThreadTuning t;
+    t.Threads = threads;
+    t.LoadBatchRecords = 3;
+    t.LoadRecordsPerThread = 1;
+    t.FileTermsPerThread = 1;
+    t.SaveRunRecords = 2;
+    t.SaveRecordsPerThread = 1;
+    t.RelateTermsPerThread = 1;
+    return t;
 }
 
 } // namespace qm::test

@@ -9,24 +9,6 @@
 namespace qm {
 namespace {
 
-TEST(IniFile, ReplaceExtensionTable) {
-    const struct {
-        const char* path;
-        const char* ext;
-        const char* result;
-    } cases[] = {
-        {"/opt/q/quillmr.exe", "ini", "/opt/q/quillmr.ini"},
-        {"/opt/q/quillmr.exe", "hlp", "/opt/q/quillmr.hlp"},
-        {"/old.dir/prog", "ini", "/old.dir/prog.ini"},
-        {"prog", "ini", "prog.ini"},
-        {"/opt/a.b.c", "ini", "/opt/a.b.ini"},
-        {"/opt/q/prog.", "ini", "/opt/q/prog.ini"},
-        {"", "ini", ".ini"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(ReplaceExtension(c.path, c.ext), c.result) << c.path;
-}
-
 TEST(IniFile, SettingsFileNameFollowsXdgConfigHome) {
     const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
     const std::optional<std::string> saved =

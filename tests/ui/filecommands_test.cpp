@@ -1,4 +1,3 @@
-#include "model/currentglossary.h"
 #include "model/glossaryfile.h"
 #include "platform/filedialog.h"
 #include "platform/listbox.h"
@@ -251,7 +250,6 @@ private slots:
         ScriptedMessageBoxes boxes;
         MainWidgets(*form).NewToolBtn->click();
         QVERIFY(boxes.Calls().empty()); // unchanged: nothing to ask
-        QCOMPARE(CurrentGlossary(), form->TermList.get());
         QCOMPARE(form->TermList->Count(), 0);
         QCOMPARE(form->TermList->Title, TTermList::DefaultTitle());
         QVERIFY(form->TermList->HtmlFile.empty());

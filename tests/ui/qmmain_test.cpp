@@ -1,4 +1,3 @@
-#include "model/currentglossary.h"
 #include "platform/association.h"
 #include "platform/catchpoint.h"
 #include "platform/listbox.h"
@@ -180,7 +179,6 @@ private slots:
                  QStringLiteral("\"数\"の登録用語数： 0"));
         QCOMPARE(MainWidgets(*form).IndexButtons[36]->toolTip(),
                  QStringLiteral("\"わ\"の登録用語数： 0"));
-        QCOMPARE(CurrentGlossary(), form->TermList.get());
         QVERIFY(form->HelpFile.endsWith(QStringLiteral(".html")));
     }
 
@@ -756,7 +754,6 @@ private slots:
         QVERIFY(!form->isVisible());
         QVERIFY(!form->HistoryList->CanBack()); // the save question emptied it
         form.reset();
-        QCOMPARE(CurrentGlossary(), nullptr);
     }
 
     void menuShortcutsWinOverTheFields() {

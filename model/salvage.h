@@ -1,0 +1,59 @@
+// Reading what a damaged glossary file still holds.
+//
+// The loader refuses a damaged file whole, so that nothing is half-read. The
+// salvage reader instead takes every whole record it can find: the
+// properties as far as they read, then record after record; where a record
+// cannot be read (cut short, or lengths that cannot be), it skips ahead to
+// the next place where records begin again, and it goes on after the
+// declared count while records follow.
+//
+// A file the loader reads is taken as the loader takes it. Otherwise a
+// record is taken when its five texts
+// fit in the file, it has a name and its texts hold no control bytes but tabs
+// and line breaks (the lengths of fields nearly always hold a zero byte, so a
+// damaged length that swallows the records after it shows). After a skip, a
+// new start is believed only where three records follow one another that
+// look like the program's own (name, reading and spelling on one line,
+// related names each ending in CR LF), or fewer up to the end of the file, so
+// that stray bytes, or fields read a place off, are not taken for terms.
+#pragma once
+
+#include "model/stringlist.h"
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace qm {
+
+class TTermList;
+
+struct SalvageReport {
+    struct Range {
+        uint64_t from = 0; // offset of the first byte skipped
+        uint64_t to = 0;   // offset just after the last
+    };
+
+    // The version words, the nine properties and the term count read as
+    // written; when not, the properties after the damage have their defaults.
+    bool headerWhole = false;
+    std::optional<int32_t> declared; // the term count, when it could be read
+    size_t found = 0;                // whole records read
+    size_t beyondDeclared = 0;       // of them, how many after the declared count
+    TStringList dropped;             // names of whole records that fit no category
+    std::vector<Range> skipped;      // bytes no whole record was read from, in order
+
+    size_t Kept() const { return found - dropped.size(); }
+    bool Damaged() const {
+        return !headerWhole || !skipped.empty() ||
+               (declared && found != static_cast<size_t>(*declared));
+    }
+};
+
+// Fills glossary (which it first empties; its properties are replaced by
+// what the file holds) with every whole record found in bytes, filed as a
+// load would file them, and tells what was found and what was skipped.
+SalvageReport SalvageGlossary(std::string_view bytes, TTermList& glossary);
+
+} // namespace qm
