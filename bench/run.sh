@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release and runs them all: the timings of the
-# glossary core with their summary against the targets, then the peak memory
-# of building and of loading glossaries of 100,000 and 1,000,000 terms.
+# glossary core with their summary against the targets, the peak memory of
+# building and of loading glossaries of 100,000 and 1,000,000 terms and of
+# reading a large settings file and CSVs of tiny rows, and CSV import
+# against load.
 # Usage: bench/run.sh [BUILD_DIR [BENCHMARK_ARGS...]]   (BUILD_DIR defaults to build/bench)
 #   e.g. bench/run.sh build/bench --benchmark_filter='^(Load|Save)/'
 # The glossary files go to a temporary folder under $QM_BENCH_TMPDIR (default
@@ -21,7 +23,8 @@ if ! grep -q '^benchmark_DIR:PATH=/' "$build/CMakeCache.txt"; then
     echo "Google Benchmark is missing: apt-get install libbenchmark-dev" >&2
     exit 1
 fi
-cmake --build "$build" -j "$(nproc)" --target qm_bench_glossary qm_bench_memory qm_bench_reading
+cmake --build "$build" -j "$(nproc)" --target qm_bench_glossary qm_bench_memory qm_bench_reading \
+    qm_bench_import
 
 tmp=$(mktemp -d "${QM_BENCH_TMPDIR:-${TMPDIR:-/tmp}}/quillmere-bench.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
@@ -67,9 +70,20 @@ done
 # Reading suggestions for the 1,000,000 names (MeCab; skipped without its dictionary).
 "$build/bench/qm_bench_reading" 1000000 | tee "$tmp/reading.txt" || status=$?
 
+# Reading what is not a glossary: a settings file of 100 MB of blank lines, and
+# CSVs of 1,000,000 tiny rows; then CSV import against load.
+for step in "ini 100000000 $tmp/blank.ini" "csv 1000000 terms $tmp/tiny.csv" \
+    "csv 1000000 refused $tmp/tiny.csv"; do
+    # shellcheck disable=SC2086 # the words of $step are the arguments
+    "$build/bench/qm_bench_memory" $step | grep '^memory' | tee -a "$tmp/memory.txt" || status=$?
+done
+rm -f "$tmp/blank.ini" "$tmp/tiny.csv"
+"$build/bench/qm_bench_import" | tee "$tmp/import.txt" || status=$?
+
 echo
 echo "==== Summary ($(nproc) CPUs, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)) ===="
 sed -n '/^Summary/,$p' "$tmp/timings.txt"
 cat "$tmp/memory.txt"
 grep -E '^(target|single|first)' "$tmp/reading.txt" || true
+sed -n '/^Summary/,$p' "$tmp/import.txt" | tail -n +2
 exit "$status"

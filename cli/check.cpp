@@ -1,5 +1,6 @@
 // quillmere-cli check FILE.qmd [--json]: what the glossary file holds, per category.
 #include "cli/command.h"
+#include "cli/fileio.h"
 #include "cli/json.h"
 #include "cli/propertyoptions.h"
 #include "model/glossaryfile.h"
@@ -7,6 +8,8 @@
 #include "model/sjis.h"
 #include "model/termlist.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <ostream>
 
 namespace qm::cli {
@@ -42,9 +45,13 @@ std::string CheckJson(const TTermList& glossary, const TStringList& dropped) {
 
 int RunCheck(Invocation& call) {
     Arguments args = ParseArguments(call.args, {{"--json"}}, {"FILE.qmd"});
-    TTermList glossary;
+    const std::filesystem::path input = args.operands[0];
+    TTermList& glossary = CommandGlossary();
     TStringList dropped;
-    LoadGlossaryFile(glossary, args.operands[0], &dropped);
+    if (IsStandardStream(input))
+        LoadGlossaryBytes(glossary, ReadWholeFile(input), InputName(input), &dropped);
+    else
+        LoadGlossaryFile(glossary, input, &dropped);
     if (args.Has("--json")) {
         call.out << CheckJson(glossary, dropped) << '\n';
         return kExitOk;
@@ -53,8 +60,11 @@ int RunCheck(Invocation& call) {
     for (int c = 0; c < CategoryCount; ++c)
         call.out << Caption(c) << ": " << glossary.Bin(c).Count() << '\n';
     call.out << "分類できずに除いた用語: " << dropped.size() << '\n';
-    for (const auto& name : dropped)
-        call.out << "  「" << Cp932ToUtf8(name) << "」\n";
+    const size_t shown = std::min(dropped.size(), kDroppedNamesShown);
+    for (size_t i = 0; i < shown; ++i)
+        call.out << "  「" << Cp932ToUtf8(dropped[i]) << "」\n";
+    if (shown < dropped.size())
+        call.out << "  …ほか " << dropped.size() - shown << " 件\n";
     return kExitOk;
 }
 
@@ -66,11 +76,14 @@ extern const Command kCheckCommand{
     .summary = "用語集ファイルを読み込み、用語の数を索引の分類ごとに表示します。",
     .help =
         "表示するのは、読み込んだ用語の数、37 の分類（数、Ａ～Ｚ、あ～わ）それぞれの用語の数、\n"
-        "そしてどの分類にも入らないため読み込まれなかった用語の名前です。\n"
+        "そしてどの分類にも入らないため読み込まれなかった用語の名前（多いときは初めの 10 "
+        "件）です。\n"
+        "FILE.qmd が - のときは標準入力から読みます。\n"
         "\n"
         "  --json  同じことを、用語集のプロパティも加えて、一つの JSON オブジェクト（UTF-8）で\n"
         "          表示します: {\"terms\": 用語の数, \"categories\": {分類の見出し: 数, …},\n"
-        "          \"dropped\": [除いた用語の名前, …], \"properties\": {\"title\": …, …}}\n"
+        "          \"dropped\": [除いた用語の名前（すべて）, …], \"properties\": {\"title\": …, "
+        "…}}\n"
         "          プロパティの名前は set のオプションの名前です。\n"
         "\n"
         "終了コード: 0 読み込めた、1 ファイルが読めないか壊れている（理由を表示します）。\n",

@@ -2,8 +2,11 @@
 
 #include "generated/version.h"
 #include "model/sjis.h"
+#include "model/termlist.h"
 
 #include <algorithm>
+#include <memory>
+#include <new>
 #include <optional>
 #include <ostream>
 
@@ -54,6 +57,9 @@ void PrintOverview(std::span<const Command* const> commands, std::ostream& out) 
         << "  -h, --help     この説明を表示します\n"
         << "  -V, --version  バージョンを表示します\n"
         << "\n各コマンドの説明は「" << kProgram << " コマンド --help」で表示します。\n"
+        << "ファイルの代わりの - は、読むファイルなら標準入力、書くファイルなら標準出力です\n"
+        << "（check と import の入力、export の出力）。\n"
+        << "出力先が入力と同じファイルのときは、resave のほかは何も書かずにエラーで終わります。\n"
         << "終了コード: 0 成功、1 エラー、2 使い方の誤り\n";
 }
 
@@ -91,12 +97,27 @@ int Finish(int status, std::ostream& out, std::ostream& err) {
 
 } // namespace
 
+namespace {
+
+// One line in one piece: standard error writes at every <<, and an import may
+// report a million lines.
+void WriteLine(std::ostream& err, std::string_view command, std::string_view prefix,
+               std::string_view message) {
+    std::string line;
+    line.reserve(kProgram.size() + command.size() + prefix.size() + message.size() + 4);
+    line.append(kProgram).append(" ").append(command).append(": ").append(prefix);
+    line.append(message).append("\n");
+    err << line;
+}
+
+} // namespace
+
 void Invocation::Report(std::string_view message) const {
-    err << kProgram << ' ' << command.name << ": " << message << '\n';
+    WriteLine(err, command.name, "", message);
 }
 
 void Invocation::Warn(std::string_view message) const {
-    err << kProgram << ' ' << command.name << ": 警告: " << message << '\n';
+    WriteLine(err, command.name, "警告: ", message);
 }
 
 std::string_view Arguments::Value(std::string_view option, std::string_view fallback) const {
@@ -194,21 +215,33 @@ int Dispatch(std::span<const Command* const> commands, int argc, char** argv, st
         PrintUsageLine(*command, err);
         err << "詳しくは「" << kProgram << ' ' << command->name << " --help」で表示します。\n";
         return kExitUsage;
+    } catch (const std::bad_alloc&) {
+        call.Report("メモリが足りません");
+        return kExitError;
     } catch (const std::exception& e) {
         call.Report(e.what());
         return kExitError;
     }
 }
 
+TTermList& CommandGlossary() {
+    // Reachable to the end, so a leak checker sees nothing lost.
+    static auto* kept = new std::vector<std::unique_ptr<TTermList>>();
+    return *kept->emplace_back(std::make_unique<TTermList>());
+}
+
 void WarnDropped(const Invocation& call, const TStringList& dropped) {
     if (dropped.empty())
         return;
     std::string names;
-    for (const auto& name : dropped) {
+    const size_t shown = std::min(dropped.size(), kDroppedNamesShown);
+    for (size_t i = 0; i < shown; ++i) {
         if (!names.empty())
             names += "、";
-        names += "「" + Cp932ToUtf8(name) + "」";
+        names += "「" + Cp932ToUtf8(dropped[i]) + "」";
     }
+    if (shown < dropped.size())
+        names += " …ほか " + std::to_string(dropped.size() - shown) + " 件";
     call.Warn("索引のどの分類にも入らない用語 " + std::to_string(dropped.size()) +
               " 件は読み込まれず、出力に含まれません: " + names);
 }

@@ -17,6 +17,10 @@
 #include <string_view>
 #include <vector>
 
+namespace qm {
+class TTermList;
+}
+
 namespace qm::cli {
 
 constexpr int kExitOk = 0;
@@ -82,6 +86,14 @@ Arguments ParseArguments(const std::vector<std::string>& args, std::span<const O
 // Runs argv against the table; returns the exit status.
 int Dispatch(std::span<const Command* const> commands, int argc, char** argv, std::ostream& out,
              std::ostream& err);
+
+// A new, empty glossary for a command to fill. It lives until the process
+// ends and is never destroyed: the system takes a process's memory back at
+// once, where freeing a million terms one by one takes a second or more.
+TTermList& CommandGlossary();
+
+// How many of the names of dropped records a command shows; the rest are counted.
+inline constexpr size_t kDroppedNamesShown = 10;
 
 // Tells on err which records a load left out, since a later save loses them.
 void WarnDropped(const Invocation& call, const TStringList& dropped);

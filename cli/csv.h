@@ -2,6 +2,11 @@
 // comma, a double quote, CR or LF enclosed in double quotes with its quotes
 // doubled. The text is taken as bytes, which serves UTF-8 and CP932 alike:
 // neither puts a comma, quote, CR or LF inside a multi-byte character.
+//
+// Records end at CR LF or LF, the last one also at the end of the text.
+// Line breaks inside quoted fields are kept as they are. Empty lines between
+// records are skipped. A quote that is never closed takes the rest of the
+// text, so it is the last problem reported.
 #pragma once
 
 #include <span>
@@ -17,6 +22,54 @@ struct CsvProblem {
     std::string message; // UTF-8
 };
 
+// Reads records one at a time, without copying a field that needs no
+// unquoting. It may start at any record's start, given that record's line,
+// which is 1 + the number of LF bytes before it.
+class CsvReader {
+public:
+    explicit CsvReader(std::string_view text, size_t position = 0, int line = 1)
+        : text_(text), pos_(position), line_(line) {}
+
+    // Reads the next record if one starts before limit; false when none does
+    // or when an unclosed quote has ended the text.
+    bool Next(size_t limit = std::string_view::npos);
+
+    int Line() const { return recordLine_; } // where the record read starts
+    // Its fields, valid until the next call.
+    std::span<const std::string_view> Fields() const { return fields_; }
+    // Empty for a well-formed record; else why it is not (and Fields() is empty).
+    const std::string& Problem() const { return problem_; }
+
+    // Where reading stopped, and the line there.
+    size_t Position() const { return pos_; }
+    int LineAtPosition() const { return line_; }
+    bool Unclosed() const { return unclosed_; }
+
+private:
+    bool AtLineEnd() const;
+    bool SkipLineEnd();
+    bool AtFieldEnd() const;
+    bool ReadRecord();
+    bool ReadQuoted(std::string& field, bool& unquoted);
+
+    struct Piece {
+        size_t start = 0; // into text_, unless copied
+        size_t length = 0;
+        bool copied = false; // in copies_[length] instead
+    };
+
+    std::string_view text_;
+    size_t pos_;
+    int line_;
+    int recordLine_ = 0;
+    bool unclosed_ = false;
+    std::string problem_;
+    std::vector<Piece> pieces_;
+    std::vector<std::string> copies_;
+    size_t copiesUsed_ = 0;
+    std::vector<std::string_view> fields_;
+};
+
 struct CsvRecord {
     int line = 0; // the physical line the record starts on
     std::vector<std::string> fields;
@@ -27,10 +80,7 @@ struct CsvTable {
     std::vector<CsvProblem> problems;
 };
 
-// Records end at CR LF or LF, the last one also at the end of the text.
-// Line breaks inside quoted fields are kept as they are. Empty lines between
-// records are skipped. A quote that is never closed takes the rest of the
-// text, so it is the last problem reported.
+// The whole text at once.
 CsvTable ParseCsv(std::string_view text);
 
 // Appends one record ended by CR LF.

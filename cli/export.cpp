@@ -6,6 +6,8 @@
 #include "model/glossaryfile.h"
 #include "model/termlist.h"
 
+#include <filesystem>
+
 namespace qm::cli {
 
 namespace {
@@ -13,11 +15,14 @@ namespace {
 int RunExport(Invocation& call) {
     Arguments args = ParseArguments(call.args, {kEncodingOption}, {"FILE.qmd", "OUT.csv"});
     const CsvEncoding encoding = EncodingOption(args);
-    TTermList glossary;
+    const std::filesystem::path input = args.operands[0];
+    const std::filesystem::path output = args.operands[1];
+    CheckOutput({input}, output);
+    TTermList& glossary = CommandGlossary();
     TStringList dropped;
-    LoadGlossaryFile(glossary, args.operands[0], &dropped);
+    LoadGlossaryFile(glossary, input, &dropped);
     WarnDropped(call, dropped);
-    ReplaceFile(args.operands[1], ExportCsv(glossary, encoding));
+    WriteWholeFile(output, ExportCsv(glossary, encoding), call.out);
     return kExitOk;
 }
 
@@ -32,6 +37,9 @@ extern const Command kExportCommand{
         "レコードの終わりは CR LF、説明の中の改行は LF、関連は 1 行に 1 つの用語名）。\n"
         "書き出した CSV を import すれば、用語は元と同じになります。\n"
         "タイトルなどの用語集のプロパティは CSV には含まれません。\n"
+        "OUT.csv が - のときは標準出力に書きます。/dev/null や FIFO など普通のファイルでない\n"
+        "出力先には、置き換えずにそのまま書き込みます。OUT.csv が FILE.qmd と同じファイルのときは\n"
+        "何も書かずに終了コード 1 で終わります。\n"
         "\n"
         "オプション:\n"
         "  --encoding utf-8|cp932  CSV の文字コード（既定は utf-8、BOM は付けません）\n",

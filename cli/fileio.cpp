@@ -2,11 +2,102 @@
 
 #include "model/atomicfile.h"
 
+#include <cerrno>
+#include <optional>
+#include <ostream>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qm::cli {
 
-std::string ReadWholeFile(const std::filesystem::path& path) {
+namespace fs = std::filesystem;
+
+namespace {
+
+struct FileId {
+    dev_t device;
+    ino_t inode;
+    bool regular;
+    bool operator==(const FileId& o) const { return device == o.device && inode == o.inode; }
+};
+
+std::optional<FileId> IdOf(const fs::path& path, int standardFd) {
+    struct stat st {};
+    const int result =
+        IsStandardStream(path) ? ::fstat(standardFd, &st) : ::stat(path.c_str(), &st);
+    if (result != 0)
+        return std::nullopt;
+    return FileId{st.st_dev, st.st_ino, S_ISREG(st.st_mode)};
+}
+
+// The length of the UTF-8 sequence at s[i], or 0 when none starts there.
+size_t Utf8Length(std::string_view s, size_t i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    const size_t n = b < 0x80                 ? 1
+                     : b >= 0xC2 && b <= 0xDF ? 2
+                     : b >= 0xE0 && b <= 0xEF ? 3
+                     : b >= 0xF0 && b <= 0xF4 ? 4
+                                              : 0;
+    if (n == 0 || i + n > s.size())
+        return 0;
+    for (size_t k = 1; k < n; ++k)
+        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
+            return 0;
+    const auto b1 = n > 1 ? static_cast<unsigned char>(s[i + 1]) : 0;
+    if ((b == 0xE0 && b1 < 0xA0) || (b == 0xED && b1 > 0x9F) || (b == 0xF0 && b1 < 0x90) ||
+        (b == 0xF4 && b1 > 0x8F))
+        return 0; // overlong, a surrogate, or beyond U+10FFFF
+    return n;
+}
+
+} // namespace
+
+bool IsStandardStream(const fs::path& path) {
+    return path.native() == "-";
+}
+
+std::string PathText(const fs::path& path) {
+    const std::string& bytes = path.native();
+    std::string text;
+    for (size_t i = 0; i < bytes.size();) {
+        if (size_t n = Utf8Length(bytes, i)) {
+            text.append(bytes, i, n);
+            i += n;
+            continue;
+        }
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        const auto b = static_cast<unsigned char>(bytes[i++]);
+        text += "\\x";
+        text += kHex[b >> 4];
+        text += kHex[b & 15];
+    }
+    return text;
+}
+
+std::string InputName(const fs::path& path) {
+    return IsStandardStream(path) ? "標準入力" : PathText(path);
+}
+
+std::string OutputName(const fs::path& path) {
+    return IsStandardStream(path) ? "標準出力" : PathText(path);
+}
+
+std::string ReadWholeFile(const fs::path& path) {
+    if (IsStandardStream(path)) {
+        std::string bytes;
+        std::string chunk(1 << 20, '\0');
+        for (;;) {
+            ssize_t k = ::read(STDIN_FILENO, chunk.data(), chunk.size());
+            if (k < 0 && errno == EINTR)
+                continue;
+            if (k < 0)
+                throw std::runtime_error(WithSystemReason("標準入力を読めません", errno));
+            if (k == 0)
+                return bytes;
+            bytes.append(chunk, 0, static_cast<size_t>(k));
+        }
+    }
     FileSource source(path);
     std::string bytes(source.Size(), '\0');
     size_t used = 0;
@@ -20,10 +111,41 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
     return bytes;
 }
 
-void ReplaceFile(const std::filesystem::path& path, std::string_view bytes) {
+void WriteWholeFile(const fs::path& path, std::string_view bytes, std::ostream& out) {
+    if (IsStandardStream(path)) {
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return;
+    }
+    ReplaceFile(path, bytes);
+}
+
+void ReplaceFile(const fs::path& path, std::string_view bytes) {
     AtomicFile file(path);
     file.Write(bytes.data(), bytes.size());
     file.Commit();
+}
+
+void CheckOutput(const std::vector<fs::path>& inputs, const fs::path& output) {
+    std::optional<FileId> out;
+    if (IsStandardStream(output)) {
+        out = IdOf(output, STDOUT_FILENO);
+    } else {
+        const std::string name = output.filename().native();
+        if (name.empty() || name == "." || name == "..")
+            throw std::runtime_error("出力先「" + PathText(output) +
+                                     "」はファイルの名前で終わっていません");
+        ResolveOutput(output); // throws for a folder or a loop of links
+        out = IdOf(output, -1);
+    }
+    // Writing into a device, a FIFO or a terminal harms no file, even one read from.
+    if (!out || !out->regular)
+        return;
+    for (const auto& input : inputs) {
+        if (IdOf(input, STDIN_FILENO) == out)
+            throw std::runtime_error("出力先 " + OutputName(output) + " は入力の " +
+                                     InputName(input) + " と同じファイルです。" +
+                                     "別のファイルに出力してください");
+    }
 }
 
 } // namespace qm::cli

@@ -1,13 +1,18 @@
 #include "cli/glossarycsv.h"
 
 #include "model/bulkfiler.h"
+#include "model/indexcategory.h"
+#include "model/parallel.h"
 #include "model/sjis.h"
 #include "model/stringlist.h"
 #include "model/term.h"
 #include "model/termlist.h"
+#include "model/termlistbin.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <functional>
 #include <memory>
 
 namespace qm::cli {
@@ -46,7 +51,9 @@ std::string LfBreaks(std::string_view text) {
 }
 
 // LF → CR LF; CR LF and a lone CR stay.
-std::string CrLfBreaks(std::string_view text) {
+std::string CrLfBreaks(std::string text) {
+    if (text.find('\n') == std::string::npos)
+        return text;
     std::string out;
     out.reserve(text.size() + text.size() / 16);
     for (size_t i = 0; i < text.size(); ++i) {
@@ -57,12 +64,19 @@ std::string CrLfBreaks(std::string_view text) {
     return out;
 }
 
-std::string ToCsv(std::string_view cp932, CsvEncoding encoding) {
-    return encoding == CsvEncoding::Utf8 ? Cp932ToUtf8(cp932) : std::string(cp932);
+// The related names in the glossary's written form, each followed by CR LF.
+std::string WrittenNames(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    ForEachLine(text, [&](std::string_view name) {
+        out += name;
+        out += "\r\n";
+    });
+    return out;
 }
 
-std::string FromCsv(std::string_view field, CsvEncoding encoding) {
-    return encoding == CsvEncoding::Utf8 ? Utf8ToCp932(field) : std::string(field);
+std::string ToCsv(std::string_view cp932, CsvEncoding encoding) {
+    return encoding == CsvEncoding::Utf8 ? Cp932ToUtf8(cp932) : std::string(cp932);
 }
 
 std::string RelatedField(std::string_view related) {
@@ -74,99 +88,317 @@ std::string RelatedField(std::string_view related) {
     return field;
 }
 
+std::string HexByte(unsigned char b) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    return {'0', 'x', kHex[b >> 4], kHex[b & 15]};
+}
+
+// A field's text in CP932, or the reason it cannot be.
+bool FromCsv(std::string_view field, CsvEncoding encoding, std::string& out, std::string& problem) {
+    if (encoding == CsvEncoding::Utf8) {
+        try {
+            out = Utf8ToCp932(field);
+        } catch (const ConversionError& e) {
+            problem = e.what();
+            if (e.CodePoint() > 0x10FFFF)
+                problem += "（Shift_JIS の CSV なら --encoding cp932 を指定してください）";
+            return false;
+        }
+        return true;
+    }
+    const size_t bad = FindInvalidCp932(field);
+    if (bad == std::string_view::npos) {
+        out.assign(field);
+        return true;
+    }
+    const auto b = static_cast<unsigned char>(field[bad]);
+    problem = "Shift_JIS (CP932) として正しくないバイト ";
+    problem += HexByte(b);
+    if (IsLeadByte(b) && bad + 1 < field.size()) {
+        problem += ' ';
+        problem += HexByte(static_cast<unsigned char>(field[bad + 1]));
+    }
+    problem += " があります（" + std::to_string(bad + 1) + " バイト目）";
+    return false;
+}
+
+std::string WhyNoCategory(const TTerm& term) {
+    if (term.Name.empty())
+        return "用語名が空です";
+    const std::string quoted = "用語「" + Cp932ToUtf8(term.Name) + "」は";
+    const std::string tail = "、索引のどの分類にも入りません";
+    if (!IsLeadByte(term.Name[0]))
+        return quoted + "先頭の文字が英数字・記号でも全角の文字でもないため" + tail;
+    if (term.Reading.empty())
+        return quoted + "読みが空のため" + tail;
+    return quoted + "読み「" + Cp932ToUtf8(term.Reading) +
+           "」の先頭の文字では分類が決まらないため" + tail;
+}
+
+// A stretch of the CSV whose records are read on one thread into terms. Its
+// start is where a record is taken to begin; the chunk before proves it by
+// ending there.
+struct Chunk {
+    size_t start = 0;
+    int line = 1;
+    size_t limit = std::string_view::npos; // records starting before this one are ours
+    size_t end = 0;                        // where reading stopped, and its line
+    int endLine = 1;
+    bool unclosed = false;
+    std::vector<std::pair<std::unique_ptr<TTerm>, int>> terms; // with their categories
+    // The records with problems, where they start and on which line: their
+    // messages are made when they are reported, so a CSV of a million bad
+    // rows costs no million messages held at once.
+    std::vector<std::pair<size_t, int>> refused;
+};
+
+// Where a record's problems go: reported in full, or only noted.
+class RecordProblems {
+public:
+    explicit RecordProblems(const std::function<void(CsvProblem)>* report) : report_(report) {}
+    template <typename Message> void Add(int line, Message&& message) {
+        any_ = true;
+        if (report_)
+            (*report_)({line, message()});
+    }
+    bool Any() const { return any_; }
+
+private:
+    const std::function<void(CsvProblem)>* report_;
+    bool any_ = false;
+};
+
+// Cuts text from `start` (a record's start, on `line`) into chunks of about
+// `bytes` each. A cut goes after an LF preceded by an even number of quotes
+// since the start: outside every quoted field, in a well-formed CSV. Where a
+// malformed one misleads it, the chunk before does not end at the cut, and
+// the chunk is read again from where that one did end.
+//
+// The text is counted in blocks of `bytes` side by side (quotes and LFs),
+// then each block looks for its cut from its first byte on, knowing from the
+// counts before it whether it begins inside quotes; a block without a cut
+// joins the chunk before it.
+std::vector<Chunk> CutIntoChunks(std::string_view text, size_t start, int line, size_t bytes,
+                                 unsigned threads) {
+    struct Block {
+        size_t quotes = 0;
+        size_t lines = 0;
+        size_t cut = std::string_view::npos;
+        size_t linesBeforeCut = 0;
+    };
+    const size_t n = text.size();
+    const size_t count = n > start ? (n - start + bytes - 1) / bytes : 1;
+    auto from = [&](size_t k) { return std::min(n, start + k * bytes); };
+    std::vector<Block> blocks(count);
+    RunInParallel(count, threads, [&](size_t k) {
+        size_t quotes = 0, lines = 0;
+        for (size_t i = from(k), end = from(k + 1); i < end; ++i) {
+            quotes += text[i] == '"';
+            lines += text[i] == '\n';
+        }
+        blocks[k].quotes = quotes;
+        blocks[k].lines = lines;
+    });
+    std::vector<bool> inQuotesAt(count);
+    for (size_t k = 1; k < count; ++k)
+        inQuotesAt[k] = inQuotesAt[k - 1] != ((blocks[k - 1].quotes & 1) != 0);
+    RunInParallel(count, threads, [&](size_t k) {
+        bool inQuotes = inQuotesAt[k];
+        size_t lines = 0;
+        for (size_t p = from(k), end = from(k + 1); k > 0 && p < end; ++p) {
+            if (!inQuotes && text[p - 1] == '\n') {
+                blocks[k].cut = p;
+                blocks[k].linesBeforeCut = lines;
+                return;
+            }
+            inQuotes = inQuotes != (text[p] == '"');
+            lines += text[p] == '\n';
+        }
+    });
+    std::vector<Chunk> chunks(1);
+    chunks[0].start = start;
+    chunks[0].line = line;
+    for (size_t k = 0; k < count; ++k) {
+        if (blocks[k].cut != std::string_view::npos) {
+            chunks.back().limit = blocks[k].cut;
+            Chunk& next = chunks.emplace_back();
+            next.start = blocks[k].cut;
+            next.line = line + static_cast<int>(blocks[k].linesBeforeCut);
+        }
+        line += static_cast<int>(blocks[k].lines);
+    }
+    return chunks;
+}
+
 class Importer {
 public:
-    Importer(CsvEncoding encoding, TTermList& into, const CompleteTerm& complete)
-        : encoding_(encoding), into_(into), complete_(complete) {}
+    Importer(CsvEncoding encoding, TTermList& into, const CsvProblemSink& onProblem,
+             const CompleteTerm& complete, const CsvImportTuning& tuning)
+        : encoding_(encoding), into_(into), onProblem_(onProblem), complete_(complete),
+          tuning_(tuning) {}
 
-    std::vector<CsvProblem> Run(std::string_view csv) {
+    size_t Run(std::string text) {
+        std::string_view csv = text;
         if (encoding_ == CsvEncoding::Utf8 && csv.starts_with(kBom))
             csv.remove_prefix(kBom.size());
-        CsvTable table = ParseCsv(csv);
-        const size_t first = CheckHeader(table);
-        problems_.insert(problems_.end(), table.problems.begin(), table.problems.end());
-        for (size_t i = first; i < table.records.size(); ++i)
-            AddRecord(table.records[i]);
-        if (!problems_.empty()) {
-            std::stable_sort(
-                problems_.begin(), problems_.end(),
-                [](const CsvProblem& a, const CsvProblem& b) { return a.line < b.line; });
-            return std::move(problems_);
-        }
-        filer_.Finish();
-        into_.Swap(fresh_);
-        return {};
+        CsvReader header(csv);
+        TTermList fresh;
+        if (ReadHeader(header))
+            ReadTerms(csv, header, fresh, text);
+        if (problems_ == 0)
+            into_.Swap(fresh);
+        return problems_;
     }
 
 private:
-    void Problem(int line, std::string message) { problems_.push_back({line, std::move(message)}); }
-
-    // The first record of the text must be the header; returns where the terms begin.
-    size_t CheckHeader(const CsvTable& table) {
-        const auto& records = table.records;
-        const auto& problems = table.problems;
-        if (records.empty() && problems.empty()) {
-            Problem(1, "見出し行 " + HeaderText() + " がありません");
-            return 0;
-        }
-        // A malformed first record has been reported already.
-        if (records.empty() || (!problems.empty() && problems.front().line < records.front().line))
-            return 0;
-        const auto& fields = records.front().fields;
-        if (!std::equal(fields.begin(), fields.end(), kHeader.begin(), kHeader.end()))
-            Problem(records.front().line, "見出し行が " + HeaderText() + " ではありません");
-        return 1;
+    void Problem(CsvProblem problem) {
+        ++problems_;
+        failing_ = true;
+        onProblem_(problem);
     }
 
-    void AddRecord(const CsvRecord& record) {
-        if (record.fields.size() != kHeader.size()) {
-            Problem(record.line, "欄の数が " + std::to_string(record.fields.size()) + " です（" +
-                                     std::to_string(kHeader.size()) + " つ必要です）");
+    // The first record of the text must be the header. False when there is
+    // nothing after it to read.
+    bool ReadHeader(CsvReader& reader) {
+        if (!reader.Next()) {
+            Problem({1, "見出し行 " + HeaderText() + " がありません"});
+            return false;
+        }
+        // A malformed first record is reported, and the records after it are terms.
+        if (!reader.Problem().empty()) {
+            Problem({reader.Line(), reader.Problem()});
+            return !reader.Unclosed();
+        }
+        const auto fields = reader.Fields();
+        if (!std::equal(fields.begin(), fields.end(), kHeader.begin(), kHeader.end()))
+            Problem({reader.Line(), "見出し行が " + HeaderText() + " ではありません"});
+        return true;
+    }
+
+    // The chunks are read a few per thread at a time, so that what waits to
+    // be filed or reported stays small. Each must begin where the one before
+    // it ended; the few that do not are read again from there. After an
+    // unclosed quote, which takes the rest of the text, nothing counts.
+    // text is what csv views, freed before the terms are filed.
+    void ReadTerms(std::string_view csv, const CsvReader& header, TTermList& fresh,
+                   std::string& text) {
+        const size_t bytes = std::max<size_t>(tuning_.chunkBytes, 1);
+        const unsigned threads = ThreadsFor(csv.size() / bytes + 1, 1, tuning_.threads);
+        std::vector<Chunk> chunks =
+            CutIntoChunks(csv, header.Position(), header.LineAtPosition(), bytes, threads);
+        const size_t wave = size_t{threads} * 2;
+        // Rows in any order are filed as fast as in bin order.
+        ThreadTuning filing;
+        filing.Threads = tuning_.threads;
+        TBulkFiler filer(fresh, filing);
+        bool ended = false;
+        for (size_t first = 0; first < chunks.size() && !ended; first += wave) {
+            const size_t count = std::min(wave, chunks.size() - first);
+            RunInParallel(count, threads, [&](size_t i) { ReadChunk(csv, chunks[first + i]); });
+            for (size_t k = first; k < first + count && !ended; ++k) {
+                if (k > 0 && chunks[k - 1].unclosed) {
+                    ended = true;
+                    break;
+                }
+                Chunk& chunk = chunks[k];
+                if (k > 0 && chunks[k - 1].end != chunk.start) {
+                    chunk.start = chunks[k - 1].end;
+                    chunk.line = chunks[k - 1].endLine;
+                    chunk.terms.clear();
+                    chunk.refused.clear();
+                    ReadChunk(csv, chunk);
+                }
+                ReportRefused(csv, chunk);
+                if (!failing_)
+                    for (auto& [term, category] : chunk.terms)
+                        filer.AddKeyed(std::move(term), category);
+                decltype(chunk.terms)().swap(chunk.terms);
+                std::vector<std::pair<size_t, int>>().swap(chunk.refused);
+            }
+        }
+        if (failing_)
+            return;
+        std::string().swap(text);
+        filer.Finish();
+    }
+
+    void ReadChunk(std::string_view csv, Chunk& chunk) const {
+        CsvReader reader(csv, chunk.start, chunk.line);
+        size_t at = reader.Position();
+        int line = reader.LineAtPosition();
+        while (reader.Next(chunk.limit)) {
+            RecordProblems problems(nullptr);
+            TakeRecord(reader, problems, &chunk.terms);
+            if (problems.Any())
+                chunk.refused.push_back({at, line});
+            at = reader.Position();
+            line = reader.LineAtPosition();
+        }
+        chunk.end = reader.Position();
+        chunk.endLine = reader.LineAtPosition();
+        chunk.unclosed = reader.Unclosed();
+    }
+
+    // Reads each refused record again, to tell its problems.
+    void ReportRefused(std::string_view csv, const Chunk& chunk) {
+        const std::function<void(CsvProblem)> report = [this](CsvProblem p) {
+            Problem(std::move(p));
+        };
+        for (const auto& [at, line] : chunk.refused) {
+            CsvReader reader(csv, at, line);
+            reader.Next();
+            RecordProblems problems(&report);
+            TakeRecord(reader, problems, nullptr);
+        }
+    }
+
+    // A record read: a term for terms (unless the import is failing already)
+    // or its problems.
+    void TakeRecord(const CsvReader& reader, RecordProblems& problems,
+                    decltype(Chunk::terms)* terms) const {
+        const int line = reader.Line();
+        if (!reader.Problem().empty()) {
+            problems.Add(line, [&] { return reader.Problem(); });
+            return;
+        }
+        const auto fields = reader.Fields();
+        if (fields.size() != kHeader.size()) {
+            problems.Add(line, [&] {
+                return "欄の数が " + std::to_string(fields.size()) + " です（" +
+                       std::to_string(kHeader.size()) + " つ必要です）";
+            });
             return;
         }
         std::array<std::string, 5> texts;
-        bool converted = true;
+        std::string problem;
         for (size_t i = 0; i < kHeader.size(); ++i) {
-            try {
-                texts[i] = FromCsv(record.fields[i], encoding_);
-            } catch (const ConversionError& e) {
-                std::string message = std::string(kHeader[i]) + " 欄: " + e.what();
-                if (e.CodePoint() > 0x10FFFF)
-                    message += "（Shift_JIS の CSV なら --encoding cp932 を指定してください）";
-                Problem(record.line, std::move(message));
-                converted = false;
-            }
+            if (!FromCsv(fields[i], encoding_, texts[i], problem))
+                problems.Add(line, [&] { return std::string(kHeader[i]) + " 欄: " + problem; });
         }
-        if (!converted)
+        if (problems.Any())
             return;
-        auto term = std::make_unique<TTerm>(CrLfBreaks(texts[0]), CrLfBreaks(texts[1]),
-                                            CrLfBreaks(texts[2]), CrLfBreaks(texts[3]),
-                                            WriteLines(ReadLines(texts[4])));
+        auto term = std::make_unique<TTerm>(
+            CrLfBreaks(std::move(texts[0])), CrLfBreaks(std::move(texts[1])),
+            CrLfBreaks(std::move(texts[2])), CrLfBreaks(std::move(texts[3])),
+            WrittenNames(texts[4]));
         if (complete_)
-            complete_(record.line, *term);
-        if (!filer_.Add(term))
-            Problem(record.line, WhyNoCategory(*term));
-    }
-
-    static std::string WhyNoCategory(const TTerm& term) {
-        if (term.Name.empty())
-            return "用語名が空です";
-        const std::string quoted = "用語「" + Cp932ToUtf8(term.Name) + "」は";
-        const std::string tail = "、索引のどの分類にも入りません";
-        if (!IsLeadByte(term.Name[0]))
-            return quoted + "先頭の文字が英数字・記号でも全角の文字でもないため" + tail;
-        if (term.Reading.empty())
-            return quoted + "読みが空のため" + tail;
-        return quoted + "読み「" + Cp932ToUtf8(term.Reading) +
-               "」の先頭の文字では分類が決まらないため" + tail;
+            complete_(line, *term);
+        const int category = term->IndexCategory();
+        if (category == NoCategory) {
+            problems.Add(line, [&] { return WhyNoCategory(*term); });
+        } else if (terms && !failing_) { // a glossary that will not be made needs no more terms
+            TTermListBin::SetKeyFor(*term, category);
+            terms->emplace_back(std::move(term), category);
+        }
     }
 
     CsvEncoding encoding_;
     TTermList& into_;
+    const CsvProblemSink& onProblem_;
     const CompleteTerm& complete_;
-    TTermList fresh_;
-    TBulkFiler filer_{fresh_}; // rows in any order are filed as fast as in bin order
-    std::vector<CsvProblem> problems_;
+    CsvImportTuning tuning_;
+    size_t problems_ = 0;
+    std::atomic<bool> failing_{false};
 };
 
 } // namespace
@@ -196,9 +428,19 @@ std::string ExportCsv(const TTermList& glossary, CsvEncoding encoding) {
     return out;
 }
 
-std::vector<CsvProblem> ImportCsv(std::string_view csv, CsvEncoding encoding, TTermList& glossary,
-                                  const CompleteTerm& complete) {
-    return Importer(encoding, glossary, complete).Run(csv);
+size_t ImportCsv(std::string csv, CsvEncoding encoding, TTermList& glossary,
+                 const CsvProblemSink& onProblem, const CompleteTerm& complete,
+                 const CsvImportTuning& tuning) {
+    return Importer(encoding, glossary, onProblem, complete, tuning).Run(std::move(csv));
+}
+
+std::vector<CsvProblem> ImportCsv(std::string csv, CsvEncoding encoding, TTermList& glossary,
+                                  const CompleteTerm& complete, const CsvImportTuning& tuning) {
+    std::vector<CsvProblem> problems;
+    ImportCsv(
+        std::move(csv), encoding, glossary, [&](const CsvProblem& p) { problems.push_back(p); },
+        complete, tuning);
+    return problems;
 }
 
 } // namespace qm::cli

@@ -34,13 +34,33 @@ std::optional<CsvEncoding> EncodingNamed(std::string_view name);
 // The header row and one record per term, bin 0 to 36, each bin in list order.
 std::string ExportCsv(const TTermList& glossary, CsvEncoding encoding);
 
+// How import shares its work: the CSV is read in chunks of about chunkBytes,
+// on up to `threads` threads (0: as many as the machine and the chunks allow).
+// Tests make both small, so that every path runs on small texts.
+struct CsvImportTuning {
+    size_t chunkBytes = size_t{1} << 20;
+    unsigned threads = 0;
+};
+
+using CsvProblemSink = std::function<void(const CsvProblem&)>;
+
 // Fills `glossary` with a new glossary (default properties) holding the CSV's
-// terms, but only if every record can be held. Otherwise `glossary` is left
-// alone and every problem is returned, in line order. `complete`, when given,
-// sees each record's term (and the record's line) before it is filed, and may
-// fill in what it lacks (import --guess-readings).
+// terms, but only if every record can be held; the text is freed before the
+// terms are filed. Otherwise `glossary` is left alone, and every problem goes
+// to onProblem as it is found, in line order, on the calling thread; returns
+// how many there were. In CP932 every field must be valid CP932; in UTF-8
+// every character must have a CP932 code. `complete`, when given, sees each
+// record's term (and the record's line) before it is filed, and may fill in
+// what it lacks (import --guess-readings); it is called on the reading
+// threads, for different records at once, and once more for a refused one.
 using CompleteTerm = std::function<void(int line, TTerm& term)>;
-std::vector<CsvProblem> ImportCsv(std::string_view csv, CsvEncoding encoding, TTermList& glossary,
-                                  const CompleteTerm& complete = {});
+size_t ImportCsv(std::string csv, CsvEncoding encoding, TTermList& glossary,
+                 const CsvProblemSink& onProblem, const CompleteTerm& complete = {},
+                 const CsvImportTuning& tuning = {});
+
+// The same, with the problems returned.
+std::vector<CsvProblem> ImportCsv(std::string csv, CsvEncoding encoding, TTermList& glossary,
+                                  const CompleteTerm& complete = {},
+                                  const CsvImportTuning& tuning = {});
 
 } // namespace qm::cli

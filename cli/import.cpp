@@ -18,7 +18,7 @@ namespace {
 // without one, what could be suggested or why nothing could.
 void ReportGuesses(const Invocation& call, const std::filesystem::path& input,
                    const ReadingGuesser& guesser, bool written) {
-    const std::string file = input.string() + ":";
+    const std::string file = InputName(input) + ":";
     bool reasonTold = false;
     size_t taken = 0;
     for (const auto& g : guesser.Guesses()) {
@@ -49,22 +49,25 @@ int RunImport(Invocation& call) {
     const CsvEncoding encoding = EncodingOption(args);
     const std::filesystem::path input = args.operands[0];
     const std::filesystem::path output = args.operands[1];
-    TTermList glossary;
-    const std::string csv = ReadWholeFile(input);
+    CheckOutput({input}, output);
+    TTermList& glossary = CommandGlossary();
+    std::string csv = ReadWholeFile(input);
     std::optional<ReadingGuesser> guesser;
     if (args.Has("--guess-readings"))
         guesser.emplace(csv, encoding);
-    auto problems = ImportCsv(
-        csv, encoding, glossary,
+    const std::string name = InputName(input);
+    const size_t problems = ImportCsv(
+        std::move(csv), encoding, glossary,
+        [&](const CsvProblem& p) {
+            call.Report(name + ":" + std::to_string(p.line) + ": " + p.message);
+        },
         guesser ? CompleteTerm([&](int line, TTerm& term) { guesser->Complete(line, term); })
                 : CompleteTerm());
     if (guesser)
-        ReportGuesses(call, input, *guesser, problems.empty());
-    if (!problems.empty()) {
-        for (const auto& p : problems)
-            call.Report(input.string() + ":" + std::to_string(p.line) + ": " + p.message);
-        call.Report("誤りが " + std::to_string(problems.size()) + " 件あるため、" +
-                    output.string() + " は書き込みませんでした");
+        ReportGuesses(call, input, *guesser, problems == 0);
+    if (problems > 0) {
+        call.Report("誤りが " + std::to_string(problems) + " 件あるため、" + PathText(output) +
+                    " は書き込みませんでした");
         return kExitError;
     }
     if (args.Has("--relate"))
@@ -90,9 +93,13 @@ extern const Command kImportCommand{
         "欄の数の誤り、見出し行の誤り、閉じていない引用符）があれば、そのすべてを\n"
         "行番号とともに表示し、何も書き込まずに終了コード 1 で終わります。\n"
         "できる用語集のタイトルなどのプロパティは、新しい用語集と同じ既定の値です。\n"
+        "FILE.csv が - のときは標準入力から読みます。OUT.qmd が FILE.csv と同じファイルのときは\n"
+        "何も書かずに終了コード 1 で終わります。\n"
         "\n"
         "オプション:\n"
-        "  --encoding utf-8|cp932  CSV の文字コード（既定は utf-8。先頭の BOM は読み飛ばします）\n"
+        "  --encoding utf-8|cp932  CSV の文字コード（既定は utf-8。先頭の BOM "
+        "は読み飛ばします）。\n"
+        "                          cp932 では、Shift_JIS として正しくないバイトのある行も誤りです\n"
         "  --relate                読み込んだ後、関連用語を相互にリンクします\n"
         "  --guess-readings        全角の文字で始まる名前の空の読みに、読みの候補を入れます\n"
         "                          （quillmere-cli reading と同じ候補。CSV の中の読みのある用語を\n"

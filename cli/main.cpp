@@ -34,6 +34,10 @@ const qm::cli::Command* const kCommands[] = {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::setlocale(LC_MESSAGES, ""); // system error texts in the user's language
+    // System error texts in the user's language and character set. Nothing of
+    // the program's own depends on the C locale: numbers are written with
+    // std::to_chars and the C++ global locale, which stays "C", the CSV and the
+    // INI file are read byte by byte, and the weekday has a locale of its own.
+    std::setlocale(LC_ALL, "");
     return qm::cli::Dispatch(kCommands, argc, argv, std::cout, std::cerr);
 }

@@ -1,6 +1,7 @@
 // quillmere-cli publish FILE.qmd [--format frames|html5] [--settings FILE.ini] [--to PATH]:
 // the window's HTML output without the window.
 #include "cli/command.h"
+#include "cli/fileio.h"
 #include "cli/publishhtml5.h"
 #include "html/sitewriter.h"
 #include "model/atomicfile.h"
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <ostream>
 #include <stdexcept>
+#include <vector>
 
 namespace qm::cli {
 
@@ -19,20 +21,38 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The user's settings, or the built-in defaults when there are none; a file
-// named on the command line must exist.
-TEnvOpt LoadOptions(const Arguments& args) {
-    TEnvOpt opt;
-    if (args.Has("--settings")) {
-        const fs::path path(args.Value("--settings", ""));
-        std::error_code ec;
-        if (!fs::is_regular_file(path, ec))
-            throw std::runtime_error(CannotOpenMessage(path));
-        opt.LoadFromIni(path);
-    } else {
-        opt.LoadFromIni(SettingsFileName());
+// The settings file named on the command line, which must exist, or the user's.
+fs::path SettingsPath(const Arguments& args) {
+    if (!args.Has("--settings"))
+        return SettingsFileName();
+    const fs::path path(args.Value("--settings", ""));
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec))
+        throw std::runtime_error(CannotOpenMessage(path));
+    return path;
+}
+
+// The frameset page's path: --to, where a bare file name means the current
+// folder as anywhere on a command line, or else the glossary's HtmlFile.
+fs::path FramesetPath(const Arguments& args, const TTermList& glossary) {
+    if (!args.Has("--to")) {
+        if (glossary.HtmlFile.empty())
+            throw std::runtime_error("用語集に HTML ファイルの出力先が設定されていません。"
+                                     "--to で出力先を指定してください。");
+        return Cp932ToUtf8(glossary.HtmlFile);
     }
-    return opt;
+    const fs::path to(args.Value("--to", ""));
+    if (to.empty() || !to.has_filename())
+        throw std::runtime_error("--to の出力先「" + PathText(to) +
+                                 "」はファイルの名前で終わっていません");
+    // The pages name each other in Shift_JIS.
+    try {
+        Utf8ToCp932(to.filename().native());
+    } catch (const ConversionError& e) {
+        throw std::runtime_error("出力先 " + PathText(to) +
+                                 " のファイル名は Shift_JIS にできません: " + e.what());
+    }
+    return fs::absolute(to);
 }
 
 int RunPublish(Invocation& call) {
@@ -41,34 +61,38 @@ int RunPublish(Invocation& call) {
     const std::string_view format = args.Value("--format", "frames");
     if (format != "frames" && format != "html5")
         throw UsageError("--format は frames か html5 です: " + std::string(format));
-    TTermList glossary;
+    const fs::path input = args.operands[0];
+    TTermList& glossary = CommandGlossary();
     TStringList dropped;
-    LoadGlossaryFile(glossary, args.operands[0], &dropped);
+    LoadGlossaryFile(glossary, input, &dropped);
     WarnDropped(call, dropped);
-    const TEnvOpt opt = LoadOptions(args);
+    const fs::path settings = SettingsPath(args);
+    TEnvOpt opt;
+    opt.LoadFromIni(settings);
     if (format == "html5")
         return PublishHtml5(call, args, glossary, opt);
 
-    fs::path frameset;
-    bool written;
-    if (args.Has("--to")) {
-        // A bare file name means the current folder, as anywhere on a command line.
-        frameset = fs::absolute(fs::path(args.Value("--to", "")));
-        written = SaveAsHtml(glossary, opt, frameset);
-    } else {
-        if (glossary.HtmlFile.empty())
-            throw std::runtime_error("用語集に HTML ファイルの出力先が設定されていません。"
-                                     "--to で出力先を指定してください。");
-        frameset = Cp932ToUtf8(glossary.HtmlFile);
-        written = SaveAsHtml(glossary, opt);
+    const fs::path frameset = FramesetPath(args, glossary);
+    const SiteFiles files = SitePaths(frameset);
+    const std::vector<fs::path> pages{files.Header, files.List, files.Body, files.Frameset};
+    std::error_code ec;
+    if (!fs::is_directory(frameset.parent_path(), ec)) {
+        call.Report("HTML保存先ディレクトリが不正です。（" +
+                    (frameset.parent_path().empty()
+                         ? "出力先 " + PathText(frameset) + " にフォルダーの指定がありません）"
+                         : "フォルダー " + PathText(frameset.parent_path()) + " がありません）"));
+        return kExitError;
     }
+    for (const auto& page : pages)
+        CheckOutput({input, settings}, page);
+    const bool written =
+        args.Has("--to") ? SaveAsHtml(glossary, opt, frameset) : SaveAsHtml(glossary, opt);
     if (!written) {
         call.Report("HTML保存先ディレクトリが不正です。");
         return kExitError;
     }
-    const SiteFiles files = SitePaths(frameset);
-    for (const auto& path : {files.Header, files.List, files.Body, files.Frameset})
-        call.out << path.string() << '\n';
+    for (const auto& page : pages)
+        call.out << page.string() << '\n';
     return kExitOk;
 }
 
@@ -82,7 +106,10 @@ const std::string kPublishHelp =
                 "オプション（フレームの大きさ、色、HTML の設定）は --settings の設定ファイル、\n"
                 "なければ利用者の設定ファイル（~/.config/quillmere/quillmere.ini）から読み、\n"
                 "それもなければ既定値を使います。\n"
-                "出力先のフォルダーがないときは何も書かず、終了コード 1 で終わります。\n"
+                "出力先のフォルダーがないとき、--to がファイルの名前で終わっていないとき"
+                "（DIR/ や ''）、\n"
+                "4 つのページのどれかが用語集ファイルや設定ファイルと同じファイルのときは、\n"
+                "何も書かず、終了コード 1 で終わります。\n"
                 "最終更新日は今日の日付です（SOURCE_DATE_EPOCH があればその日付、UTC）。\n") +
     std::string(kPublishFormatHelp);
 

@@ -1,6 +1,7 @@
 // quillmere-cli resave IN.qmd OUT.qmd: a load and a save, as the window's
 // Open and Save As would do them.
 #include "cli/command.h"
+#include "cli/fileio.h"
 #include "model/glossaryfile.h"
 #include "model/termlist.h"
 
@@ -10,7 +11,9 @@ namespace {
 
 int RunResave(Invocation& call) {
     Arguments args = ParseArguments(call.args, {}, {"IN.qmd", "OUT.qmd"});
-    TTermList glossary;
+    // OUT.qmd may be IN.qmd: all of it is read before anything is written.
+    CheckOutput({}, args.operands[1]);
+    TTermList& glossary = CommandGlossary();
     TStringList dropped;
     LoadGlossaryFile(glossary, args.operands[0], &dropped);
     WarnDropped(call, dropped);

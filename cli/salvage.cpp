@@ -8,20 +8,10 @@
 #include "model/termlist.h"
 
 #include <filesystem>
-#include <sys/stat.h>
 
 namespace qm::cli {
 
 namespace {
-
-// Whether two paths name one file (through links too). A path that does not
-// exist is no file yet, so it is not the other.
-bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
-    struct stat sa {};
-    struct stat sb {};
-    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
 
 constexpr size_t kRangesShown = 20;
 
@@ -48,12 +38,9 @@ int RunSalvage(Invocation& call) {
     Arguments args = ParseArguments(call.args, {}, {"DAMAGED.qmd", "OUT.qmd"});
     const std::filesystem::path input = args.operands[0];
     const std::filesystem::path output = args.operands[1];
-    if (SameFile(input, output))
-        throw std::runtime_error(output.string() + " は入力ファイル " + input.string() +
-                                 " と同じファイルです。salvage は入力を書き換えないため、別の"
-                                 "ファイルを指定してください");
+    CheckOutput({input}, output); // what is left of the input stays as it is
     const std::string bytes = ReadWholeFile(input);
-    TTermList glossary;
+    TTermList& glossary = CommandGlossary();
     const SalvageReport report = SalvageGlossary(bytes, glossary);
     if (report.found == 0 && !report.headerWhole)
         throw std::runtime_error(input.string() +

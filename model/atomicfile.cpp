@@ -1,58 +1,240 @@
 #include "model/atomicfile.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <stdexcept>
+#include <sys/random.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace qm {
 
+namespace fs = std::filesystem;
+
 namespace {
 
-std::string WithReason(std::string message, int error) {
-    if (error != 0)
-        message += "（" + std::string(std::strerror(error)) + "）";
-    return message;
+// As many links as the kernel follows in one path before it gives ELOOP.
+constexpr int kMaxLinks = 40;
+
+AtomicFileFaults gFaults;
+
+[[noreturn]] void Throw(std::string message, int error) {
+    throw std::runtime_error(WithSystemReason(std::move(message), error));
 }
 
-mode_t CurrentUmask() {
-    mode_t mask = umask(0);
-    umask(mask);
-    return mask;
+[[noreturn]] void ThrowCannotCreate(const fs::path& path, int error) {
+    if (error == ELOOP)
+        throw std::runtime_error(CannotCreateMessage(path) +
+                                 "（シンボリックリンクが循環しています）");
+    Throw(CannotCreateMessage(path), error);
+}
+
+fs::path FolderOf(const fs::path& path) {
+    fs::path folder = path.parent_path();
+    return folder.empty() ? fs::path(".") : folder;
+}
+
+bool IsDigits(const std::string& s) {
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// For a link in /proc/self/fd (reached as /dev/stdout, /dev/fd/N …), the
+// descriptor of this process it names; otherwise -1.
+int OwnDescriptorNamed(const fs::path& link) {
+    struct statfs sfs {};
+    if (::statfs(FolderOf(link).c_str(), &sfs) != 0 || sfs.f_type != PROC_SUPER_MAGIC)
+        return -1;
+    const std::string name = link.filename().string();
+    std::error_code ec;
+    const fs::path folder = fs::canonical(FolderOf(link), ec);
+    if (ec || !IsDigits(name) || name.size() > 9)
+        return -1;
+    const std::string pid = std::to_string(::getpid());
+    if (folder != fs::path("/proc/" + pid + "/fd") &&
+        folder != fs::path("/proc/" + pid + "/task/" + std::to_string(::gettid()) + "/fd"))
+        return -1;
+    return std::stoi(name);
+}
+
+bool IsInProc(const fs::path& link) {
+    struct statfs sfs {};
+    return ::statfs(FolderOf(link).c_str(), &sfs) == 0 && sfs.f_type == PROC_SUPER_MAGIC;
+}
+
+std::string RandomName() {
+    static constexpr char kChars[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::array<unsigned char, 6> bytes{};
+    if (::getrandom(bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
+        static thread_local unsigned counter = 0;
+        unsigned seed = static_cast<unsigned>(::getpid()) * 2654435761u + ++counter * 40503u;
+        for (auto& b : bytes)
+            b = static_cast<unsigned char>(seed >>= 3);
+    }
+    std::string name = ".quillmere-";
+    for (unsigned char b : bytes)
+        name += kChars[b % (sizeof kChars - 1)];
+    return name;
+}
+
+// Opens what exists and is not a regular file, to write into it as it is.
+int OpenDirect(const fs::path& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0 || errno != ENXIO)
+        return fd;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode))
+        return -1;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string name = path.string();
+    if (name.size() >= sizeof address.sun_path) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
+    fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+// Gives the unnamed file open as fd the name path.
+bool LinkDescriptor(int fd, const fs::path& path) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    if (errno != ENOENT || ::access("/proc/self/fd", F_OK) == 0)
+        return false;
+    // No /proc mounted: only a process allowed AT_EMPTY_PATH can still do it.
+    return ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0;
 }
 
 } // namespace
 
-std::string CannotCreateMessage(const std::filesystem::path& path) {
+std::string WithSystemReason(std::string message, int error) {
+    if (error != 0) {
+        char buffer[256];
+        message += "（" + std::string(::strerror_r(error, buffer, sizeof buffer)) + "）";
+    }
+    return message;
+}
+
+std::string CannotCreateMessage(const fs::path& path) {
     return "ファイル " + path.string() + " を作成できません";
 }
-std::string CannotOpenMessage(const std::filesystem::path& path) {
+std::string CannotOpenMessage(const fs::path& path) {
     return "ファイル " + path.string() + " を開けません";
 }
-std::string CannotWriteMessage(const std::filesystem::path& path) {
+std::string CannotWriteMessage(const fs::path& path) {
     return "ファイル " + path.string() + " に書き込めません";
 }
 
-AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)) {
-    // Replace what a symbolic link points to, not the link.
-    std::error_code ec;
-    if (std::filesystem::is_symlink(target_, ec)) {
-        auto resolved = std::filesystem::weakly_canonical(target_, ec);
-        if (!ec)
-            target_ = resolved;
+OutputTarget ResolveOutput(const fs::path& given) {
+    fs::path path = given;
+    for (int hops = 0;; ++hops) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) {
+            if (errno == ENOENT)
+                return {OutputTarget::Kind::Missing, path};
+            ThrowCannotCreate(given, errno);
+        }
+        if (S_ISDIR(st.st_mode))
+            throw std::runtime_error(CannotCreateMessage(given) + "（フォルダーです）");
+        if (!S_ISLNK(st.st_mode))
+            return {S_ISREG(st.st_mode) ? OutputTarget::Kind::Regular : OutputTarget::Kind::Other,
+                    path};
+        if (hops == kMaxLinks)
+            ThrowCannotCreate(given, ELOOP);
+        if (int fd = OwnDescriptorNamed(path); fd >= 0)
+            return {OutputTarget::Kind::OwnDescriptor, path, fd};
+        if (IsInProc(path)) {
+            // Another process's descriptor: only the kernel knows what it leads to.
+            if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+                throw std::runtime_error(CannotCreateMessage(given) + "（フォルダーです）");
+            return {OutputTarget::Kind::Other, path};
+        }
+        std::error_code ec;
+        const fs::path link = fs::read_symlink(path, ec);
+        if (ec)
+            ThrowCannotCreate(given, ec.value());
+        path = link.is_absolute() ? link : path.parent_path() / link;
     }
-    std::filesystem::path folder = target_.parent_path();
-    std::string pattern = (folder / ("." + target_.filename().string() + ".XXXXXX")).string();
-    fd_ = mkostemp(pattern.data(), O_CLOEXEC);
+}
+
+AtomicFile::AtomicFile(const fs::path& target) : given_(target) {
+    const OutputTarget out = ResolveOutput(target);
+    target_ = out.path;
+    switch (out.kind) {
+    case OutputTarget::Kind::OwnDescriptor:
+        replaces_ = false;
+        fd_ = ::fcntl(out.descriptor, F_DUPFD_CLOEXEC, 0);
+        if (fd_ < 0)
+            ThrowCannotCreate(given_, errno);
+        return;
+    case OutputTarget::Kind::Other:
+        replaces_ = false;
+        fd_ = OpenDirect(target_);
+        if (fd_ < 0)
+            ThrowCannotCreate(given_, errno);
+        return;
+    case OutputTarget::Kind::Regular:
+        targetExisted_ = true;
+        break;
+    case OutputTarget::Kind::Missing:
+        break;
+    }
+    OpenTemporary();
+}
+
+void AtomicFile::OpenTemporary() {
+    const fs::path folder = FolderOf(target_);
+    // 0666 lets the kernel apply the umask and the folder's default ACL, as
+    // for any new file; a replaced file gets its old mode below.
+    if (!gFaults.noUnnamedTemporary)
+        fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd_ < 0 && (gFaults.noUnnamedTemporary || errno == EOPNOTSUPP || errno == EISDIR)) {
+        for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+            fs::path name = folder / RandomName();
+            fd_ = ::open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+            if (fd_ >= 0)
+                temp_ = std::move(name);
+            else if (errno != EEXIST)
+                break;
+        }
+    }
     if (fd_ < 0)
-        throw std::runtime_error(WithReason(CannotCreateMessage(target_), errno));
-    temp_ = pattern;
-    // The replacement keeps the old file's permissions, or gets the usual ones.
-    struct stat st {};
-    mode_t mode = stat(target_.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
-    fchmod(fd_, mode);
+        ThrowCannotCreate(given_, errno);
+    struct stat old {};
+    if (!targetExisted_ || ::stat(target_.c_str(), &old) != 0)
+        return;
+    struct stat now {};
+    if (::fstat(fd_, &now) == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid)) {
+        // Only a privileged process may give a file away; anyone may keep its group if a member.
+        if (::fchown(fd_, old.st_uid, old.st_gid) != 0 &&
+            ::fchown(fd_, static_cast<uid_t>(-1), old.st_gid) != 0) {
+            // the new file stays ours
+        }
+    }
+    const int error = gFaults.fchmodError != 0                  ? gFaults.fchmodError
+                      : ::fchmod(fd_, old.st_mode & 07777) != 0 ? errno
+                                                                : 0;
+    if (error != 0) {
+        Discard();
+        Throw(CannotCreateMessage(given_) + "（元のファイルの属性を付けられません）", error);
+    }
 }
 
 AtomicFile::~AtomicFile() {
@@ -72,7 +254,7 @@ void AtomicFile::Discard() noexcept {
 
 void AtomicFile::Fail(int error) {
     Discard();
-    throw std::runtime_error(WithReason(CannotWriteMessage(target_), error));
+    Throw(CannotWriteMessage(given_), error);
 }
 
 void AtomicFile::Write(const char* data, size_t n) {
@@ -95,34 +277,75 @@ void AtomicFile::Write(const char* data, size_t n) {
 void AtomicFile::Commit() {
     if (fd_ < 0)
         Fail(EBADF);
+    if (!replaces_) {
+        // A pipe or terminal has nothing to flush, and says so.
+        if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS && errno != EOPNOTSUPP)
+            Fail(errno);
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0 && errno != EINTR)
+            Fail(errno);
+        return;
+    }
     if (::fsync(fd_) != 0)
         Fail(errno);
-    int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0)
-        Fail(errno);
-    if (::rename(temp_.c_str(), target_.c_str()) != 0)
-        Fail(errno);
-    temp_.clear();
-    // Make the rename itself durable; a failure here no longer endangers the data.
-    std::filesystem::path folder = target_.parent_path();
-    int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    NameAndReplace();
+    // Make the new name itself durable; a failure here no longer endangers the data.
+    int dir = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }
 }
 
-FileSource::FileSource(const std::filesystem::path& path) : path_(path) {
+void AtomicFile::NameAndReplace() {
+    if (temp_.empty()) {
+        if (!targetExisted_ && LinkDescriptor(fd_, target_)) {
+            ::close(fd_); // flushed already: nothing can be lost any more
+            fd_ = -1;
+            return;
+        }
+        if (!targetExisted_ && errno != EEXIST)
+            Fail(errno);
+        // The new file gets a name beside the target, which a rename then replaces at once.
+        for (int attempt = 0; temp_.empty(); ++attempt) {
+            fs::path name = FolderOf(target_) / RandomName();
+            if (LinkDescriptor(fd_, name))
+                temp_ = std::move(name);
+            else if (errno != EEXIST || attempt == 100)
+                Fail(errno);
+        }
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR)
+        Fail(errno);
+    if (::rename(temp_.c_str(), target_.c_str()) != 0)
+        Fail(errno);
+    temp_.clear();
+}
+
+ScopedAtomicFileFaults::ScopedAtomicFileFaults(AtomicFileFaults faults) : previous_(gFaults) {
+    gFaults = faults;
+}
+
+ScopedAtomicFileFaults::~ScopedAtomicFileFaults() {
+    gFaults = previous_;
+}
+
+FileSource::FileSource(const fs::path& path) : path_(path) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0)
-        throw std::runtime_error(WithReason(CannotOpenMessage(path), errno));
+        Throw(CannotOpenMessage(path), errno);
     struct stat st {};
-    if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-        int error = fstat(fd_, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    const int error = ::fstat(fd_, &st) != 0 ? errno
+                      : S_ISDIR(st.st_mode)  ? EISDIR
+                      : !S_ISREG(st.st_mode) ? EINVAL
+                                             : 0;
+    if (error != 0) {
         ::close(fd_);
         fd_ = -1;
-        throw std::runtime_error(WithReason(CannotOpenMessage(path), error));
+        Throw(CannotOpenMessage(path), error);
     }
     size_ = static_cast<uint64_t>(st.st_size);
     posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -139,7 +362,7 @@ size_t FileSource::Read(char* buf, size_t n) {
         if (k >= 0)
             return static_cast<size_t>(k);
         if (errno != EINTR)
-            throw std::runtime_error(WithReason(CannotOpenMessage(path_), errno));
+            Throw(CannotOpenMessage(path_), errno);
     }
 }
 

@@ -1,10 +1,19 @@
-// Replacing a file so that it is either the old file or the whole new one.
+// Writing an output file so that it is either the old file or the whole new one.
 //
-// The bytes go to a temporary file in the target's folder; Commit() flushes
-// it to disk and renames it over the target. Until then the target is not
-// touched, and a writer destroyed without Commit() (an error on the way)
-// removes its temporary file. Errors are std::runtime_error with a UTF-8
-// message naming the target.
+// A regular file (or one not there yet) is replaced: the bytes go to an
+// unnamed temporary file (O_TMPFILE) in the target's folder, and Commit()
+// flushes it to disk, gives it a name and renames it over the target, so a
+// killed or failed save leaves nothing behind and the target untouched. Only
+// where the file system has no O_TMPFILE is the temporary file a named one
+// (".quillmere-XXXXXX"), removed when the writer is destroyed without Commit().
+// The replacement keeps the old file's mode, and its owner and group where
+// the process may set them.
+//
+// A symbolic link is followed to the file it names, which is created when it
+// is missing. An output that exists and is not a regular file (a device such
+// as /dev/null, a FIFO, a socket, the terminal behind /dev/stdout) is written
+// to directly and never replaced. A folder, or a chain of links that loops, is
+// refused. Errors are std::runtime_error with a UTF-8 message naming the path.
 #pragma once
 
 #include "model/binaryio.h"
@@ -16,23 +25,41 @@ namespace qm {
 
 class AtomicFile final : public ByteSink {
 public:
-    explicit AtomicFile(std::filesystem::path target);
+    explicit AtomicFile(const std::filesystem::path& target);
     ~AtomicFile() override;
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
     void Write(const char* data, size_t n) override;
     void Commit();
+    // The file written: the given path with its symbolic links followed.
     const std::filesystem::path& Target() const { return target_; }
+    // False when the output is written to directly (a device, a FIFO …).
+    bool Replaces() const { return replaces_; }
 
 private:
+    void OpenTemporary();
     [[noreturn]] void Fail(int error);
     void Discard() noexcept;
+    void NameAndReplace();
 
+    std::filesystem::path given_;
     std::filesystem::path target_;
-    std::filesystem::path temp_;
+    std::filesystem::path temp_; // a named temporary file, when there is one
     int fd_ = -1;
+    bool replaces_ = true;
+    bool targetExisted_ = false;
 };
+
+// Where an output path leads once its symbolic links are followed, and what
+// is there. Throws for a loop of links and for a folder, naming the path.
+struct OutputTarget {
+    enum class Kind { Missing, Regular, Other, OwnDescriptor };
+    Kind kind = Kind::Missing;
+    std::filesystem::path path; // the file (Missing, Regular, Other)
+    int descriptor = -1;        // OwnDescriptor: /dev/stdout and the like, the fd it names
+};
+OutputTarget ResolveOutput(const std::filesystem::path& path);
 
 // Reads a whole file or throws "ファイル %s を開けません".
 class FileSource final : public ByteSource {
@@ -55,5 +82,24 @@ private:
 std::string CannotCreateMessage(const std::filesystem::path& path);
 std::string CannotOpenMessage(const std::filesystem::path& path);
 std::string CannotWriteMessage(const std::filesystem::path& path);
+// The message with the system's reason for errno error, "…（理由）".
+std::string WithSystemReason(std::string message, int error);
+
+// Test seam: what a test cannot make the file system under it do.
+struct AtomicFileFaults {
+    bool noUnnamedTemporary = false; // behave as on a file system without O_TMPFILE
+    int fchmodError = 0;             // fchmod of the temporary file fails with this errno
+};
+// Sets the faults for its lifetime; not for use while another thread saves.
+class ScopedAtomicFileFaults {
+public:
+    explicit ScopedAtomicFileFaults(AtomicFileFaults faults);
+    ~ScopedAtomicFileFaults();
+    ScopedAtomicFileFaults(const ScopedAtomicFileFaults&) = delete;
+    ScopedAtomicFileFaults& operator=(const ScopedAtomicFileFaults&) = delete;
+
+private:
+    AtomicFileFaults previous_;
+};
 
 } // namespace qm

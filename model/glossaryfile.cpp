@@ -6,15 +6,30 @@
 
 namespace qm {
 
-void LoadGlossaryFile(TTermList& glossary, const std::filesystem::path& path,
-                      TStringList* dropped) {
-    FileSource source(path);
-    BinaryReader reader(source, source.Size());
+namespace {
+
+void Load(TTermList& glossary, ByteSource& source, uint64_t size, std::string_view name,
+          TStringList* dropped) {
+    BinaryReader reader(source, size);
     try {
         glossary.LoadFromStream(reader, dropped);
     } catch (const FormatError& e) {
-        throw FormatError("用語集ファイル " + path.string() + " は壊れています: " + e.what());
+        throw FormatError("用語集ファイル " + std::string(name) + " は壊れています: " + e.what());
     }
+}
+
+} // namespace
+
+void LoadGlossaryFile(TTermList& glossary, const std::filesystem::path& path,
+                      TStringList* dropped) {
+    FileSource source(path);
+    Load(glossary, source, source.Size(), path.string(), dropped);
+}
+
+void LoadGlossaryBytes(TTermList& glossary, std::string_view bytes, std::string_view name,
+                       TStringList* dropped) {
+    MemorySource source(bytes);
+    Load(glossary, source, bytes.size(), name, dropped);
 }
 
 void SaveGlossaryFile(TTermList& glossary, const std::filesystem::path& path) {

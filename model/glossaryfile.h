@@ -12,6 +12,7 @@
 #include "model/stringlist.h"
 
 #include <filesystem>
+#include <string_view>
 
 namespace qm {
 
@@ -21,6 +22,11 @@ class TTermList;
 // cannot be opened or is corrupt (std::runtime_error naming the file).
 void LoadGlossaryFile(TTermList& glossary, const std::filesystem::path& path,
                       TStringList* dropped = nullptr);
+
+// The same for a file's bytes read already (from standard input); name is
+// what messages call it.
+void LoadGlossaryBytes(TTermList& glossary, std::string_view bytes, std::string_view name,
+                       TStringList* dropped = nullptr);
 
 // Replaces the file atomically. On failure the old file is whole, the
 // glossary keeps its Modified flag and version words, and the error names the file.

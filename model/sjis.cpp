@@ -1,13 +1,15 @@
 #include "model/sjis.h"
 
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iconv.h>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
+#include <new>
 #include <vector>
 
 namespace qm {
@@ -107,23 +109,47 @@ public:
     char32_t Shown(unsigned code) const { return shown_[code]; }
 
     // The CP932 code of a code point, or -1. Variants that CP932 maps onto a
-    // code already taken (U+301C → 0x8160) are asked of iconv on first use.
+    // code already taken (U+301C → 0x8160) are asked of iconv on first use;
+    // what is known is read without a lock, so threads convert side by side.
     int Encode(char32_t cp) const {
+        if (cp < kBmp) {
+            // The entry is all that is shared, so no ordering is needed.
+            const uint16_t known = bmp_[cp].load(std::memory_order_relaxed);
+            if (known != kUnknown)
+                return known == kNone ? -1 : known;
+        }
         std::lock_guard lock(mutex_);
-        if (auto it = encode_.find(cp); it != encode_.end())
-            return it->second;
-        int code = IconvEncode(cp);
-        encode_.emplace(cp, code);
+        const int code = IconvEncode(cp);
+        if (cp < kBmp)
+            bmp_[cp].store(Entry(code), std::memory_order_relaxed);
         return code;
     }
 
 private:
-    Cp932Tables() : decode_(0x10000, kNoChar), shown_(0x10000, kNoChar) {
-        toUnicode_ = iconv_open("UTF-32LE", "CP932");
-        fromUnicode_ = iconv_open("CP932", "UTF-32LE");
-        if (toUnicode_ == reinterpret_cast<iconv_t>(-1) ||
-            fromUnicode_ == reinterpret_cast<iconv_t>(-1))
+    // Codes of the Basic Multilingual Plane in 16 bits, to keep the table in
+    // the cache: no CP932 code begins with 0xFF.
+    static constexpr char32_t kBmp = 0x10000;
+    static constexpr uint16_t kUnknown = 0xFFFF;
+    static constexpr uint16_t kNone = 0xFFFE;
+    static uint16_t Entry(int code) { return code < 0 ? kNone : static_cast<uint16_t>(code); }
+
+    Cp932Tables()
+        : decode_(0x10000, kNoChar), shown_(0x10000, kNoChar),
+          bmp_(std::make_unique<std::atomic<uint16_t>[]>(kBmp)) {
+        for (char32_t cp = 0; cp < kBmp; ++cp)
+            bmp_[cp].store(kUnknown, std::memory_order_relaxed);
+        toUnicode_ = OpenIconv("UTF-32LE", "CP932");
+        fromUnicode_ = OpenIconv("CP932", "UTF-32LE");
+        if (toUnicode_ == kNoIconv || fromUnicode_ == kNoIconv) {
+            const int error = errno;
+            if (toUnicode_ != kNoIconv)
+                iconv_close(toUnicode_);
+            if (fromUnicode_ != kNoIconv)
+                iconv_close(fromUnicode_);
+            if (error == ENOMEM)
+                throw std::bad_alloc();
             throw std::runtime_error("iconv に CP932 の変換がありません");
+        }
         for (unsigned b = 0; b < 0x100; ++b)
             if (!IsLeadByte(static_cast<unsigned char>(b)))
                 Learn(b, 1);
@@ -162,7 +188,8 @@ private:
         char32_t cp = out[0];
         shown_[code] = cp;
         int back = IconvEncode(cp);
-        encode_.emplace(cp, back);
+        if (cp < kBmp)
+            bmp_[cp].store(Entry(back), std::memory_order_relaxed);
         if (back == static_cast<int>(code))
             decode_[code] = cp;
     }
@@ -186,9 +213,16 @@ private:
         return -1;
     }
 
+    static inline const iconv_t kNoIconv = reinterpret_cast<iconv_t>(-1);
+
+    static iconv_t OpenIconv(const char* to, const char* from) {
+        errno = 0;
+        return iconv_open(to, from);
+    }
+
     std::vector<char32_t> decode_;
     std::vector<char32_t> shown_;
-    mutable std::unordered_map<char32_t, int> encode_;
+    std::unique_ptr<std::atomic<uint16_t>[]> bmp_;
     mutable std::mutex mutex_;
     iconv_t toUnicode_;
     iconv_t fromUnicode_;
@@ -336,39 +370,115 @@ void AppendShownUtf8(std::string& out, std::string_view sjis) {
     }
 }
 
-std::string Utf8ToCp932(std::string_view utf8) {
+size_t FindInvalidCp932(std::string_view text) {
     const auto& tables = Cp932Tables::Get();
-    std::string out;
-    out.reserve(utf8.size());
     size_t i = 0;
-    while (i < utf8.size()) {
-        if (static_cast<unsigned char>(utf8[i]) < 0x80) {
-            out += utf8[i++];
+    while (i < text.size()) {
+        auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            ++i;
             continue;
         }
-        size_t start = i;
-        char32_t cp = NextUtf8(utf8, i);
-        if (cp == kNoChar) {
-            throw ConversionError(cp, "UTF-8 として正しくないバイト列があります（" +
-                                          std::to_string(start + 1) + " バイト目）");
+        if (!IsLeadByte(b)) {
+            if (tables.Shown(b) == kNoChar)
+                return i;
+            ++i;
+            continue;
         }
-        int code = -1;
-        if (cp >= kEscapeBase && cp <= kEscapeBase + 0xFFFF) {
-            // Only what Cp932ToUtf8 produces comes back: an escaped byte or code.
-            unsigned raw = cp - kEscapeBase;
-            bool twoByte = raw > 0xFF;
-            bool escaped = twoByte ? IsLeadByte(static_cast<unsigned char>(raw >> 8)) &&
-                                         IsValidTrail(static_cast<unsigned char>(raw & 0xFF)) &&
-                                         tables.Decode(raw) == kNoChar
-                                   : raw >= 0x80 && (IsLeadByte(static_cast<unsigned char>(raw)) ||
-                                                     tables.Decode(raw) == kNoChar);
-            if (escaped)
-                code = static_cast<int>(raw);
+        if (i + 1 >= text.size() ||
+            tables.Shown((unsigned{b} << 8) | static_cast<unsigned char>(text[i + 1])) == kNoChar)
+            return i;
+        i += 2;
+    }
+    return std::string_view::npos;
+}
+
+namespace {
+
+// The CP932 code of the character at utf8[i], which it steps past; throws
+// for bytes that are no UTF-8 and for a character CP932 cannot hold.
+int EncodeNext(const Cp932Tables& tables, std::string_view utf8, size_t& i) {
+    if (static_cast<unsigned char>(utf8[i]) < 0x80)
+        return static_cast<unsigned char>(utf8[i++]);
+    const size_t start = i;
+    const char32_t cp = NextUtf8(utf8, i);
+    if (cp == kNoChar) {
+        throw ConversionError(cp, "UTF-8 として正しくないバイト列があります（" +
+                                      std::to_string(start + 1) + " バイト目）");
+    }
+    int code = -1;
+    if (cp >= kEscapeBase && cp <= kEscapeBase + 0xFFFF) {
+        // Only what Cp932ToUtf8 produces comes back: an escaped byte or code.
+        const unsigned raw = static_cast<unsigned>(cp - kEscapeBase);
+        const bool twoByte = raw > 0xFF;
+        const bool escaped = twoByte
+                                 ? IsLeadByte(static_cast<unsigned char>(raw >> 8)) &&
+                                       IsValidTrail(static_cast<unsigned char>(raw & 0xFF)) &&
+                                       tables.Decode(raw) == kNoChar
+                                 : raw >= 0x80 && (IsLeadByte(static_cast<unsigned char>(raw)) ||
+                                                   tables.Decode(raw) == kNoChar);
+        if (escaped)
+            code = static_cast<int>(raw);
+    } else {
+        code = tables.Encode(cp);
+    }
+    if (code < 0)
+        throw ConversionError(cp, Describe(cp) + " は Shift_JIS (CP932) で表せない文字です");
+    return code;
+}
+
+char* Put(char* out, int code) {
+    if (code > 0xFF)
+        *out++ = static_cast<char>(code >> 8);
+    *out++ = static_cast<char>(code & 0xFF);
+    return out;
+}
+
+} // namespace
+
+std::string Utf8ToCp932(std::string_view utf8) {
+    const auto& tables = Cp932Tables::Get();
+    // No character takes more bytes in CP932 than in UTF-8.
+    std::string out(utf8.size(), '\0');
+    char* o = out.data();
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const size_t n = utf8.size();
+    size_t i = 0;
+    while (i < n) {
+        const unsigned b0 = p[i];
+        char32_t cp;
+        if (b0 < 0x80) {
+            *o++ = static_cast<char>(b0);
+            ++i;
+            continue;
+        }
+        // The sequences of Japanese text, which can be neither overlong, nor
+        // a surrogate, nor an escape, are decoded here; the rest as one by one.
+        if (b0 >= 0xC2 && b0 <= 0xDF && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+            cp = ((b0 & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu);
+            i += 2;
+        } else if (((b0 >= 0xE1 && b0 <= 0xEC) || b0 == 0xEE || b0 == 0xEF) && i + 2 < n &&
+                   (p[i + 1] & 0xC0) == 0x80 && (p[i + 2] & 0xC0) == 0x80) {
+            cp = ((b0 & 0x0Fu) << 12) | ((p[i + 1] & 0x3Fu) << 6) | (p[i + 2] & 0x3Fu);
+            i += 3;
         } else {
-            code = tables.Encode(cp);
+            o = Put(o, EncodeNext(tables, utf8, i));
+            continue;
         }
+        const int code = tables.Encode(cp);
         if (code < 0)
             throw ConversionError(cp, Describe(cp) + " は Shift_JIS (CP932) で表せない文字です");
+        o = Put(o, code);
+    }
+    out.resize(static_cast<size_t>(o - out.data()));
+    return out;
+}
+
+std::string Utf8ToCp932OneByOne(std::string_view utf8) {
+    const auto& tables = Cp932Tables::Get();
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+        const int code = EncodeNext(tables, utf8, i);
         if (code > 0xFF)
             out += static_cast<char>(code >> 8);
         out += static_cast<char>(code & 0xFF);

@@ -66,6 +66,14 @@ void AppendShownUtf8(std::string& out, std::string_view sjis);
 // UTF-8 → CP932, strict: a character CP932 cannot hold throws ConversionError.
 // The usual variants map as glibc's CP932 maps them (U+301C → 0x8160 …).
 std::string Utf8ToCp932(std::string_view utf8);
+// The same, a character at a time with nothing taken short: the reference
+// that tests hold the fast form to.
+std::string Utf8ToCp932OneByOne(std::string_view utf8);
+
+// Where the text stops being CP932: the offset of the first byte that begins
+// no character CP932 can decode (0x80, 0xA0, 0xFD–0xFF, a lead byte without
+// its second byte, an unassigned code), or npos when all of it is CP932.
+size_t FindInvalidCp932(std::string_view text);
 
 // A CP932 constant written readably in the source: Sjis("用語") is the CP932
 // form of the UTF-8 literal. Use it for captions and messages, not in loops.

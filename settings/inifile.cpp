@@ -3,6 +3,7 @@
 #include "model/atomicfile.h"
 #include "model/sjis.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <fcntl.h>
@@ -118,27 +119,72 @@ std::optional<int32_t> ParseIniInteger(std::string_view text) {
     return static_cast<int32_t>(negative ? 0u - u : u);
 }
 
-IniDocument::IniDocument(std::string_view bytes) {
-    size_t start = 0;
-    const size_t n = bytes.size();
-    while (start < n) {
-        size_t end = start;
-        while (end < n && bytes[end] != '\r' && bytes[end] != '\n')
-            ++end;
-        lines_.emplace_back(bytes.substr(start, end - start));
-        if (end < n && bytes[end] == '\r' && end + 1 < n && bytes[end + 1] == '\n')
-            ++end;
-        start = end + 1;
+namespace {
+
+bool IsLineEnd(char c) {
+    return c == '\r' || c == '\n';
+}
+
+// Where the line starting at start ends (before its line end).
+size_t LineEnd(std::string_view text, size_t start) {
+    while (start < text.size() && !IsLineEnd(text[start]))
+        ++start;
+    return start;
+}
+
+// Past the line end at end (CR LF, CR or LF), or end at the end of the text.
+size_t NextLine(std::string_view text, size_t end) {
+    if (end >= text.size())
+        return end;
+    if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
+        return end + 2;
+    return end + 1;
+}
+
+// Lines that the reading and writing look at: section headers and keys.
+bool IsMarked(std::string_view line) {
+    return SectionName(line) || line.find('=') != std::string_view::npos;
+}
+
+} // namespace
+
+template <typename Fn> void IniDocument::ForEachLineOfText(Fn&& fn) const {
+    for (size_t start = 0; start < text_.size();) {
+        const size_t end = LineEnd(text_, start);
+        fn(start, std::string_view(text_).substr(start, end - start));
+        start = NextLine(text_, end);
     }
 }
 
+IniDocument::IniDocument(std::string&& bytes) : text_(std::move(bytes)) {
+    ForEachLineOfText([&](size_t start, std::string_view line) {
+        if (IsMarked(line))
+            marks_.push_back(start);
+    });
+    marks_.shrink_to_fit();
+}
+
+std::string_view IniDocument::LineAt(size_t start) const {
+    return std::string_view(text_).substr(start, LineEnd(text_, start) - start);
+}
+
+std::optional<std::string_view> IniDocument::SectionAt(size_t start) const {
+    // Most marked lines are keys: no need to find their end.
+    size_t first = start;
+    while (first < text_.size() && IsBlank(text_[first]))
+        ++first;
+    if (first == text_.size() || text_[first] != '[')
+        return std::nullopt;
+    return SectionName(LineAt(start));
+}
+
 std::optional<IniDocument::Range> IniDocument::FindSection(std::string_view section) const {
-    for (size_t i = 0; i < lines_.size(); ++i) {
-        auto name = SectionName(lines_[i]);
+    for (size_t i = 0; i < marks_.size(); ++i) {
+        auto name = SectionAt(marks_[i]);
         if (!name || !EqualsIgnoreCase(*name, section))
             continue;
         size_t end = i + 1;
-        while (end < lines_.size() && !SectionName(lines_[end]))
+        while (end < marks_.size() && !SectionAt(marks_[end]))
             ++end;
         return Range{i, end};
     }
@@ -147,11 +193,42 @@ std::optional<IniDocument::Range> IniDocument::FindSection(std::string_view sect
 
 std::optional<size_t> IniDocument::FindKey(const Range& range, std::string_view key) const {
     for (size_t i = range.header + 1; i < range.end; ++i) {
-        auto line = ParseKeyLine(lines_[i]);
+        auto line = ParseKeyLine(LineAt(marks_[i]));
         if (line && EqualsIgnoreCase(line->key, key))
             return i;
     }
     return std::nullopt;
+}
+
+// Where a new key of the section goes: after its last line that is not
+// blank, so blank lines before the next section stay there.
+size_t IniDocument::EndOfSection(const Range& range) const {
+    size_t at = range.end < marks_.size() ? marks_[range.end] : text_.size();
+    while (at > marks_[range.header] && (IsBlank(text_[at - 1]) || IsLineEnd(text_[at - 1])))
+        --at;
+    return NextLine(text_, LineEnd(text_, at));
+}
+
+// Replaces text_[at, at + length) by bytes, moving the marks after it. Bytes
+// inserted at a line's start (length 0) move that line's mark too.
+void IniDocument::Splice(size_t at, size_t length, std::string_view bytes) {
+    text_.replace(at, length, bytes);
+    const ptrdiff_t delta = static_cast<ptrdiff_t>(bytes.size()) - static_cast<ptrdiff_t>(length);
+    auto first = length == 0 ? std::lower_bound(marks_.begin(), marks_.end(), at)
+                             : std::upper_bound(marks_.begin(), marks_.end(), at);
+    for (auto it = first; it != marks_.end(); ++it)
+        *it = static_cast<size_t>(static_cast<ptrdiff_t>(*it) + delta);
+}
+
+// Inserts a whole line (with its CR LF) at a line's start, and marks it.
+void IniDocument::InsertLine(size_t at, std::string_view line) {
+    // A last line without its line end gets one first.
+    if (at == text_.size() && at > 0 && !IsLineEnd(text_.back())) {
+        Splice(at, 0, "\r\n");
+        at += 2;
+    }
+    Splice(at, 0, std::string(line) + "\r\n");
+    marks_.insert(std::lower_bound(marks_.begin(), marks_.end(), at), at);
 }
 
 std::optional<std::string> IniDocument::ReadValue(std::string_view section,
@@ -162,7 +239,7 @@ std::optional<std::string> IniDocument::ReadValue(std::string_view section,
     auto index = FindKey(*range, key);
     if (!index)
         return std::nullopt;
-    return std::string(Unquote(ParseKeyLine(lines_[*index])->value));
+    return std::string(Unquote(ParseKeyLine(LineAt(marks_[*index]))->value));
 }
 
 std::string IniDocument::ReadString(std::string_view section, std::string_view key,
@@ -187,21 +264,18 @@ void IniDocument::WriteString(std::string_view section, std::string_view key,
                               std::string_view value) {
     auto range = FindSection(section);
     if (!range) {
-        lines_.push_back(Joined("[", section, "]"));
-        lines_.push_back(Joined(key, "=", value));
+        InsertLine(text_.size(), Joined("[", section, "]"));
+        InsertLine(text_.size(), Joined(key, "=", value));
         return;
     }
     if (auto index = FindKey(*range, key)) {
         // Keep the key as the file spells it.
-        std::string& line = lines_[*index];
-        line = Joined(ParseKeyLine(line)->key, "=", value);
+        const size_t start = marks_[*index];
+        const std::string_view line = LineAt(start);
+        Splice(start, line.size(), Joined(ParseKeyLine(line)->key, "=", value));
         return;
     }
-    // After the section's last non-blank line, so blank lines before the next section stay there.
-    size_t at = range->end;
-    while (at > range->header + 1 && Trim(lines_[at - 1]).empty())
-        --at;
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), Joined(key, "=", value));
+    InsertLine(EndOfSection(*range), Joined(key, "=", value));
 }
 
 void IniDocument::WriteInteger(std::string_view section, std::string_view key, int32_t value) {
@@ -216,21 +290,48 @@ void IniDocument::DeleteKey(std::string_view section, std::string_view key) {
     const auto range = FindSection(section);
     if (!range)
         return;
-    if (const auto index = FindKey(*range, key))
-        lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(*index));
+    const auto index = FindKey(*range, key);
+    if (!index)
+        return;
+    const size_t start = marks_[*index];
+    size_t end = LineEnd(text_, start);
+    if (end < text_.size())
+        end += text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n' ? 2 : 1;
+    marks_.erase(marks_.begin() + static_cast<std::ptrdiff_t>(*index));
+    Splice(start, end - start, {});
+}
+
+std::vector<std::string> IniDocument::Lines() const {
+    std::vector<std::string> lines;
+    ForEachLineOfText([&](size_t, std::string_view line) { lines.emplace_back(line); });
+    return lines;
 }
 
 std::string IniDocument::Serialize() const {
-    size_t size = 0;
-    for (const auto& line : lines_)
-        size += line.size() + 2;
     std::string out;
-    out.reserve(size);
-    for (const auto& line : lines_) {
-        out += line;
-        out += "\r\n";
-    }
+    out.reserve(text_.size() + 2);
+    ForEachLineOfText([&](size_t, std::string_view line) { out.append(line).append("\r\n"); });
     return out;
+}
+
+void IniDocument::WriteTo(ByteSink& sink) const {
+    std::string buffer;
+    constexpr size_t kChunk = 256 * 1024;
+    buffer.reserve(std::min(kChunk, 2 * text_.size()) + 2);
+    ForEachLineOfText([&](size_t, std::string_view line) {
+        if (buffer.size() + line.size() + 2 > kChunk && !buffer.empty()) {
+            sink.Write(buffer.data(), buffer.size());
+            buffer.clear();
+        }
+        if (line.size() + 2 > kChunk) {
+            sink.Write(line.data(), line.size());
+            sink.Write("\r\n", 2);
+            return;
+        }
+        buffer.append(line).append("\r\n");
+    });
+    if (!buffer.empty())
+        sink.Write(buffer.data(), buffer.size());
 }
 
 IniDocument ReadIniFile(const std::filesystem::path& path) {
@@ -252,7 +353,7 @@ IniDocument ReadIniFile(const std::filesystem::path& path) {
         got += k;
     }
     bytes.resize(got);
-    return IniDocument(bytes);
+    return IniDocument(std::move(bytes));
 }
 
 void WriteIniFile(const IniDocument& doc, const std::filesystem::path& path) {
@@ -262,8 +363,7 @@ void WriteIniFile(const IniDocument& doc, const std::filesystem::path& path) {
         if (!folder.empty())
             std::filesystem::create_directories(folder);
         AtomicFile file(path);
-        std::string bytes = doc.Serialize();
-        file.Write(bytes.data(), bytes.size());
+        doc.WriteTo(file);
         file.Commit();
     } catch (const std::runtime_error&) {
         throw std::runtime_error(message);

@@ -10,6 +10,10 @@
 // missing key goes after the last line of its section, a missing section at
 // the end. Every other line (comments, blank lines, keys of other programs)
 // is kept byte for byte. The document is written back with CR LF.
+//
+// The document keeps the file's bytes as they are and, beside them, only where
+// its section and key lines begin, so a file of millions of blank or foreign
+// lines costs little more than its size.
 #pragma once
 
 #include <cstdint>
@@ -21,10 +25,14 @@
 
 namespace qm {
 
+class ByteSink;
+
 class IniDocument {
 public:
     IniDocument() = default;
-    explicit IniDocument(std::string_view bytes);
+    explicit IniDocument(std::string_view bytes) : IniDocument(std::string(bytes)) {}
+    explicit IniDocument(std::string&& bytes);
+    explicit IniDocument(const char* bytes) : IniDocument(std::string_view(bytes)) {}
 
     // The value as read: trimmed, one pair of matching quotes removed.
     std::optional<std::string> ReadValue(std::string_view section, std::string_view key) const;
@@ -42,19 +50,27 @@ public:
     // functions; a missing key or section changes nothing.
     void DeleteKey(std::string_view section, std::string_view key);
 
-    const std::vector<std::string>& Lines() const { return lines_; }
+    std::vector<std::string> Lines() const;
     // Every line followed by CR LF.
     std::string Serialize() const;
+    void WriteTo(ByteSink& sink) const;
 
 private:
     struct Range {
-        size_t header; // index of the section's header line
-        size_t end;    // one past its last line
+        size_t header; // index into marks_ of the section's header line
+        size_t end;    // of the next section's header line, or marks_.size()
     };
     std::optional<Range> FindSection(std::string_view section) const;
     std::optional<size_t> FindKey(const Range& range, std::string_view key) const;
+    std::string_view LineAt(size_t start) const;
+    std::optional<std::string_view> SectionAt(size_t start) const;
+    size_t EndOfSection(const Range& range) const;
+    void Splice(size_t at, size_t length, std::string_view bytes);
+    void InsertLine(size_t at, std::string_view line);
+    template <typename Fn> void ForEachLineOfText(Fn&& fn) const;
 
-    std::vector<std::string> lines_;
+    std::string text_;
+    std::vector<size_t> marks_; // where the section and key lines start, in order
 };
 
 // Parses an integer by the rules of ReadInteger; nullopt when it is none.

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <locale.h>
 
 namespace qm::cli {
 namespace {
@@ -46,7 +47,9 @@ protected:
     }
     std::string Read(const std::string& name) const { return ReadWholeFile(Path(name)); }
 
-    Outcome Run(std::vector<std::string> args) const { return test::RunCli(std::move(args), dir_); }
+    Outcome Run(std::vector<std::string> args, std::vector<std::string> env = {}) const {
+        return test::RunCli(std::move(args), dir_, std::move(env));
+    }
 
     fs::path dir_;
 };
@@ -211,6 +214,77 @@ TEST_F(Cli, ImportRelateAndExportTravelBothWays) {
     EXPECT_EQ(g.Title, TTermList::DefaultTitle());
 }
 
+TEST_F(Cli, ManyDroppedRecordsAreCountedAndTheFirstNamed) {
+    std::string records;
+    for (int i = 0; i < 25; ++i)
+        records += Record(" x" + std::to_string(i));
+    Write("many.qmd", Int(1) + Int(1) + Int(0) + Text("") + Text("") + "\1" + Text("") + Text("") +
+                          Text("") + "\1" + Text("") + Text("") + Int(26) + Record("A") + records);
+    std::string names, lines;
+    for (int i = 0; i < 10; ++i) {
+        names += std::string(i ? "、" : "") + "「 x" + std::to_string(i) + "」";
+        lines += "  「 x" + std::to_string(i) + "」\n";
+    }
+    Outcome check = Run({"check", Path("many.qmd")});
+    EXPECT_TRUE(check.out.ends_with("分類できずに除いた用語: 25\n" + lines + "  …ほか 15 件\n"))
+        << check.out;
+    Outcome resave = Run({"resave", Path("many.qmd"), Path("few.qmd")});
+    EXPECT_EQ(resave.err, "quillmere-cli resave: 警告: 索引のどの分類にも入らない用語 25 "
+                          "件は読み込まれず、出力に含まれません: " +
+                              names + " …ほか 15 件\n");
+}
+
+TEST_F(Cli, TakesTheWholeLocaleFromTheEnvironmentAndNothingElseChanges) {
+    if (locale_t ja = newlocale(LC_ALL_MASK, "ja_JP.UTF-8", nullptr))
+        freelocale(ja);
+    else
+        GTEST_SKIP() << "no ja_JP.UTF-8 locale";
+    const std::vector<std::string> japanese{"LC_ALL=ja_JP.UTF-8", "HOME=" + dir_.string()};
+    const std::vector<std::string> plain{"LC_ALL=C", "HOME=" + dir_.string()};
+    Outcome missing = Run({"check", Path("missing.qmd")}, japanese);
+    EXPECT_EQ(missing.err, "quillmere-cli check: ファイル " + Path("missing.qmd") +
+                               " を開けません（そのようなファイルやディレクトリはありません）\n");
+
+    // Numbers in messages, the CSV reader and the files written are the same in any locale.
+    std::string csv = Header();
+    for (int i = 0; i < 1500; ++i)
+        csv += "T" + std::to_string(i) + ",,\"1,5\",\r\n"; // four fields: 1,500 errors
+    Write("many.csv", csv);
+    Write("good.csv", Header() + "A,,,\"0.5, 1,000\",\r\n");
+    for (const auto& args : {std::vector<std::string>{"import", Path("many.csv"), Path("x.qmd")},
+                             std::vector<std::string>{"import", Path("good.csv"), Path("g.qmd")},
+                             std::vector<std::string>{"check", Path("g.qmd")},
+                             std::vector<std::string>{"export", Path("g.qmd"), "-"}}) {
+        SCOPED_TRACE(args[0]);
+        const std::string written = args[0] == "import" ? args[2] : "";
+        Outcome c = Run(args, plain);
+        const std::string inC = written.empty() || c.status ? "" : ReadWholeFile(written);
+        Outcome ja = Run(args, japanese);
+        EXPECT_EQ(ja.status, c.status);
+        EXPECT_EQ(ja.out, c.out);
+        EXPECT_EQ(ja.err, c.err);
+        if (!inC.empty()) {
+            EXPECT_EQ(ReadWholeFile(written), inC);
+        }
+    }
+}
+
+TEST_F(Cli, RunningOutOfMemoryIsReportedAsSuch) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
+#endif
+#endif
+    Write("big.csv", Header() + "A,,," + std::string(16 << 20, 'x') + ",\r\n");
+    Outcome o = test::RunCli({"import", Path("big.csv"), Path("big.qmd")}, dir_, {}, std::nullopt,
+                             {"/usr/bin/prlimit", "--as=" + std::to_string(32 << 20), "--"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "quillmere-cli import: メモリが足りません\n");
+    EXPECT_FALSE(fs::exists(Path("big.qmd")));
+}
+
 TEST_F(Cli, ResaveWritesWhatTheGlossaryWouldSave) {
     TTermList g;
     g.Title = Sjis("題");
@@ -300,8 +374,9 @@ TEST_F(Cli, SalvageNeverWritesOverItsInput) {
         SCOPED_TRACE(std::string(in) + " -> " + out);
         Outcome o = Run({"salvage", Path(in), Path(out)});
         EXPECT_EQ(o.status, 1);
-        EXPECT_NE(o.err.find("は入力ファイル " + Path(in) + " と同じファイルです"),
-                  std::string::npos)
+        EXPECT_NE(
+            o.err.find("出力先 " + Path(out) + " は入力の " + Path(in) + " と同じファイルです"),
+            std::string::npos)
             << o.err;
         EXPECT_EQ(Read("g.qmd"), file);
     }

@@ -1,6 +1,7 @@
 #include "cli/csv.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 namespace qm::cli {
 namespace {
@@ -92,6 +93,121 @@ TEST(Csv, WritesQuotesOnlyWhereNeeded) {
         ASSERT_EQ(back.records.size(), 1u);
         EXPECT_EQ(back.records[0].fields, c.fields);
     }
+}
+
+// The reader as first written, a byte at a time: the reference for the one
+// that skips through the text.
+CsvTable PlainParse(std::string_view text) {
+    CsvTable table;
+    size_t pos = 0;
+    int line = 1;
+    auto atLineEnd = [&] {
+        return text[pos] == '\n' ||
+               (text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n');
+    };
+    auto skipLineEnd = [&] {
+        if (!atLineEnd())
+            return false;
+        pos += text[pos] == '\r' ? 2 : 1;
+        ++line;
+        return true;
+    };
+    auto atFieldEnd = [&] { return pos >= text.size() || text[pos] == ',' || atLineEnd(); };
+    while (pos < text.size()) {
+        if (skipLineEnd())
+            continue;
+        CsvRecord record{line, {}};
+        std::string problem;
+        for (;;) {
+            std::string field;
+            if (pos < text.size() && text[pos] == '"') {
+                ++pos;
+                bool closed = false;
+                while (pos < text.size() && !closed) {
+                    char c = text[pos++];
+                    if (c == '"' && pos < text.size() && text[pos] == '"') {
+                        field += '"';
+                        ++pos;
+                    } else if (c == '"') {
+                        closed = true;
+                    } else {
+                        line += c == '\n';
+                        field += c;
+                    }
+                }
+                if (!closed) {
+                    table.problems.push_back({record.line, "引用符 (\") が閉じられていません"});
+                    return table;
+                }
+                if (!atFieldEnd() && problem.empty())
+                    problem =
+                        "閉じた引用符 (\") の後に、区切りのコンマも改行もなく文字が続いています";
+            }
+            while (!atFieldEnd())
+                field += text[pos++];
+            record.fields.push_back(field);
+            if (pos < text.size() && text[pos] == ',') {
+                ++pos;
+                continue;
+            }
+            if (pos < text.size())
+                skipLineEnd();
+            break;
+        }
+        if (problem.empty())
+            table.records.push_back(std::move(record));
+        else
+            table.problems.push_back({record.line, problem});
+    }
+    return table;
+}
+
+// Texts made mostly of the bytes that matter to a CSV reader.
+std::string RandomCsv(std::mt19937& random, size_t length) {
+    static constexpr std::string_view kPieces[] = {",",  "\"", "\"\"", "\r\n",     "\n",
+                                                   "\r", "a",  "bc",   "\x95\x5C", " "};
+    std::uniform_int_distribution<size_t> pick(0, std::size(kPieces) - 1);
+    std::string text;
+    while (text.size() < length)
+        text += kPieces[pick(random)];
+    return text;
+}
+
+TEST(Csv, AgreesWithTheByteAtATimeReaderOnRandomTexts) {
+    std::mt19937 random(12345);
+    for (size_t length = 0; length < 300; ++length) {
+        for (int round = 0; round < 20; ++round) {
+            const std::string text = RandomCsv(random, length);
+            SCOPED_TRACE(testing::PrintToString(text));
+            const CsvTable fast = ParseCsv(text);
+            const CsvTable plain = PlainParse(text);
+            ASSERT_EQ(fast.records.size(), plain.records.size());
+            for (size_t i = 0; i < fast.records.size(); ++i) {
+                EXPECT_EQ(fast.records[i].line, plain.records[i].line);
+                EXPECT_EQ(fast.records[i].fields, plain.records[i].fields);
+            }
+            ASSERT_EQ(fast.problems.size(), plain.problems.size());
+            for (size_t i = 0; i < fast.problems.size(); ++i) {
+                EXPECT_EQ(fast.problems[i].line, plain.problems[i].line);
+                EXPECT_EQ(fast.problems[i].message, plain.problems[i].message);
+            }
+        }
+    }
+}
+
+TEST(Csv, AReaderStartedAtARecordReadsWhatTheWholeReadGivesFromThere) {
+    const std::string text = "a,b\r\n\"x\ny\",z\n\n\"\"\"q\"\r\nlast";
+    CsvReader from(text, 13, 4); // the empty line before the third record
+    ASSERT_TRUE(from.Next());
+    EXPECT_EQ(from.Line(), 5);
+    EXPECT_EQ(std::vector<std::string_view>(from.Fields().begin(), from.Fields().end()),
+              std::vector<std::string_view>{"\"q"});
+    // A limit stops it before a record that starts at or after it.
+    CsvReader limited(text);
+    EXPECT_TRUE(limited.Next(1));
+    EXPECT_FALSE(limited.Next(5));
+    EXPECT_EQ(limited.Position(), 5u);
+    EXPECT_EQ(limited.LineAtPosition(), 2);
 }
 
 } // namespace

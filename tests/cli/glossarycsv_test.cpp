@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <random>
 
 namespace qm::cli {
 namespace {
@@ -41,11 +42,15 @@ void FillAwkwardGlossary(TTermList& g) {
     Add(g, "APPLE", "", "", " padded ", "\r\n"); // equal sort keys keep their order
     Add(g, "a,b", "", "\"q\"", "x\ry", S("未登録\r\n\r\nB\r\n")); // lone CR, an empty related name
     Add(g, "#1", "", "", "nul\0and\x1A\x7F"s, "");
-    // Undecodable bytes, a lone lead byte, and NEC/IBM duplicates that decode to
-    // the same character as another code.
-    Add(g, "\x82\xA0\x80\xA0\xFD\xFE\xFF", "\x82\xA0", "\xB1\xB2", "\x87\x90\xED\x40\xEE\xEF\x82",
-        "\x82\r\n\xFA\x40\r\n");
+    // NEC and IBM duplicates that decode to the same character as another code.
+    Add(g, "\x87\x90", S("かく"), "\xB1\xB2", "\xED\x40\xEE\xEF\xFA\x40", "\xFA\x40\r\n");
     Add(g, S("漢字"), "a", "", "", "");
+}
+
+// Bytes that are no CP932 at all: undecodable ones and a lone lead byte. The
+// glossary holds them, and UTF-8 carries them as escapes.
+void AddUndecodableBytes(TTermList& g) {
+    Add(g, "\x82\xA0\x80\xA0\xFD\xFE\xFF", "\x82\xA0", "\xA0", "x\xFD", "\x82\r\n");
 }
 
 class RoundTrip : public testing::TestWithParam<CsvEncoding> {};
@@ -53,6 +58,8 @@ class RoundTrip : public testing::TestWithParam<CsvEncoding> {};
 TEST_P(RoundTrip, ExportThenImportGivesTheSameFileByteForByte) {
     TTermList original;
     FillAwkwardGlossary(original);
+    if (GetParam() == CsvEncoding::Utf8)
+        AddUndecodableBytes(original);
     const std::string before = FileBytes(original);
     const std::string csv = ExportCsv(original, GetParam());
 
@@ -121,14 +128,36 @@ TEST(ImportCsv, TurnsLineBreaksIntoTheGlossarysForms) {
 }
 
 TEST(ImportCsv, Cp932TakesTheBytesAsTheyAre) {
-    // 表 (95 5C) and ソ (83 5C) end in a backslash byte; 0x80 and 0xFD decode to nothing.
+    // 表 (95 5C) and ソ (83 5C) end in a backslash byte; ED 40 is an NEC duplicate.
     const std::string csv = "name,reading,spell,explanation,related\r\n" + S("表") + "," +
-                            S("ひょう") + ",,\x80\xFD" + S("ソ") + ",\r\n";
+                            S("ひょう") + ",\xB1\xB2,\xED\x40" + S("ソ") + ",\r\n";
     TTermList g;
     ASSERT_TRUE(ImportCsv(csv, CsvEncoding::Cp932, g).empty());
     const TTerm* t = g.FindByName(S("表"));
     ASSERT_NE(t, nullptr);
-    EXPECT_EQ(t->Explanation, "\x80\xFD" + S("ソ"));
+    EXPECT_EQ(t->Explanation, "\xED\x40" + S("ソ"));
+    EXPECT_EQ(t->Spell, "\xB1\xB2");
+}
+
+TEST(ImportCsv, Cp932RefusesBytesThatAreNoCp932) {
+    TTermList original;
+    AddUndecodableBytes(original);
+    TTermList g;
+    auto problems = ImportCsv(ExportCsv(original, CsvEncoding::Cp932), CsvEncoding::Cp932, g);
+    ASSERT_EQ(problems.size(), 4u);
+    EXPECT_EQ(problems[0].message,
+              "name 欄: Shift_JIS (CP932) として正しくないバイト 0x80 があります（3 バイト目）");
+    EXPECT_EQ(problems[1].message,
+              "spell 欄: Shift_JIS (CP932) として正しくないバイト 0xA0 があります（1 バイト目）");
+    EXPECT_EQ(
+        problems[2].message,
+        "explanation 欄: Shift_JIS (CP932) として正しくないバイト 0xFD があります（2 バイト目）");
+    EXPECT_EQ(
+        problems[3].message,
+        "related 欄: Shift_JIS (CP932) として正しくないバイト 0x82 0x0A があります（1 バイト目）");
+    for (const auto& p : problems)
+        EXPECT_EQ(p.line, 2);
+    EXPECT_EQ(g.Count(), 0);
 }
 
 TEST(EncodingNamed, KnowsTwoNames) {
@@ -222,6 +251,63 @@ TEST(ImportCsv, RefusesWhatTheGlossaryCannotHoldNamingTheLines) {
         }
         EXPECT_EQ(g.Count(), 1);
         EXPECT_NE(g.FindByName("kept"), nullptr);
+    }
+}
+
+// A random CSV of records good and bad, as import meets them.
+std::string RandomImport(std::mt19937& random, size_t records) {
+    static const std::string kFields[] = {
+        "A",         "apple",      "",  "\"q\"\"uoted\"", "\"two\nlines\"", "\"a,b\"", S("用語"),
+        S("ようご"), "\"x\r\ny\"", " ", "\"open",         "a\"b",           "\"c\"d",  "\x80",
+        "z\rz",      S("漢字")};
+    std::uniform_int_distribution<size_t> field(0, std::size(kFields) - 1);
+    std::uniform_int_distribution<int> percent(0, 99);
+    std::string csv = percent(random) < 95 ? "name,reading,spell,explanation,related\r\n" : "";
+    for (size_t r = 0; r < records; ++r) {
+        const int shape = percent(random);
+        const int count = shape < 3 ? 4 : shape < 5 ? 6 : 5;
+        for (int f = 0; f < count; ++f) {
+            if (f > 0)
+                csv += ',';
+            // Mostly well-formed: an unclosed or stray quote now and then.
+            size_t k = field(random);
+            while (percent(random) < 90 && (kFields[k] == "\"open" || kFields[k] == "\"c\"d"))
+                k = field(random);
+            csv += kFields[k];
+        }
+        csv += percent(random) < 50 ? "\r\n" : percent(random) < 80 ? "\n" : "\n\n";
+    }
+    return csv;
+}
+
+TEST(ImportCsv, ChunksOnThreadsGiveWhatOneReadGives) {
+    // Every other kanji name without a reading gets one, by its line, as
+    // import --guess-readings gives them: on the reading threads.
+    const CompleteTerm complete = [](int line, TTerm& term) {
+        if (term.Reading.empty() && term.Name == S("漢字") && line % 2 == 0)
+            term.Reading = S("かんじ");
+    };
+    std::mt19937 random(4242);
+    for (size_t records : {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 15, 20, 30, 40, 60, 100, 150}) {
+        const std::string csv = RandomImport(random, records);
+        for (CsvEncoding encoding : {CsvEncoding::Utf8, CsvEncoding::Cp932}) {
+            TTermList whole;
+            const auto expected = ImportCsv(csv, encoding, whole, complete,
+                                            {.chunkBytes = csv.size() + 1, .threads = 1});
+            for (size_t chunk : {1u, 7u, 64u, 333u}) {
+                SCOPED_TRACE(testing::PrintToString(csv) + " in chunks of " +
+                             std::to_string(chunk));
+                TTermList chunked;
+                const auto problems = ImportCsv(csv, encoding, chunked, complete,
+                                                {.chunkBytes = chunk, .threads = 3});
+                ASSERT_EQ(problems.size(), expected.size());
+                for (size_t i = 0; i < problems.size(); ++i) {
+                    EXPECT_EQ(problems[i].line, expected[i].line);
+                    EXPECT_EQ(problems[i].message, expected[i].message);
+                }
+                EXPECT_EQ(FileBytes(chunked), FileBytes(whole));
+            }
+        }
     }
 }
 

@@ -112,9 +112,12 @@ TEST_F(Publish, FailuresWriteNothing) {
         std::vector<std::string> args;
         std::string err;
     } cases[] = {
-        {{"publish", withFile}, "quillmere-cli publish: HTML保存先ディレクトリが不正です。\n"},
+        {{"publish", withFile},
+         "quillmere-cli publish: HTML保存先ディレクトリが不正です。（フォルダー " +
+             Path("missing").string() + " がありません）\n"},
         {{"publish", withFile, "--to", Path("no/such/x.html").string()},
-         "quillmere-cli publish: HTML保存先ディレクトリが不正です。\n"},
+         "quillmere-cli publish: HTML保存先ディレクトリが不正です。（フォルダー " +
+             Path("no/such").string() + " がありません）\n"},
         {{"publish", withFile, "--settings", Path("none.ini").string()},
          "ファイル " + Path("none.ini").string() + " を開けません"},
         {{"publish", Path("none.qmd").string()}, "を開けません"},

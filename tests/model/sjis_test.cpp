@@ -2,6 +2,7 @@
 #include "model/stringlist.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 namespace qm {
 namespace {
@@ -68,6 +69,61 @@ TEST(Cp932, ShowingNeverChangesBytes) {
     for (int b = 0; b < 256; ++b)
         all += static_cast<char>(b);
     EXPECT_EQ(Utf8ToCp932(Cp932ToUtf8(all)), all);
+}
+
+// What a conversion gives: its bytes, or the error's code point and message.
+std::string Outcome(std::string (*convert)(std::string_view), std::string_view utf8) {
+    try {
+        return "ok " + convert(utf8);
+    } catch (const ConversionError& e) {
+        return "error " + std::to_string(e.CodePoint()) + " " + e.what();
+    }
+}
+
+TEST(Cp932, TheFastConversionAgreesWithTheOneByOneOnEveryCharacterAndOnRandomBytes) {
+    for (char32_t cp = 0; cp < 0x10000; ++cp) {
+        if (cp >= 0xD800 && cp <= 0xDFFF)
+            continue;
+        const std::string utf8 = CodePointToUtf8(cp);
+        ASSERT_EQ(Outcome(Utf8ToCp932, utf8), Outcome(Utf8ToCp932OneByOne, utf8))
+            << static_cast<unsigned>(cp);
+    }
+    // Well-formed sequences of every length, escapes, and what is no UTF-8:
+    // lone and missing continuation bytes, overlong forms, surrogates.
+    const std::string pieces[] = {"a",
+                                  "\x7F",
+                                  "é",
+                                  "用",
+                                  "語",
+                                  "〜",
+                                  "\xEF\xBD\x9E",
+                                  "😀",
+                                  Cp932ToUtf8("\x80"),
+                                  Cp932ToUtf8("\xED\x40"),
+                                  "\x80",
+                                  "\xC3",
+                                  "\xE3\x81",
+                                  "\xC0\x80",
+                                  "\xED\xA0\x80",
+                                  "\xE0\x80\x80",
+                                  "\xF4\x90\x80\x80",
+                                  "\xFF"};
+    std::mt19937 random(99);
+    std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1);
+    for (size_t length = 0; length < 40; ++length) {
+        for (int round = 0; round < 200; ++round) {
+            std::string utf8;
+            for (size_t k = 0; k < length; ++k) {
+                // Mostly text that converts, so that errors come late in it too.
+                size_t p = pick(random);
+                if (p >= 10 && pick(random) < 12)
+                    p %= 8;
+                utf8 += pieces[p];
+            }
+            ASSERT_EQ(Outcome(Utf8ToCp932, utf8), Outcome(Utf8ToCp932OneByOne, utf8))
+                << testing::PrintToString(utf8);
+        }
+    }
 }
 
 TEST(FoldCase, FoldsCharactersNotBytes) {
