@@ -11,6 +11,7 @@
 #include "platform/messagebox.h"
 #include "platform/textconv.h"
 #include "settings/settingspath.h"
+#include "ui/qmsearch.h"
 #include "ui_qmmain.h"
 
 #include <QButtonGroup>
@@ -98,6 +99,7 @@ void TQMMainForm::SetUpForm() {
         {ui_->RedoMenu, &TQMMainForm::RedoMenuClick},
         {ui_->BackMenu, &TQMMainForm::GoBack},
         {ui_->ForwardMenu, &TQMMainForm::GoForward},
+        {ui_->SearchMenu, &TQMMainForm::SearchMenuClick},
         {ui_->OptionMenu, &TQMMainForm::OptionMenuClick},
         {ui_->SaveHtmlMenu, &TQMMainForm::SaveHtmlMenuClick},
         {ui_->RefleshRelatedMenu, &TQMMainForm::RefleshRelatedMenuClick},
@@ -230,6 +232,7 @@ void TQMMainForm::FormCreate(const std::filesystem::path& argument) {
 }
 
 void TQMMainForm::FormDestroy() {
+    delete std::exchange(searchDlg_, nullptr); // its threads read the glossary
     if (destroyed_ || !EnvOpt)
         return;
     destroyed_ = true;
@@ -246,9 +249,20 @@ void TQMMainForm::FormDestroy() {
 }
 
 void TQMMainForm::SetGlossary(std::unique_ptr<TTermList> glossary) {
+    GlossaryChange change(*this);
     std::unique_ptr<TTermList> old = std::exchange(TermList, std::move(glossary));
     SetCurrentGlossary(TermList.get());
     untitledHtml5Folder_.clear();
+}
+
+void TQMMainForm::BeginGlossaryChange() {
+    if (glossaryChanges_++ == 0)
+        emit GlossaryAboutToChange();
+}
+
+void TQMMainForm::EndGlossaryChange() {
+    if (--glossaryChanges_ == 0)
+        emit GlossaryChanged();
 }
 
 TWindowPos TQMMainForm::CurrentWindowPos() const {
@@ -444,11 +458,11 @@ void TQMMainForm::RelatedListBoxClick() {
 }
 
 void TQMMainForm::OpenGlossary(const std::filesystem::path& path) {
+    GlossaryChange change(*this);
     LoadGlossaryFile(*TermList, path); // leaves the glossary as it was when it throws
     HistoryList->Clear();              // it referred to terms that are gone now
     Undo.Clear();
     UpdateUndoMenu();
-    emit GlossaryReplaced();
     FileName = path;
     bool taken = false;
     for (int category = 0; category < CategoryCount; ++category) {

@@ -13,6 +13,7 @@
 //   qmmain_undo.cpp  Undo and Redo, and what the window shows after them
 //   qmmain_html5.cpp the modern site (ﾂｰﾙ → HTML5形式で出力)
 //   qmmain_help.cpp  Options, help, the two web pages, About
+//   qmmain_search.cpp the search window
 //
 // The window's widgets, menus and their captions, hints, shortcuts and places
 // are its form, ui/qmmain.ui; a new command is an action there and one line in
@@ -51,6 +52,7 @@ class TQMMainForm;
 
 namespace qm {
 
+class TQMSearchDlg;
 class TTerm;
 
 enum TTermDialogMode { tdmAdd, tdmEdit, tdmAddPrefilled };
@@ -91,6 +93,26 @@ public:
     void ApplyWindowPos(TWindowPos pos);
     // Replaces the glossary (New) and points the current-glossary accessor at it.
     void SetGlossary(std::unique_ptr<TTermList> glossary);
+
+    // --- Changes of the glossary ---
+    // Every change of the glossary's terms (add, edit, delete, relate all,
+    // undo and redo) and every replacement of it (New, Open) is made inside a
+    // GlossaryChange: it emits GlossaryAboutToChange before (whoever reads the
+    // terms on another thread, such as the search, stops and lets go of them)
+    // and GlossaryChanged after, even when the change throws. Scopes nest;
+    // only the outermost signals. Properties are not terms: no scope needed.
+    class GlossaryChange {
+    public:
+        explicit GlossaryChange(TQMMainForm& form) : form_(form) { form_.BeginGlossaryChange(); }
+        ~GlossaryChange() { form_.EndGlossaryChange(); }
+        GlossaryChange(const GlossaryChange&) = delete;
+        GlossaryChange& operator=(const GlossaryChange&) = delete;
+
+    private:
+        TQMMainForm& form_;
+    };
+    void BeginGlossaryChange();
+    void EndGlossaryChange();
 
     // --- Index buttons, display and navigation ---
     void SelectCategory(int category);
@@ -179,14 +201,17 @@ public:
     void SupportConferenceMenuClick();
     void AboutMenuClick();
 
+    // --- The search window (qmmain_search.cpp) ---
+    void SearchMenuClick();
+    // A term the search found, shown as a related jump shows it, and recorded.
+    void ShowFoundTerm(const TTerm* term);
+
 signals:
+    void GlossaryAboutToChange();
     // A term is about to be destroyed by a command, an undo or a redo;
     // successor holds the same texts from now on, or is none. Whoever keeps
     // term pointers (as the display history does) follows it.
     void TermReplaced(const qm::TTerm* gone, qm::TTerm* successor);
-    // Every term is gone: New or Open replaced the glossary's content.
-    void GlossaryReplaced();
-    // Terms or properties changed (a command, an undo or a redo).
     void GlossaryChanged();
 
 protected:
@@ -225,6 +250,8 @@ private:
     std::vector<std::filesystem::path> recentShown_; // as the File menu lists them
     // Where the untitled glossary's modern site went, until it is replaced.
     std::filesystem::path untitledHtml5Folder_;
+    int glossaryChanges_ = 0;           // GlossaryChange scopes open
+    TQMSearchDlg* searchDlg_ = nullptr; // made when first asked for
 };
 
 } // namespace qm

@@ -83,7 +83,6 @@ void TQMMainForm::NewGlossary() {
     UpdateHistoryButtons();
     Undo.Clear();
     UpdateUndoMenu();
-    emit GlossaryReplaced();
     FileName.clear();
     CurrentCategory = 0;
     PutIndexButtonDown(0);

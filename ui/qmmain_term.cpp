@@ -48,6 +48,7 @@ void TQMMainForm::ExecTermDialog(TTermDialogMode mode, TTerm* term) {
         ShowTotalCount(TermList->Count());
         return;
     }
+    GlossaryChange changing(*this);
     TChangeRecorder change(*TermList, TermLabel(old ? *old : *fresh, old ? "の編集" : "の追加"),
                            TermNotifier());
     TTerm* added = FileTerm(change, fresh, old, EnvOpt->AutoDualLink);
@@ -85,6 +86,7 @@ void TQMMainForm::ShowFiledTerm(TTerm* term, int left) {
 void TQMMainForm::DeleteSelectedTerm() {
     int position = ui_->TermNameList->ItemIndex();
     if (position >= 0) {
+        GlossaryChange changing(*this);
         TTerm* term = TermList->Bin(CurrentCategory).At(position);
         HistoryList->Remove(term);
         UpdateHistoryButtons();
@@ -106,9 +108,12 @@ void TQMMainForm::RelateAllTerms() {
     if (ShowMessageBox(QStringLiteral("全用語の相互関連づけを行いますか？"), QStringLiteral("確認"),
                        MB_OKCANCEL) != IDOK)
         return;
-    TChangeRecorder change(*TermList, QStringLiteral("全相互関連付け"), TermNotifier());
-    RelateAllRecorded(change);
-    PushChange(change.Finish());
+    {
+        GlossaryChange changing(*this);
+        TChangeRecorder change(*TermList, QStringLiteral("全相互関連付け"), TermNotifier());
+        RelateAllRecorded(change);
+        PushChange(change.Finish());
+    }
     ShowMessageBox(QStringLiteral("全用語の相互関連づけを完了しました。"), QStringLiteral("確認"),
                    MB_OK);
     UpdateTitle(true);

@@ -26,18 +26,19 @@ TTermReplaced TQMMainForm::TermNotifier() {
 void TQMMainForm::PushChange(TGlossaryChange change) {
     Undo.Push(std::move(change));
     UpdateUndoMenu();
-    emit GlossaryChanged();
 }
 
 void TQMMainForm::UndoMenuClick() {
     if (!Undo.CanUndo())
         return;
+    GlossaryChange changing(*this);
     ShowChangedGlossary(Undo.Undo(*TermList, TermNotifier()).FocusAfterUndo());
 }
 
 void TQMMainForm::RedoMenuClick() {
     if (!Undo.CanRedo())
         return;
+    GlossaryChange changing(*this);
     ShowChangedGlossary(Undo.Redo(*TermList, TermNotifier()).FocusAfterRedo());
 }
 
@@ -74,7 +75,6 @@ void TQMMainForm::ShowChangedGlossary(std::optional<TTermPlace> focus) {
     UpdateTitle(TermList->Modified);
     ShowTotalCount(TermList->Count());
     UpdateUndoMenu();
-    emit GlossaryChanged();
 }
 
 } // namespace qm
