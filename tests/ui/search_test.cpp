@@ -447,7 +447,8 @@ private slots:
 
     void noResultOutlivesAChange_data() {
         QTest::addColumn<QString>("change");
-        for (const char* c : {"delete", "edit", "add", "relate all", "new", "open"})
+        for (const char* c : {"delete", "edit", "add", "relate all", "new", "open", "undo a delete",
+                              "undo an edit", "undo an add", "redo an edit"})
             QTest::newRow(c) << c;
     }
     void noResultOutlivesAChange() {
@@ -466,14 +467,14 @@ private slots:
         EditorScript editor;
         ScriptedMessageBoxes boxes;
         ScriptedFileDialogs files;
-        if (change == "delete") {
+        if (change == "delete" || change == "undo a delete") {
             select("ブラウザ");
             m.DeleteTermMenu->trigger();
-        } else if (change == "edit") {
+        } else if (change == "edit" || change == "undo an edit" || change == "redo an edit") {
             select("ブラウザ");
             editor.ThenOk(QStringLiteral("ブラウザソフト"), QStringLiteral("ぶらうざそふと"));
             m.EditTermMenu->trigger();
-        } else if (change == "add") {
+        } else if (change == "add" || change == "undo an add") {
             editor.ThenOk(QStringLiteral("ブラウザ戦争"), QStringLiteral("ぶらうざせんそう"));
             m.AddTermMenu->trigger();
         } else if (change == "relate all") {
@@ -488,6 +489,11 @@ private slots:
             files.Choose(PathToQString(other));
             m.OpenMenu->trigger();
         }
+        // An undo or a redo brings back terms as new objects, or takes them away.
+        if (change.startsWith(QStringLiteral("undo")) || change.startsWith(QStringLiteral("redo")))
+            m.UndoMenu->trigger();
+        if (change.startsWith(QStringLiteral("redo")))
+            m.RedoMenu->trigger();
         QCOMPARE(editor.Pending(), size_t(0));
         QCOMPARE(boxes.Pending(), size_t(0));
         QCOMPARE(files.Pending(), size_t(0));
