@@ -43,8 +43,7 @@ int RunLint(Invocation& call) {
     LoadGlossaryFile(glossary, args.operands[0], &dropped);
     WarnDropped(call, dropped);
     const LinkReport report = WriteLinkReport(
-        glossary, options,
-        args.Has("--json") ? LinkReportStyle::JsonLines : LinkReportStyle::Lines,
+        glossary, options, args.Has("--json") ? LinkReportStyle::JsonLines : LinkReportStyle::Lines,
         [&](std::string_view text) {
             call.out.write(text.data(), static_cast<std::streamsize>(text.size()));
         });

@@ -105,14 +105,15 @@ void FoldedNameMatcher::Build(const std::vector<std::string_view>& names, unsign
             if (length(id))
                 order[fill[seq[seqStart[id]]]++] = id;
     }
-    RunInParallel(symbols + 1u, names.size() >= kMatcherNamesForThreads ? threads : 1, [&](size_t b) {
-        std::sort(order.begin() + static_cast<std::ptrdiff_t>(bucketStart[b]),
-                  order.begin() + static_cast<std::ptrdiff_t>(bucketStart[b + 1]),
-                  [&](uint32_t x, uint32_t y) {
-                      const auto sx = symbolsOf(x), sy = symbolsOf(y);
-                      return sx < sy || (sx == sy && x < y);
+    RunInParallel(symbols + 1u, names.size() >= kMatcherNamesForThreads ? threads : 1,
+                  [&](size_t b) {
+                      std::sort(order.begin() + static_cast<std::ptrdiff_t>(bucketStart[b]),
+                                order.begin() + static_cast<std::ptrdiff_t>(bucketStart[b + 1]),
+                                [&](uint32_t x, uint32_t y) {
+                                    const auto sx = symbolsOf(x), sy = symbolsOf(y);
+                                    return sx < sy || (sx == sy && x < y);
+                                });
                   });
-    });
 
     // The trie, one level at a time: the nodes of depth d are the distinct
     // prefixes of d symbols, in sorted order, so siblings are contiguous and

@@ -6,7 +6,8 @@
 //    line, the name as it will be written);
 //    then two tables, name → first term bearing it and folded name → first
 //    term folding to it, each built in shards side by side; and, on a thread
-//    of its own while the passes go on, a trie of all folded names for the
+//    of its own while the passes go on (and, written out, while the findings
+//    of the related names are written), a trie of all folded names for the
 //    mentions (model/foldedmatcher.h);
 // 1. every related name looked up in the tables, once;
 // 2. one-way links, from what pass 1 noted of each listed term's own list,
@@ -563,10 +564,12 @@ public:
             RunTasks([&](size_t t, size_t from, size_t to) { Conclude(tasks_[t], from, to); });
     }
 
-    // Before pass 3; on the thread that made the maker.
+    // Before pass 3; on the thread that made the maker. Once is enough.
     void WaitForMatcher() {
-        if (matcherWork_)
+        if (matcherWork_) {
             matcherWork_->Get();
+            matcherWork_.reset();
+        }
     }
 
     // Pass 3 over one task: markup and mentions in the explanations.
@@ -589,8 +592,9 @@ public:
 
     // How many findings of a kind task t holds.
     size_t Count(size_t t, LinkFindingKind kind) const {
-        return kind == LinkFindingKind::UnlinkedMention ? tasks_[t].mentioned.size()
-                                                        : tasks_[t].found[static_cast<size_t>(kind)].size();
+        return kind == LinkFindingKind::UnlinkedMention
+                   ? tasks_[t].mentioned.size()
+                   : tasks_[t].found[static_cast<size_t>(kind)].size();
     }
 
     // fn(finding) for each finding of a kind in task t, in order; then they
@@ -654,7 +658,8 @@ public:
         return out;
     }
 
-    template <Encoding kEnc> void AppendLines(const std::vector<Found>& found, std::string& out) const {
+    template <Encoding kEnc>
+    void AppendLines(const std::vector<Found>& found, std::string& out) const {
         constexpr size_t kAhead = 8;
         for (size_t k = 0; k < found.size(); ++k) {
             if (k + kAhead < found.size() && found[k + kAhead].target != kNone)
@@ -883,8 +888,9 @@ private:
         task.entryBegin.reserve(to - from + 1);
         for (size_t i = from; i < to; ++i) {
             task.entryBegin.push_back(static_cast<uint32_t>(lines.size()));
-            ForEachLine(terms_[i]->Related,
-                        [&](std::string_view line) { lines.push_back({line, HashOf(line)}); });
+            ForEachLine(terms_[i]->Related, [&](std::string_view line) {
+                lines.push_back({line, HashOf(line)});
+            });
         }
         task.entryBegin.push_back(static_cast<uint32_t>(lines.size()));
         constexpr size_t kFar = 16, kNear = 8;
@@ -1131,9 +1137,10 @@ private:
         std::sort(mentions.begin(), mentions.end(), [](const Mention& a, const Mention& b) {
             return a.term != b.term ? a.term < b.term : a.at < b.at;
         });
-        mentions.erase(std::unique(mentions.begin(), mentions.end(),
-                                   [](const Mention& a, const Mention& b) { return a.term == b.term; }),
-                       mentions.end());
+        mentions.erase(
+            std::unique(mentions.begin(), mentions.end(),
+                        [](const Mention& a, const Mention& b) { return a.term == b.term; }),
+            mentions.end());
         std::sort(mentions.begin(), mentions.end(), [](const Mention& a, const Mention& b) {
             return a.at != b.at ? a.at < b.at : a.term < b.term;
         });
@@ -1161,8 +1168,8 @@ private:
     std::vector<std::string_view> names_;
     std::vector<std::string_view> folded_;
     std::vector<std::string> nameText_, foldedText_; // per task, what names_ and folded_ view
-    std::vector<std::string> nameLines_; // per task, the names converted for the lines
-    std::vector<uint32_t> nameEnd_;      // per term, where its name ends in nameLines_
+    std::vector<std::string> nameLines_;             // per task, the names converted for the lines
+    std::vector<uint32_t> nameEnd_;                  // per term, where its name ends in nameLines_
     std::vector<size_t> nameHash_, foldedHash_;
     std::vector<uint8_t> findable_;      // FindByName can find the term by its name
     std::vector<uint8_t> patternWorthy_; // its folded name is looked for in explanations
@@ -1184,9 +1191,12 @@ template <typename Make, typename Write>
 LinkReport WriteReport(ReportMaker& maker, Make&& make, Write&& write) {
     LinkReport report;
     maker.Links();
-    maker.WaitForMatcher();
     for (size_t k = 0; k < kLinkFindingKindCount && !maker.Stopped(); ++k) {
         const auto kind = static_cast<LinkFindingKind>(k);
+        // The findings of the related names go out while the names' trie is
+        // still being built.
+        if (kind == LinkFindingKind::UnlinkedMention)
+            maker.WaitForMatcher();
         if (kind == LinkFindingKind::Markup) {
             const std::vector<Found> properties = maker.PropertyMarkup();
             report.counts[k] += properties.size();
@@ -1208,6 +1218,7 @@ LinkReport WriteReport(ReportMaker& maker, Make&& make, Write&& write) {
                 write(piece.second);
             });
     }
+    maker.WaitForMatcher(); // a failure of its thread is the report's
     report.stopped = maker.Stopped();
     return report;
 }
@@ -1286,7 +1297,8 @@ LinkReport WriteLinkReport(const TTermList& glossary, const LinkReportOptions& o
 }
 
 LinkReport WriteLinkReport(const TTermList& glossary, const LinkReportOptions& options,
-                           LinkReportStyle style, const std::function<void(std::string_view)>& write) {
+                           LinkReportStyle style,
+                           const std::function<void(std::string_view)>& write) {
     const bool json = style == LinkReportStyle::JsonLines;
     ReportMaker maker(glossary, options, json ? Encoding::Json : Encoding::Utf8);
     struct Make {
@@ -1301,7 +1313,8 @@ LinkReport WriteLinkReport(const TTermList& glossary, const LinkReportOptions& o
             return text;
         }
         std::string operator()(size_t t, LinkFindingKind kind) const {
-            return json ? maker.Lines<Encoding::Json>(t, kind) : maker.Lines<Encoding::Utf8>(t, kind);
+            return json ? maker.Lines<Encoding::Json>(t, kind)
+                        : maker.Lines<Encoding::Utf8>(t, kind);
         }
     };
     return WriteReport(maker, Make{maker, json}, write);

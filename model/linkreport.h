@@ -145,7 +145,8 @@ LinkReport WriteLinkReport(const TTermList& glossary, const LinkReportOptions& o
 // counts (and no findings).
 enum class LinkReportStyle : uint8_t { Lines, JsonLines };
 LinkReport WriteLinkReport(const TTermList& glossary, const LinkReportOptions& options,
-                           LinkReportStyle style, const std::function<void(std::string_view)>& write);
+                           LinkReportStyle style,
+                           const std::function<void(std::string_view)>& write);
 
 // A finding as a line of each style, newline included.
 void AppendFindingLine(const LinkFinding& finding, std::string& out);
