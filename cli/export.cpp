@@ -20,9 +20,11 @@ int RunExport(Invocation& call) {
     CheckOutput({input}, output);
     TTermList& glossary = CommandGlossary();
     TStringList dropped;
-    LoadGlossaryFile(glossary, input, &dropped);
+    LoadGlossary(call, glossary, input, &dropped);
     WarnDropped(call, dropped);
-    WriteWholeFile(output, ExportCsv(glossary, encoding), call.out);
+    const std::string csv = ExportCsv(glossary, encoding, call.Step("CSV に書き出しています"));
+    WriteWholeFile(output, csv, call.out);
+    call.StepDone();
     return kExitOk;
 }
 

@@ -176,9 +176,11 @@ TEST_F(Cli, ImportNamesEveryBadLineAndWritesNothing) {
     EXPECT_EQ(o.out, "");
     const std::string at = "quillmere-cli import: " + Path("bad.csv") + ":";
     EXPECT_EQ(o.err,
-              at + "3: 用語「漢字」は読みが空のため、索引のどの分類にも入りません\n" + at +
-                  "4: 欄の数が 4 です（5 つ必要です）\n" + at +
-                  "6: explanation 欄: 「😀」(U+1F600) は Shift_JIS (CP932) で表せない文字です\n"
+              at + "3: 表の 3 行目: 用語「漢字」は読みが空のため、索引のどの分類にも入りません\n" +
+                  at + "4: 表の 4 行目: 欄の数が 4 です（5 つ必要です）\n" + at +
+                  // The record of two lines is one row.
+                  "6: 表の 5 行目: explanation 欄: 「😀」(U+1F600) は Shift_JIS (CP932) "
+                  "で表せない文字です\n"
                   "quillmere-cli import: 誤りが 3 件あるため、" +
                   Path("old.qmd") + " は書き込みませんでした\n");
     EXPECT_EQ(Read("old.qmd"), "keep me");
@@ -188,7 +190,7 @@ TEST_F(Cli, ImportRelateAndExportTravelBothWays) {
     // Already in the form export writes, so it comes back unchanged.
     const std::string csv = Header() +
                             "CSS,しーえすえす,Cascading Style "
-                            "Sheets,\"見た目を決める。\n二行目\",\"HTML\n未登録\n\"\r\n"
+                            "Sheets,\"見た目を決める。\n二行目\",\"HTML\n未登録\"\r\n"
                             "HTML,えいちてぃーえむえる,,\"<B>太字</B>と \"\"引用\"\"\",\r\n";
     Write("in.csv", csv);
     for (const char* encoding : {"utf-8", "cp932"}) {
