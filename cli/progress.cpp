@@ -16,9 +16,16 @@ std::string Percent(uint64_t done, uint64_t total) {
     return std::string(4 - std::min<size_t>(4, text.size()), ' ') + text;
 }
 
-std::string Mebibytes(uint64_t bytes) {
-    const uint64_t tenths = bytes * 10 / (1024 * 1024);
-    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+// Both counts in the unit that suits the total: bytes, KiB or MiB.
+std::string ByteCounts(uint64_t done, uint64_t total) {
+    if (total < 1024)
+        return std::to_string(done) + "/" + std::to_string(total) + " バイト";
+    const uint64_t unit = total < 1024 * 1024 ? 1024 : 1024 * 1024;
+    auto tenths = [unit](uint64_t bytes) {
+        const uint64_t t = bytes * 10 / unit;
+        return std::to_string(t / 10) + "." + std::to_string(t % 10);
+    };
+    return tenths(done) + "/" + tenths(total) + (unit == 1024 ? " KiB" : " MiB");
 }
 
 // Terminal columns of a line: a character beyond ASCII is taken as wide,
@@ -114,7 +121,7 @@ std::string ProgressDisplay::Counts(bool final) const {
         return final ? ": 完了" : " …";
     std::string counts = ": " + Percent(done_, total_) + " (";
     if (unit_ == ProgressUnit::Bytes)
-        counts += Mebibytes(done_) + "/" + Mebibytes(total_) + " MiB)";
+        counts += ByteCounts(done_, total_) + ")";
     else
         counts += std::to_string(done_) + "/" + std::to_string(total_) +
                   (unit_ == ProgressUnit::Lines ? " 行)" : ")");

@@ -22,7 +22,7 @@ namespace qm::cli {
 enum class ProgressUnit {
     Count, // (450000/1000000)
     Lines, // (450000/1000000 行)
-    Bytes, // (110.2/244.7 MiB)
+    Bytes, // (110.2/244.7 MiB), KiB or bytes for smaller totals
     None,  // no count: the title, then 完了
 };
 

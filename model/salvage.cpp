@@ -178,6 +178,7 @@ bool ReadHeader(std::string_view bytes, TTermList& glossary, SalvageReport& repo
 SalvageReport SalvageGlossary(std::string_view bytes, TTermList& glossary,
                               const Progress& progress) {
     SalvageReport report;
+    ReportProgress(progress, 0, bytes.size());
     TTermList fresh;
     size_t at = 0;
     report.headerWhole = ReadHeader(bytes, fresh, report, at);
@@ -196,7 +197,6 @@ SalvageReport SalvageGlossary(std::string_view bytes, TTermList& glossary,
     Record record;
     constexpr size_t kRecordsPerReport = 16384;
     size_t sinceReport = 0;
-    ReportProgress(progress, at, bytes.size());
     while (at < bytes.size()) {
         if (++sinceReport == kRecordsPerReport) {
             sinceReport = 0;
