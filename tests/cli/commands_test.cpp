@@ -498,6 +498,47 @@ TEST_F(Cli, SetRefusesWhatItCannotStoreAndWritesNothing) {
     }
 }
 
+TEST_F(Cli, ImportGivesTheNewGlossaryThePropertiesAsSetDoes) {
+    Write("in.csv", Header() + "CSS,,,,\r\n");
+    Outcome o =
+        Run({"import", Path("in.csv"), Path("out.qmd"), "--title", "用語集", "--show-editor", "no",
+             "--summary", "一\n二", "--html-file", "site/x.html", "--return-url=../"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    TTermList g;
+    LoadGlossaryFile(g, Path("out.qmd"));
+    EXPECT_EQ(g.Count(), 1);
+    EXPECT_EQ(g.Title, Sjis("用語集"));
+    EXPECT_FALSE(g.ShowEditor);
+    EXPECT_EQ(g.Summary, Sjis("一\r\n二"));
+    EXPECT_EQ(g.HtmlFile, (fs::current_path() / "site/x.html").string());
+    EXPECT_EQ(g.ReturnURL, "../");
+    EXPECT_TRUE(g.ReturnLink); // untouched: the default
+    EXPECT_EQ(g.Editor, "");
+
+    struct Case {
+        std::vector<std::string> options;
+        std::string csv; // the CSV file named, which need not exist
+        int status;
+        std::string err;
+    } cases[] = {
+        {{"--title", "😀"},
+         "in.csv",
+         1,
+         "import: --title: 「😀」(U+1F600) は Shift_JIS (CP932) で表せない文字です\n"},
+        {{"--editor", "é"}, "missing.csv", 1, "import: --editor: 「é」(U+00E9)"}, // before the CSV
+        {{"--return-link", "maybe"}, "in.csv", 2, "の値は yes か no です"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.err);
+        std::vector<std::string> args{"import", Path(c.csv), Path("refused.qmd")};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        Outcome refused = Run(args);
+        EXPECT_EQ(refused.status, c.status);
+        EXPECT_NE(refused.err.find(c.err), std::string::npos) << refused.err;
+        EXPECT_FALSE(fs::exists(Path("refused.qmd")));
+    }
+}
+
 TEST_F(Cli, CheckJsonIsOneObjectWithEveryCountAndProperty) {
     Properties p = kOdd;
     p.title = "say \"hi\"\t\x01\\";

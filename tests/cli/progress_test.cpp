@@ -116,8 +116,7 @@ TEST(ProgressDisplay, DrawsAfterTheDelayAsGitDoes) {
              d.Step("abc")(0, 0);
              d.Clear();
          },
-         "abc: 100% (0/0)\r\r               \r",
-         true},
+         "abc: 100% (0/0)\r\r               \r", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -169,7 +168,8 @@ struct ProgressLog {
 };
 
 TEST(CoreProgress, CountsFromNothingToTheTotalOnTheCallingThread) {
-    const fs::path dir = fs::temp_directory_path() / ("quillmere-progress-" + std::to_string(getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("quillmere-progress-" + std::to_string(getpid()));
     fs::create_directories(dir);
     TTermList g;
     for (const char* name : {"Alpha", "Beta", "Gamma", "Delta", "Echo", "Foxtrot", "Golf", "Hotel"})
@@ -204,14 +204,14 @@ TEST(CoreProgress, CountsFromNothingToTheTotalOnTheCallingThread) {
         {"import, in lines",
          [&](const Progress& p) {
              TTermList imported;
-             ImportCsv(csv, CsvEncoding::Utf8, imported, [](const CsvProblem&) {}, {},
-                       {.chunkBytes = 16, .threads = 2}, p);
+             ImportCsv(
+                 csv, CsvEncoding::Utf8, imported, [](const CsvProblem&) {}, {},
+                 {.chunkBytes = 16, .threads = 2}, p);
          },
          9, 4},
         {"export", [&](const Progress& p) { ExportCsv(g, CsvEncoding::Utf8, p); }, 8, 2},
-        {"publish", [&](const Progress& p) {
-             SaveAsHtml(g, TEnvOpt(), dir / "site.html", PublishClock(), p);
-         },
+        {"publish",
+         [&](const Progress& p) { SaveAsHtml(g, TEnvOpt(), dir / "site.html", PublishClock(), p); },
          8, 9},
         {"publish html5",
          [&](const Progress& p) {
@@ -344,7 +344,8 @@ TEST_F(CliProgress, ShowsEachStepOnATerminalOnly) {
     } commands[] = {
         {{"export", Path("g.qmd"), Path("g.csv")}, {"CSV に書き出しています: 100% (3/3)、完了\n"}},
         {{"import", Path("g.csv"), Path("i.qmd"), "--relate"},
-         {"CSV を読み込んでいます: 100% (4/4 行)、完了\n", "関連用語を相互にリンクしています: 完了\n",
+         {"CSV を読み込んでいます: 100% (4/4 行)、完了\n",
+          "関連用語を相互にリンクしています: 完了\n",
           "用語集を保存しています: 100% (3/3)、完了\n"}},
         {{"publish", Path("g.qmd"), "--to", Path("site/x.html")},
          {"ページを書いています: 100% (3/3)、完了\n"}},

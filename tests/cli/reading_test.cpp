@@ -137,6 +137,19 @@ TEST_F(CliReading, ImportGuessesEmptyReadingsAndListsThem) {
     EXPECT_FALSE(fs::exists(Path("plain.qmd")));
 }
 
+TEST_F(CliReading, ImportGuessesInColumnsOfAnyOrder) {
+    // Kana needs no dictionary; the reading column comes first, the spell column is left out.
+    ReplaceFile(Path("in.csv"), "related,reading,name\n,,カタカナ\n,,,\n,,ひらがな\n");
+    Outcome o = RunWithout({"import", Path("in.csv"), Path("out.qmd"), "--guess-readings"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(Terms("out.qmd"), (std::vector<std::pair<std::string, std::string>>{
+                                    {"ひらがな", "ひらがな"}, {"カタカナ", "かたかな"}}));
+    // The blank row in between counts as a row.
+    EXPECT_NE(o.err.find(":4: 表の 4 行目: 「ひらがな」の読みを「ひらがな」としました"),
+              std::string::npos)
+        << o.err;
+}
+
 TEST_F(CliReading, ImportReportsARowWithoutACompleteSuggestionAsBefore) {
     if (!HaveDictionary())
         GTEST_SKIP();
