@@ -62,6 +62,8 @@ void PrintOverview(std::span<const Command* const> commands, std::ostream& out) 
         << "ファイルの代わりの - は、読むファイルなら標準入力、書くファイルなら標準出力です\n"
         << "（check と import の入力、export の出力）。\n"
         << "出力先が入力と同じファイルのときは、resave のほかは何も書かずにエラーで終わります。\n"
+        << "1 秒を超える仕事は、標準エラー出力が端末のときだけ進み具合を表示します\n"
+        << "（表示するまでの秒数は環境変数 QUILLMERE_PROGRESS_DELAY、既定は 1）。\n"
         << "終了コード: 0 成功、1 エラー、2 使い方の誤り\n";
 }
 

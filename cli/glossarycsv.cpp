@@ -503,7 +503,6 @@ std::vector<std::string> ReadCsvHeader(std::span<const std::string_view> names,
                            "--encoding cp932 を付けずに読んでください）");
         return problems;
     }
-    std::vector<std::string> unknown;
     for (size_t i = 0; i < names.size(); ++i) {
         const auto it =
             std::find_if(kColumnNames.begin(), kColumnNames.end(),
@@ -512,10 +511,10 @@ std::vector<std::string> ReadCsvHeader(std::span<const std::string_view> names,
         if (it == kColumnNames.end()) {
             const std::string shown =
                 encoding == CsvEncoding::Cp932 ? Cp932ToUtf8(names[i]) : ShownText(names[i]);
-            unknown.push_back(names[i].empty()
-                                  ? "見出し行の" + position + "に欄名がありません" + known
-                                  : "見出し行の欄名「" + shown + "」（" + position +
-                                        "）は使えません" + known);
+            problems.push_back(names[i].empty()
+                                   ? "見出し行の" + position + "に欄名がありません" + known
+                                   : "見出し行の欄名「" + shown + "」（" + position +
+                                         "）は使えません" + known);
             continue;
         }
         const auto c = static_cast<size_t>(it - kColumnNames.begin());
@@ -529,14 +528,9 @@ std::vector<std::string> ReadCsvHeader(std::span<const std::string_view> names,
     }
     const bool none = std::all_of(columns.field.begin(), columns.field.end(),
                                   [](size_t f) { return f == CsvColumns::kAbsent; });
-    if (none) { // not a header at all: the first row holds a term, say
-        problems.insert(problems.begin(), "見出し行がありません。最初の行には欄名 " +
-                                              ColumnList(",") +
-                                              " を書いてください（spell、explanation、related "
-                                              "は省けます。順序は問いません）");
-        return problems;
-    }
-    problems.insert(problems.end(), unknown.begin(), unknown.end());
+    if (none) // not a header at all: the first row holds a term, say
+        return {"見出し行がありません。最初の行には欄名 " + ColumnList(",") +
+                " を書いてください（spell、explanation、related は省けます。順序は問いません）"};
     for (CsvColumn required : {CsvColumn::Name, CsvColumn::Reading})
         if (columns[required] == CsvColumns::kAbsent)
             problems.push_back("見出し行に欄名 " +

@@ -101,8 +101,10 @@ int RunImport(Invocation& call) {
 std::string_view ImportHelp() {
     static const std::string help =
         "CSV の最初の行は見出し行で、欄の名前 name,reading,spell,explanation,related を書きます。\n"
-        "欄の順序は問いません。spell、explanation、related の欄は省けます（その欄は空です）。\n"
-        "name と reading は省けません。ほかの名前の欄や、同じ名前の 2 つ目の欄は誤りです。\n"
+        "欄の順序は問いません。spell、explanation、related の欄は省けます（用語のその項目は\n"
+        "空になります）。"
+        "name と reading は省けません。\n"
+        "ほかの名前の欄や、同じ名前の 2 つ目の欄は誤りです。\n"
         "以降の 1 行（レコード）が 1 つの用語で、欄は用語名、読み、スペル、説明、関連です。\n"
         "コンマ・引用符・改行を含む欄は \"…\" で囲み、中の \" は \"\" と重ねます。\n"
         "説明の中の改行はそのまま改行で、関連の欄には関連する用語名を 1 行に 1 つずつ書きます\n"
@@ -132,8 +134,9 @@ std::string_view ImportHelp() {
         "できる用語集のプロパティ（タイトルなど）は、指定しなければ新しい用語集と同じ既定の\n"
         "値です。set と同じオプションで指定できます:\n" +
         PropertyOptionsHelp() +
-        "Shift_JIS (CP932) で表せない文字があるときは、その文字を示し、CSV を読む前に\n"
-        "終了コード 1 で終わります。\n";
+        "--summary の改行（LF）は用語集では CR LF に、--html-file の相対パスは絶対パスに\n"
+        "します。Shift_JIS (CP932) で表せない文字があるときは、その文字を示し、CSV を\n"
+        "読む前に終了コード 1 で終わります。\n";
     return help;
 }
 
