@@ -2,7 +2,9 @@
 // terms, jumping to a related term in it, opening a glossary of 1,000,000
 // terms, publishing it as the modern site (ﾂｰﾙ → HTML5形式で出力), and a
 // keystroke in the term editor's name with the reading suggested over that
-// glossary, each with the events it causes processed (layout and painting).
+// glossary, each with the events it causes processed (layout and painting);
+// and the search window on that glossary: a keystroke, fast typing, and the
+// index built anew after a change.
 //
 // Manual time: each iteration puts the window in its starting state untimed,
 // then measures the one operation; the summary gives the median and the
@@ -18,18 +20,24 @@
 #include "settings/envopt.h"
 #include "ui/qmaddterm.h"
 #include "ui/qmmain.h"
+#include "ui/qmsearch.h"
 #include "ui/readingsuggestions.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
 #include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -168,12 +176,17 @@ void BM_RelatedJump(benchmark::State& state) {
     }
 }
 
-void BM_OpenGlossary(benchmark::State& state) {
+const std::filesystem::path& MillionFile() {
     static const std::filesystem::path file = [] {
         const auto path = Scratch().Path() / "open.qmd";
         SaveGlossaryFile(*GenerateGlossary(kOpenTerms), path);
         return path;
     }();
+    return file;
+}
+
+void BM_OpenGlossary(benchmark::State& state) {
+    const std::filesystem::path& file = MillionFile();
     TQMMainForm& form = Window();
     for (auto _ : state) {
         form.SetGlossary(std::make_unique<TTermList>()); // the previous one freed untimed
@@ -294,6 +307,200 @@ void BM_EditorFirstSuggestion(benchmark::State& state) {
     }
 }
 
+// --- The search window ---
+
+// How long the event loop was kept from running, by a precise 1 ms timer:
+// the longest gap between its ticks beyond the interval (wall time, which on
+// a busy machine includes the time the thread waited for a core), and the
+// longest stretch of the GUI thread's own work between two ticks (its CPU
+// time: what the window did without coming back to the loop).
+class StallMeter {
+public:
+    StallMeter() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const auto now = Clock::now();
+            const double cpu = ThreadCpu();
+            longest_ = std::max(longest_, std::chrono::duration<double>(now - last_).count());
+            busiest_ = std::max(busiest_, cpu - lastCpu_);
+            last_ = now;
+            lastCpu_ = cpu;
+        });
+        last_ = Clock::now();
+        lastCpu_ = ThreadCpu();
+        timer_.start();
+    }
+    double LongestGap() const { return std::max(0.0, longest_ - 0.001); }
+    double LongestWork() const { return busiest_; }
+
+private:
+    static double ThreadCpu() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    }
+    QTimer timer_;
+    Clock::time_point last_;
+    double lastCpu_ = 0;
+    double longest_ = 0, busiest_ = 0;
+};
+
+void RecordStalls(const char* name, const StallMeter& stalls) {
+    Samples()[std::string(name) + "/Work"].push_back(stalls.LongestWork());
+    Samples()[std::string(name) + "/Gap"].push_back(stalls.LongestGap());
+}
+
+struct SearchWindow {
+    TQMMainForm* form = nullptr;
+    TQMSearchDlg* dialog = nullptr;
+    QLineEdit* edit = nullptr;
+    // When the list last changed, and whether that was the full answer.
+    Clock::time_point firstAnswer, fullAnswer;
+    bool answered = false, fully = false;
+
+    void Reset() { answered = fully = false; }
+    // Runs the event loop until the full answer is shown.
+    void AwaitFullAnswer() const {
+        while (!fully || dialog->Busy())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    // A key bringing its character, as the keyboard sends it.
+    void Key(QChar c) const {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(edit, &press);
+        QCoreApplication::sendEvent(edit, &release);
+    }
+    // The query typed up to its last character, answered, untimed.
+    void Prepare(const QString& text) {
+        edit->clear();
+        Settle();
+        if (text.isEmpty())
+            return;
+        Reset();
+        edit->setText(text);
+        AwaitFullAnswer();
+        Settle();
+    }
+};
+
+// The window on the glossary of 1,000,000 terms opened from its file, the
+// search window shown with its index built.
+SearchWindow& SearchAtMillion() {
+    static SearchWindow window = [] {
+        SearchWindow w;
+        w.form = &Window();
+        w.form->OpenGlossary(MillionFile());
+        Settle();
+        Named<QAction>(*w.form, QStringLiteral("SearchMenu"))->trigger();
+        w.dialog = w.form->findChild<TQMSearchDlg*>();
+        if (!w.dialog) {
+            std::fprintf(stderr, "no search window\n");
+            std::exit(1);
+        }
+        w.edit = Named<QLineEdit>(*w.dialog, QStringLiteral("SearchEdit"));
+        return w;
+    }();
+    static const bool connected = [] {
+        QAbstractItemModel* rows =
+            Named<QTreeView>(*window.dialog, QStringLiteral("ResultList"))->model();
+        QObject::connect(rows, &QAbstractItemModel::modelReset, [] {
+            const auto now = Clock::now();
+            if (!window.answered)
+                window.firstAnswer = now;
+            window.answered = true;
+            if (!window.dialog->Busy() && !window.fully) {
+                window.fullAnswer = now;
+                window.fully = true;
+            }
+        });
+        while (window.dialog->Busy())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return true;
+    }();
+    (void)connected;
+    return window;
+}
+
+// The keystrokes timed, each after the text before it: words in kana,
+// katakana, romaji and Latin, and the broadest first keystrokes.
+struct Keystroke {
+    const char* before;
+    const char* key;
+};
+const Keystroke kKeystrokes[] = {
+    {"", "さ"},  {"さ", "く"}, {"さく", "ら"}, {"", "s"},      {"s", "a"},
+    {"sa", "k"}, {"sak", "u"}, {"saku", "r"},  {"sakur", "a"}, {"デー", "タ"},
+    {"", "の"},  {"", "a"},    {"a", "p"},     {"漢", "字"},   {"ゑ", "ゑ"},
+};
+
+void BM_SearchKeystroke(benchmark::State& state) {
+    SearchWindow& w = SearchAtMillion();
+    size_t next = 0;
+    for (auto _ : state) {
+        const Keystroke& k = kKeystrokes[next++ % std::size(kKeystrokes)];
+        w.Prepare(QString::fromUtf8(k.before));
+        StallMeter stalls;
+        w.Reset();
+        const auto start = Clock::now();
+        w.Key(QString::fromUtf8(k.key).front());
+        Record(state, "Search/Keystroke/GuiThread", start);
+        w.AwaitFullAnswer();
+        Samples()["Search/Keystroke/FirstAnswer"].push_back(
+            std::chrono::duration<double>(w.firstAnswer - start).count());
+        Samples()["Search/Keystroke/FullAnswer"].push_back(
+            std::chrono::duration<double>(w.fullAnswer - start).count());
+        Settle();
+        RecordStalls("Search/Keystroke/Stall", stalls);
+    }
+}
+
+// A word typed faster than a full answer takes: each key stops the query
+// before it; only the last is answered in full.
+void BM_SearchTyping(benchmark::State& state) {
+    SearchWindow& w = SearchAtMillion();
+    const QString words[] = {QStringLiteral("sakura"), QStringLiteral("データベース"),
+                             QStringLiteral("application")};
+    size_t next = 0;
+    for (auto _ : state) {
+        const QString& word = words[next++ % std::size(words)];
+        w.Prepare({});
+        StallMeter stalls;
+        const auto begin = Clock::now();
+        Clock::time_point last;
+        for (int i = 0; i < word.size(); ++i) {
+            while (Clock::now() - begin < std::chrono::milliseconds(30 * i))
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            w.Reset();
+            last = Clock::now();
+            w.Key(word[i]);
+        }
+        w.AwaitFullAnswer();
+        Record(state, "Search/Typing/LastKeyToFullAnswer", last);
+        Settle();
+        RecordStalls("Search/Typing/Stall", stalls);
+    }
+}
+
+// After a change of the glossary (the main window's notification, as an
+// edit gives it) the index is built anew and the query answered again.
+void BM_SearchAfterChange(benchmark::State& state) {
+    SearchWindow& w = SearchAtMillion();
+    for (auto _ : state) {
+        w.Prepare(QStringLiteral("さく"));
+        StallMeter stalls;
+        w.Reset();
+        const auto start = Clock::now();
+        { TQMMainForm::GlossaryChange change(*w.form); }
+        Samples()["Search/AfterChange/GuiThread"].push_back(Since(start));
+        w.AwaitFullAnswer();
+        Record(state, "Search/AfterChange/Answered", start);
+        Settle();
+        RecordStalls("Search/AfterChange/Stall", stalls);
+    }
+}
+
 // --- summary ---
 
 bool PrintSummary() {
@@ -312,6 +519,18 @@ bool PrintSummary() {
         {"first suggestion of a run", "Window/EditorFirstSuggestion/after-start", 1.0 / 60},
         // The editor opened and typed in while the dictionary still opens.
         {"dictionary, editor, first suggestion", "Window/EditorFirstSuggestion/at-once", 0.1},
+        {"search, 1,000,000 terms: a keystroke's GUI work", "Search/Keystroke/GuiThread", 0.016},
+        {"... the first answer shown", "Search/Keystroke/FirstAnswer", 0.05},
+        {"... the full answer shown", "Search/Keystroke/FullAnswer", 0.25},
+        {"... the longest GUI work without a break", "Search/Keystroke/Stall/Work", 0.016},
+        {"... the event loop's longest gap (wall)", "Search/Keystroke/Stall/Gap", 0.05},
+        {"typing 30 ms a key: the longest GUI work", "Search/Typing/Stall/Work", 0.016},
+        {"... the event loop's longest gap (wall)", "Search/Typing/Stall/Gap", 0.05},
+        {"... the last key to its full answer", "Search/Typing/LastKeyToFullAnswer", 0.25},
+        {"a change: the GUI work", "Search/AfterChange/GuiThread", 0.016},
+        {"... index built, query answered again", "Search/AfterChange/Answered", 1.0},
+        {"... the longest GUI work meanwhile", "Search/AfterChange/Stall/Work", 0.016},
+        {"... the event loop's longest gap (wall)", "Search/AfterChange/Stall/Gap", 0.05},
     };
     bool allMet = true;
     std::printf("\nSummary (window offscreen; median and slowest of the iterations)\n");
@@ -324,7 +543,7 @@ bool PrintSummary() {
                                              : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
         const bool met = measured && median <= row.limit;
         allMet = allMet && met;
-        std::printf("%-40s %9.1f ms %9.1f ms  <= %.0f ms: %s\n", row.label, median * 1e3,
+        std::printf("%-48s %9.1f ms %9.1f ms  <= %.0f ms: %s\n", row.label, median * 1e3,
                     measured ? v.back() * 1e3 : 0.0, row.limit * 1e3,
                     !measured ? "not measured"
                     : met     ? "met"
@@ -360,6 +579,18 @@ void Register() {
         ->Unit(benchmark::kMillisecond)
         ->Arg(0)
         ->Arg(1)
+        ->Iterations(5);
+    benchmark::RegisterBenchmark("Search/Keystroke/1000000", BM_SearchKeystroke)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3 * static_cast<int>(std::size(kKeystrokes)));
+    benchmark::RegisterBenchmark("Search/Typing/1000000", BM_SearchTyping)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(9);
+    benchmark::RegisterBenchmark("Search/AfterChange/1000000", BM_SearchAfterChange)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
         ->Iterations(5);
 }
 

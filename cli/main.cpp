@@ -21,6 +21,7 @@ extern const Command kSetCommand;
 extern const Command kReadingCommand;
 extern const Command kFindCommand;
 extern const Command kSalvageCommand;
+extern const Command kLintCommand;
 } // namespace qm::cli
 
 namespace {
@@ -29,7 +30,7 @@ const qm::cli::Command* const kCommands[] = {
     &qm::cli::kCheckCommand,   &qm::cli::kResaveCommand,  &qm::cli::kImportCommand,
     &qm::cli::kExportCommand,  &qm::cli::kPublishCommand, &qm::cli::kInfoCommand,
     &qm::cli::kSetCommand,     &qm::cli::kFindCommand,    &qm::cli::kReadingCommand,
-    &qm::cli::kSalvageCommand,
+    &qm::cli::kSalvageCommand, &qm::cli::kLintCommand,
 };
 
 } // namespace

@@ -249,7 +249,8 @@ SearchIndex::~SearchIndex() = default;
 SearchIndex::SearchIndex(SearchIndex&&) noexcept = default;
 SearchIndex& SearchIndex::operator=(SearchIndex&&) noexcept = default;
 
-SearchIndex::SearchIndex(const TTermList& glossary, const SearchIndexTuning& tuning) {
+SearchIndex::SearchIndex(const TTermList& glossary, const SearchIndexTuning& tuning,
+                         std::stop_token stop) {
     size_ = static_cast<size_t>(glossary.Count());
     const size_t perChunk = std::max<size_t>(tuning.chunkTerms, 1);
     // The first term and bin of every chunk, found by position here; the
@@ -268,6 +269,8 @@ SearchIndex::SearchIndex(const TTermList& glossary, const SearchIndexTuning& tun
     }
     chunks_.resize(starts.size());
     RunInParallel(starts.size(), SearchThreads(tuning.threads, starts.size()), [&](size_t k) {
+        if (stop.stop_requested())
+            return;
         auto chunk = std::make_unique<Chunk>();
         chunk->first = static_cast<uint32_t>(k * perChunk);
         const size_t count = std::min(perChunk, size_ - k * perChunk);
@@ -280,6 +283,8 @@ SearchIndex::SearchIndex(const TTermList& glossary, const SearchIndexTuning& tun
         const TTerm* term = starts[k].term;
         int at = starts[k].bin;
         for (size_t i = 0; i < count; ++i) {
+            if (i % kStopCheckTerms == 0 && stop.stop_requested())
+                return;
             chunk->Add(*term, kept);
             term = term->Next();
             while (!term && ++at < glossary.BinCount())
@@ -290,6 +295,10 @@ SearchIndex::SearchIndex(const TTermList& glossary, const SearchIndexTuning& tun
         chunk->Fit();
         chunks_[k] = std::move(chunk);
     });
+    if (stop.stop_requested()) {
+        chunks_.clear();
+        size_ = 0;
+    }
 }
 
 const TTerm* SearchIndex::TermAt(uint32_t order) const {

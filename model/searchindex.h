@@ -96,7 +96,10 @@ struct SearchIndexTuning {
 class SearchIndex {
 public:
     SearchIndex();
-    explicit SearchIndex(const TTermList& glossary, const SearchIndexTuning& tuning = {});
+    // Once stop is requested the build ends early (checked every few hundred
+    // terms) and leaves the index empty: whoever asked for the stop drops it.
+    explicit SearchIndex(const TTermList& glossary, const SearchIndexTuning& tuning = {},
+                         std::stop_token stop = {});
     ~SearchIndex();
     SearchIndex(SearchIndex&&) noexcept;
     SearchIndex& operator=(SearchIndex&&) noexcept;

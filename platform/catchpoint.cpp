@@ -3,6 +3,7 @@
 #include "platform/messagebox.h"
 
 #include <exception>
+#include <new>
 
 namespace qm {
 namespace {
@@ -17,6 +18,9 @@ bool RunCommand(const std::function<void()>& command) {
     try {
         command();
         return true;
+    } catch (const std::bad_alloc&) {
+        // The library's own text ("std::bad_alloc") tells an author nothing.
+        ShowError(QStringLiteral("メモリが足りません。"));
     } catch (const std::exception& e) {
         ShowError(QString::fromUtf8(e.what()));
     } catch (...) {

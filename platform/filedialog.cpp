@@ -3,7 +3,9 @@
 #include "platform/textconv.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <utility>
 
 namespace qm {
@@ -82,8 +84,18 @@ FileDialogResult RealFileDialog(const FileDialogCall& call) {
                                  DefaultExtensionFor(asked, ShownFilterIndex(filters, chosen)));
                          });
     }
-    if (!asked.FileName.isEmpty())
-        dialog.selectFile(asked.FileName);
+    QString name = asked.FileName;
+    QString folder = asked.Directory;
+    if (name.contains(QLatin1Char('/'))) {
+        const QFileInfo info(name);
+        if (info.dir().exists())
+            folder = info.absolutePath();
+        name = info.fileName();
+    }
+    if (!folder.isEmpty())
+        dialog.setDirectory(folder);
+    if (!name.isEmpty())
+        dialog.selectFile(name);
 
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};

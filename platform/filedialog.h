@@ -27,6 +27,9 @@ struct TFileDialog {
     // ("*.qmd" gives "qmd"); DefaultExt serves a filter without one.
     bool ExtensionFollowsFilter = false;
     QString FileName; // the full path proposed next time, or a bare name
+    // The folder the chooser starts in unless FileName names a folder that
+    // exists; empty: Qt's choice.
+    QString Directory;
     bool ConfirmOverwrite = false;
 };
 

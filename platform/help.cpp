@@ -66,6 +66,8 @@ QString HelpAnchor(int context) {
         return QStringLiteral("properties");
     case 35:
         return QStringLiteral("relatedterms");
+    case 50:
+        return QStringLiteral("search-window");
     default:
         return {};
     }

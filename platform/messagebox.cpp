@@ -3,6 +3,8 @@
 #include "platform/textconv.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -43,6 +45,14 @@ int RealMessageBox(const MessageBoxCall& call) {
     QMessageBox box(QMessageBox::NoIcon, call.Caption, text, ButtonsFor(call.Flags),
                     QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText); // a glossary's text may hold markup; show it as typed
+    // A box sizes itself to its text and buttons; a short text would cut its
+    // caption in the title bar ("ようこ… reへ"), so the box is made wide enough
+    // for the caption and the title bar's buttons too.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        grid->addItem(new QSpacerItem(CaptionWidth(call.Caption, box.font()), 0,
+                                      QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
@@ -50,6 +60,12 @@ int RealMessageBox(const MessageBoxCall& call) {
 }
 
 } // namespace
+
+int CaptionWidth(const QString& caption, const QFont& font) {
+    QFont title = font; // title bars commonly set their caption in bold
+    title.setBold(true);
+    return QFontMetrics(title).horizontalAdvance(caption) + kTitleBarButtonsWidth;
+}
 
 int CloseBoxResult(int flags) {
     switch (flags) {

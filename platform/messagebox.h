@@ -4,6 +4,7 @@
 
 #include "platform/seam.h"
 
+#include <QFont>
 #include <QString>
 #include <string_view>
 
@@ -45,6 +46,11 @@ MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 
 // The answer a box gives when it is closed without pressing a button.
 int CloseBoxResult(int flags);
+
+// The least width of a box whose title bar shows caption in full, set in the
+// bold form of font, beside the title bar's icon and buttons (close, and the like).
+inline constexpr int kTitleBarButtonsWidth = 128;
+int CaptionWidth(const QString& caption, const QFont& font);
 
 // Answers message boxes by script while it lives; an unscripted box answers
 // as if closed (CloseBoxResult) and counts as unexpected.

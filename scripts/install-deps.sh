@@ -16,7 +16,7 @@ run_packages=(
 )
 test_packages=(
     clang libclang-rt-14-dev libbenchmark-dev
-    xvfb xauth x11-utils locales chromium man-db appstream
+    xvfb xauth x11-utils openbox xdotool locales chromium man-db appstream
 )
 
 packages=("${run_packages[@]}")

@@ -286,6 +286,21 @@ void IniDocument::WriteBool(std::string_view section, std::string_view key, bool
     WriteString(section, key, value ? "1" : "0");
 }
 
+void IniDocument::DeleteKey(std::string_view section, std::string_view key) {
+    const auto range = FindSection(section);
+    if (!range)
+        return;
+    const auto index = FindKey(*range, key);
+    if (!index)
+        return;
+    const size_t start = marks_[*index];
+    size_t end = LineEnd(text_, start);
+    if (end < text_.size())
+        end += text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n' ? 2 : 1;
+    marks_.erase(marks_.begin() + static_cast<std::ptrdiff_t>(*index));
+    Splice(start, end - start, {});
+}
+
 std::vector<std::string> IniDocument::Lines() const {
     std::vector<std::string> lines;
     ForEachLineOfText([&](size_t, std::string_view line) { lines.emplace_back(line); });

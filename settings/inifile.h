@@ -46,6 +46,9 @@ public:
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     void WriteInteger(std::string_view section, std::string_view key, int32_t value);
     void WriteBool(std::string_view section, std::string_view key, bool value);
+    // Removes the key's line, as writing no value does in the profile
+    // functions; a missing key or section changes nothing.
+    void DeleteKey(std::string_view section, std::string_view key);
 
     std::vector<std::string> Lines() const;
     // Every line followed by CR LF.

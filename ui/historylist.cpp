@@ -31,6 +31,15 @@ void THistoryList::Remove(const TTerm* t) {
     }
 }
 
+void THistoryList::Replace(const TTerm* gone, TTerm* successor) {
+    if (!gone)
+        return;
+    for (TTerm*& slot : Items) {
+        if (slot == gone)
+            slot = successor;
+    }
+}
+
 TTerm* THistoryList::Back() {
     for (int i = Position + 1; i < Capacity; ++i) {
         if (TTerm* t = Items[static_cast<size_t>(i)]) {

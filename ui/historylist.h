@@ -25,6 +25,9 @@ public:
     void Push(TTerm* t);
     // Empties the slot on display and every slot holding a term equal to t.
     void Remove(const TTerm* t);
+    // Every slot holding this very term holds successor instead (none: empty),
+    // for a term that undo or redo destroys.
+    void Replace(const TTerm* gone, TTerm* successor);
     TTerm* Back();
     TTerm* Forward();
     bool CanBack() const;

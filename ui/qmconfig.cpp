@@ -28,7 +28,6 @@ TQMConfigDlg::TQMConfigDlg(QWidget* parent)
       ui_(std::make_unique<Ui::TQMConfigDlg>()) {
     setFont(JapaneseUiFont());
     ui_->setupUi(this);
-    setFixedSize(ClientWidth, ClientHeight);
 
     // The check box sits on the group's frame as its title (the form puts it
     // above the group); it is the group's sibling, so it stays enabled while
@@ -41,6 +40,7 @@ TQMConfigDlg::TQMConfigDlg(QWidget* parent)
     ui_->EachIndexChkBox->setVisible(false);
     for (QScrollArea* box : {ui_->ActConfigScrollBox, ui_->HtmlConfigScrollBox})
         box->viewport()->setBackgroundRole(QPalette::Window);
+    FitSwitchBoxes();
 
     const auto run = [this](void (TQMConfigDlg::*handler)()) {
         return [this, handler] { RunCommand([this, handler] { (this->*handler)(); }); };
@@ -78,6 +78,31 @@ TQMConfigDlg::TQMConfigDlg(QWidget* parent)
 }
 
 TQMConfigDlg::~TQMConfigDlg() = default;
+
+// The boxes of switches show every switch at once: a box that needs more room
+// grows, and what stands below it, the pages and the dialog grow with it.
+void TQMConfigDlg::FitSwitchBoxes() {
+    ensurePolished(); // the style decides the boxes' heights
+    int grown = 0;
+    for (QScrollArea* box : {ui_->ActConfigScrollBox, ui_->HtmlConfigScrollBox}) {
+        // The switches are narrower than their box; a horizontal bar that came
+        // and went with the vertical one would only take room from them.
+        box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        QWidget* group = box->parentWidget();
+        group->move(group->x(), group->y() + grown);
+        group->layout()->activate(); // the box takes its height from its group
+        const int missing = box->widget()->sizeHint().height() - box->height();
+        if (missing > 0) {
+            group->resize(group->width(), group->height() + missing);
+            grown += missing;
+        }
+    }
+    ui_->RelateQMD->move(ui_->RelateQMD->x(), ui_->RelateQMD->y() + grown);
+    ui_->PageControl->resize(ui_->PageControl->width(), ui_->PageControl->height() + grown);
+    for (QWidget* button : {ui_->DefaultBtn, ui_->OKBtn, ui_->CancelBtn, ui_->HelpBtn})
+        button->move(button->x(), button->y() + grown);
+    setFixedSize(ClientWidth, DesignHeight + grown);
+}
 
 // --- Filling and reading ---
 

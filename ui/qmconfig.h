@@ -26,7 +26,8 @@ class TQMConfigDlg : public QDialog {
     Q_OBJECT
 public:
     static constexpr int ClientWidth = 420;
-    static constexpr int ClientHeight = 350;
+    // The form's height; the dialog is taller by what its switches need.
+    static constexpr int DesignHeight = 350;
     static constexpr int HelpContext = 11;
 
     explicit TQMConfigDlg(QWidget* parent = nullptr);
@@ -65,6 +66,7 @@ private:
     // the header frame's and then copied to all three.
     void SetElementColor(TFrameElement element);
     void UpdateRelateCaption();
+    void FitSwitchBoxes();
 
     std::unique_ptr<Ui::TQMConfigDlg> ui_; // the form, ui/qmconfig.ui
 };

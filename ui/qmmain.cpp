@@ -11,19 +11,24 @@
 #include "platform/messagebox.h"
 #include "platform/textconv.h"
 #include "settings/settingspath.h"
+#include "ui/qmsearch.h"
 #include "ui_qmmain.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QShortcut>
 #include <QStatusTipEvent>
 #include <QToolButton>
+#include <algorithm>
 #include <system_error>
 
 namespace qm {
@@ -31,6 +36,7 @@ namespace {
 
 const QString kUntitled = QStringLiteral("(無題)");
 const QString kModifiedMark = QStringLiteral(" (更新)");
+constexpr int kCountPanelWidth = 100;
 
 // A hint of the forms: the tooltip before "|", the status-bar text after it.
 void SetHint(QWidget* widget, const QString& hint) {
@@ -89,8 +95,11 @@ void TQMMainForm::SetUpForm() {
         {ui_->AddTermMenu, &TQMMainForm::AddTermMenuClick},
         {ui_->EditTermMenu, &TQMMainForm::EditTermMenuClick},
         {ui_->DeleteTermMenu, &TQMMainForm::DeleteTermMenuClick},
+        {ui_->UndoMenu, &TQMMainForm::UndoMenuClick},
+        {ui_->RedoMenu, &TQMMainForm::RedoMenuClick},
         {ui_->BackMenu, &TQMMainForm::GoBack},
         {ui_->ForwardMenu, &TQMMainForm::GoForward},
+        {ui_->SearchMenu, &TQMMainForm::SearchMenuClick},
         {ui_->OptionMenu, &TQMMainForm::OptionMenuClick},
         {ui_->SaveHtmlMenu, &TQMMainForm::SaveHtmlMenuClick},
         {ui_->RefleshRelatedMenu, &TQMMainForm::RefleshRelatedMenuClick},
@@ -102,6 +111,21 @@ void TQMMainForm::SetUpForm() {
     };
     for (const auto& [action, handler] : menuCommands)
         connect(action, &QAction::triggered, this, [this, handler = handler] { Run(handler); });
+    const std::array<QAction*, TWindowMemory::MaxRecent> recent{
+        ui_->RecentMenu1, ui_->RecentMenu2, ui_->RecentMenu3, ui_->RecentMenu4,
+        ui_->RecentMenu5, ui_->RecentMenu6, ui_->RecentMenu7, ui_->RecentMenu8};
+    for (size_t i = 0; i < recent.size(); ++i) {
+        connect(recent[i], &QAction::triggered, this,
+                [this, i] { RunCommand([this, i] { OpenRecent(i); }); });
+    }
+    // Another window may have opened or saved a glossary since.
+    connect(ui_->FileMenu, &QMenu::aboutToShow, this, [this] {
+        RunCommand([this] {
+            Memory = TWindowMemory::Load(SettingsFileName());
+            UpdateRecentMenu();
+        });
+    });
+    setAcceptDrops(true);
 
     const std::pair<QToolButton*, Handler> toolCommands[] = {
         {ui_->NewToolBtn, &TQMMainForm::NewToolBtnClick},
@@ -196,6 +220,9 @@ void TQMMainForm::FormCreate(const std::filesystem::path& argument) {
         EnvOpt->SaveToIni(CurrentWindowPos(), settings);
     }
 
+    Memory = TWindowMemory::Load(settings);
+    UpdateRecentMenu();
+
     for (int category = 0; category < CategoryCount; ++category)
         UpdateIndexHint(category);
     if (!argument.empty())
@@ -205,6 +232,7 @@ void TQMMainForm::FormCreate(const std::filesystem::path& argument) {
 }
 
 void TQMMainForm::FormDestroy() {
+    delete std::exchange(searchDlg_, nullptr); // its threads read the glossary
     if (destroyed_ || !EnvOpt)
         return;
     destroyed_ = true;
@@ -221,16 +249,34 @@ void TQMMainForm::FormDestroy() {
 }
 
 void TQMMainForm::SetGlossary(std::unique_ptr<TTermList> glossary) {
+    GlossaryChange change(*this);
     std::unique_ptr<TTermList> old = std::exchange(TermList, std::move(glossary));
     SetCurrentGlossary(TermList.get());
     untitledHtml5Folder_.clear();
+}
+
+void TQMMainForm::BeginGlossaryChange() {
+    if (glossaryChanges_++ == 0)
+        emit GlossaryAboutToChange();
+}
+
+void TQMMainForm::EndGlossaryChange() {
+    if (--glossaryChanges_ == 0)
+        emit GlossaryChanged();
 }
 
 TWindowPos TQMMainForm::CurrentWindowPos() const {
     return {y(), x()};
 }
 
+// Top and Left are the frame's, as the window reports them. Qt places the
+// frame there only while the window keeps the size it had when moved; the
+// layout would fix the size at the first show and the position would then
+// be taken as the client area's (the window crept up by its title bar at
+// every start), so the layout fixes it first.
 void TQMMainForm::ApplyWindowPos(TWindowPos pos) {
+    if (QLayout* fixed = layout())
+        fixed->activate();
     move(pos.Left, pos.Top);
 }
 
@@ -243,6 +289,35 @@ void TQMMainForm::closeEvent(QCloseEvent* event) {
     if (!RunCommand([&] { FormCloseQuery(canClose); }))
         canClose = false;
     event->setAccepted(canClose);
+}
+
+// A glossary file dropped on the window opens as if chosen with Open; the
+// drop itself ends first, so the save question does not hold up the program
+// the file came from.
+void TQMMainForm::dragEnterEvent(QDragEnterEvent* event) {
+    if (DroppedGlossary(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TQMMainForm::dragMoveEvent(QDragMoveEvent* event) {
+    if (DroppedGlossary(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TQMMainForm::dropEvent(QDropEvent* event) {
+    const auto path = DroppedGlossary(event->mimeData());
+    if (!path) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    QMetaObject::invokeMethod(
+        this, [this, path = *path] { RunCommand([&] { OpenDropped(path); }); },
+        Qt::QueuedConnection);
 }
 
 bool TQMMainForm::event(QEvent* event) {
@@ -284,8 +359,18 @@ void TQMMainForm::UpdateTitle(bool modified) {
     setWindowIconText(LiteralTitle(QStringLiteral("Quillmere - ") + shortName + mark));
 }
 
+// Panel 0 is 100 pixels wide as long as the count fits; a longer count
+// widens it and narrows panel 1, which keeps the gap and the right edge.
 void TQMMainForm::ShowTotalCount(int count) {
-    ui_->StatusPanel0->setText(QStringLiteral("総用語数： ") + QString::number(count));
+    QLabel* count0 = ui_->StatusPanel0;
+    QLabel* hint1 = ui_->StatusPanel1;
+    count0->setText(QStringLiteral("総用語数： ") + QString::number(count));
+    const int right = hint1->geometry().right();
+    const int gap = hint1->x() - count0->geometry().right() - 1;
+    const int width = std::max(kCountPanelWidth, count0->sizeHint().width());
+    count0->resize(width, count0->height());
+    hint1->setGeometry(count0->x() + width + gap, hint1->y(),
+                       right - (count0->x() + width + gap) + 1, hint1->height());
 }
 
 // --- Index buttons and display ---
@@ -373,8 +458,11 @@ void TQMMainForm::RelatedListBoxClick() {
 }
 
 void TQMMainForm::OpenGlossary(const std::filesystem::path& path) {
+    GlossaryChange change(*this);
     LoadGlossaryFile(*TermList, path); // leaves the glossary as it was when it throws
     HistoryList->Clear();              // it referred to terms that are gone now
+    Undo.Clear();
+    UpdateUndoMenu();
     FileName = path;
     bool taken = false;
     for (int category = 0; category < CategoryCount; ++category) {
@@ -390,6 +478,7 @@ void TQMMainForm::OpenGlossary(const std::filesystem::path& path) {
     FillTermNameList(CurrentCategory);
     UpdateTitle(false);
     ShowTotalCount(TermList->Count());
+    RememberGlossary(path);
 }
 
 // There are no short (8.3) names to expand here.

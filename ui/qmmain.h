@@ -6,10 +6,14 @@
 //   qmmain.cpp       the form's commands, start-up and shutdown, title and status bar,
 //                    index buttons, display, related jumps, Back and Forward
 //   qmmain_file.cpp  New, Open, Save, Save As, HTML output, Properties, the
-//                    save question and the close question
+//                    save question and the close question; the recent
+//                    glossaries, a glossary dropped on the window, the folder
+//                    the choosers start in
 //   qmmain_term.cpp  Add, Edit, Delete, Relate all, the related-name offer
+//   qmmain_undo.cpp  Undo and Redo, and what the window shows after them
 //   qmmain_html5.cpp the modern site (ﾂｰﾙ → HTML5形式で出力)
 //   qmmain_help.cpp  Options, help, the two web pages, About
+//   qmmain_search.cpp the search window
 //
 // The window's widgets, menus and their captions, hints, shortcuts and places
 // are its form, ui/qmmain.ui; a new command is an action there and one line in
@@ -22,8 +26,10 @@
 #include "model/termlist.h"
 #include "platform/filedialog.h"
 #include "settings/envopt.h"
+#include "settings/windowmemory.h"
 #include "ui/historylist.h"
 #include "ui/readingsuggestions.h"
+#include "ui/undo.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -32,9 +38,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 class QButtonGroup;
+class QMimeData;
 class QToolButton;
 
 namespace Ui {
@@ -43,6 +52,7 @@ class TQMMainForm;
 
 namespace qm {
 
+class TQMSearchDlg;
 class TTerm;
 
 enum TTermDialogMode { tdmAdd, tdmEdit, tdmAddPrefilled };
@@ -66,6 +76,10 @@ public:
     QString HelpFile; // the help page the help window shows
     TFileDialog OpenDialog;
     TFileDialog SaveDialog;
+    // The changes that Undo and Redo step through; cleared by New and Open.
+    TUndoStack Undo;
+    // The recent glossaries and the last folder, as the settings file keeps them.
+    TWindowMemory Memory;
     // Readings suggested in the term editor; the dictionary opens as the window starts.
     TReadingSuggestions ReadingSuggestions;
 
@@ -79,6 +93,26 @@ public:
     void ApplyWindowPos(TWindowPos pos);
     // Replaces the glossary (New) and points the current-glossary accessor at it.
     void SetGlossary(std::unique_ptr<TTermList> glossary);
+
+    // --- Changes of the glossary ---
+    // Every change of the glossary's terms (add, edit, delete, relate all,
+    // undo and redo) and every replacement of it (New, Open) is made inside a
+    // GlossaryChange: it emits GlossaryAboutToChange before (whoever reads the
+    // terms on another thread, such as the search, stops and lets go of them)
+    // and GlossaryChanged after, even when the change throws. Scopes nest;
+    // only the outermost signals. Properties are not terms: no scope needed.
+    class GlossaryChange {
+    public:
+        explicit GlossaryChange(TQMMainForm& form) : form_(form) { form_.BeginGlossaryChange(); }
+        ~GlossaryChange() { form_.EndGlossaryChange(); }
+        GlossaryChange(const GlossaryChange&) = delete;
+        GlossaryChange& operator=(const GlossaryChange&) = delete;
+
+    private:
+        TQMMainForm& form_;
+    };
+    void BeginGlossaryChange();
+    void EndGlossaryChange();
 
     // --- Index buttons, display and navigation ---
     void SelectCategory(int category);
@@ -116,6 +150,16 @@ public:
     void PropertyMenuClick();
     void SaveHtmlMenuClick();
     void SaveHtmlToolBtnClick();
+    // The folder Open and Save As start in: the glossary's, or for an untitled
+    // one the folder last used (empty: none known). The nearest that exists.
+    std::filesystem::path WorkingFolder() const;
+    // Recent glossaries: entry index of the list the File menu shows.
+    void OpenRecent(size_t index);
+    void UpdateRecentMenu();
+    // A glossary file dropped on the window, if the data names one.
+    static std::optional<std::filesystem::path> DroppedGlossary(const QMimeData* data);
+    // Opens a dropped glossary through the save question.
+    void OpenDropped(const std::filesystem::path& path);
 
     // --- Term commands (qmmain_term.cpp) ---
     void ExecTermDialog(TTermDialogMode mode, TTerm* term);
@@ -132,6 +176,15 @@ public:
     void RefleshRelatedMenuClick();
     void TermNameListDblClick();
 
+    // --- Undo and Redo (qmmain_undo.cpp) ---
+    void UndoMenuClick();
+    void RedoMenuClick();
+    void UpdateUndoMenu();
+    // What a recorder, an undo or a redo tells of each term it destroys: the
+    // history follows, and TermReplaced is emitted.
+    TTermReplaced TermNotifier();
+    // Records a command's change; an empty one only when it marked the glossary.
+    void PushChange(TGlossaryChange change);
     // --- The modern site (qmmain_html5.cpp) ---
     // The folder the chooser starts in: the last one this glossary was
     // published to, else beside its HtmlFile, else beside its file, else empty.
@@ -148,10 +201,26 @@ public:
     void SupportConferenceMenuClick();
     void AboutMenuClick();
 
+    // --- The search window (qmmain_search.cpp) ---
+    void SearchMenuClick();
+    // A term the search found, shown as a related jump shows it, and recorded.
+    void ShowFoundTerm(const TTerm* term);
+
+signals:
+    void GlossaryAboutToChange();
+    // A term is about to be destroyed by a command, an undo or a redo;
+    // successor holds the same texts from now on, or is none. Whoever keeps
+    // term pointers (as the display history does) follows it.
+    void TermReplaced(const qm::TTerm* gone, qm::TTerm* successor);
+    void GlossaryChanged();
+
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // Collects the index buttons by name, connects the commands, sets the pictures.
@@ -165,14 +234,24 @@ private:
     void UseHelpFile() const;
     // Runs a handler through the catch point.
     void Run(void (TQMMainForm::*handler)());
+    // After an undo or a redo: the term at focus shown and recorded (or, with
+    // none, the display refreshed), and the hints, title and count.
+    void ShowChangedGlossary(std::optional<TTermPlace> focus);
+    // Notes an opened or saved glossary in the recent list and the last folder.
+    void RememberGlossary(const std::filesystem::path& path);
+    // A glossary chooser starts in folder, proposing the bare name it last had.
+    static void StartChooserIn(TFileDialog& dialog, const std::filesystem::path& folder);
 
     std::unique_ptr<Ui::TQMMainForm> ui_; // the form, ui/qmmain.ui
     // Entry i is the button of index category i, named "SpeedButton" + (i + 1).
     std::array<QToolButton*, 37> IndexButtons{};
     QButtonGroup* IndexButtonGroup = nullptr;
     bool destroyed_ = false;
+    std::vector<std::filesystem::path> recentShown_; // as the File menu lists them
     // Where the untitled glossary's modern site went, until it is replaced.
     std::filesystem::path untitledHtml5Folder_;
+    int glossaryChanges_ = 0;           // GlossaryChange scopes open
+    TQMSearchDlg* searchDlg_ = nullptr; // made when first asked for
 };
 
 } // namespace qm

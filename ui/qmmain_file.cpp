@@ -9,7 +9,14 @@
 #include "platform/textconv.h"
 #include "ui/qmmain.h"
 #include "ui/qmproperty.h"
+#include "ui_qmmain.h"
 
+#include <QAction>
+#include <QDir>
+#include <QFontMetrics>
+#include <QMenu>
+#include <QMimeData>
+#include <QUrl>
 #include <stdexcept>
 #include <system_error>
 
@@ -74,6 +81,8 @@ void TQMMainForm::NewGlossary() {
     SetGlossary(std::make_unique<TTermList>());
     HistoryList = std::make_unique<THistoryList>();
     UpdateHistoryButtons();
+    Undo.Clear();
+    UpdateUndoMenu();
     FileName.clear();
     CurrentCategory = 0;
     PutIndexButtonDown(0);
@@ -89,11 +98,14 @@ bool TQMMainForm::SaveGlossary() {
     if (FileName.empty())
         return SaveGlossaryAs();
     SaveGlossaryFile(*TermList, FileName); // atomic; leaves Modified set when it throws
+    Undo.MarkClean();
     UpdateTitle(false);
+    RememberGlossary(FileName);
     return true;
 }
 
 bool TQMMainForm::SaveGlossaryAs() {
+    StartChooserIn(SaveDialog, WorkingFolder());
     const auto chosen = ExecuteSaveDialog(SaveDialog);
     if (!chosen)
         return false;
@@ -113,6 +125,7 @@ void TQMMainForm::SaveHtml() {
                            MB_OKCANCEL) == IDCANCEL)
             return;
         OpenDialog.FilterIndex = 2;
+        StartChooserIn(OpenDialog, WorkingFolder()); // there is no HtmlFile to start from
         const auto chosen = ExecuteOpenDialog(OpenDialog);
         if (!chosen)
             return;
@@ -125,8 +138,11 @@ void TQMMainForm::SaveHtml() {
                            QStringLiteral("警告"), MB_OK);
             return;
         }
+        TChangeRecorder change(*TermList, QStringLiteral("HTML保存先の指定"));
+        change.TouchProperties();
         TermList->HtmlFile = std::move(destination);
         TermList->Modified = true;
+        PushChange(change.Finish());
         UpdateTitle(true);
     }
     const std::string& path = TermList->HtmlFile;
@@ -173,6 +189,7 @@ void TQMMainForm::OpenMenuClick() {
     if (!QuerySave())
         return;
     OpenDialog.FilterIndex = 1;
+    StartChooserIn(OpenDialog, WorkingFolder());
     const auto chosen = ExecuteOpenDialog(OpenDialog);
     if (!chosen)
         return;
@@ -195,11 +212,129 @@ void TQMMainForm::SaveAsMenuClick() {
 void TQMMainForm::PropertyMenuClick() {
     TQMPropertyDlg dialog(this);
     dialog.LoadFromGlossary(*TermList);
+    dialog.WorkingFolder = WorkingFolder();
     if (dialog.exec() != QDialog::Accepted)
         return;
+    TChangeRecorder change(*TermList, QStringLiteral("ﾌﾟﾛﾊﾟﾃｨの変更"));
+    change.TouchProperties();
     dialog.SaveToGlossary(*TermList);
+    if (TGlossaryChange done = change.Finish(); !done.Empty())
+        PushChange(std::move(done));
     if (TermList->Modified)
         UpdateTitle(true);
+}
+
+// --- Where the choosers start, the recent glossaries, dropped files ---
+
+namespace {
+
+// The folder itself, or the nearest above it that exists; empty for none.
+std::filesystem::path NearestFolder(std::filesystem::path folder) {
+    std::error_code ec;
+    while (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+        std::filesystem::path up = folder.parent_path();
+        if (up == folder)
+            return {};
+        folder = std::move(up);
+    }
+    return folder;
+}
+
+std::filesystem::path Absolute(const std::filesystem::path& path) {
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return ec ? path : absolute.lexically_normal();
+}
+
+// A path as a menu shows it: the home folder as ~, the middle left out when
+// long, and & doubled so that it is no mnemonic.
+QString MenuPath(const std::filesystem::path& path, const QFont& font) {
+    QString shown = PathToQString(path);
+    const QString home = QDir::homePath();
+    if (!home.isEmpty() && home != QStringLiteral("/") && shown.startsWith(home + QLatin1Char('/')))
+        shown = QLatin1Char('~') + shown.mid(home.size());
+    shown = QFontMetrics(font).elidedText(shown, Qt::ElideMiddle, 360);
+    return shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+} // namespace
+
+std::filesystem::path TQMMainForm::WorkingFolder() const {
+    if (!FileName.empty())
+        return NearestFolder(Absolute(FileName).parent_path());
+    return NearestFolder(Memory.LastFolder);
+}
+
+void TQMMainForm::StartChooserIn(TFileDialog& dialog, const std::filesystem::path& folder) {
+    dialog.Directory = folder.empty() ? QString() : PathToQString(folder);
+    dialog.FileName = dialog.FileName.mid(dialog.FileName.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+void TQMMainForm::RememberGlossary(const std::filesystem::path& path) {
+    const std::filesystem::path absolute = Absolute(path);
+    Memory =
+        TWindowMemory::Update(SettingsFileName(), [&](TWindowMemory& m) { m.NoteUsed(absolute); });
+    UpdateRecentMenu();
+}
+
+void TQMMainForm::UpdateRecentMenu() {
+    recentShown_ = Memory.Recent;
+    QAction* const actions[] = {ui_->RecentMenu1, ui_->RecentMenu2, ui_->RecentMenu3,
+                                ui_->RecentMenu4, ui_->RecentMenu5, ui_->RecentMenu6,
+                                ui_->RecentMenu7, ui_->RecentMenu8};
+    for (size_t i = 0; i < std::size(actions); ++i) {
+        QAction* action = actions[i];
+        action->setVisible(i < recentShown_.size());
+        if (i >= recentShown_.size())
+            continue;
+        action->setText(QStringLiteral("&%1 ").arg(i + 1) +
+                        MenuPath(recentShown_[i], ui_->FileMenu->font()));
+        action->setStatusTip(PathToQString(recentShown_[i]) + QStringLiteral(" を開きます。"));
+    }
+    ui_->RecentSeparator->setVisible(!recentShown_.empty());
+}
+
+// A file that is gone is told and taken off the list; the save question
+// comes only for a file that can be opened.
+void TQMMainForm::OpenRecent(size_t index) {
+    if (index >= recentShown_.size())
+        return;
+    const std::filesystem::path path = recentShown_[index];
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        ShowMessageBox(
+            PathToQString(path) +
+                QStringLiteral(" が見つかりません。\r\n最近使った用語集の一覧から外します。"),
+            QStringLiteral("警告"), MB_OK);
+        Memory =
+            TWindowMemory::Update(SettingsFileName(), [&](TWindowMemory& m) { m.Forget(path); });
+        UpdateRecentMenu();
+        return;
+    }
+    if (!QuerySave())
+        return;
+    OpenGlossary(path);
+}
+
+std::optional<std::filesystem::path> TQMMainForm::DroppedGlossary(const QMimeData* data) {
+    if (!data || !data->hasUrls())
+        return std::nullopt;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        const QString file = url.toLocalFile();
+        if (file.endsWith(QStringLiteral(".qmd"), Qt::CaseInsensitive))
+            return QStringToPath(file);
+    }
+    return std::nullopt;
+}
+
+void TQMMainForm::OpenDropped(const std::filesystem::path& path) {
+    activateWindow();
+    raise();
+    if (!QuerySave())
+        return;
+    OpenGlossary(path);
 }
 
 void TQMMainForm::SaveHtmlMenuClick() {

@@ -4,14 +4,25 @@
 #include "model/term.h"
 #include "platform/listbox.h"
 #include "platform/messagebox.h"
+#include "platform/textconv.h"
 #include "ui/qmaddterm.h"
 #include "ui/qmmain.h"
+#include "ui/termedits.h"
 #include "ui_qmmain.h"
 
 #include <memory>
 #include <string>
 
 namespace qm {
+namespace {
+
+// A term command as the undo hints name it: 用語「名前」の追加.
+QString TermLabel(const TTerm& term, const char* what) {
+    return QStringLiteral("用語「") + ToQString(term.Name) + QStringLiteral("」") +
+           QString::fromUtf8(what);
+}
+
+} // namespace
 
 // An edit files the edited version as a new term and then removes the old
 // one, so that it lands at its sorted place, in another category if need be.
@@ -37,27 +48,23 @@ void TQMMainForm::ExecTermDialog(TTermDialogMode mode, TTerm* term) {
         ShowTotalCount(TermList->Count());
         return;
     }
-    TTerm* added = fresh.get();
-    if (!TermList->Add(fresh)) {
+    GlossaryChange changing(*this);
+    TChangeRecorder change(*TermList, TermLabel(old ? *old : *fresh, old ? "の編集" : "の追加"),
+                           TermNotifier());
+    TTerm* added = FileTerm(change, fresh, old, EnvOpt->AutoDualLink);
+    if (!added) {
         // The dialog refuses such a term already; this stays as the last word.
         ShowMessageBox(NoCategoryMessage(), QStringLiteral("警告"), MB_OK);
         ShowTotalCount(TermList->Count());
         return;
     }
-
-    if (EnvOpt->AutoDualLink) {
-        // Copies: the links being mended may include the old term's own list.
-        const std::string oldName = old ? old->Name : std::string();
-        const std::string oldRelated = old ? old->Related : std::string();
-        added->CollectReferrers(*TermList);
-        added->UpdateMutualLinks(*TermList, oldName, oldRelated);
-    }
     int left = NoCategory;
     if (old) {
         left = old->IndexCategory();
         HistoryList->Remove(old);
-        TermList->Remove(old);
+        change.Remove(old);
     }
+    PushChange(change.Finish());
     ShowFiledTerm(added, left);
     ShowTotalCount(TermList->Count());
 }
@@ -79,12 +86,13 @@ void TQMMainForm::ShowFiledTerm(TTerm* term, int left) {
 void TQMMainForm::DeleteSelectedTerm() {
     int position = ui_->TermNameList->ItemIndex();
     if (position >= 0) {
+        GlossaryChange changing(*this);
         TTerm* term = TermList->Bin(CurrentCategory).At(position);
         HistoryList->Remove(term);
         UpdateHistoryButtons();
-        if (EnvOpt->AutoDualLink)
-            term->UnlinkFromRelated(*TermList);
-        TermList->Remove(term);
+        TChangeRecorder change(*TermList, TermLabel(*term, "の削除"), TermNotifier());
+        DeleteTerm(change, term, EnvOpt->AutoDualLink);
+        PushChange(change.Finish());
         UpdateTitle(true);
         FillTermNameList(CurrentCategory);
         UpdateIndexHint(CurrentCategory);
@@ -100,7 +108,12 @@ void TQMMainForm::RelateAllTerms() {
     if (ShowMessageBox(QStringLiteral("全用語の相互関連づけを行いますか？"), QStringLiteral("確認"),
                        MB_OKCANCEL) != IDOK)
         return;
-    TermList->RelateAll();
+    {
+        GlossaryChange changing(*this);
+        TChangeRecorder change(*TermList, QStringLiteral("全相互関連付け"), TermNotifier());
+        RelateAllRecorded(change);
+        PushChange(change.Finish());
+    }
     ShowMessageBox(QStringLiteral("全用語の相互関連づけを完了しました。"), QStringLiteral("確認"),
                    MB_OK);
     UpdateTitle(true);

@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <initializer_list>
+#include <system_error>
 
 namespace qm {
 TQMPropertyDlg::TQMPropertyDlg(QWidget* parent)
@@ -127,6 +128,16 @@ void TQMPropertyDlg::SaveToGlossary(TTermList& glossary) const {
 
 void TQMPropertyDlg::HtmlFileBtnClick() {
     OpenDialog.FileName = ui_->HtmlFileEdit->text();
+    std::filesystem::path folder = QStringToPath(OpenDialog.FileName).parent_path();
+    std::error_code ec;
+    if (!folder.empty())
+        folder = std::filesystem::absolute(folder, ec);
+    while (!folder.empty() && !std::filesystem::is_directory(folder, ec) &&
+           folder != folder.parent_path())
+        folder = folder.parent_path();
+    if (folder.empty() || !std::filesystem::is_directory(folder, ec))
+        folder = WorkingFolder;
+    OpenDialog.Directory = folder.empty() ? QString() : PathToQString(folder);
     if (const auto chosen = ExecuteOpenDialog(OpenDialog)) {
         ui_->HtmlFileEdit->setText(PathToQString(*chosen));
         ui_->HtmlFileEdit->setCursorPosition(0);

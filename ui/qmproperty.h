@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -44,6 +45,9 @@ public:
 
     // The chooser of HtmlFileBtn; it keeps its name and filter while the dialog lives.
     TFileDialog OpenDialog;
+    // Where the chooser starts when HtmlFileEdit names no folder (the caller's
+    // working folder); a folder it names starts there, or nearest above.
+    std::filesystem::path WorkingFolder;
 
 private:
     // A text property as shown, with the bytes and the shown form it was

@@ -2,6 +2,7 @@
 #include "platform/messagebox.h"
 
 #include <QTest>
+#include <new>
 #include <stdexcept>
 
 using namespace qm;
@@ -37,6 +38,13 @@ private slots:
         RunCommand([] { throw std::runtime_error("ファイル /tmp/café.qmd を作成できません"); });
         QCOMPARE(boxes.Calls().at(0).Text,
                  QStringLiteral("ファイル /tmp/café.qmd を作成できません"));
+    }
+
+    void runningOutOfMemoryIsToldInJapanese() {
+        ScriptedMessageBoxes boxes;
+        QVERIFY(!RunCommand([] { throw std::bad_alloc(); }));
+        QCOMPARE(boxes.Calls().at(0).Text, QStringLiteral("メモリが足りません。"));
+        QVERIFY(RunCommand([] {}));
     }
 
     void anythingThrownIsCaught() {

@@ -1,3 +1,4 @@
+#include "platform/japanesefont.h"
 #include "platform/messagebox.h"
 #include "platform/textconv.h"
 #include "platform/translation.h"
@@ -163,6 +164,32 @@ private slots:
             b->click();
         });
         QCOMPARE(answer, result);
+    }
+
+    // A short text still leaves the caption room in the title bar.
+    void theBoxIsWideEnoughForItsCaption_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("the greeting") << QStringLiteral("Quillmereの世界へようこそ！")
+                                      << QStringLiteral("ようこそQuillmereへ");
+        QTest::newRow("one letter") << QStringLiteral("?") << QStringLiteral("確認");
+    }
+    void theBoxIsWideEnoughForItsCaption() {
+        QFETCH(QString, text);
+        QFETCH(QString, caption);
+        int width = 0, needed = 0;
+        WhenModalShown<QMessageBox>([&](QMessageBox* box) {
+            width = box->width();
+            QFont bold = box->font();
+            bold.setBold(true);
+            needed = QFontMetrics(bold).horizontalAdvance(caption) + 4 * 28; // icon, 3 buttons
+            box->accept();
+        });
+        const QFont program = QApplication::font();
+        QApplication::setFont(JapaneseUiFont()); // the program's, as main() sets it
+        ShowMessageBox(text, caption, MB_OK);
+        QApplication::setFont(program);
+        QVERIFY2(width >= needed, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(needed)));
     }
 
     void yesNoCancelClosedByCloseBoxOrEscReturnsCancel() {

@@ -146,6 +146,20 @@ TEST(IniFile, KeyIntoAnEmptySectionGoesRightAfterItsHeader) {
     EXPECT_EQ(doc.Serialize(), "[A]\r\nk=1\r\n\r\n[B]\r\n");
 }
 
+TEST(IniFile, DeletingAKeyRemovesOnlyItsLine) {
+    IniDocument doc(std::string("[A]\r\n; note\r\nk=1\nK=2\r[B]\r\nk=3\r\nlast=4"));
+    doc.DeleteKey("a", "K"); // the first match, as reading finds it
+    doc.DeleteKey("A", "missing");
+    doc.DeleteKey("Missing", "k");
+    EXPECT_EQ(doc.Serialize(), "[A]\r\n; note\r\nK=2\r\n[B]\r\nk=3\r\nlast=4\r\n");
+    doc.DeleteKey("B", "last"); // the last line, without a line end
+    doc.DeleteKey("A", "k");
+    EXPECT_EQ(doc.Serialize(), "[A]\r\n; note\r\n[B]\r\nk=3\r\n");
+    doc.WriteString("A", "new", "v"); // the marks still find their lines
+    EXPECT_EQ(doc.ReadString("B", "k", ""), "3");
+    EXPECT_EQ(doc.Serialize(), "[A]\r\n; note\r\nnew=v\r\n[B]\r\nk=3\r\n");
+}
+
 TEST(IniFile, EmptyDocument) {
     IniDocument doc;
     EXPECT_EQ(doc.Serialize(), "");

@@ -285,7 +285,9 @@ private slots:
         QCOMPARE(call.Dialog.Filter, kFilter);
         QCOMPARE(call.Dialog.FilterIndex, 1);
         QCOMPARE(call.Dialog.DefaultExt, QStringLiteral("html"));
-        QCOMPARE(call.Dialog.FileName, Q(f.sample));
+        // The last name, in the folder of the glossary in use.
+        QCOMPARE(call.Dialog.FileName, QStringLiteral("sample.qmd"));
+        QCOMPARE(call.Dialog.Directory, Q(f.sample.parent_path()));
         QCOMPARE(form->FileName, f.other);
         QCOMPARE(form->TermList->Count(), 2);
         QCOMPARE(form->windowTitle(), QStringLiteral("Quillmere - ") + Q(f.other));

@@ -192,6 +192,28 @@ private slots:
         QCOMPARE(open.FileName, dir.filePath(QStringLiteral("新しい.html")));
     }
 
+    // A bare name is proposed in the folder asked for; a name with a folder
+    // of its own starts there.
+    void realDialogStartsInTheFolderAskedFor_data() {
+        QTest::addColumn<bool>("bare");
+        QTest::newRow("bare name") << true;
+        QTest::newRow("name with a folder") << false;
+    }
+    void realDialogStartsInTheFolderAskedFor() {
+        QFETCH(bool, bare);
+        QTemporaryDir asked, own;
+        TFileDialog open = GlossaryDialog(false);
+        open.Directory = asked.path();
+        open.FileName = bare ? QStringLiteral("用語集.qmd") : own.filePath(QStringLiteral("a.qmd"));
+        QString shown;
+        WhenModalShown<QFileDialog>([&](QFileDialog* d) {
+            shown = d->directory().absolutePath();
+            d->reject();
+        });
+        QVERIFY(!ExecuteOpenDialog(open));
+        QCOMPARE(shown, QDir(bare ? asked.path() : own.path()).absolutePath());
+    }
+
     void realFolderDialog_data() {
         QTest::addColumn<bool>("accept");
         QTest::newRow("accepted at once: the folder it started in") << true;

@@ -134,6 +134,7 @@ private slots:
         QTest::newRow("options") << 11 << "options";
         QTest::newRow("properties") << 13 << "properties";
         QTest::newRow("related terms") << 35 << "relatedterms";
+        QTest::newRow("search window") << 50 << "search-window";
     }
     void everyContextOpensThePageAtItsAnchor() {
         QFETCH(int, context);

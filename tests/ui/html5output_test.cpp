@@ -265,8 +265,8 @@ private slots:
     void cancellingTheChooserWritesNothing() {
         Fixture f;
         const fs::path site = f.Folder("site");
-        const auto before = Snapshot(f.xdg.File(""));
         auto form = f.Start(f.sample);
+        const auto before = Snapshot(f.xdg.File("")); // opening notes the recent glossary
         ScriptedMessageBoxes boxes;
         QCOMPARE(StartOf(*form), Q(f.sample.parent_path()));
         QVERIFY(boxes.Calls().empty());
@@ -322,8 +322,8 @@ private slots:
         Fixture f;
         const fs::path site = f.Folder("site");
         WriteFile(site / "index.html", "old");
-        const auto before = Snapshot(f.xdg.File(""));
         auto form = f.Start(f.sample);
+        const auto before = Snapshot(f.xdg.File("")); // opening notes the recent glossary
         form->EnvOpt->VerifySave = verify;
         ScriptedFileDialogs choosers;
         choosers.Choose(Q(site));
@@ -444,8 +444,8 @@ private slots:
             WriteFile(f.xdg.File("blocker"), "a file where a folder would be");
             site = f.xdg.File("blocker") / "site";
         }
-        const auto before = Snapshot(f.xdg.File(""));
         auto form = f.Start(f.sample);
+        const auto before = Snapshot(f.xdg.File("")); // opening notes the recent glossary
         form->EnvOpt->OpenBrowser = true;
         form->EnvOpt->VerifySave = true;
         ScriptedFileDialogs choosers;

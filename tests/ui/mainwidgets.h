@@ -49,6 +49,7 @@ struct MainWidgets {
           AddTermMenu(Child<QAction>(form, "AddTermMenu")),
           EditTermMenu(Child<QAction>(form, "EditTermMenu")),
           DeleteTermMenu(Child<QAction>(form, "DeleteTermMenu")),
+          UndoMenu(Child<QAction>(form, "UndoMenu")), RedoMenu(Child<QAction>(form, "RedoMenu")),
           BackMenu(Child<QAction>(form, "BackMenu")),
           ForwardMenu(Child<QAction>(form, "ForwardMenu")),
           OptionMenu(Child<QAction>(form, "OptionMenu")),
@@ -61,6 +62,8 @@ struct MainWidgets {
         for (size_t i = 0; i < IndexButtons.size(); ++i)
             IndexButtons[i] =
                 Child<QToolButton>(form, ("SpeedButton" + std::to_string(i + 1)).c_str());
+        for (size_t i = 0; i < RecentMenus.size(); ++i)
+            RecentMenus[i] = Child<QAction>(form, ("RecentMenu" + std::to_string(i + 1)).c_str());
     }
     QToolButton* NewToolBtn;
     QToolButton* OpenToolBtn;
@@ -94,6 +97,8 @@ struct MainWidgets {
     QAction* AddTermMenu;
     QAction* EditTermMenu;
     QAction* DeleteTermMenu;
+    QAction* UndoMenu;
+    QAction* RedoMenu;
     QAction* BackMenu;
     QAction* ForwardMenu;
     QAction* OptionMenu;
@@ -105,6 +110,8 @@ struct MainWidgets {
     QAction* AboutMenu;
     // Entry i is the button of index category i.
     std::array<QToolButton*, 37> IndexButtons{};
+    // The recent glossaries, &1 to &8.
+    std::array<QAction*, 8> RecentMenus{};
 };
 
 } // namespace qm::test

@@ -1,5 +1,6 @@
 #include "platform/association.h"
 #include "platform/colordialog.h"
+#include "platform/help.h"
 #include "platform/messagebox.h"
 #include "settings/envopt.h"
 #include "tests/platform/guitest.h"
@@ -16,8 +17,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 #include <fstream>
@@ -241,7 +244,7 @@ private slots:
         QVERIFY(w.OKBtn->isDefault());
         QCOMPARE(w.CancelBtn->text(), QStringLiteral("キャンセル"));
         QCOMPARE(w.HelpBtn->text(), QStringLiteral("ヘルプ(&H)"));
-        QVERIFY(!w.DefaultBtn->isDefault() && !w.DefaultBtn->autoDefault());
+        QVERIFY(!w.DefaultBtn->isDefault());
         QVERIFY(w.DefaultBtn->parentWidget() == &d); // on both pages
 
         QCOMPARE(w.FrameRadio->ItemIndex(), 0);
@@ -262,6 +265,52 @@ private slots:
             QCOMPARE(spin->maximum(), 100);
             QCOMPARE(spin->singleStep(), 1);
             QCOMPARE(spin->value(), 20);
+        }
+    }
+
+    // As in a Windows dialog, Enter presses the focused button, and OK only
+    // from elsewhere (a check box, a spin box).
+    void enterPressesTheFocusedButton_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("closes");
+        for (const char* name : {"SetStrongBtn", "SetTextBtn", "SetLinkBtn", "SetVlinkBtn",
+                                 "SetBgcolorBtn", "DefaultBtn", "HelpBtn", "RelateQMD"})
+            QTest::newRow(name) << QString::fromLatin1(name) << false;
+        QTest::newRow("CancelBtn") << QStringLiteral("CancelBtn") << true;
+    }
+    void enterPressesTheFocusedButton() {
+        QFETCH(QString, name);
+        QFETCH(bool, closes);
+        FreshXdg xdg;                 // the association button acts at once
+        ScriptedColorDialogs chooser; // cancelled
+        auto help = HelpSeam().Replace([](const HelpCall&) {});
+        const auto restore = qScopeGuard([&] { HelpSeam().Replace(std::move(help)); });
+        TQMConfigDlg d;
+        const ConfigWidgets w(d);
+        auto* button = Child<QPushButton>(d, name.toLatin1().constData());
+        w.PageControl->setCurrentWidget(w.FrameSheet->isAncestorOf(button) ? w.FrameSheet
+                                                                           : w.OptionSheet);
+        w.AllFrameSameChkBox->setChecked(false);
+        d.show();
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        button->setFocus();
+        QTRY_VERIFY(button->hasFocus());
+        QSignalSpy pressed(button, &QPushButton::clicked);
+        QSignalSpy ok(w.OKBtn, &QPushButton::clicked);
+        QTest::keyClick(button, Qt::Key_Return);
+        QCOMPARE(pressed.size(), 1);
+        QCOMPARE(ok.size(), 0);
+        QCOMPARE(d.isVisible(), !closes);
+        QVERIFY(d.result() != QDialog::Accepted);
+
+        if (!closes) { // a box is no button: there Enter is OK
+            w.PageControl->setCurrentWidget(w.OptionSheet);
+            w.OpenBrowserChkBox->setFocus();
+            QTRY_VERIFY(w.OpenBrowserChkBox->hasFocus());
+            QTest::keyClick(w.OpenBrowserChkBox, Qt::Key_Return);
+            QCOMPARE(ok.size(), 1);
+            QCOMPARE(d.result(), int(QDialog::Accepted));
         }
     }
 
@@ -377,7 +426,9 @@ private slots:
         QCOMPARE(check->isEnabled(), name != QStringLiteral("EachIndexChkBox"));
     }
 
-    void theSwitchesStandInTheirOrderAndTheHtmlBoxScrolls() {
+    // Both boxes show all their switches (the HTML box once showed 2 of its 8
+    // and scrolled): the dialog is as tall as its switches need.
+    void theSwitchesStandInTheirOrderAndAllShow() {
         TQMConfigDlg d;
         const ConfigWidgets w(d);
         w.PageControl->setCurrentIndex(1);
@@ -397,8 +448,27 @@ private slots:
         QVERIFY(w.ShowNullLabelChkBox->y() < w.ShowLastModifiedChkBox->y());
         QVERIFY(w.ShowLastModifiedChkBox->y() < w.AtoZChkBox->y());
         QVERIFY(w.NotShowSpellChkBox->y() < w.TeleTypeIndexChkBox->y());
-        QVERIFY(w.HtmlConfigScrollBox->verticalScrollBar()->maximum() > 0);
+        QCOMPARE(w.HtmlConfigScrollBox->verticalScrollBar()->maximum(), 0);
+        const QList<int> html = tops(w.HtmlConfigScrollBox);
+        QCOMPARE(html.size(), 8);
+        for (QScrollArea* area : {w.ActConfigScrollBox, w.HtmlConfigScrollBox}) {
+            QCOMPARE(area->verticalScrollBar()->maximum(), 0);
+            for (QCheckBox* c : area->widget()->findChildren<QCheckBox*>()) {
+                const QPoint at = c->mapTo(area->viewport(), QPoint(0, 0));
+                if (c->isVisible())
+                    QVERIFY2(at.y() >= 0 && at.y() + c->height() <= area->viewport()->height() &&
+                                 at.x() + c->sizeHint().width() <= area->viewport()->width(),
+                             qPrintable(c->objectName()));
+            }
+        }
+        // Below them the association button, then the dialog's buttons.
         QVERIFY(w.RelateQMD->isVisible());
+        QVERIFY(w.RelateQMD->mapTo(&d, QPoint(0, w.RelateQMD->height())).y() <
+                w.PageControl->geometry().bottom());
+        QVERIFY(w.HtmlConfigScrollBox->mapTo(&d, QPoint(0, w.HtmlConfigScrollBox->height())).y() <=
+                w.RelateQMD->mapTo(&d, QPoint(0, 0)).y());
+        QVERIFY(w.PageControl->geometry().bottom() < w.OKBtn->y());
+        QVERIFY(w.OKBtn->geometry().bottom() < d.height());
     }
 
     // --- Filling and reading ---

@@ -363,6 +363,33 @@ private slots:
                      qPrintable(b->text()));
     }
 
+    // Panel 0 widens for a count that would not fit its 100 pixels, and panel 1
+    // keeps the rest of the bar.
+    void theCountFitsItsPanel_data() {
+        QTest::addColumn<int>("count");
+        QTest::newRow("7") << 7;
+        QTest::newRow("100000") << 100000;
+        QTest::newRow("123456") << 123456;
+        QTest::newRow("2147483647") << 2147483647;
+    }
+    void theCountFitsItsPanel() {
+        QFETCH(int, count);
+        Fixture f;
+        auto form = f.StartShown();
+        const MainWidgets w(*form);
+        const QRect hint = w.StatusPanel1->geometry();
+        form->ShowTotalCount(count);
+        QCOMPARE(w.StatusPanel0->text(), QStringLiteral("総用語数： ") + QString::number(count));
+        QVERIFY2(w.StatusPanel0->width() >= w.StatusPanel0->sizeHint().width(),
+                 qPrintable(QString::number(w.StatusPanel0->sizeHint().width())));
+        QCOMPARE(w.StatusPanel0->width(), std::max(100, w.StatusPanel0->sizeHint().width()));
+        QCOMPARE(w.StatusPanel1->x(), w.StatusPanel0->geometry().right() + 3);
+        QCOMPARE(w.StatusPanel1->geometry().right(), hint.right());
+        form->ShowTotalCount(0); // and back
+        QCOMPARE(w.StatusPanel0->width(), 100);
+        QCOMPARE(w.StatusPanel1->geometry(), hint);
+    }
+
     void indexButtonsAreOneGroup_data() {
         QTest::addColumn<int>("category");
         QTest::addColumn<QString>("caption");
@@ -412,6 +439,8 @@ private slots:
         row("AddTermMenu", "新規追加(&A)", ctrl(Qt::Key_A), "用語集に新規用語を追加します。");
         row("EditTermMenu", "ﾃﾞｰﾀ編集(&E)", ctrl(Qt::Key_E), "選択中の用語ﾃﾞｰﾀを編集します。");
         row("DeleteTermMenu", "削除(&D)", {}, "選択中の用語を削除します。");
+        row("UndoMenu", "元に戻す(&U)", ctrl(Qt::Key_Z), "直前の変更を元に戻します。");
+        row("RedoMenu", "やり直し(&R)", ctrl(Qt::Key_Y), "元に戻した変更をやり直します。");
         row("BackMenu", "戻る(&B)", ctrl(Qt::Key_B), "表示履歴の一つ前の用語を表示します。");
         row("ForwardMenu", "進む(&F)", ctrl(Qt::Key_F), "表示履歴の次の用語を表示します。");
         row("OptionMenu", "ｵﾌﾟｼｮﾝ(&O)", {}, "ｵﾌﾟｼｮﾝの設定を行います。");
@@ -450,11 +479,21 @@ private slots:
         for (QAction* a : form->menuBar()->actions())
             top << a->text();
         QCOMPARE(top, (QStringList{"ﾌｧｲﾙ(&F)", "編集(&E)", "表示(&V)", "ﾂｰﾙ(&T)", "ﾍﾙﾌﾟ(&H)"}));
-        QStringList file;
-        for (QAction* a : MainWidgets(*form).FileMenu->actions())
-            file << (a->isSeparator() ? "-" : a->objectName());
-        QCOMPARE(file, (QStringList{"NewMenu", "OpenMenu", "SaveMenu", "SaveAsMenu", "PropertyMenu",
-                                    "-", "ExitMenu"}));
+        const auto shown = [](const QMenu* menu) {
+            QStringList items;
+            for (QAction* a : menu->actions()) {
+                if (a->isVisible())
+                    items << (a->isSeparator() ? "-" : a->objectName());
+            }
+            return items;
+        };
+        // No recent glossaries yet: the menu as it always was.
+        QCOMPARE(shown(MainWidgets(*form).FileMenu),
+                 (QStringList{"NewMenu", "OpenMenu", "SaveMenu", "SaveAsMenu", "PropertyMenu", "-",
+                              "ExitMenu"}));
+        QCOMPARE(shown(MainWidgets(*form).EditMenu),
+                 (QStringList{"AddTermMenu", "EditTermMenu", "DeleteTermMenu", "-", "UndoMenu",
+                              "RedoMenu"}));
         QStringList help;
         for (QAction* a : MainWidgets(*form).HelpMenu->actions())
             help << a->objectName();
@@ -676,6 +715,34 @@ private slots:
         options.SaveToIni({45, 123}, f.xdg.SettingsFile());
         auto form = f.Start();
         QCOMPARE(form->CurrentWindowPos(), (TWindowPos{45, 123}));
+    }
+
+    // The saved position is the frame's; it is applied once the window has its
+    // final size, else Qt takes it for the client area's and the window creeps
+    // by its frame at every start (tests/ui/window_position_wm.sh shows it
+    // under a real window manager).
+    void aSavedPositionIsAppliedAtTheFinalSize() {
+        Fixture f(true);
+        {
+            TEnvOpt options;
+            options.SaveWinPos = true;
+            options.SaveToIni({45, 123}, f.xdg.SettingsFile());
+        }
+        QSize shownSize;
+        for (int start = 0; start < 3; ++start) {
+            auto form = f.Start();
+            const QSize before = form->size();
+            QCOMPARE(form->CurrentWindowPos(), (TWindowPos{45, 123}));
+            form->show();
+            QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+            QCOMPARE(form->size(), before);
+            QCOMPARE(form->CurrentWindowPos(), (TWindowPos{45, 123}));
+            QCOMPARE(form->frameGeometry().topLeft(), QPoint(123, 45));
+            shownSize = form->size();
+        }
+        const IniDocument ini = ReadIniFile(f.xdg.SettingsFile());
+        QCOMPARE(ini.ReadInteger("Window Position", "Top", -1), 45);
+        QCOMPARE(ini.ReadInteger("Window Position", "Left", -1), 123);
     }
 
     void closingAsksTheCloseQuestion() {

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 
@@ -513,6 +514,35 @@ private slots:
             QTest::keyClick(PropertyWidgets(*shown).TitleEdit, Qt::Key(key));
         });
         QCOMPARE(d.exec(), result);
+    }
+
+    // Enter presses the focused button, as in a Windows dialog; OK only from elsewhere.
+    void enterPressesTheFocusedButton_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("HtmlFileBtn") << QStringLiteral("HtmlFileBtn") << false;
+        QTest::newRow("HelpBtn") << QStringLiteral("HelpBtn") << false;
+        QTest::newRow("CancelBtn") << QStringLiteral("CancelBtn") << true;
+    }
+    void enterPressesTheFocusedButton() {
+        QFETCH(QString, name);
+        QFETCH(bool, closes);
+        HelpWatch help;
+        ScriptedFileDialogs choosers; // cancelled
+        TQMPropertyDlg d;
+        auto* button = Child<QPushButton>(d, name.toLatin1().constData());
+        ShowAndWait(d);
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        button->setFocus();
+        QTRY_VERIFY(button->hasFocus());
+        QSignalSpy pressed(button, &QPushButton::clicked);
+        QSignalSpy ok(PropertyWidgets(d).OKBtn, &QPushButton::clicked);
+        QTest::keyClick(button, Qt::Key_Return);
+        QCOMPARE(pressed.size(), 1);
+        QCOMPARE(ok.size(), 0);
+        QCOMPARE(d.isVisible(), !closes);
+        QVERIFY(d.result() != QDialog::Accepted);
     }
 
     void helpButtonAndF1ShowContext13() {

@@ -313,5 +313,21 @@ int main(int argc, char* argv[]) {
         Button(d, "OKButton")->click();
     });
     Trigger(form, "AboutMenu");
+
+    // The search window is not modal: it is shot once its answers are in.
+    Trigger(form, "SearchMenu");
+    if (auto* search = form.findChild<QDialog*>(QStringLiteral("QMSearchDlg"))) {
+        const std::pair<const char*, const char*> queries[] = {
+            {"50-search", "サーバ"},
+            {"51-search-romaji", "burau"},
+        };
+        for (const auto& [name, query] : queries) {
+            if (auto* edit = search->findChild<QLineEdit*>(QStringLiteral("SearchEdit")))
+                edit->setText(QString::fromUtf8(query));
+            Settle(300);
+            Shoot(search, QLatin1String(name));
+        }
+        search->close();
+    }
     return 0;
 }

@@ -1,0 +1,620 @@
+// The link report: a glossary with one case of every kind, its report whole;
+// the fast report against a plain one on random glossaries.
+#include "model/indexcategory.h"
+#include "model/linkreport.h"
+#include "model/markupcheck.h"
+#include "model/searchfold.h"
+#include "model/stringlist.h"
+#include "model/term.h"
+#include "model/termlist.h"
+#include "model/wordclass.h"
+#include "testutil.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <map>
+#include <random>
+#include <tuple>
+
+namespace qm {
+namespace {
+
+using test::S;
+
+TTerm* Add(TTermList& g, std::string_view name, std::string_view reading,
+           std::string_view explanation, std::string_view related) {
+    auto term = std::make_unique<TTerm>(S(name), S(reading), "", S(explanation), S(related));
+    TTerm* raw = term.get();
+    EXPECT_TRUE(g.Add(term)) << name;
+    return raw;
+}
+
+// kind, term, name and message, one finding a line, in UTF-8.
+std::string Render(const LinkReport& report) {
+    std::string out;
+    for (const LinkFinding& f : report.findings) {
+        out += LinkFindingKindName(f.kind);
+        out += "\t" + (f.term ? Cp932ToUtf8(f.term->Name) : std::string("-"));
+        const auto name = FindingName(f);
+        out += "\t" + (name ? Cp932ToUtf8(*name) : std::string("-"));
+        out += "\t" + Cp932ToUtf8(FindingMessage(f)) + "\n";
+    }
+    return out;
+}
+
+TEST(LinkReport, EveryKindOnce) {
+    TTermList g;
+    g.Title = S("用語集<!-- 下書き");
+    Add(g, "ブラウザ", "ぶらうざ", "ウェブページを表示するソフト。サーバーから受け取る。",
+        "サーバー\r\n索引\r\n");
+    Add(g, "サーバー", "さーばー", "ブラウザに応える。", "ブラウザ\r\nﾌﾟﾛﾄｺﾙ\r\n");
+    Add(g, "プロトコル", "ぷろとこる", "通信の約束ごと。HTMLを運ぶ。", "サーバー\r\n");
+    Add(g, "HTML", "えいちてぃーえむえる", "<table><tr><td>表</td></tr>",
+        "プロトコル\r\nHTML\r\nCSS3\r\n");
+    TTerm* index = Add(g, "索引", "さくいん", "", "ブラウザ\r\n");
+    Add(g, "索引", "さくいん", "二つ目", "");
+    const LinkReport report = MakeLinkReport(g);
+    EXPECT_EQ(
+        Render(report),
+        "dangling\tHTML\tCSS3\t「CSS3」という用語はありません\n"
+        "near-miss\tサーバー\tプロトコル\t「ﾌﾟﾛﾄｺﾙ」という用語はありません。「プロトコル」の"
+        "ことでしょうか\n"
+        "one-way\tHTML\tプロトコル\t「プロトコル」はこの用語を関連用語に挙げていません\n"
+        "self\tHTML\tHTML\t自分自身「HTML」を関連用語に挙げています\n"
+        "duplicate\t索引\t索引\t同じ名前の用語がほかにもあり、リンクはそちら（［さ］の 2 "
+        "番目、読み「さくいん」）に届きます\n"
+        "unlinked-mention\tプロトコル\tHTML\t説明に「HTML」とありますが、関連用語にありません\n"
+        "markup\t-\t-\tタイトルの「<!--」が「-->」で閉じていません（後ろがすべて表示されなく"
+        "なります）\n"
+        "markup\tHTML\t-\t説明の <TABLE> が </TABLE> で閉じていません（後ろの用語にまで及び"
+        "ます）\n"
+        "orphan\tHTML\t-\tどの用語の関連用語にも挙げられていません\n");
+    EXPECT_EQ(report.findings[4].target, index);
+    EXPECT_EQ(report.counts, (std::array<size_t, kLinkFindingKindCount>{1, 1, 1, 1, 1, 1, 2, 1}));
+    EXPECT_TRUE(report.HasProblems());
+
+    LinkReportOptions informationOnly;
+    informationOnly.kinds = LinkKindBit(LinkFindingKind::OneWay) |
+                            LinkKindBit(LinkFindingKind::UnlinkedMention) |
+                            LinkKindBit(LinkFindingKind::Orphan);
+    const LinkReport some = MakeLinkReport(g, informationOnly);
+    EXPECT_EQ(some.findings.size(), 3u);
+    EXPECT_FALSE(some.HasProblems());
+}
+
+TEST(LinkReport, KindNames) {
+    for (size_t k = 0; k < kLinkFindingKindCount; ++k) {
+        const auto kind = static_cast<LinkFindingKind>(k);
+        EXPECT_EQ(LinkFindingKindFromName(LinkFindingKindName(kind)), kind);
+    }
+    EXPECT_FALSE(LinkFindingKindFromName("typo"));
+}
+
+TEST(LinkReport, HowRelatedNamesAreTold) {
+    TTermList g;
+    Add(g, "Apple", "", "", "apple\r\n\r\nＡＰＰＬＥ\r\n");
+    Add(g, "Banana", "", "", "APPLE\r\n");
+    // A double-byte name with a reading FindByName does not look under.
+    Add(g, "漢字", "a", "", "Apple\r\n");
+    Add(g, "Cherry", "", "", "漢字\r\n");
+    const LinkReport report = MakeLinkReport(g);
+    std::string lines;
+    for (const LinkFinding& f : report.findings)
+        if (f.kind != LinkFindingKind::Orphan)
+            lines += std::string(LinkFindingKindName(f.kind)) + " " + Cp932ToUtf8(f.term->Name) +
+                     " " + std::to_string(f.entry) + " " + Cp932ToUtf8(FindingMessage(f)) + "\n";
+    EXPECT_EQ(lines,
+              "dangling Apple 1 関連用語に空の行があります\n"
+              "dangling Cherry 0 「漢字」という用語はありますが、名前が全角で始まるのに読みが全角"
+              "のかなで始まらないため、名前からは見つからず、リンクになりません\n"
+              "near-miss Banana 0 「APPLE」という用語はありません。「Apple」のことでしょうか\n"
+              "one-way 漢字 0 「Apple」はこの用語を関連用語に挙げていません\n"
+              "self Apple 0 自分自身「apple」を関連用語に挙げています\n"
+              "self Apple 2 自分自身「ＡＰＰＬＥ」を関連用語に挙げています\n");
+}
+
+TEST(LinkReport, OneWayAsTheMutualLinksSeeIt) {
+    TTermList g;
+    TTerm* a = Add(g, "Alpha", "", "", "Beta\r\nGamma\r\nDelta\r\n");
+    Add(g, "Beta", "", "", "alpha\r\n");       // differs in case only: HasRelated takes it
+    Add(g, "Gamma", "", "", "ＡＬＰＨＡ\r\n"); // a near miss of Alpha's name counts too
+    Add(g, "Delta", "", "", "");
+    LinkReportOptions oneWay;
+    oneWay.kinds = LinkKindBit(LinkFindingKind::OneWay);
+    const LinkReport report = MakeLinkReport(g, oneWay);
+    ASSERT_EQ(report.findings.size(), 1u);
+    EXPECT_EQ(report.findings[0].term, a);
+    EXPECT_EQ(Cp932ToUtf8(report.findings[0].target->Name), "Delta");
+    EXPECT_EQ(report.findings[0].entry, 2u);
+}
+
+TEST(LinkReport, MentionsAreWholeWordsOfWhatAReaderSees) {
+    struct Case {
+        const char* explanation;
+        bool found;
+    } cases[] = {
+        {"サーバーを立てる", true},
+        {"サーバを立てる", true},
+        {"ｻｰﾊﾞｰを立てる", true},
+        {"さーばーを立てる", false}, // を continues the word
+        {"ウェブサーバーを立てる", false},
+        {"サーバーズ", false},
+        {"<a href=\"サーバー\">鯖</a>", false},
+        {"<b>サーバー</b>", true},
+        {"<!-- サーバー -->", false},
+        {"<script>サーバー</script>", false},
+        {"XML", false},
+        {"IP", true},
+        {"ZIP", false},
+        {"IPv6", false},
+        {"ＩＰアドレス", true},
+        {"TCP/IP", true},
+        {"IP2", false},
+        {"鯖", false},
+    };
+    for (const Case& c : cases) {
+        TTermList g;
+        Add(g, "サーバー", "さーばー", "", "");
+        Add(g, "IP", "", "", "");
+        Add(g, "ML", "", "", "");
+        TTerm* t = Add(g, "用語", "ようご", c.explanation, "");
+        LinkReportOptions o;
+        o.kinds = LinkKindBit(LinkFindingKind::UnlinkedMention);
+        const LinkReport report = MakeLinkReport(g, o);
+        const bool found = std::any_of(report.findings.begin(), report.findings.end(),
+                                       [&](const LinkFinding& f) { return f.term == t; });
+        EXPECT_EQ(found, c.found) << c.explanation;
+    }
+}
+
+TEST(LinkReport, MentionNotReportedWhenListedOrOwnOrShort) {
+    TTermList g;
+    Add(g, "サーバー", "さーばー", "", "");
+    Add(g, "木", "き", "", "");     // one character: never looked for
+    Add(g, "キー", "きー", "", ""); // folds to one character too
+    TTerm* listed = Add(g, "A1", "", "サーバと木とキー", "ｻｰﾊﾞ\r\n");
+    TTerm* own = Add(g, "サーバ", "さーば", "サーバーのこと", "");
+    LinkReportOptions o;
+    o.kinds = LinkKindBit(LinkFindingKind::UnlinkedMention);
+    const LinkReport report = MakeLinkReport(g, o);
+    for (const LinkFinding& f : report.findings)
+        EXPECT_TRUE(f.term != listed && f.term != own) << Cp932ToUtf8(f.term->Name);
+}
+
+// --- markup ---
+
+TEST(MarkupCheck, WhatBreaksThePages) {
+    using P = MarkupProblem;
+    using E = HtmlElement;
+    struct Case {
+        const char* text;
+        bool breaks;
+        std::vector<MarkupIssue> issues;
+    } cases[] = {
+        {"<a href=\"http://example.com/\" target=\"_blank\">リンク</a>", true, {}},
+        {"一行目<br>二行目<BR>", true, {}},
+        {"<B>太字</B><font color=red>赤</font><img src=\"a.png\" alt=\"<図>\">", true, {}},
+        {"<!-- メモ -->本文<!---->", true, {}},
+        {"<table border=1><tr><td>1</td></tr></table>", true, {}},
+        {"<A NAME=\"x\"></A><p>段落<hr>", true, {}},
+        {"<script>document.write(\"<b>\")</script>", true, {}},
+        {"a < b and c > d", true, {}},
+        {"本文<!-- 閉じない", true, {{P::UnclosedComment, E::None, 4}}},
+        {"x<y の時", true, {{P::UnclosedTag, E::None, 1}}},
+        {"<a href=\"x>リンク</a>", true, {{P::UnclosedTag, E::None, 0}}},
+        {"<a href=x>リンク", true, {{P::Unclosed, E::A, 0}}},
+        {"<A HREF=1>x<a href=2>y</a></A>", true, {{P::Nested, E::A, 11}}},
+        {"本文</a>", true, {{P::Stray, E::A, 4}}},
+        {"<TABLE><tr><td>表", true, {{P::Unclosed, E::Table, 0}}},
+        {"</table>", true, {{P::Stray, E::Table, 0}}},
+        {"<title>題", true, {{P::Unclosed, E::Title, 0}}},
+        {"<TITLE>題</TITLE>", true, {{P::Misplaced, E::Title, 0}}},
+        {"<style>b{}", true, {{P::Unclosed, E::Style, 0}}},
+        {"<body bgcolor=black>", true, {{P::Misplaced, E::Body, 0}}},
+        {"</HTML>", true, {{P::Misplaced, E::Html, 0}}},
+        {"<frameset><frame src=a>",
+         true,
+         {{P::Misplaced, E::Frameset, 0}, {P::Misplaced, E::Frame, 10}}},
+        {"<noframes>x</noframes>", true, {{P::Misplaced, E::Noframes, 0}}},
+        {"<head>", true, {{P::Misplaced, E::Head, 0}}},
+        {"<textarea>x", true, {{P::Unclosed, E::Textarea, 0}}},
+        {"<textarea>x</textarea>", true, {}},
+        {"<plaintext>", true, {{P::Unclosed, E::Plaintext, 0}}},
+        {"</script>", true, {{P::Stray, E::Script, 0}}},
+        {"<a\r\nhref=x>y</a>", true, {{P::LineBreakInTag, E::None, 0}}},
+        {"<a\r\nhref=x>y</a>", false, {}},
+        {"<script>\r\nx()\r\n</script>", true, {{P::LineBreakInScript, E::Script, 0}}},
+        {"<script>\r\nx()\r\n</script>", false, {}},
+        {"<a href=x>1<!-- </a>", true, {{P::UnclosedComment, E::None, 11}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<MarkupIssue> issues;
+        ScanMarkup(S(c.text), c.breaks, &issues, nullptr);
+        std::string got, want;
+        for (const MarkupIssue& i : issues)
+            got += std::to_string(static_cast<int>(i.problem)) + "/" +
+                   std::string(HtmlElementName(i.element)) + "@" + std::to_string(i.offset) + " ";
+        for (const MarkupIssue& i : c.issues)
+            want += std::to_string(static_cast<int>(i.problem)) + "/" +
+                    std::string(HtmlElementName(i.element)) + "@" + std::to_string(i.offset) + " ";
+        EXPECT_EQ(got, want) << c.text;
+    }
+}
+
+TEST(MarkupCheck, VisibleParts) {
+    const std::string text = S("前<b>太字</b>後<!-- x --><script>s</script>末");
+    std::vector<TextSpan> spans;
+    ScanMarkup(text, true, nullptr, &spans);
+    std::string seen;
+    for (const TextSpan& s : spans)
+        seen += Cp932ToUtf8(text.substr(s.begin, s.end - s.begin)) + "|";
+    EXPECT_EQ(seen, "前|太字|後|末|");
+}
+
+TEST(WordClass, Edges) {
+    struct Case {
+        const char* text;
+        size_t first, end; // characters
+        bool whole;
+    } cases[] = {
+        {"サーバーを", 0, 3, true}, // サーバ, then ー and を
+        {"ウェブサーバー", 3, 6, false}, {"サーバーズ", 0, 3, false},
+        {"サーバ。", 0, 3, true},        {"ZIP", 1, 3, false},
+        {"TCP/IP", 4, 6, true},          {"ＩＰ網", 0, 2, true},
+        {"漢字漢字", 2, 4, true},        {"ひらがなの", 0, 4, false},
+        {"コーヒーサーバ", 4, 7, false},
+    };
+    for (const Case& c : cases) {
+        const std::string text = S(c.text);
+        std::vector<WordClass> classes;
+        for (size_t i = 0; i < text.size(); i += IsLeadByte(text[i]) ? 2 : 1)
+            classes.push_back(WordClassAt(text, i));
+        EXPECT_EQ(IsWholeWord(classes, c.first, c.end), c.whole) << c.text;
+    }
+}
+
+// --- the fast report against a plain one ---
+
+struct Plain {
+    std::vector<TTerm*> order; // glossary order
+    const TTermList& g;
+
+    explicit Plain(const TTermList& glossary) : g(glossary) {
+        for (int c = 0; c < CategoryCount; ++c)
+            for (TTerm* p = g.Bin(c).Head(); p; p = p->Next())
+                order.push_back(p);
+    }
+    bool Bears(std::string_view name) const {
+        return std::any_of(order.begin(), order.end(), [&](TTerm* t) { return t->Name == name; });
+    }
+    TTerm* FirstFolding(std::string_view name) const {
+        const std::string f = SearchFold(name);
+        for (TTerm* t : order)
+            if (SearchFold(t->Name) == f)
+                return t;
+        return nullptr;
+    }
+    bool Lists(const TTerm* q, const TTerm* t) const {
+        bool lists = false;
+        ForEachLine(q->Related, [&](std::string_view f) {
+            lists = lists || EqualsIgnoreCase(f, t->Name) ||
+                    (!f.empty() && !Bears(f) && SearchFold(f) == SearchFold(t->Name));
+        });
+        return lists;
+    }
+    size_t Bearers(std::string_view name) const {
+        return static_cast<size_t>(
+            std::count_if(order.begin(), order.end(), [&](TTerm* t) { return t->Name == name; }));
+    }
+
+    LinkReport Make() const {
+        std::array<std::vector<LinkFinding>, kLinkFindingKindCount> found;
+        auto add = [&](LinkFindingKind kind, TTerm* term, uint32_t entry = LinkFinding::kNoEntry,
+                       TTerm* target = nullptr) {
+            LinkFinding f;
+            f.kind = kind;
+            f.term = term;
+            f.entry = entry;
+            f.target = target;
+            found[static_cast<size_t>(kind)].push_back(f);
+            return &found[static_cast<size_t>(kind)].back();
+        };
+        auto markup = [&](TTerm* term, MarkupField field, std::string_view text) {
+            std::vector<MarkupIssue> issues;
+            ScanMarkup(text, field != MarkupField::Title, &issues, nullptr);
+            for (const MarkupIssue& i : issues) {
+                LinkFinding* f = add(LinkFindingKind::Markup, term);
+                f->field = field;
+                f->problem = i.problem;
+                f->element = i.element;
+                f->offset = i.offset;
+            }
+        };
+        markup(nullptr, MarkupField::Title, g.Title);
+        markup(nullptr, MarkupField::Summary, g.Summary);
+        std::map<const TTerm*, bool> listed;
+        for (TTerm* t : order) {
+            uint32_t k = 0;
+            ForEachLine(t->Related, [&](std::string_view e) {
+                const uint32_t entry = k++;
+                if (e.empty()) {
+                    add(LinkFindingKind::Dangling, t, entry)->reason = DanglingReason::EmptyLine;
+                } else if (e == t->Name) {
+                    add(LinkFindingKind::Self, t, entry);
+                } else if (Bears(e)) {
+                    if (TTerm* q = g.FindByName(e)) {
+                        listed[q] = true;
+                        if (!Lists(q, t) && t->Name.find_first_of("\r\n") == std::string::npos)
+                            add(LinkFindingKind::OneWay, t, entry, q);
+                    } else {
+                        listed[g.FindAnywhere(e)] = true;
+                        add(LinkFindingKind::Dangling, t, entry)->reason =
+                            DanglingReason::Unfindable;
+                    }
+                } else if (TTerm* rep = FirstFolding(e)) {
+                    if (rep == FirstFolding(t->Name)) {
+                        add(LinkFindingKind::Self, t, entry);
+                    } else {
+                        listed[rep] = true;
+                        add(LinkFindingKind::NearMiss, t, entry, rep);
+                    }
+                } else {
+                    add(LinkFindingKind::Dangling, t, entry);
+                }
+            });
+            if (Bearers(t->Name) > 1 && g.FindByName(t->Name) != t)
+                add(LinkFindingKind::Duplicate, t, LinkFinding::kNoEntry, g.FindByName(t->Name));
+            markup(t, MarkupField::Explanation, t->Explanation);
+            Mentions(t, [&](TTerm* u) {
+                add(LinkFindingKind::UnlinkedMention, t, LinkFinding::kNoEntry, u);
+            });
+        }
+        for (TTerm* t : order)
+            if (!listed[t] && !(Bearers(t->Name) > 1 && g.FindByName(t->Name) != t))
+                add(LinkFindingKind::Orphan, t);
+        LinkReport report;
+        for (size_t k = 0; k < kLinkFindingKindCount; ++k) {
+            report.findings.insert(report.findings.end(), found[k].begin(), found[k].end());
+            report.counts[k] = found[k].size();
+        }
+        return report;
+    }
+
+    template <typename Fn> void Mentions(TTerm* t, Fn&& add) const {
+        std::vector<TextSpan> spans;
+        ScanMarkup(t->Explanation, true, nullptr, &spans);
+        std::vector<std::pair<size_t, size_t>> hits; // first offset, position in order
+        for (size_t u = 0; u < order.size(); ++u) {
+            const TTerm* name = order[u];
+            const std::string folded = SearchFold(name->Name);
+            size_t chars = 0;
+            for (size_t i = 0; i < folded.size(); ++chars)
+                i += IsLeadByte(folded[i]) && i + 1 < folded.size() ? 2 : 1;
+            if (chars < 2 || name->Name.find_first_of("\r\n") != std::string::npos ||
+                FirstFolding(name->Name) != name || FirstFolding(t->Name) == name)
+                continue;
+            bool held = false;
+            ForEachLine(t->Related,
+                        [&](std::string_view f) { held = held || SearchFold(f) == folded; });
+            if (held)
+                continue;
+            size_t base = 0;
+            std::optional<size_t> first;
+            for (const TextSpan& span : spans) {
+                const std::string_view part =
+                    std::string_view(t->Explanation).substr(span.begin, span.end - span.begin);
+                const FoldedText ft = SearchFoldWithOrigins(part);
+                std::vector<WordClass> classes;
+                std::vector<size_t> charAt;
+                for (size_t i = 0; i < ft.text.size();
+                     i += IsLeadByte(ft.text[i]) && i + 1 < ft.text.size() ? 2 : 1) {
+                    charAt.push_back(i);
+                    classes.push_back(WordClassAt(part, ft.origin[i]));
+                }
+                for (size_t at = FindFolded(ft.text, folded); at != std::string::npos && !first;) {
+                    const size_t c = static_cast<size_t>(
+                        std::find(charAt.begin(), charAt.end(), at) - charAt.begin());
+                    if (IsWholeWord(classes, c, c + chars))
+                        first = base + at;
+                    else if (c + 1 < charAt.size())
+                        at = FindFolded(ft.text, folded, charAt[c + 1]);
+                    else
+                        break;
+                }
+                if (first)
+                    break;
+                base += ft.text.size();
+            }
+            if (first)
+                hits.push_back({*first, u});
+        }
+        std::sort(hits.begin(), hits.end());
+        for (const auto& [at, u] : hits)
+            add(order[u]);
+    }
+};
+
+auto Key(const LinkFinding& f) {
+    return std::make_tuple(f.kind, f.term, f.target, f.entry, f.field, f.problem, f.element,
+                           f.offset,
+                           f.kind == LinkFindingKind::Dangling ? f.reason : DanglingReason{});
+}
+
+// Random glossaries over a few characters in their forms that fold alike.
+class RandomGlossary {
+public:
+    explicit RandomGlossary(uint32_t seed) : rng_(seed) {}
+
+    std::unique_ptr<TTermList> Make(size_t terms) {
+        auto g = std::make_unique<TTermList>();
+        std::vector<std::string> names;
+        while (names.size() < terms) {
+            std::string name = Chance(15) && !names.empty() ? Pick(names) : NewName();
+            std::string reading = Chance(5) ? "a" : S("か") + Word(kKana, 1 + Below(2));
+            auto term = std::make_unique<TTerm>(name, reading);
+            if (g->Add(term))
+                names.push_back(name);
+        }
+        for (int c = 0; c < CategoryCount; ++c) {
+            for (TTerm* p = g->Bin(c).Head(); p; p = p->Next()) {
+                p->Related = Related(names);
+                p->Explanation = Explanation(names);
+            }
+        }
+        if (Chance(30))
+            g->Title = Pick(kMarkup);
+        if (Chance(30))
+            g->Summary = Pick(kMarkup) + "\r\n" + Pick(kMarkup);
+        return g;
+    }
+
+private:
+    bool Chance(unsigned percent) { return rng_() % 100 < percent; }
+    size_t Below(size_t n) { return rng_() % n; }
+    std::string Pick(const std::vector<std::string>& v) { return v[Below(v.size())]; }
+    std::string Word(const std::vector<std::string>& chars, size_t n) {
+        std::string s;
+        for (size_t i = 0; i < n; ++i)
+            s += Pick(chars);
+        return s;
+    }
+    std::string NewName() {
+        switch (Below(4)) {
+        case 0:
+            return Word(kLatin, 1 + Below(3));
+        case 1:
+            return Word(kKanaForms, 1 + Below(4));
+        case 2:
+            return Pick(kKanji) + Word(kKanaForms, Below(3));
+        default:
+            return Word(kLatin, 1) + Word(kKanji, 1 + Below(2));
+        }
+    }
+    // A name as a list or a text may give it: as is, in another case or
+    // width, katakana as hiragana, half-width, with ー.
+    std::string Variant(const std::vector<std::string>& names) {
+        std::string name = Pick(names);
+        switch (Below(6)) {
+        case 0:
+            return SearchFold(name);
+        case 1:
+            return name + S("ー");
+        case 2:
+            return Word(kLatin, 1) + name;
+        default:
+            return name;
+        }
+    }
+    std::string Related(const std::vector<std::string>& names) {
+        std::string s;
+        const size_t n = Below(5);
+        for (size_t i = 0; i < n; ++i) {
+            s += Chance(10) ? std::string() : Chance(20) ? NewName() : Variant(names);
+            if (i + 1 < n || !Chance(10))
+                s += Chance(80) ? "\r\n" : Chance(50) ? "\n" : "\r";
+        }
+        return s;
+    }
+    std::string Explanation(const std::vector<std::string>& names) {
+        std::string s;
+        const size_t n = Below(8);
+        for (size_t i = 0; i < n; ++i) {
+            switch (Below(5)) {
+            case 0:
+                s += Pick(kMarkup);
+                break;
+            case 1:
+                s += Word(kKanaForms, 1 + Below(3));
+                break;
+            default:
+                s += Variant(names);
+            }
+            if (Chance(30))
+                s += Pick(kGlue);
+        }
+        return s;
+    }
+
+    std::mt19937 rng_;
+    const std::vector<std::string> kLatin = {"A", "b", "B", S("ａ"), "1", "I", "P"};
+    const std::vector<std::string> kKana = {S("あ"), S("い"), S("か")};
+    const std::vector<std::string> kKanaForms = {S("ア"),    S("あ"), "\xB1",  S("カ"), S("が"),
+                                                 "\xB6\xDE", S("ー"), S("ぃ"), S("イ")};
+    const std::vector<std::string> kKanji = {S("漢"), S("字"), S("表")};
+    const std::vector<std::string> kGlue = {" ", S("。"), "\r\n", S("の"), "-", "x"};
+    const std::vector<std::string> kMarkup = {
+        "<b>",     "</b>",     "<a href=\"x\">", "</a>",    "<!-- ",    " -->",
+        "<table>", "</table>", "<br>",           "<title>", "</title>", "<",
+        ">",       "<script>", "</script>",      "<body>",  "<a\r\nb>"};
+};
+
+TEST(LinkReport, SameAsPlainOnRandomGlossaries) {
+    for (size_t terms : {0u, 1u, 2u, 3u, 5u, 8u, 13u, 30u, 60u, 120u}) {
+        for (uint32_t seed = 1; seed <= (terms < 50 ? 12u : 5u); ++seed) {
+            RandomGlossary random(seed * 1000 + static_cast<uint32_t>(terms));
+            const auto g = random.Make(terms);
+            const LinkReport plain = Plain(*g).Make();
+            LinkReportOptions options;
+            options.threads = 1 + seed % 4;
+            options.termsPerTask = 1 + seed % 7;
+            const LinkReport fast = MakeLinkReport(*g, options);
+            ASSERT_EQ(fast.counts, plain.counts) << terms << " terms, seed " << seed;
+            for (size_t i = 0; i < plain.findings.size(); ++i)
+                ASSERT_EQ(Key(fast.findings[i]), Key(plain.findings[i]))
+                    << terms << " terms, seed " << seed << ", finding " << i << ": "
+                    << LinkFindingKindName(plain.findings[i].kind);
+
+            // Written out, the same findings in the same order.
+            std::vector<const LinkFinding*> seen;
+            std::string written;
+            const LinkReport streamed = WriteLinkReport(
+                *g, options,
+                [&](const LinkFinding& f, std::string& out) {
+                    out += std::string(LinkFindingKindName(f.kind)) + " " +
+                           Cp932ToUtf8(FindingMessage(f)) + "\n";
+                },
+                [&](std::string_view text) { written += text; });
+            std::string expected;
+            for (const LinkFinding& f : plain.findings) {
+                expected += std::string(LinkFindingKindName(f.kind)) + " " +
+                            Cp932ToUtf8(FindingMessage(f)) + "\n";
+                std::string utf8;
+                AppendFindingMessageUtf8(f, utf8);
+                ASSERT_EQ(utf8, Cp932ToUtf8(FindingMessage(f)));
+            }
+            ASSERT_EQ(written, expected) << terms << " terms, seed " << seed;
+            ASSERT_EQ(streamed.counts, plain.counts);
+        }
+    }
+}
+
+TEST(LinkReport, AFailureOnAWorkerReachesTheCaller) {
+    RandomGlossary random(9);
+    const auto g = random.Make(60);
+    LinkReportOptions options;
+    options.threads = 3;
+    options.termsPerTask = 4;
+    {
+        test::WorkerFaultScope fault;
+        EXPECT_THROW(MakeLinkReport(*g, options), std::bad_alloc);
+        EXPECT_THROW(
+            WriteLinkReport(
+                *g, options, [](const LinkFinding&, std::string&) {}, [](std::string_view) {}),
+            std::bad_alloc);
+    }
+    EXPECT_NO_THROW(MakeLinkReport(*g, options));
+}
+
+TEST(LinkReport, StopsWhenAsked) {
+    RandomGlossary random(5);
+    const auto g = random.Make(50);
+    std::atomic<bool> stop{true};
+    LinkReportOptions options;
+    options.stop = &stop;
+    const LinkReport report = MakeLinkReport(*g, options);
+    EXPECT_TRUE(report.stopped);
+    EXPECT_TRUE(report.findings.empty());
+}
+
+} // namespace
+} // namespace qm

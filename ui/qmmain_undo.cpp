@@ -1,0 +1,80 @@
+// Undo and Redo of the main window: each steps one change of the glossary
+// back or forth (ui/undo.h) and shows the term the change touched.
+#include "model/term.h"
+#include "platform/listbox.h"
+#include "ui/qmmain.h"
+#include "ui_qmmain.h"
+
+#include <algorithm>
+
+namespace qm {
+namespace {
+
+const QString kUndoHint = QStringLiteral("直前の変更を元に戻します。");
+const QString kRedoHint = QStringLiteral("元に戻した変更をやり直します。");
+
+} // namespace
+
+TTermReplaced TQMMainForm::TermNotifier() {
+    return [this](const TTerm* gone, TTerm* successor) {
+        if (HistoryList)
+            HistoryList->Replace(gone, successor);
+        emit TermReplaced(gone, successor);
+    };
+}
+
+void TQMMainForm::PushChange(TGlossaryChange change) {
+    Undo.Push(std::move(change));
+    UpdateUndoMenu();
+}
+
+void TQMMainForm::UndoMenuClick() {
+    if (!Undo.CanUndo())
+        return;
+    GlossaryChange changing(*this);
+    ShowChangedGlossary(Undo.Undo(*TermList, TermNotifier()).FocusAfterUndo());
+}
+
+void TQMMainForm::RedoMenuClick() {
+    if (!Undo.CanRedo())
+        return;
+    GlossaryChange changing(*this);
+    ShowChangedGlossary(Undo.Redo(*TermList, TermNotifier()).FocusAfterRedo());
+}
+
+void TQMMainForm::UpdateUndoMenu() {
+    const TGlossaryChange* undo = Undo.NextUndo();
+    const TGlossaryChange* redo = Undo.NextRedo();
+    ui_->UndoMenu->setEnabled(undo);
+    ui_->UndoMenu->setStatusTip(undo ? undo->Label + QStringLiteral("を元に戻します。")
+                                     : kUndoHint);
+    ui_->RedoMenu->setEnabled(redo);
+    ui_->RedoMenu->setStatusTip(redo ? redo->Label + QStringLiteral("をやり直します。")
+                                     : kRedoHint);
+}
+
+// The focus names a place: the term there is shown, selected and recorded, as
+// a click on it would; a place past the end of its bin (the term that went was
+// the last) gives the new last term.
+void TQMMainForm::ShowChangedGlossary(std::optional<TTermPlace> focus) {
+    for (int category = 0; category < CategoryCount; ++category)
+        UpdateIndexHint(category);
+    if (focus) {
+        CurrentCategory = focus->Category;
+        PutIndexButtonDown(CurrentCategory);
+        FillTermNameList(CurrentCategory);
+        SelectTermName(std::min(focus->Position, ui_->TermNameList->Count() - 1));
+        TermNameListClick();
+    } else {
+        const int position = ui_->TermNameList->ItemIndex();
+        FillTermNameList(CurrentCategory);
+        SelectTermName(position);
+        ShowTerm(SelectedTerm());
+    }
+    UpdateHistoryButtons();
+    UpdateTitle(TermList->Modified);
+    ShowTotalCount(TermList->Count());
+    UpdateUndoMenu();
+}
+
+} // namespace qm

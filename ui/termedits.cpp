@@ -1,0 +1,42 @@
+#include "ui/termedits.h"
+
+#include "model/term.h"
+#include "model/termlist.h"
+#include "ui/undo.h"
+
+#include <string>
+
+namespace qm {
+
+TTerm* FileTerm(TChangeRecorder& recorder, std::unique_ptr<TTerm>& fresh, TTerm* old,
+                bool autoDualLink) {
+    recorder.Touch(old); // before anything changes: it is removed afterwards
+    TTerm* added = recorder.Add(fresh);
+    if (!added || !autoDualLink)
+        return added;
+    // Copies: the links being mended may include the old term's own list.
+    const std::string oldName = old ? old->Name : std::string();
+    const std::string oldRelated = old ? old->Related : std::string();
+    TTermList& glossary = recorder.Glossary();
+    added->CollectReferrers(glossary);
+    recorder.TouchNamed(added->Related);
+    recorder.TouchNamed(oldRelated);
+    added->UpdateMutualLinks(glossary, oldName, oldRelated);
+    return added;
+}
+
+void DeleteTerm(TChangeRecorder& recorder, TTerm* term, bool autoDualLink) {
+    recorder.Touch(term);
+    if (autoDualLink) {
+        recorder.TouchNamed(term->Related);
+        term->UnlinkFromRelated(recorder.Glossary());
+    }
+    recorder.Remove(term);
+}
+
+void RelateAllRecorded(TChangeRecorder& recorder) {
+    recorder.TouchAllRelated();
+    recorder.Glossary().RelateAll();
+}
+
+} // namespace qm
