@@ -23,8 +23,8 @@ int RunExport(Invocation& call) {
     LoadGlossary(call, glossary, input, &dropped);
     WarnDropped(call, dropped);
     const std::string csv = ExportCsv(glossary, encoding, call.Step("CSV に書き出しています"));
+    call.StepDone(); // its line ends before the CSV may go to the same terminal
     WriteWholeFile(output, csv, call.out);
-    call.StepDone();
     return kExitOk;
 }
 
