@@ -29,8 +29,9 @@ ReadingGuesser::ReadingGuesser(std::string_view csv, CsvEncoding encoding,
         return std::any_of(r.fields.begin(), r.fields.end(),
                            [](const std::string& f) { return !f.empty(); });
     });
-    if (header == table.records.end())
-        return;
+    if (header == table.records.end() ||
+        (!table.problems.empty() && table.problems.front().line < header->line))
+        return; // the header itself is malformed
     CsvColumns columns;
     const std::vector<std::string_view> names(header->fields.begin(), header->fields.end());
     if (!ReadCsvHeader(names, encoding, columns).empty())
