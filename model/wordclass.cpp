@@ -37,7 +37,7 @@ WordClass WordClassAt(std::string_view text, size_t at) {
     }
     if (!IsLeadByte(b) || at + 1 >= text.size())
         return WordClass::Other;
-    const unsigned code = (b << 8) | static_cast<unsigned char>(text[at + 1]);
+    const unsigned code = DoubleByteCode(text, at);
     if ((code >= 0x824F && code <= 0x8258) || (code >= 0x8260 && code <= 0x8279) ||
         (code >= 0x8281 && code <= 0x829A))
         return WordClass::Alnum;
