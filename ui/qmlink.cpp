@@ -381,7 +381,8 @@ void TQMLinkDlg::UpdateActions() {
         return;
     }
     const QString where = f->term ? Quoted(f->term->Name) : PlaceOf(*f);
-    ui_->DetailLabel->setText(where + QStringLiteral("：") + MessageOf(*f));
+    ui_->DetailLabel->setText((f->term ? QStringLiteral("用語") + where : PlaceOf(*f).mid(1).chopped(1)) +
+                              QStringLiteral("：") + MessageOf(*f));
     ui_->ShowTermBtn->setVisible(f->term != nullptr);
     ui_->PropertyBtn->setVisible(f->term == nullptr);
     if (f->term)
