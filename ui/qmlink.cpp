@@ -29,6 +29,8 @@ enum Column { KindColumn, TermColumn, MessageColumn, ColumnCount };
 constexpr int kRememberedReach = 64;
 // How long a report may take before the window says it is busy.
 constexpr int kBusyNoticeMs = 150;
+// From how many findings a dropped report is freed on a thread of its own.
+constexpr size_t kReleasedOnAThread = 100000;
 
 // The kinds as the window and the help page name them; orphans only inform.
 constexpr std::array<const char*, kLinkFindingKindCount> kKindCaptions{
@@ -197,10 +199,15 @@ void TQMLinkDlg::GlossaryAboutToChange() {
     RememberSelection();
     ++generation_;
     StopReport();
+    model_->Show(nullptr, 0, 0);
+    if (report_ && report_->findings.size() >= kReleasedOnAThread) {
+        if (releaser_.joinable())
+            releaser_.join();
+        releaser_ = std::jthread([report = std::move(report_)]() mutable { report.reset(); });
+    }
     report_.reset();
     error_.clear();
     glossary_ = nullptr;
-    model_->Show(nullptr, 0, 0);
     ShowCounts();
     UpdateActions();
 }

@@ -114,6 +114,8 @@ private:
         std::jthread thread;
     };
     std::unique_ptr<Job> job_;
+    // Frees a large report that was dropped (giving back its memory takes a while).
+    std::jthread releaser_;
 };
 
 } // namespace qm
