@@ -21,8 +21,8 @@
 #include "platform/listbox.h"
 #include "settings/envopt.h"
 #include "ui/qmaddterm.h"
-#include "ui/qmmain.h"
 #include "ui/qmlink.h"
+#include "ui/qmmain.h"
 #include "ui/qmsearch.h"
 #include "ui/readingsuggestions.h"
 
@@ -32,9 +32,9 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QTimer>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>

@@ -158,9 +158,8 @@ TQMLinkDlg::TQMLinkDlg(QWidget* parent)
     kinds->setFixedWidth(metrics.horizontalAdvance(KindCaption(LinkFindingKind::UnlinkedMention)) +
                          kinds->header()->sectionSize(1) + 36);
     kinds->setCurrentItem(all);
-    connect(kinds, &QTreeWidget::currentItemChanged, this, [this] {
-        ShowKind(ui_->KindList->indexOfTopLevelItem(ui_->KindList->currentItem()));
-    });
+    connect(kinds, &QTreeWidget::currentItemChanged, this,
+            [this] { ShowKind(ui_->KindList->indexOfTopLevelItem(ui_->KindList->currentItem())); });
 
     model_ = new FindingModel(this);
     QTableView* list = ui_->FindingList;
@@ -388,8 +387,9 @@ void TQMLinkDlg::UpdateActions() {
         return;
     }
     const QString where = f->term ? Quoted(f->term->Name) : PlaceOf(*f);
-    ui_->DetailLabel->setText((f->term ? QStringLiteral("用語") + where : PlaceOf(*f).mid(1).chopped(1)) +
-                              QStringLiteral("：") + MessageOf(*f));
+    ui_->DetailLabel->setText(
+        (f->term ? QStringLiteral("用語") + where : PlaceOf(*f).mid(1).chopped(1)) +
+        QStringLiteral("：") + MessageOf(*f));
     ui_->ShowTermBtn->setVisible(f->term != nullptr);
     ui_->PropertyBtn->setVisible(f->term == nullptr);
     if (f->term)
@@ -438,12 +438,15 @@ void TQMLinkDlg::Repair() {
     if (const LinkFinding* f = CurrentFinding(); f && RepairOf(f->kind) != LinkRepair::None) {
         const LinkFinding finding = *f;
         emit RepairChosen(finding, FindingRelatedName(finding));
+        ui_->FindingList->setFocus(); // the button pressed may be gone with its finding
     }
 }
 
 void TQMLinkDlg::AddTerm() {
-    if (const LinkFinding* f = CurrentFinding(); f && f->kind == LinkFindingKind::Dangling)
+    if (const LinkFinding* f = CurrentFinding(); f && f->kind == LinkFindingKind::Dangling) {
         emit AddTermChosen(FindingRelatedName(*f));
+        ui_->FindingList->setFocus();
+    }
 }
 
 void TQMLinkDlg::ShowCurrent() {

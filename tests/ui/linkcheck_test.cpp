@@ -99,8 +99,8 @@ std::unique_ptr<TTermList> Fixture(const char* changedTerm = nullptr,
     g->Title = S(kTitle);
     for (const Raw& r : kFixture) {
         const bool changed = changedTerm && std::string_view(r.name) == changedTerm;
-        auto t = std::make_unique<TTerm>(S(r.name), S(r.reading), std::string(),
-                                         S(r.explanation), S(changed ? changedRelated : r.related));
+        auto t = std::make_unique<TTerm>(S(r.name), S(r.reading), std::string(), S(r.explanation),
+                                         S(changed ? changedRelated : r.related));
         if (!g->Add(t))
             throw std::logic_error("a fixture term has no category");
     }
@@ -234,7 +234,8 @@ const QStringList kAllRows{
     "同名|索引|同じ名前の用語がほかにもあり、リンクはそちら（［さ］の 2 番目、読み「さくいん」）"
     "に届きます",
     "関連用語にない言及|プロトコル|説明に「HTML」とありますが、関連用語にありません",
-    "タグ|（タイトル）|タイトルの「<!--」が「-->」で閉じていません（後ろがすべて表示されなくなります）",
+    "タグ|（タイトル）|タイトルの「<!--」が「-->"
+    "」で閉じていません（後ろがすべて表示されなくなります）",
     "タグ|HTML|説明の <TABLE> が </TABLE> で閉じていません（後ろの用語にまで及びます）",
     "孤立（参考）|HTML|どの用語の関連用語にも挙げられていません",
 };
@@ -310,9 +311,9 @@ private slots:
     void theKindsWithTheirCountsAndTheFindings() {
         Window w;
         TQMLinkDlg& d = w.OpenLinks();
-        QCOMPARE(Kinds(d), (QStringList{"すべて 9", "リンク切れ 1", "打ち間違い 1", "片方向 1",
-                                        "自分自身 1", "同名 1", "関連用語にない言及 1", "タグ 2",
-                                        "孤立（参考） 1"}));
+        QCOMPARE(Kinds(d),
+                 (QStringList{"すべて 9", "リンク切れ 1", "打ち間違い 1", "片方向 1", "自分自身 1",
+                              "同名 1", "関連用語にない言及 1", "タグ 2", "孤立（参考） 1"}));
         QCOMPARE(Rows(d), kAllRows);
         QCOMPARE(LinkWidgets(d).StatusLabel->text(), QStringLiteral("9件"));
         QVERIFY(!LinkWidgets(d).FindingList->isColumnHidden(0));
@@ -332,8 +333,7 @@ private slots:
         QTest::addColumn<QStringList>("buttons");
         const auto row = [](const char* name, const char* term, const char* message,
                             QStringList buttons) {
-            QTest::newRow(name) << QString::fromUtf8(term) << QString::fromUtf8(message)
-                                << buttons;
+            QTest::newRow(name) << QString::fromUtf8(term) << QString::fromUtf8(message) << buttons;
         };
         row("dangling", "HTML", "CSS3", {"用語を追加", "削除", "表示"});
         row("near-miss", "サーバー", "ﾌﾟﾛﾄｺﾙ", {"修正", "表示"});
@@ -366,8 +366,8 @@ private slots:
         QTest::addColumn<QString>("changedRelated");
         QTest::addColumn<QString>("label");
         const auto row = [](const char* name, const char* term, const char* message,
-                            const char* button, const char* changedTerm,
-                            const char* changedRelated, const char* label) {
+                            const char* button, const char* changedTerm, const char* changedRelated,
+                            const char* label) {
             QTest::newRow(name) << QString::fromUtf8(term) << QString::fromUtf8(message)
                                 << QString::fromUtf8(button) << QString::fromUtf8(changedTerm)
                                 << QString::fromUtf8(changedRelated) << QString::fromUtf8(label);
@@ -403,15 +403,15 @@ private slots:
 
         const QByteArray changedName = changedTerm.toUtf8();
         const QByteArray changedList = changedRelated.toUtf8();
-        const std::string after = FileBytes(*Fixture(changedName.constData(), changedList.constData()));
+        const std::string after =
+            FileBytes(*Fixture(changedName.constData(), changedList.constData()));
         QVERIFY(FileBytes(*w.form->TermList) == after);
         QVERIFY(w.form->TermList->Modified);
         QVERIFY(w.form->windowTitle().endsWith(QStringLiteral(" (更新)")));
         QCOMPARE(w.M().UndoMenu->statusTip(), label + QStringLiteral("を元に戻します。"));
         // The report is made anew, the selection where it was.
         QVERIFY(ReportIsCurrent(d, *w.form->TermList));
-        QCOMPARE(LinkWidgets(d).FindingList->currentIndex().row(),
-                 std::min(row, RowCount(d) - 1));
+        QCOMPARE(LinkWidgets(d).FindingList->currentIndex().row(), std::min(row, RowCount(d) - 1));
         QVERIFY(!Rows(d).contains(FixtureRow(term, message)));
 
         w.M().UndoMenu->trigger();
@@ -459,7 +459,8 @@ private slots:
         const std::string before = FileBytes(*w.form->TermList);
         SelectFinding(d, QStringLiteral("HTML"), QStringLiteral("CSS3"));
         EditorScript editor;
-        editor.ThenOk(QStringLiteral("CSS3"), QString(), QString(), QStringLiteral("スタイルシート"));
+        editor.ThenOk(QStringLiteral("CSS3"), QString(), QString(),
+                      QStringLiteral("スタイルシート"));
         QTest::mouseClick(LinkWidgets(d).AddTermBtn, Qt::LeftButton);
         QCOMPARE(editor.Pending(), size_t(0));
         QCOMPARE(editor.Openings.size(), size_t(1));
@@ -664,10 +665,9 @@ private slots:
             auto big = std::make_unique<TTermList>();
             for (int i = 0; i < 3000; ++i) {
                 const std::string n = "T" + std::to_string(i);
-                auto t = std::make_unique<TTerm>(n, std::string(), std::string(),
-                                                 "T" + std::to_string(i + 1) + " より",
-                                                 "T" + std::to_string((i + 7) % 3000) + "\r\nX" +
-                                                     std::to_string(i) + "\r\n");
+                auto t = std::make_unique<TTerm>(
+                    n, std::string(), std::string(), "T" + std::to_string(i + 1) + " より",
+                    "T" + std::to_string((i + 7) % 3000) + "\r\nX" + std::to_string(i) + "\r\n");
                 big->Add(t);
             }
             SaveGlossaryFile(*big, w.xdg.File("big.qmd"));

@@ -25,8 +25,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTextStream>
-#include <QTreeWidget>
 #include <QTimer>
+#include <QTreeWidget>
 #include <cstdio>
 #include <functional>
 
