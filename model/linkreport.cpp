@@ -44,6 +44,8 @@ namespace {
 constexpr uint32_t kNone = UINT32_MAX;
 constexpr size_t kTermsPerTask = 4096;
 constexpr size_t kWalkRun = 8192;
+// How many explanations the longest pass reads between looks at the stop flag.
+constexpr size_t kStopCheckTerms = 256;
 
 constexpr std::array<std::string_view, kLinkFindingKindCount> kKindNames{
     "dangling", "near-miss", "one-way", "self", "duplicate", "unlinked-mention", "markup", "orphan",
@@ -548,6 +550,8 @@ private:
         };
         std::vector<Mention> mentions;
         for (size_t i = from; i < to; ++i) {
+            if ((i - from) % kStopCheckTerms == 0 && Stopped())
+                return; // a window waits for the report to let go of the glossary
             const std::string_view text = terms_[i]->Explanation;
             issues.clear();
             spans.clear();
