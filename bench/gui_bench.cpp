@@ -4,7 +4,9 @@
 // keystroke in the term editor's name with the reading suggested over that
 // glossary, each with the events it causes processed (layout and painting);
 // and the search window on that glossary: a keystroke, fast typing, and the
-// index built anew after a change.
+// index built anew after a change; and the link report window on it: the
+// report made anew after a change, a change while it is made, switching the
+// kind shown, and scrolling through millions of findings.
 //
 // Manual time: each iteration puts the window in its starting state untimed,
 // then measures the one operation; the summary gives the median and the
@@ -19,6 +21,7 @@
 #include "platform/listbox.h"
 #include "settings/envopt.h"
 #include "ui/qmaddterm.h"
+#include "ui/qmlink.h"
 #include "ui/qmmain.h"
 #include "ui/qmsearch.h"
 #include "ui/readingsuggestions.h"
@@ -29,9 +32,12 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -501,6 +507,127 @@ void BM_SearchAfterChange(benchmark::State& state) {
     }
 }
 
+// --- The link report window ---
+
+struct LinkWindow {
+    TQMMainForm* form = nullptr;
+    TQMLinkDlg* dialog = nullptr;
+    QTreeWidget* kinds = nullptr;
+    QTableView* findings = nullptr;
+
+    void AwaitReport() const {
+        while (dialog->Busy() || !dialog->Report())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    void ShowKind(int row) const { kinds->setCurrentItem(kinds->topLevelItem(row)); }
+};
+
+// The window on the glossary of 1,000,000 terms, the link window shown with
+// its report made.
+LinkWindow& LinksAtMillion() {
+    static LinkWindow window = [] {
+        LinkWindow w;
+        w.form = &Window();
+        if (w.form->TermList->Count() != static_cast<int>(kOpenTerms)) {
+            w.form->OpenGlossary(MillionFile());
+            Settle();
+        }
+        Named<QAction>(*w.form, QStringLiteral("LinkCheckMenu"))->trigger();
+        w.dialog = w.form->findChild<TQMLinkDlg*>();
+        if (!w.dialog) {
+            std::fprintf(stderr, "no link window\n");
+            std::exit(1);
+        }
+        w.kinds = Named<QTreeWidget>(*w.dialog, QStringLiteral("KindList"));
+        w.findings = Named<QTableView>(*w.dialog, QStringLiteral("FindingList"));
+        w.AwaitReport();
+        Settle();
+        return w;
+    }();
+    return window;
+}
+
+// A change (the main window's notification, as an edit gives it): its GUI
+// work, then the report made on its thread and shown, all findings listed.
+void BM_LinkAfterChange(benchmark::State& state) {
+    LinkWindow& w = LinksAtMillion();
+    w.ShowKind(TQMLinkDlg::AllKindsRow);
+    for (auto _ : state) {
+        w.AwaitReport();
+        Settle();
+        StallMeter stalls;
+        const auto start = Clock::now();
+        { TQMMainForm::GlossaryChange change(*w.form); }
+        Samples()["Link/AfterChange/GuiThread"].push_back(Since(start));
+        w.AwaitReport();
+        Record(state, "Link/AfterChange/Shown", start);
+        Settle();
+        RecordStalls("Link/AfterChange/Stall", stalls);
+    }
+    if (w.dialog->Report()->findings.empty())
+        state.SkipWithError("no findings");
+}
+
+// A change while the report is being made: the report is stopped and its
+// thread joined before the glossary may change.
+void BM_LinkChangeWhileMaking(benchmark::State& state) {
+    LinkWindow& w = LinksAtMillion();
+    int iteration = 0;
+    for (auto _ : state) {
+        w.AwaitReport();
+        Settle();
+        { TQMMainForm::GlossaryChange change(*w.form); }
+        // Into each part of the report in turn.
+        const auto into = std::chrono::milliseconds(100 + 150 * (iteration++ % 12));
+        const auto begun = Clock::now();
+        while (Clock::now() - begun < into)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!w.dialog->Busy()) { // done already: nothing to stop
+            state.SetIterationTime(0);
+            continue;
+        }
+        const auto start = Clock::now();
+        w.form->BeginGlossaryChange();
+        Record(state, "Link/ChangeWhileMaking/Stopped", start);
+        w.form->EndGlossaryChange();
+    }
+    w.AwaitReport();
+}
+
+// Another kind chosen: its findings listed (millions for some kinds).
+void BM_LinkSwitchKind(benchmark::State& state) {
+    LinkWindow& w = LinksAtMillion();
+    w.AwaitReport();
+    int next = 0;
+    for (auto _ : state) {
+        w.ShowKind(TQMLinkDlg::AllKindsRow);
+        Settle();
+        const int row = 1 + next++ % static_cast<int>(kLinkFindingKindCount);
+        const auto start = Clock::now();
+        w.ShowKind(row);
+        Settle();
+        Record(state, "Link/SwitchKind", start);
+    }
+}
+
+// The findings list scrolled to its end and to its middle, painted.
+void BM_LinkScroll(benchmark::State& state) {
+    LinkWindow& w = LinksAtMillion();
+    w.AwaitReport();
+    w.ShowKind(TQMLinkDlg::AllKindsRow);
+    Settle();
+    QScrollBar* bar = w.findings->verticalScrollBar();
+    int next = 0;
+    for (auto _ : state) {
+        const int to = next++ % 2 ? bar->maximum() : bar->maximum() / 2;
+        const auto start = Clock::now();
+        bar->setValue(to);
+        w.findings->viewport()->repaint();
+        Settle();
+        Record(state, "Link/Scroll", start);
+    }
+}
+
 // --- summary ---
 
 bool PrintSummary() {
@@ -531,6 +658,13 @@ bool PrintSummary() {
         {"... index built, query answered again", "Search/AfterChange/Answered", 1.0},
         {"... the longest GUI work meanwhile", "Search/AfterChange/Stall/Work", 0.016},
         {"... the event loop's longest gap (wall)", "Search/AfterChange/Stall/Gap", 0.05},
+        {"link report, 1,000,000 terms: a change's GUI work", "Link/AfterChange/GuiThread", 0.016},
+        {"... the report made and shown", "Link/AfterChange/Shown", 5.0},
+        {"... the longest GUI work meanwhile", "Link/AfterChange/Stall/Work", 0.1},
+        {"... the event loop's longest gap (wall)", "Link/AfterChange/Stall/Gap", 0.15},
+        {"a change while it is made: stopped", "Link/ChangeWhileMaking/Stopped", 0.05},
+        {"another kind shown", "Link/SwitchKind", 0.1},
+        {"the findings scrolled and painted", "Link/Scroll", 0.016},
     };
     bool allMet = true;
     std::printf("\nSummary (window offscreen; median and slowest of the iterations)\n");
@@ -592,6 +726,22 @@ void Register() {
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(5);
+    benchmark::RegisterBenchmark("Link/AfterChange/1000000", BM_LinkAfterChange)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("Link/ChangeWhileMaking/1000000", BM_LinkChangeWhileMaking)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(12);
+    benchmark::RegisterBenchmark("Link/SwitchKind/1000000", BM_LinkSwitchKind)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(16);
+    benchmark::RegisterBenchmark("Link/Scroll/1000000", BM_LinkScroll)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(20);
 }
 
 } // namespace

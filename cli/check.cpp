@@ -48,10 +48,7 @@ int RunCheck(Invocation& call) {
     const std::filesystem::path input = args.operands[0];
     TTermList& glossary = CommandGlossary();
     TStringList dropped;
-    if (IsStandardStream(input))
-        LoadGlossaryBytes(glossary, ReadWholeFile(input), InputName(input), &dropped);
-    else
-        LoadGlossaryFile(glossary, input, &dropped);
+    LoadGlossary(call, glossary, input, &dropped);
     if (args.Has("--json")) {
         call.out << CheckJson(glossary, dropped) << '\n';
         return kExitOk;

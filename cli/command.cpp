@@ -1,6 +1,8 @@
 #include "cli/command.h"
 
+#include "cli/fileio.h"
 #include "generated/version.h"
+#include "model/glossaryfile.h"
 #include "model/sjis.h"
 #include "model/termlist.h"
 
@@ -60,6 +62,8 @@ void PrintOverview(std::span<const Command* const> commands, std::ostream& out) 
         << "ファイルの代わりの - は、読むファイルなら標準入力、書くファイルなら標準出力です\n"
         << "（check と import の入力、export の出力）。\n"
         << "出力先が入力と同じファイルのときは、resave のほかは何も書かずにエラーで終わります。\n"
+        << "1 秒を超える仕事は、標準エラー出力が端末のときだけ進み具合を表示します\n"
+        << "（表示するまでの秒数は環境変数 QUILLMERE_PROGRESS_DELAY、既定は 1）。\n"
         << "終了コード: 0 成功、1 エラー、2 使い方の誤り\n";
 }
 
@@ -113,11 +117,24 @@ void WriteLine(std::ostream& err, std::string_view command, std::string_view pre
 } // namespace
 
 void Invocation::Report(std::string_view message) const {
+    if (progress)
+        progress->Clear();
     WriteLine(err, command.name, "", message);
 }
 
 void Invocation::Warn(std::string_view message) const {
+    if (progress)
+        progress->Clear();
     WriteLine(err, command.name, "警告: ", message);
+}
+
+Progress Invocation::Step(std::string title, ProgressUnit unit) const {
+    return progress ? progress->Step(std::move(title), unit) : Progress();
+}
+
+void Invocation::StepDone() const {
+    if (progress)
+        progress->Done();
 }
 
 std::string_view Arguments::Value(std::string_view option, std::string_view fallback) const {
@@ -184,7 +201,7 @@ Arguments ParseArguments(const std::vector<std::string>& args, std::span<const O
 }
 
 int Dispatch(std::span<const Command* const> commands, int argc, char** argv, std::ostream& out,
-             std::ostream& err) {
+             std::ostream& err, bool errIsTerminal) {
     std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
     if (args.empty())
         return UsageFailure(err, "コマンドが指定されていません");
@@ -207,7 +224,8 @@ int Dispatch(std::span<const Command* const> commands, int argc, char** argv, st
         PrintHelp(*command, out);
         return Finish(kExitOk, out, err);
     }
-    Invocation call{*command, std::move(args), out, err};
+    ProgressDisplay progress(err, ProgressDisplay::FromEnvironment(errIsTerminal));
+    Invocation call{*command, std::move(args), out, err, &progress};
     try {
         return Finish(command->run(call), out, err);
     } catch (const UsageError& e) {
@@ -244,6 +262,23 @@ void WarnDropped(const Invocation& call, const TStringList& dropped) {
         names += " …ほか " + std::to_string(dropped.size() - shown) + " 件";
     call.Warn("索引のどの分類にも入らない用語 " + std::to_string(dropped.size()) +
               " 件は読み込まれず、出力に含まれません: " + names);
+}
+
+void LoadGlossary(const Invocation& call, TTermList& glossary, const std::filesystem::path& path,
+                  TStringList* dropped) {
+    if (IsStandardStream(path)) {
+        const std::string bytes = ReadWholeFile(path);
+        LoadGlossaryBytes(glossary, bytes, InputName(path), dropped,
+                          call.Step("用語集を読み込んでいます"));
+    } else {
+        LoadGlossaryFile(glossary, path, dropped, call.Step("用語集を読み込んでいます"));
+    }
+    call.StepDone();
+}
+
+void SaveGlossary(const Invocation& call, TTermList& glossary, const std::filesystem::path& path) {
+    SaveGlossaryFile(glossary, path, call.Step("用語集を保存しています"));
+    call.StepDone();
 }
 
 } // namespace qm::cli

@@ -6,8 +6,10 @@
 // std::exception for a failure (exit 1). All text on the streams is UTF-8.
 #pragma once
 
+#include "cli/progress.h"
 #include "model/stringlist.h"
 
+#include <filesystem>
 #include <initializer_list>
 #include <iosfwd>
 #include <map>
@@ -39,10 +41,16 @@ struct Invocation {
     std::vector<std::string> args; // after the command's name, --help already taken out
     std::ostream& out;
     std::ostream& err;
+    ProgressDisplay* progress = nullptr; // none: nothing shown
 
     // "quillmere-cli <command>: <message>" on err.
     void Report(std::string_view message) const;
     void Warn(std::string_view message) const;
+
+    // A step of long work on the progress line: the callback for the core,
+    // and the step's end once the work is through.
+    Progress Step(std::string title, ProgressUnit unit = ProgressUnit::Count) const;
+    void StepDone() const;
 };
 
 struct Command {
@@ -83,9 +91,10 @@ Arguments ParseArguments(const std::vector<std::string>& args,
 Arguments ParseArguments(const std::vector<std::string>& args, std::span<const Option> options,
                          std::initializer_list<std::string_view> operandNames);
 
-// Runs argv against the table; returns the exit status.
+// Runs argv against the table; returns the exit status. Progress is shown
+// on err when it is a terminal (see cli/progress.h).
 int Dispatch(std::span<const Command* const> commands, int argc, char** argv, std::ostream& out,
-             std::ostream& err);
+             std::ostream& err, bool errIsTerminal = false);
 
 // A new, empty glossary for a command to fill. It lives until the process
 // ends and is never destroyed: the system takes a process's memory back at
@@ -97,5 +106,11 @@ inline constexpr size_t kDroppedNamesShown = 10;
 
 // Tells on err which records a load left out, since a later save loses them.
 void WarnDropped(const Invocation& call, const TStringList& dropped);
+
+// The glossary file (or standard input, for "-") read, and written, with
+// their steps on the progress line.
+void LoadGlossary(const Invocation& call, TTermList& glossary, const std::filesystem::path& path,
+                  TStringList* dropped = nullptr);
+void SaveGlossary(const Invocation& call, TTermList& glossary, const std::filesystem::path& path);
 
 } // namespace qm::cli

@@ -53,9 +53,11 @@ bool CsvReader::Next(size_t limit) {
         if (pos_ >= text_.size() || pos_ >= limit)
             return false;
         if (!SkipLineEnd())
-            break; // an empty line otherwise
+            break;
+        ++rows_; // an empty line
     }
     recordLine_ = line_;
+    recordRows_ = rows_++;
     if (!ReadRecord()) {
         unclosed_ = true;
         problem_ = kUnclosed;
@@ -152,12 +154,13 @@ CsvTable ParseCsv(std::string_view text) {
     CsvTable table;
     CsvReader reader(text);
     while (reader.Next()) {
+        const int row = reader.RowsBefore() + 1;
         if (!reader.Problem().empty()) {
-            table.problems.push_back({reader.Line(), reader.Problem()});
+            table.problems.push_back({reader.Line(), reader.Problem(), row});
             continue;
         }
         auto fields = reader.Fields();
-        table.records.push_back({reader.Line(), {fields.begin(), fields.end()}});
+        table.records.push_back({reader.Line(), {fields.begin(), fields.end()}, row});
     }
     return table;
 }

@@ -7,6 +7,10 @@
 // Line breaks inside quoted fields are kept as they are. Empty lines between
 // records are skipped. A quote that is never closed takes the rest of the
 // text, so it is the last problem reported.
+//
+// A record is placed both by its line in the file and by its row as a
+// spreadsheet shows the file: every record is one row, whatever line breaks
+// its fields hold, and so is every empty line.
 #pragma once
 
 #include <span>
@@ -16,10 +20,12 @@
 
 namespace qm::cli {
 
-// Something wrong with the record that starts on a (1-based, physical) line.
+// Something wrong with the record that starts on a (1-based, physical) line
+// and stands in a (1-based) row.
 struct CsvProblem {
     int line = 0;
     std::string message; // UTF-8
+    int row = 0;
 };
 
 // Reads records one at a time, without copying a field that needs no
@@ -35,6 +41,10 @@ public:
     bool Next(size_t limit = std::string_view::npos);
 
     int Line() const { return recordLine_; } // where the record read starts
+    // The rows before the record read, and before Position(), counted from
+    // where the reader started.
+    int RowsBefore() const { return recordRows_; }
+    int RowsAtPosition() const { return rows_; }
     // Its fields, valid until the next call.
     std::span<const std::string_view> Fields() const { return fields_; }
     // Empty for a well-formed record; else why it is not (and Fields() is empty).
@@ -62,6 +72,8 @@ private:
     size_t pos_;
     int line_;
     int recordLine_ = 0;
+    int rows_ = 0;
+    int recordRows_ = 0;
     bool unclosed_ = false;
     std::string problem_;
     std::vector<Piece> pieces_;
@@ -73,6 +85,7 @@ private:
 struct CsvRecord {
     int line = 0; // the physical line the record starts on
     std::vector<std::string> fields;
+    int row = 0;
 };
 
 struct CsvTable {

@@ -20,9 +20,11 @@ int RunExport(Invocation& call) {
     CheckOutput({input}, output);
     TTermList& glossary = CommandGlossary();
     TStringList dropped;
-    LoadGlossaryFile(glossary, input, &dropped);
+    LoadGlossary(call, glossary, input, &dropped);
     WarnDropped(call, dropped);
-    WriteWholeFile(output, ExportCsv(glossary, encoding), call.out);
+    const std::string csv = ExportCsv(glossary, encoding, call.Step("CSV に書き出しています"));
+    call.StepDone(); // its line ends before the CSV may go to the same terminal
+    WriteWholeFile(output, csv, call.out);
     return kExitOk;
 }
 
@@ -34,7 +36,8 @@ extern const Command kExportCommand{
     .summary = "用語集ファイルの用語を CSV ファイルに書き出します。",
     .help =
         "書き出す CSV は import が読む形です（見出し行 name,reading,spell,explanation,related、\n"
-        "レコードの終わりは CR LF、説明の中の改行は LF、関連は 1 行に 1 つの用語名）。\n"
+        "レコードの終わりは CR LF、説明の中の改行は LF、関連は 1 行に 1 つの用語名で、\n"
+        "最後の用語名の後には改行を付けません。最後の用語名が空のときだけ付けます）。\n"
         "書き出した CSV を import すれば、用語は元と同じになります。\n"
         "タイトルなどの用語集のプロパティは CSV には含まれません。\n"
         "OUT.csv が - のときは標準出力に書きます。/dev/null や FIFO など普通のファイルでない\n"

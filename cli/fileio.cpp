@@ -58,7 +58,10 @@ bool IsStandardStream(const fs::path& path) {
 }
 
 std::string PathText(const fs::path& path) {
-    const std::string& bytes = path.native();
+    return ShownText(path.native());
+}
+
+std::string ShownText(std::string_view bytes) {
     std::string text;
     for (size_t i = 0; i < bytes.size();) {
         if (size_t n = Utf8Length(bytes, i)) {

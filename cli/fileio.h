@@ -19,6 +19,8 @@ bool IsStandardStream(const std::filesystem::path& path);
 std::string InputName(const std::filesystem::path& path);
 std::string OutputName(const std::filesystem::path& path);
 std::string PathText(const std::filesystem::path& path);
+// The same for any text: UTF-8 as it is, other bytes as \xHH.
+std::string ShownText(std::string_view bytes);
 
 // The whole file, or standard input for "-". Throws "ファイル %s を開けません".
 std::string ReadWholeFile(const std::filesystem::path& path);

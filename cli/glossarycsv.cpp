@@ -1,5 +1,6 @@
 #include "cli/glossarycsv.h"
 
+#include "cli/fileio.h"
 #include "model/bulkfiler.h"
 #include "model/indexcategory.h"
 #include "model/parallel.h"
@@ -19,15 +20,18 @@ namespace qm::cli {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> kHeader{"name", "reading", "spell", "explanation",
-                                                  "related"};
+constexpr std::array<std::string_view, kCsvColumnCount> kColumnNames{"name", "reading", "spell",
+                                                                     "explanation", "related"};
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
-std::string HeaderText() {
+// Every so many terms, export tells how far it has come.
+constexpr size_t kTermsPerReport = 16384;
+
+std::string ColumnList(std::string_view separator) {
     std::string text;
-    for (auto column : kHeader) {
+    for (auto column : kColumnNames) {
         if (!text.empty())
-            text += ',';
+            text += separator;
         text += column;
     }
     return text;
@@ -79,13 +83,27 @@ std::string ToCsv(std::string_view cp932, CsvEncoding encoding) {
     return encoding == CsvEncoding::Utf8 ? Cp932ToUtf8(cp932) : std::string(cp932);
 }
 
+// One name per line, so that a spreadsheet's cell does not end in an empty
+// line; only a last name that is empty needs the line break after it, to be
+// read back as a name.
 std::string RelatedField(std::string_view related) {
     std::string field;
+    bool first = true;
+    bool lastEmpty = false;
     ForEachLine(related, [&](std::string_view name) {
+        if (!first)
+            field += '\n';
+        first = false;
         field += name;
-        field += '\n';
+        lastEmpty = name.empty();
     });
+    if (lastEmpty)
+        field += '\n';
     return field;
+}
+
+bool AllEmpty(std::span<const std::string_view> fields) {
+    return std::all_of(fields.begin(), fields.end(), [](std::string_view f) { return f.empty(); });
 }
 
 std::string HexByte(unsigned char b) {
@@ -135,6 +153,15 @@ std::string WhyNoCategory(const TTerm& term) {
            "」の先頭の文字では分類が決まらないため" + tail;
 }
 
+// A record with problems: where it starts, on which line, and after how many
+// rows of its chunk. Its messages are made when it is reported, so a CSV of
+// a million bad rows costs no million messages held at once.
+struct Refused {
+    size_t at = 0;
+    int line = 0;
+    int rowsBefore = 0;
+};
+
 // A stretch of the CSV whose records are read on one thread into terms. Its
 // start is where a record is taken to begin; the chunk before proves it by
 // ending there.
@@ -142,29 +169,29 @@ struct Chunk {
     size_t start = 0;
     int line = 1;
     size_t limit = std::string_view::npos; // records starting before this one are ours
-    size_t end = 0;                        // where reading stopped, and its line
+    size_t end = 0;                        // where reading stopped, its line, and the rows read
     int endLine = 1;
+    int rows = 0;
     bool unclosed = false;
     std::vector<std::pair<std::unique_ptr<TTerm>, int>> terms; // with their categories
-    // The records with problems, where they start and on which line: their
-    // messages are made when they are reported, so a CSV of a million bad
-    // rows costs no million messages held at once.
-    std::vector<std::pair<size_t, int>> refused;
+    std::vector<Refused> refused;
 };
 
 // Where a record's problems go: reported in full, or only noted.
 class RecordProblems {
 public:
-    explicit RecordProblems(const std::function<void(CsvProblem)>* report) : report_(report) {}
+    explicit RecordProblems(const std::function<void(CsvProblem)>* report, int row = 0)
+        : report_(report), row_(row) {}
     template <typename Message> void Add(int line, Message&& message) {
         any_ = true;
         if (report_)
-            (*report_)({line, message()});
+            (*report_)({line, message(), row_});
     }
     bool Any() const { return any_; }
 
 private:
     const std::function<void(CsvProblem)>* report_;
+    int row_;
     bool any_ = false;
 };
 
@@ -179,7 +206,7 @@ private:
 // counts before it whether it begins inside quotes; a block without a cut
 // joins the chunk before it.
 std::vector<Chunk> CutIntoChunks(std::string_view text, size_t start, int line, size_t bytes,
-                                 unsigned threads) {
+                                 unsigned threads, int& lastLine) {
     struct Block {
         size_t quotes = 0;
         size_t lines = 0;
@@ -227,15 +254,16 @@ std::vector<Chunk> CutIntoChunks(std::string_view text, size_t start, int line, 
         }
         line += static_cast<int>(blocks[k].lines);
     }
+    lastLine = line;
     return chunks;
 }
 
 class Importer {
 public:
     Importer(CsvEncoding encoding, TTermList& into, const CsvProblemSink& onProblem,
-             const CompleteTerm& complete, const CsvImportTuning& tuning)
+             const CompleteTerm& complete, const CsvImportTuning& tuning, const Progress& progress)
         : encoding_(encoding), into_(into), onProblem_(onProblem), complete_(complete),
-          tuning_(tuning) {}
+          tuning_(tuning), progress_(progress) {}
 
     size_t Run(std::string text) {
         std::string_view csv = text;
@@ -257,22 +285,29 @@ private:
         onProblem_(problem);
     }
 
-    // The first record of the text must be the header. False when there is
-    // nothing after it to read.
+    // The first record whose fields are not all empty must be the header.
+    // False when its problems leave the records unreadable.
     bool ReadHeader(CsvReader& reader) {
-        if (!reader.Next()) {
-            Problem({1, "見出し行 " + HeaderText() + " がありません"});
+        bool any = false;
+        while ((any = reader.Next()) && reader.Problem().empty() && AllEmpty(reader.Fields())) {
+        }
+        if (!any) {
+            Problem({1, "見出し行 " + ColumnList(",") + " がありません", 1});
             return false;
         }
-        // A malformed first record is reported, and the records after it are terms.
+        const int row = reader.RowsBefore() + 1;
         if (!reader.Problem().empty()) {
-            Problem({reader.Line(), reader.Problem()});
-            return !reader.Unclosed();
+            Problem({reader.Line(), "見出し行: " + reader.Problem(), row});
+            return false;
         }
-        const auto fields = reader.Fields();
-        if (!std::equal(fields.begin(), fields.end(), kHeader.begin(), kHeader.end()))
-            Problem({reader.Line(), "見出し行が " + HeaderText() + " ではありません"});
-        return true;
+        const auto problems = ReadCsvHeader(reader.Fields(), encoding_, columns_);
+        for (const auto& message : problems)
+            Problem({reader.Line(), message, row});
+        columnOf_.assign(columns_.fields, kCsvColumnCount);
+        for (size_t c = 0; c < kCsvColumnCount; ++c)
+            if (columns_.field[c] != CsvColumns::kAbsent)
+                columnOf_[columns_.field[c]] = c;
+        return problems.empty();
     }
 
     // The chunks are read a few per thread at a time, so that what waits to
@@ -284,8 +319,14 @@ private:
                    std::string& text) {
         const size_t bytes = std::max<size_t>(tuning_.chunkBytes, 1);
         const unsigned threads = ThreadsFor(csv.size() / bytes + 1, 1, tuning_.threads);
-        std::vector<Chunk> chunks =
-            CutIntoChunks(csv, header.Position(), header.LineAtPosition(), bytes, threads);
+        int lastLine = 1;
+        std::vector<Chunk> chunks = CutIntoChunks(csv, header.Position(), header.LineAtPosition(),
+                                                  bytes, threads, lastLine);
+        // The lines of the text; a last one without a line end counts.
+        const auto lines =
+            static_cast<uint64_t>(lastLine - 1 + (!csv.empty() && csv.back() != '\n'));
+        ReportProgress(progress_, 0, lines);
+        int rows = header.RowsAtPosition(); // before the chunk in hand
         const size_t wave = size_t{threads} * 2;
         // Rows in any order are filed as fast as in bin order.
         ThreadTuning filing;
@@ -308,46 +349,56 @@ private:
                     chunk.refused.clear();
                     ReadChunk(csv, chunk);
                 }
-                ReportRefused(csv, chunk);
+                ReportRefused(csv, chunk, rows);
+                rows += chunk.rows;
                 if (!failing_)
                     for (auto& [term, category] : chunk.terms)
                         filer.AddKeyed(std::move(term), category);
                 decltype(chunk.terms)().swap(chunk.terms);
-                std::vector<std::pair<size_t, int>>().swap(chunk.refused);
+                std::vector<Refused>().swap(chunk.refused);
+                if (progress_)
+                    progress_(std::min<uint64_t>(static_cast<uint64_t>(chunk.endLine - 1), lines),
+                              lines);
             }
         }
         if (failing_)
             return;
         std::string().swap(text);
         filer.Finish();
+        ReportProgress(progress_, lines, lines);
     }
 
     void ReadChunk(std::string_view csv, Chunk& chunk) const {
         CsvReader reader(csv, chunk.start, chunk.line);
         size_t at = reader.Position();
         int line = reader.LineAtPosition();
+        int rows = 0;
         while (reader.Next(chunk.limit)) {
             RecordProblems problems(nullptr);
             TakeRecord(reader, problems, &chunk.terms);
             if (problems.Any())
-                chunk.refused.push_back({at, line});
+                chunk.refused.push_back({at, line, rows});
             at = reader.Position();
             line = reader.LineAtPosition();
+            rows = reader.RowsAtPosition();
         }
         chunk.end = reader.Position();
         chunk.endLine = reader.LineAtPosition();
+        chunk.rows = reader.RowsAtPosition();
         chunk.unclosed = reader.Unclosed();
     }
 
-    // Reads each refused record again, to tell its problems.
-    void ReportRefused(std::string_view csv, const Chunk& chunk) {
+    // Reads each refused record again, to tell its problems; rowsBefore is
+    // the rows of the text before the chunk.
+    void ReportRefused(std::string_view csv, const Chunk& chunk, int rowsBefore) {
         const std::function<void(CsvProblem)> report = [this](CsvProblem p) {
             Problem(std::move(p));
         };
-        for (const auto& [at, line] : chunk.refused) {
-            CsvReader reader(csv, at, line);
+        for (const Refused& refused : chunk.refused) {
+            CsvReader reader(csv, refused.at, refused.line);
             reader.Next();
-            RecordProblems problems(&report);
+            RecordProblems problems(&report,
+                                    rowsBefore + refused.rowsBefore + reader.RowsBefore() + 1);
             TakeRecord(reader, problems, nullptr);
         }
     }
@@ -362,18 +413,22 @@ private:
             return;
         }
         const auto fields = reader.Fields();
-        if (fields.size() != kHeader.size()) {
+        if (AllEmpty(fields))
+            return; // a blank row
+        if (fields.size() != columns_.fields) {
             problems.Add(line, [&] {
                 return "欄の数が " + std::to_string(fields.size()) + " です（" +
-                       std::to_string(kHeader.size()) + " つ必要です）";
+                       std::to_string(columns_.fields) + " つ必要です）";
             });
             return;
         }
-        std::array<std::string, 5> texts;
+        std::array<std::string, kCsvColumnCount> texts;
         std::string problem;
-        for (size_t i = 0; i < kHeader.size(); ++i) {
-            if (!FromCsv(fields[i], encoding_, texts[i], problem))
-                problems.Add(line, [&] { return std::string(kHeader[i]) + " 欄: " + problem; });
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const size_t c = columnOf_[i];
+            if (!FromCsv(fields[i], encoding_, texts[c], problem))
+                problems.Add(line,
+                             [&] { return std::string(kColumnNames[c]) + " 欄: " + problem; });
         }
         if (problems.Any())
             return;
@@ -397,6 +452,9 @@ private:
     const CsvProblemSink& onProblem_;
     const CompleteTerm& complete_;
     CsvImportTuning tuning_;
+    const Progress& progress_;
+    CsvColumns columns_;
+    std::vector<size_t> columnOf_; // by field: its column
     size_t problems_ = 0;
     std::atomic<bool> failing_{false};
 };
@@ -411,10 +469,13 @@ std::optional<CsvEncoding> EncodingNamed(std::string_view name) {
     return std::nullopt;
 }
 
-std::string ExportCsv(const TTermList& glossary, CsvEncoding encoding) {
+std::string ExportCsv(const TTermList& glossary, CsvEncoding encoding, const Progress& progress) {
     std::string out;
-    std::vector<std::string> fields(kHeader.begin(), kHeader.end());
+    std::vector<std::string> fields(kColumnNames.begin(), kColumnNames.end());
     AppendCsvRecord(out, fields);
+    const auto total = static_cast<uint64_t>(glossary.Count());
+    uint64_t done = 0;
+    ReportProgress(progress, 0, total);
     for (int c = 0; c < glossary.BinCount(); ++c) {
         for (const TTerm* t = glossary.Bin(c).Head(); t; t = t->Next()) {
             fields[0] = ToCsv(LfBreaks(t->Name), encoding);
@@ -423,15 +484,65 @@ std::string ExportCsv(const TTermList& glossary, CsvEncoding encoding) {
             fields[3] = ToCsv(LfBreaks(t->Explanation), encoding);
             fields[4] = ToCsv(RelatedField(t->Related), encoding);
             AppendCsvRecord(out, fields);
+            if (++done % kTermsPerReport == 0)
+                ReportProgress(progress, done, total);
         }
     }
+    ReportProgress(progress, total, total);
     return out;
+}
+
+std::vector<std::string> ReadCsvHeader(std::span<const std::string_view> names,
+                                       CsvEncoding encoding, CsvColumns& columns) {
+    columns = CsvColumns();
+    columns.fields = names.size();
+    std::vector<std::string> problems;
+    const std::string known = "（使える欄名は " + ColumnList("、") + "）";
+    if (encoding == CsvEncoding::Cp932 && !names.empty() && names[0].starts_with(kBom)) {
+        problems.push_back("見出し行が UTF-8 の BOM で始まっています（UTF-8 の CSV なら "
+                           "--encoding cp932 を付けずに読んでください）");
+        return problems;
+    }
+    for (size_t i = 0; i < names.size(); ++i) {
+        const auto it =
+            std::find_if(kColumnNames.begin(), kColumnNames.end(),
+                         [&](std::string_view c) { return EqualsAsciiIgnoreCase(names[i], c); });
+        const std::string position = std::to_string(i + 1) + " 番目の欄";
+        if (it == kColumnNames.end()) {
+            const std::string shown =
+                encoding == CsvEncoding::Cp932 ? Cp932ToUtf8(names[i]) : ShownText(names[i]);
+            problems.push_back(names[i].empty()
+                                   ? "見出し行の" + position + "に欄名がありません" + known
+                                   : "見出し行の欄名「" + shown + "」（" + position +
+                                         "）は使えません" + known);
+            continue;
+        }
+        const auto c = static_cast<size_t>(it - kColumnNames.begin());
+        if (columns.field[c] != CsvColumns::kAbsent) {
+            problems.push_back("見出し行に欄名 " + std::string(*it) + " が 2 度あります（" +
+                               std::to_string(columns.field[c] + 1) + " 番目と " +
+                               std::to_string(i + 1) + " 番目の欄）");
+            continue;
+        }
+        columns.field[c] = i;
+    }
+    const bool none = std::all_of(columns.field.begin(), columns.field.end(),
+                                  [](size_t f) { return f == CsvColumns::kAbsent; });
+    if (none) // not a header at all: the first row holds a term, say
+        return {"見出し行がありません。最初の行には欄名 " + ColumnList(",") +
+                " を書いてください（spell、explanation、related は省けます。順序は問いません）"};
+    for (CsvColumn required : {CsvColumn::Name, CsvColumn::Reading})
+        if (columns[required] == CsvColumns::kAbsent)
+            problems.push_back("見出し行に欄名 " +
+                               std::string(kColumnNames[static_cast<size_t>(required)]) +
+                               " がありません（name と reading の欄は省けません）");
+    return problems;
 }
 
 size_t ImportCsv(std::string csv, CsvEncoding encoding, TTermList& glossary,
                  const CsvProblemSink& onProblem, const CompleteTerm& complete,
-                 const CsvImportTuning& tuning) {
-    return Importer(encoding, glossary, onProblem, complete, tuning).Run(std::move(csv));
+                 const CsvImportTuning& tuning, const Progress& progress) {
+    return Importer(encoding, glossary, onProblem, complete, tuning, progress).Run(std::move(csv));
 }
 
 std::vector<CsvProblem> ImportCsv(std::string csv, CsvEncoding encoding, TTermList& glossary,

@@ -1,17 +1,26 @@
-// The glossary's terms as CSV, one record per term under the header row
-// name,reading,spell,explanation,related.
+// The glossary's terms as CSV, one record per term under a header row that
+// names the columns: name, reading, spell, explanation, related.
+//
+// Export writes all five in that order. Import takes them in any order, and
+// spell, explanation and related may be left out (their texts are empty);
+// a row whose fields are all empty, as spreadsheets leave them, is skipped.
 //
 // Inside a field a line break is LF, where the glossary holds CR LF; the
-// related names stand one per line, each followed by LF. In UTF-8 the texts
-// go out through Cp932ToUtf8 and come back through Utf8ToCp932, which undo
-// each other, so a glossary exported and imported again is the same glossary
-// byte for byte (its properties aside: the CSV holds terms only).
+// related names stand one per line, with no line break after the last (but
+// where the last name is empty), and import takes them with or without one.
+// In UTF-8 the texts go out through Cp932ToUtf8 and come back through
+// Utf8ToCp932, which undo each other, so a glossary exported and imported
+// again is the same glossary byte for byte (its properties aside: the CSV
+// holds terms only).
 #pragma once
 
 #include "cli/csv.h"
+#include "model/progress.h"
 
+#include <array>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,8 +40,29 @@ enum class CsvEncoding {
 // "utf-8" or "cp932" in any letter case.
 std::optional<CsvEncoding> EncodingNamed(std::string_view name);
 
-// The header row and one record per term, bin 0 to 36, each bin in list order.
-std::string ExportCsv(const TTermList& glossary, CsvEncoding encoding);
+// The header row and one record per term, bin 0 to 36, each bin in list
+// order; progress counts the terms.
+std::string ExportCsv(const TTermList& glossary, CsvEncoding encoding,
+                      const Progress& progress = {});
+
+// The columns of a CSV, in the order export writes them.
+enum class CsvColumn { Name, Reading, Spell, Explanation, Related };
+inline constexpr size_t kCsvColumnCount = 5;
+
+// Where the header puts each column.
+struct CsvColumns {
+    static constexpr size_t kAbsent = static_cast<size_t>(-1);
+    std::array<size_t, kCsvColumnCount> field{kAbsent, kAbsent, kAbsent, kAbsent, kAbsent};
+    size_t fields = 0; // how many the header has, and so every record
+
+    size_t operator[](CsvColumn c) const { return field[static_cast<size_t>(c)]; }
+};
+
+// Reads a header record's column names (ASCII, in any letter case). Returns
+// what is wrong with it, in UTF-8: an unknown or duplicated column (named),
+// a missing name or reading column; nothing when columns can be used.
+std::vector<std::string> ReadCsvHeader(std::span<const std::string_view> names,
+                                       CsvEncoding encoding, CsvColumns& columns);
 
 // How import shares its work: the CSV is read in chunks of about chunkBytes,
 // on up to `threads` threads (0: as many as the machine and the chunks allow).
@@ -48,15 +78,17 @@ using CsvProblemSink = std::function<void(const CsvProblem&)>;
 // terms, but only if every record can be held; the text is freed before the
 // terms are filed. Otherwise `glossary` is left alone, and every problem goes
 // to onProblem as it is found, in line order, on the calling thread; returns
-// how many there were. In CP932 every field must be valid CP932; in UTF-8
-// every character must have a CP932 code. `complete`, when given, sees each
+// how many there were. A header with problems is reported alone: its records
+// cannot be read. In CP932 every field must be valid CP932; in UTF-8 every
+// character must have a CP932 code. `complete`, when given, sees each
 // record's term (and the record's line) before it is filed, and may fill in
 // what it lacks (import --guess-readings); it is called on the reading
 // threads, for different records at once, and once more for a refused one.
+// progress counts the lines of the text read.
 using CompleteTerm = std::function<void(int line, TTerm& term)>;
 size_t ImportCsv(std::string csv, CsvEncoding encoding, TTermList& glossary,
                  const CsvProblemSink& onProblem, const CompleteTerm& complete = {},
-                 const CsvImportTuning& tuning = {});
+                 const CsvImportTuning& tuning = {}, const Progress& progress = {});
 
 // The same, with the problems returned.
 std::vector<CsvProblem> ImportCsv(std::string csv, CsvEncoding encoding, TTermList& glossary,

@@ -16,6 +16,7 @@ class ReadingGuesser {
 public:
     struct Guess {
         int line = 0;
+        int row = 0;
         std::string name; // CP932
         reading::TReadingSuggestion suggestion;
         bool taken = false; // a complete suggestion filled into the term
@@ -24,8 +25,9 @@ public:
     // Reads the CSV's names and readings once more: the records with readings
     // are the glossary whose terms come first; the records without get their
     // suggestions, made on several threads. Records the import will refuse
-    // for other reasons are simply left out here.
-    ReadingGuesser(std::string_view csv, CsvEncoding encoding);
+    // for other reasons are simply left out here. progress counts the
+    // suggestions made.
+    ReadingGuesser(std::string_view csv, CsvEncoding encoding, const Progress& progress = {});
 
     // The hook for ImportCsv: fills an empty reading with a complete suggestion.
     void Complete(int line, TTerm& term);

@@ -4,6 +4,7 @@
 #include "cli/fileio.h"
 #include "cli/glossarycsv.h"
 #include "cli/guessreadings.h"
+#include "cli/propertyoptions.h"
 #include "model/glossaryfile.h"
 #include "model/termlist.h"
 
@@ -14,15 +15,21 @@ namespace qm::cli {
 
 namespace {
 
+// "FILE:LINE: 表の N 行目: ": the line in the file, as editors and compilers
+// name places, and the row a spreadsheet shows.
+std::string RowPlace(const std::string& file, int line, int row) {
+    return file + ":" + std::to_string(line) + ": 表の " + std::to_string(row) + " 行目: ";
+}
+
 // The readings filled in, for the author to review; and for the names left
 // without one, what could be suggested or why nothing could.
 void ReportGuesses(const Invocation& call, const std::filesystem::path& input,
                    const ReadingGuesser& guesser, bool written) {
-    const std::string file = InputName(input) + ":";
+    const std::string file = InputName(input);
     bool reasonTold = false;
     size_t taken = 0;
     for (const auto& g : guesser.Guesses()) {
-        const std::string where = file + std::to_string(g.line) + ": ";
+        const std::string where = RowPlace(file, g.line, g.row);
         const std::string name = Cp932ToUtf8(g.name);
         if (g.taken) {
             ++taken;
@@ -43,26 +50,37 @@ void ReportGuesses(const Invocation& call, const std::filesystem::path& input,
                     " 件あります。確かめてください");
 }
 
+std::vector<Option> ImportOptions() {
+    std::vector<Option> options{kEncodingOption, {"--relate"}, {"--guess-readings"}};
+    const auto properties = PropertyOptions();
+    options.insert(options.end(), properties.begin(), properties.end());
+    return options;
+}
+
 int RunImport(Invocation& call) {
-    Arguments args = ParseArguments(
-        call.args, {kEncodingOption, {"--relate"}, {"--guess-readings"}}, {"FILE.csv", "OUT.qmd"});
+    Arguments args = ParseArguments(call.args, ImportOptions(), {"FILE.csv", "OUT.qmd"});
     const CsvEncoding encoding = EncodingOption(args);
+    // Checked before the CSV is read, so that a property CP932 cannot hold costs no wait.
+    const std::vector<PropertyEdit> properties = ReadPropertyOptions(args);
     const std::filesystem::path input = args.operands[0];
     const std::filesystem::path output = args.operands[1];
     CheckOutput({input}, output);
     TTermList& glossary = CommandGlossary();
     std::string csv = ReadWholeFile(input);
     std::optional<ReadingGuesser> guesser;
-    if (args.Has("--guess-readings"))
-        guesser.emplace(csv, encoding);
+    if (args.Has("--guess-readings")) {
+        guesser.emplace(csv, encoding, call.Step("読みの候補を探しています"));
+        call.StepDone();
+    }
     const std::string name = InputName(input);
     const size_t problems = ImportCsv(
         std::move(csv), encoding, glossary,
-        [&](const CsvProblem& p) {
-            call.Report(name + ":" + std::to_string(p.line) + ": " + p.message);
-        },
+        [&](const CsvProblem& p) { call.Report(RowPlace(name, p.line, p.row) + p.message); },
         guesser ? CompleteTerm([&](int line, TTerm& term) { guesser->Complete(line, term); })
-                : CompleteTerm());
+                : CompleteTerm(),
+        {}, call.Step("CSV を読み込んでいます", ProgressUnit::Lines));
+    if (problems == 0)
+        call.StepDone();
     if (guesser)
         ReportGuesses(call, input, *guesser, problems == 0);
     if (problems > 0) {
@@ -70,29 +88,35 @@ int RunImport(Invocation& call) {
                     " は書き込みませんでした");
         return kExitError;
     }
-    if (args.Has("--relate"))
+    ApplyPropertyEdits(properties, glossary);
+    if (args.Has("--relate")) {
+        call.Step("関連用語を相互にリンクしています", ProgressUnit::None);
         glossary.RelateAll();
-    SaveGlossaryFile(glossary, output);
+        call.StepDone();
+    }
+    SaveGlossary(call, glossary, output);
     return kExitOk;
 }
 
-} // namespace
-
-extern const Command kImportCommand{
-    .name = "import",
-    .operands = "FILE.csv OUT.qmd [--encoding utf-8|cp932] [--relate] [--guess-readings]",
-    .summary = "CSV ファイルの用語から、新しい用語集ファイルを作ります。",
-    .help =
-        "CSV の 1 行目は見出し行 name,reading,spell,explanation,related です。\n"
-        "以降の 1 行（レコード）が 1 つの用語で、欄は順に用語名、読み、スペル、説明、関連です。\n"
+std::string_view ImportHelp() {
+    static const std::string help =
+        "CSV の最初の行は見出し行で、欄の名前 name,reading,spell,explanation,related を書きます。\n"
+        "欄の順序は問いません。spell、explanation、related の欄は省けます（用語のその項目は\n"
+        "空になります）。"
+        "name と reading は省けません。\n"
+        "ほかの名前の欄や、同じ名前の 2 つ目の欄は誤りです。\n"
+        "以降の 1 行（レコード）が 1 つの用語で、欄は用語名、読み、スペル、説明、関連です。\n"
         "コンマ・引用符・改行を含む欄は \"…\" で囲み、中の \" は \"\" と重ねます。\n"
-        "説明の中の改行はそのまま改行で、関連の欄には関連する用語名を 1 行に 1 つずつ書きます。\n"
-        "レコードの終わりは CR LF でも LF でもかまいません。\n"
+        "説明の中の改行はそのまま改行で、関連の欄には関連する用語名を 1 行に 1 つずつ書きます\n"
+        "（最後の用語名の後の改行は、あってもなくてもかまいません）。\n"
+        "レコードの終わりは CR LF でも LF でもかまいません。空の行と、どの欄も空の行\n"
+        "（表計算ソフトが末尾に残す ,,,, など）は読み飛ばします。\n"
         "\n"
         "用語集に入れられない行（Shift_JIS で表せない文字、どの分類にも入らない用語、\n"
         "欄の数の誤り、見出し行の誤り、閉じていない引用符）があれば、そのすべてを\n"
-        "行番号とともに表示し、何も書き込まずに終了コード 1 で終わります。\n"
-        "できる用語集のタイトルなどのプロパティは、新しい用語集と同じ既定の値です。\n"
+        "「FILE.csv:行: 表の N 行目: 理由」の形で表示し、何も書き込まずに終了コード 1 で\n"
+        "終わります。行はファイルの中の行番号、N は表計算ソフトで開いたときの行番号\n"
+        "（見出し行が 1 行目）で、欄の中に改行があると二つは違ってきます。\n"
         "FILE.csv が - のときは標準入力から読みます。OUT.qmd が FILE.csv と同じファイルのときは\n"
         "何も書かずに終了コード 1 で終わります。\n"
         "\n"
@@ -105,7 +129,27 @@ extern const Command kImportCommand{
         "                          （quillmere-cli reading と同じ候補。CSV の中の読みのある用語を\n"
         "                          "
         "先に使います）。入れた読みは行番号とともに標準エラーに表示します。\n"
-        "                          候補が一部しかない行や出せない行は、これまでどおり誤りです\n",
+        "                          候補が一部しかない行や出せない行は、これまでどおり誤りです\n"
+        "\n"
+        "できる用語集のプロパティ（タイトルなど）は、指定しなければ新しい用語集と同じ既定の\n"
+        "値です。set と同じオプションで指定できます:\n" +
+        PropertyOptionsHelp() +
+        "--summary の改行（LF）は用語集では CR LF に、--html-file の相対パスは絶対パスに\n"
+        "します。Shift_JIS (CP932) で表せない文字があるときは、その文字を示し、CSV を\n"
+        "読む前に終了コード 1 で終わります。\n";
+    return help;
+}
+
+} // namespace
+
+extern const Command kImportCommand{
+    .name = "import",
+    .operands = "FILE.csv OUT.qmd [--encoding utf-8|cp932] [--relate] [--guess-readings] "
+                "[--title T] [--html-file PATH] [--editor NAME] [--email ADDR] "
+                "[--show-editor yes|no] [--summary TEXT] [--return-link yes|no] "
+                "[--return-label T] [--return-url URL]",
+    .summary = "CSV ファイルの用語から、新しい用語集ファイルを作ります。",
+    .help = ImportHelp(),
     .run = RunImport,
 };
 

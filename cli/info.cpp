@@ -32,7 +32,7 @@ void PrintText(std::ostream& out, std::string_view key, std::string_view utf8) {
 int RunInfo(Invocation& call) {
     Arguments args = ParseArguments(call.args, {}, {"FILE.qmd"});
     TTermList glossary;
-    LoadGlossaryFile(glossary, args.operands[0]);
+    LoadGlossary(call, glossary, args.operands[0]);
     for (const GlossaryProperty& property : GlossaryProperties()) {
         if (property.kind == GlossaryProperty::Kind::Switch)
             call.out << property.Key() << ": " << (glossary.*property.flag ? "yes" : "no") << '\n';

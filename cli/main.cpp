@@ -8,6 +8,7 @@
 
 #include <clocale>
 #include <iostream>
+#include <unistd.h>
 
 namespace qm::cli {
 extern const Command kCheckCommand;
@@ -40,5 +41,6 @@ int main(int argc, char** argv) {
     // std::to_chars and the C++ global locale, which stays "C", the CSV and the
     // INI file are read byte by byte, and the weekday has a locale of its own.
     std::setlocale(LC_ALL, "");
-    return qm::cli::Dispatch(kCommands, argc, argv, std::cout, std::cerr);
+    return qm::cli::Dispatch(kCommands, argc, argv, std::cout, std::cerr,
+                             isatty(STDERR_FILENO) == 1);
 }

@@ -64,7 +64,7 @@ int RunPublish(Invocation& call) {
     const fs::path input = args.operands[0];
     TTermList& glossary = CommandGlossary();
     TStringList dropped;
-    LoadGlossaryFile(glossary, input, &dropped);
+    LoadGlossary(call, glossary, input, &dropped);
     WarnDropped(call, dropped);
     const fs::path settings = SettingsPath(args);
     TEnvOpt opt;
@@ -85,8 +85,11 @@ int RunPublish(Invocation& call) {
     }
     for (const auto& page : pages)
         CheckOutput({input, settings}, page);
-    const bool written =
-        args.Has("--to") ? SaveAsHtml(glossary, opt, frameset) : SaveAsHtml(glossary, opt);
+    const Progress progress = call.Step("ページを書いています");
+    const bool written = args.Has("--to")
+                             ? SaveAsHtml(glossary, opt, frameset, PublishClock(), progress)
+                             : SaveAsHtml(glossary, opt, PublishClock(), progress);
+    call.StepDone();
     if (!written) {
         call.Report("HTML保存先ディレクトリが不正です。");
         return kExitError;

@@ -16,7 +16,10 @@ int PublishHtml5(Invocation& call, const Arguments& args, const TTermList& gloss
     const std::string to(args.Value("--to", ""));
     // Checked before making it absolute, so that "" and "DIR/" are named as given.
     CheckHtml5Destination(to);
-    for (const auto& path : SaveAsHtml5(glossary, opt, std::filesystem::absolute(to)))
+    const auto written = SaveAsHtml5(glossary, opt, std::filesystem::absolute(to), PublishClock(),
+                                     Html5Tuning(), call.Step("ページを書いています"));
+    call.StepDone();
+    for (const auto& path : written)
         call.out << path.string() << '\n';
     return kExitOk;
 }

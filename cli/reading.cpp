@@ -47,7 +47,7 @@ int RunReading(Invocation& call) {
     reading::TGlossaryReadings known;
     if (args.glossary) {
         TTermList glossary;
-        LoadGlossaryFile(glossary, *args.glossary);
+        LoadGlossary(call, glossary, *args.glossary);
         known = reading::TGlossaryReadings(glossary);
     }
     const reading::TReadingSuggester suggester;

@@ -15,9 +15,9 @@ int RunResave(Invocation& call) {
     CheckOutput({}, args.operands[1]);
     TTermList& glossary = CommandGlossary();
     TStringList dropped;
-    LoadGlossaryFile(glossary, args.operands[0], &dropped);
+    LoadGlossary(call, glossary, args.operands[0], &dropped);
     WarnDropped(call, dropped);
-    SaveGlossaryFile(glossary, args.operands[1]);
+    SaveGlossary(call, glossary, args.operands[1]);
     return kExitOk;
 }
 

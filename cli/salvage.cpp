@@ -41,7 +41,9 @@ int RunSalvage(Invocation& call) {
     CheckOutput({input}, output); // what is left of the input stays as it is
     const std::string bytes = ReadWholeFile(input);
     TTermList& glossary = CommandGlossary();
-    const SalvageReport report = SalvageGlossary(bytes, glossary);
+    const SalvageReport report = SalvageGlossary(
+        bytes, glossary, call.Step("読める用語を探しています", ProgressUnit::Bytes));
+    call.StepDone();
     if (report.found == 0 && !report.headerWhole)
         throw std::runtime_error(input.string() +
                                  " には、読み出せる用語も用語集のプロパティもありません。" +
@@ -62,7 +64,7 @@ int RunSalvage(Invocation& call) {
                     "値です");
     ReportSkipped(call, report);
     WarnDropped(call, report.dropped);
-    SaveGlossaryFile(glossary, output);
+    SaveGlossary(call, glossary, output);
     call.Report(output.string() + " に " + std::to_string(glossary.Count()) +
                 " 件の用語を保存しました");
     return kExitOk;

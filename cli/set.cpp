@@ -20,7 +20,7 @@ int RunSet(Invocation& call) {
     const std::string& file = args.operands[0];
     TTermList glossary;
     TStringList dropped;
-    LoadGlossaryFile(glossary, file, &dropped);
+    LoadGlossary(call, glossary, file, &dropped);
     // Saving would lose them, and this command promises to change nothing but properties.
     if (!dropped.empty()) {
         throw std::runtime_error(
@@ -29,7 +29,7 @@ int RunSet(Invocation& call) {
             "それらを除いた用語集になります）");
     }
     if (ApplyPropertyEdits(edits, glossary))
-        SaveGlossaryFile(glossary, file);
+        SaveGlossary(call, glossary, file);
     return kExitOk;
 }
 

@@ -209,13 +209,20 @@ void WriteBodyPage(PageWriter& out, const TTermList& glossary, const TEnvOpt& op
 
 void WriteBodyPage(PageWriter& out, const TTermList& glossary, const TEnvOpt& opt,
                    std::string_view head, const AnchorTable& anchors, const TermRuns& runs,
-                   const PageTuning& tuning) {
+                   const PageTuning& tuning, const Progress& progress) {
     const BodyContext ctx = MakeContext(glossary, opt, anchors);
     out.Item("<HTML>");
     out.Item(head);
     out.Item(opt.FrameColor[2].BodyTag());
-    WriteRunsInOrder(out, runs.size(), tuning,
-                     [&](PageWriter& part, size_t i) { WriteRun(part, ctx, runs[i]); });
+    const auto total = static_cast<uint64_t>(glossary.Count());
+    uint64_t done = 0;
+    ReportProgress(progress, 0, total);
+    WriteRunsInOrder(
+        out, runs.size(), tuning, [&](PageWriter& part, size_t i) { WriteRun(part, ctx, runs[i]); },
+        progress ? [&](size_t i) {
+            done += static_cast<uint64_t>(runs[i].count);
+            progress(done, total);
+        } : std::function<void(size_t)>());
     out.Item("</BODY>");
     out.Item("</HTML>");
 }

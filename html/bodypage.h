@@ -8,6 +8,7 @@
 #include "html/pageruns.h"
 #include "html/pagewriter.h"
 #include "model/indexcategory.h"
+#include "model/progress.h"
 #include "settings/envopt.h"
 
 #include <string>
@@ -22,10 +23,11 @@ class TTermListBin;
 // The whole page: <HTML>, the HEAD block, the body frame's BODY tag and the 37 sections.
 void WriteBodyPage(PageWriter& out, const TTermList& glossary, const TEnvOpt& opt,
                    std::string_view head, const PageTuning& tuning = {});
-// The same with the glossary already cut into runs and their link targets worked out.
+// The same with the glossary already cut into runs and their link targets
+// worked out; progress counts the terms written.
 void WriteBodyPage(PageWriter& out, const TTermList& glossary, const TEnvOpt& opt,
                    std::string_view head, const AnchorTable& anchors, const TermRuns& runs,
-                   const PageTuning& tuning = {});
+                   const PageTuning& tuning = {}, const Progress& progress = {});
 
 void WriteBodySection(PageWriter& out, const TTermListBin& bin, const TTermList& glossary,
                       const TEnvOpt& opt, const AnchorTable& anchors);

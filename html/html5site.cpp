@@ -248,7 +248,7 @@ void CheckHtml5Destination(const fs::path& indexPath) {
 
 std::vector<fs::path> SaveAsHtml5(const TTermList& glossary, const TEnvOpt& opt,
                                   const fs::path& indexPath, const PublishClock& clock,
-                                  const Html5Tuning& tuning) {
+                                  const Html5Tuning& tuning, const Progress& progress) {
     CheckHtml5Destination(indexPath);
     const fs::path folder = indexPath.has_parent_path() ? indexPath.parent_path() : fs::path(".");
     const SiteTerms terms(glossary, opt, tuning);
@@ -261,8 +261,23 @@ std::vector<fs::path> SaveAsHtml5(const TTermList& glossary, const TEnvOpt& opt,
 
     std::vector<fs::path> written;
     std::vector<Html5IndexPart> indexParts(terms.Pages());
-    ParallelFor(terms.Pages(), tuning.Threads,
-                [&](size_t p) { WritePage(folder, site, terms, p, indexParts[p]); });
+    // Followed, the pages go in waves, so that the calling thread can tell
+    // how far they have come between them.
+    const size_t wave = std::max<size_t>(
+        1, progress ? 4 * size_t{PageThreads(PageTuning{tuning.Threads, 1}, terms.Pages())}
+                    : terms.Pages());
+    const auto total = static_cast<uint64_t>(glossary.Count());
+    ReportProgress(progress, 0, total);
+    for (size_t first = 0; first < terms.Pages(); first += wave) {
+        const size_t count = std::min(wave, terms.Pages() - first);
+        ParallelFor(count, tuning.Threads, [&](size_t i) {
+            WritePage(folder, site, terms, first + i, indexParts[first + i]);
+        });
+        const size_t last = first + count - 1;
+        ReportProgress(progress, terms.Start(last) + static_cast<size_t>(terms.Run(last).count),
+                       total);
+    }
+    ReportProgress(progress, total, total);
     for (size_t p = 0; p < terms.Pages(); ++p)
         written.push_back(folder / terms.PageName(p));
 

@@ -19,6 +19,7 @@
 #pragma once
 
 #include "html/publishdate.h"
+#include "model/progress.h"
 #include "settings/envopt.h"
 
 #include <cstddef>
@@ -51,10 +52,12 @@ void CheckHtml5Destination(const std::filesystem::path& indexPath);
 // Each file replaces its target atomically; the index page is written last,
 // so a failure (an exception naming the file) leaves the last complete site's
 // index in place. Returns the files written, the index page last. Neither the
-// glossary nor the options change.
+// glossary nor the options change. progress counts the terms of the category
+// pages written.
 std::vector<std::filesystem::path> SaveAsHtml5(const TTermList& glossary, const TEnvOpt& opt,
                                                const std::filesystem::path& indexPath,
                                                const PublishClock& clock = {},
-                                               const Html5Tuning& tuning = {});
+                                               const Html5Tuning& tuning = {},
+                                               const Progress& progress = {});
 
 } // namespace qm

@@ -150,11 +150,15 @@ void ParallelFor(size_t n, unsigned threads, const std::function<void(size_t i)>
 }
 
 void WriteRunsInOrder(PageWriter& out, size_t runs, const PageTuning& tuning,
-                      const std::function<void(PageWriter& out, size_t run)>& write) {
+                      const std::function<void(PageWriter& out, size_t run)>& write,
+                      const std::function<void(size_t run)>& taken) {
     const unsigned threads = PageThreads(tuning, runs);
     auto inOneGo = [&] {
-        for (size_t i = 0; i < runs; ++i)
+        for (size_t i = 0; i < runs; ++i) {
             write(out, i);
+            if (taken)
+                taken(i);
+        }
     };
     if (threads <= 1)
         return inOneGo();
@@ -162,8 +166,11 @@ void WriteRunsInOrder(PageWriter& out, size_t runs, const PageTuning& tuning,
     Workers workers(pipeline);
     if (workers.Start(threads) == 0)
         return inOneGo(); // no thread to be had
-    for (size_t i = 0; i < runs; ++i)
+    for (size_t i = 0; i < runs; ++i) {
         out.append(pipeline.Take(i));
+        if (taken)
+            taken(i);
+    }
 }
 
 } // namespace qm

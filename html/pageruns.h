@@ -60,7 +60,9 @@ template <typename Fn> void ForEachNumberedInRun(const TermRun& run, bool spellN
 // Calls write(out, i) for i = 0 .. runs-1 and puts what each writes into out
 // in that order. With threads, runs are written ahead into buffers, a bounded
 // number at a time; an exception from any of them reaches the caller.
+// taken(i), when given, is called on the calling thread once run i is in out.
 void WriteRunsInOrder(PageWriter& out, size_t runs, const PageTuning& tuning,
-                      const std::function<void(PageWriter& out, size_t run)>& write);
+                      const std::function<void(PageWriter& out, size_t run)>& write,
+                      const std::function<void(size_t run)>& taken = {});
 
 } // namespace qm

@@ -31,7 +31,7 @@ std::unique_ptr<AtomicFile> WritePage(const std::filesystem::path& path, Fill&& 
 // name in CP932, from which the pages' names inside the site are made.
 bool Publish(const TTermList& glossary, const TEnvOpt& opt,
              const std::filesystem::path& nativeFrameset, std::string_view framesetName,
-             const PublishClock& clock) {
+             const PublishClock& clock, const Progress& progress) {
     const std::string native = nativeFrameset.string();
     const size_t slash = native.rfind('/');
     if (slash == std::string::npos)
@@ -65,7 +65,7 @@ bool Publish(const TTermList& glossary, const TEnvOpt& opt,
     try {
         const auto table = anchors.Get();
         body = WritePage(files.Body, [&](PageWriter& out) {
-            WriteBodyPage(out, glossary, opt, head, *table, runs, tuning);
+            WriteBodyPage(out, glossary, opt, head, *table, runs, tuning, progress);
         });
     } catch (...) {
         listDone.Get(); // the list page's failure, if it had one, comes first
@@ -141,14 +141,17 @@ SiteFiles SitePaths(const std::filesystem::path& frameset) {
             HtmlPageFileName(path, PageKind::Body), frameset};
 }
 
-bool SaveAsHtml(const TTermList& glossary, const TEnvOpt& opt, const PublishClock& clock) {
-    return Publish(glossary, opt, Cp932ToUtf8(glossary.HtmlFile), glossary.HtmlFile, clock);
+bool SaveAsHtml(const TTermList& glossary, const TEnvOpt& opt, const PublishClock& clock,
+                const Progress& progress) {
+    return Publish(glossary, opt, Cp932ToUtf8(glossary.HtmlFile), glossary.HtmlFile, clock,
+                   progress);
 }
 
 bool SaveAsHtml(const TTermList& glossary, const TEnvOpt& opt,
-                const std::filesystem::path& framesetPath, const PublishClock& clock) {
+                const std::filesystem::path& framesetPath, const PublishClock& clock,
+                const Progress& progress) {
     const std::string name = Utf8ToCp932(FileNamePart(framesetPath.string()));
-    return Publish(glossary, opt, framesetPath, name, clock);
+    return Publish(glossary, opt, framesetPath, name, clock, progress);
 }
 
 } // namespace qm

@@ -6,6 +6,7 @@
 
 #include "html/pagewriter.h"
 #include "html/publishdate.h"
+#include "model/progress.h"
 #include "settings/envopt.h"
 
 #include <filesystem>
@@ -51,11 +52,14 @@ SiteFiles SitePaths(const std::filesystem::path& frameset);
 // atomically, in the order header, list, body, frameset; a page that cannot
 // be written throws the file's error, leaving the pages before it written and
 // the frameset page unwritten. Neither the glossary nor the options change.
-bool SaveAsHtml(const TTermList& glossary, const TEnvOpt& opt, const PublishClock& clock = {});
+// progress counts the terms of the body page written.
+bool SaveAsHtml(const TTermList& glossary, const TEnvOpt& opt, const PublishClock& clock = {},
+                const Progress& progress = {});
 
 // The same to an explicit frameset path; the pages are named after it.
 // A file name that CP932 cannot hold throws ConversionError before anything is written.
 bool SaveAsHtml(const TTermList& glossary, const TEnvOpt& opt,
-                const std::filesystem::path& framesetPath, const PublishClock& clock = {});
+                const std::filesystem::path& framesetPath, const PublishClock& clock = {},
+                const Progress& progress = {});
 
 } // namespace qm

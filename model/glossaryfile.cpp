@@ -9,10 +9,10 @@ namespace qm {
 namespace {
 
 void Load(TTermList& glossary, ByteSource& source, uint64_t size, std::string_view name,
-          TStringList* dropped) {
+          TStringList* dropped, const Progress& progress) {
     BinaryReader reader(source, size);
     try {
-        glossary.LoadFromStream(reader, dropped);
+        glossary.LoadFromStream(reader, dropped, {}, progress);
     } catch (const FormatError& e) {
         throw FormatError("用語集ファイル " + std::string(name) + " は壊れています: " + e.what());
     }
@@ -20,25 +20,26 @@ void Load(TTermList& glossary, ByteSource& source, uint64_t size, std::string_vi
 
 } // namespace
 
-void LoadGlossaryFile(TTermList& glossary, const std::filesystem::path& path,
-                      TStringList* dropped) {
+void LoadGlossaryFile(TTermList& glossary, const std::filesystem::path& path, TStringList* dropped,
+                      const Progress& progress) {
     FileSource source(path);
-    Load(glossary, source, source.Size(), path.string(), dropped);
+    Load(glossary, source, source.Size(), path.string(), dropped, progress);
 }
 
 void LoadGlossaryBytes(TTermList& glossary, std::string_view bytes, std::string_view name,
-                       TStringList* dropped) {
+                       TStringList* dropped, const Progress& progress) {
     MemorySource source(bytes);
-    Load(glossary, source, bytes.size(), name, dropped);
+    Load(glossary, source, bytes.size(), name, dropped, progress);
 }
 
-void SaveGlossaryFile(TTermList& glossary, const std::filesystem::path& path) {
+void SaveGlossaryFile(TTermList& glossary, const std::filesystem::path& path,
+                      const Progress& progress) {
     const bool wasModified = glossary.Modified;
     const auto words = glossary.HeaderWords;
     try {
         AtomicFile file(path);
         BinaryWriter writer(file);
-        glossary.SaveToStream(writer);
+        glossary.SaveToStream(writer, {}, progress);
         file.Commit();
     } catch (...) {
         glossary.Modified = wasModified;

@@ -9,6 +9,7 @@
 // No magic number, no checksum; records run bin 0 to 36, each in list order.
 #pragma once
 
+#include "model/progress.h"
 #include "model/stringlist.h"
 
 #include <filesystem>
@@ -20,16 +21,19 @@ class TTermList;
 
 // Reads the file into the glossary, which is left untouched when the file
 // cannot be opened or is corrupt (std::runtime_error naming the file).
+// progress counts the records read.
 void LoadGlossaryFile(TTermList& glossary, const std::filesystem::path& path,
-                      TStringList* dropped = nullptr);
+                      TStringList* dropped = nullptr, const Progress& progress = {});
 
 // The same for a file's bytes read already (from standard input); name is
 // what messages call it.
 void LoadGlossaryBytes(TTermList& glossary, std::string_view bytes, std::string_view name,
-                       TStringList* dropped = nullptr);
+                       TStringList* dropped = nullptr, const Progress& progress = {});
 
 // Replaces the file atomically. On failure the old file is whole, the
 // glossary keeps its Modified flag and version words, and the error names the file.
-void SaveGlossaryFile(TTermList& glossary, const std::filesystem::path& path);
+// progress counts the records written.
+void SaveGlossaryFile(TTermList& glossary, const std::filesystem::path& path,
+                      const Progress& progress = {});
 
 } // namespace qm

@@ -1,5 +1,7 @@
 #include "model/indexcategory.h"
 
+#include "model/sjis.h"
+
 #include <array>
 
 namespace qm {
@@ -75,7 +77,7 @@ struct Labels {
     Labels() {
         captions[0] = "\x90\x94"; // 数
         names[0] = "NUM_LABEL";
-        for (int i = 1; i <= 26; ++i) {
+        for (size_t i = 1; i <= 26; ++i) {
             captions[i] = {'\x82', static_cast<char>(0x60 + i - 1)}; // full-width Ａ..Ｚ
             names[i] = std::string(1, static_cast<char>('A' + i - 1)) + "_LABEL";
         }
@@ -126,8 +128,7 @@ bool IsKatakanaUnit(unsigned v) {
 
 bool HasKatakanaUnit(std::string_view text) {
     for (size_t i = 0; i + 1 < text.size(); i += 2)
-        if (IsKatakanaUnit((static_cast<unsigned char>(text[i]) << 8) |
-                           static_cast<unsigned char>(text[i + 1])))
+        if (IsKatakanaUnit(DoubleByteCode(text, i)))
             return true;
     return false;
 }
@@ -135,8 +136,7 @@ bool HasKatakanaUnit(std::string_view text) {
 std::string KatakanaToHiragana(std::string_view text) {
     std::string out(text);
     for (size_t i = 0; i + 1 < out.size(); i += 2) {
-        unsigned v =
-            (static_cast<unsigned char>(out[i]) << 8) | static_cast<unsigned char>(out[i + 1]);
+        unsigned v = DoubleByteCode(out, i);
         if (!IsKatakanaUnit(v))
             continue;
         v -= v < 0x837F ? 0xA1 : 0xA2;

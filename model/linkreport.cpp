@@ -51,6 +51,8 @@ namespace qm {
 namespace {
 
 constexpr uint32_t kNone = UINT32_MAX;
+// How many explanations the longest pass reads between looks at the stop flag.
+constexpr size_t kStopCheckTerms = 256;
 
 constexpr std::array<std::string_view, kLinkFindingKindCount> kKindNames{
     "dangling", "near-miss", "one-way", "self", "duplicate", "unlinked-mention", "markup", "orphan",
@@ -1071,6 +1073,8 @@ private:
             for (; group < to && group - groupBegin < kLinkTextsScannedTogether &&
                    symbols.size() < kLinkSymbolsScannedTogether;
                  ++group) {
+                if ((group - from) % kStopCheckTerms == 0 && Stopped())
+                    return; // a window waits for the report to let go of the glossary
                 if (group + 2 < to)
                     __builtin_prefetch(terms_[group + 2]);
                 const std::string_view text = terms_[group]->Explanation;

@@ -353,13 +353,11 @@ private:
             const std::string sjis = Sjis(def.kana);
             const uint8_t id =
                 Add(RomajiKind::Spelled, Words(def.spellings), std::string(def.kana));
-            const unsigned first =
-                (static_cast<unsigned char>(sjis[0]) << 8) | static_cast<unsigned char>(sjis[1]);
+            const unsigned first = DoubleByteCode(sjis, 0);
             if (sjis.size() == 2) {
                 single_[first - kBase] = id;
             } else {
-                const unsigned second = (static_cast<unsigned char>(sjis[2]) << 8) |
-                                        static_cast<unsigned char>(sjis[3]);
+                const unsigned second = DoubleByteCode(sjis, 2);
                 pair_[single_[first - kBase]][static_cast<size_t>(SmallIndex(second))] = id;
             }
         }
@@ -369,10 +367,6 @@ private:
     std::array<uint8_t, kSpan> single_{};
     std::array<std::array<uint8_t, 8>, 256> pair_{};
 };
-
-unsigned CodeAt(std::string_view s, size_t i) {
-    return (static_cast<unsigned char>(s[i]) << 8) | static_cast<unsigned char>(s[i + 1]);
-}
 
 bool IsLabialStart(const RomajiTable& table, uint8_t unit) {
     const auto& spellings = table.At(unit).spellings;
@@ -483,10 +477,10 @@ void AppendRomajiUnits(std::string_view folded, std::string& units, std::vector<
         uint8_t unit = kBarrier;
         size_t length = 1;
         if (IsLeadByte(b) && i + 1 < folded.size()) {
-            const unsigned code = CodeAt(folded, i);
+            const unsigned code = DoubleByteCode(folded, i);
             length = 2;
             if (i + 3 < folded.size() && IsLeadByte(folded[i + 2])) {
-                if (uint8_t pair = table.Pair(code, CodeAt(folded, i + 2))) {
+                if (uint8_t pair = table.Pair(code, DoubleByteCode(folded, i + 2))) {
                     unit = pair;
                     length = 4;
                 }

@@ -175,8 +175,10 @@ bool ReadHeader(std::string_view bytes, TTermList& glossary, SalvageReport& repo
 
 } // namespace
 
-SalvageReport SalvageGlossary(std::string_view bytes, TTermList& glossary) {
+SalvageReport SalvageGlossary(std::string_view bytes, TTermList& glossary,
+                              const Progress& progress) {
     SalvageReport report;
+    ReportProgress(progress, 0, bytes.size());
     TTermList fresh;
     size_t at = 0;
     report.headerWhole = ReadHeader(bytes, fresh, report, at);
@@ -193,7 +195,13 @@ SalvageReport SalvageGlossary(std::string_view bytes, TTermList& glossary) {
     const bool loadable =
         report.headerWhole && WholeToTheEnd(bytes, at) == static_cast<size_t>(*report.declared);
     Record record;
+    constexpr size_t kRecordsPerReport = 16384;
+    size_t sinceReport = 0;
     while (at < bytes.size()) {
+        if (++sinceReport == kRecordsPerReport) {
+            sinceReport = 0;
+            ReportProgress(progress, at, bytes.size());
+        }
         auto end = WholeRecord(bytes, at, record);
         if (!loadable) {
             end = PlainRecord(bytes, at, record);
@@ -215,6 +223,7 @@ SalvageReport SalvageGlossary(std::string_view bytes, TTermList& glossary) {
     filer.Finish();
     fresh.Modified = false;
     glossary.Swap(fresh);
+    ReportProgress(progress, bytes.size(), bytes.size());
     return report;
 }
 

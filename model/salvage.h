@@ -18,6 +18,7 @@
 // that stray bytes, or fields read a place off, are not taken for terms.
 #pragma once
 
+#include "model/progress.h"
 #include "model/stringlist.h"
 
 #include <cstdint>
@@ -54,6 +55,8 @@ struct SalvageReport {
 // Fills glossary (which it first empties; its properties are replaced by
 // what the file holds) with every whole record found in bytes, filed as a
 // load would file them, and tells what was found and what was skipped.
-SalvageReport SalvageGlossary(std::string_view bytes, TTermList& glossary);
+// progress counts the bytes gone through.
+SalvageReport SalvageGlossary(std::string_view bytes, TTermList& glossary,
+                              const Progress& progress = {});
 
 } // namespace qm

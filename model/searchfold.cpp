@@ -31,10 +31,6 @@ bool IsKanaCode(unsigned code) {
            code == 0x8154 || code == 0x8155;
 }
 
-unsigned CodeAt(std::string_view s, size_t i) {
-    return (static_cast<unsigned char>(s[i]) << 8) | static_cast<unsigned char>(s[i + 1]);
-}
-
 // The folded code of every byte (index < 0x100) and two-byte code; a folded
 // value below 0x100 is one byte. Built once from the rules and the codec.
 class FoldTables {
@@ -70,13 +66,13 @@ private:
             if (ascii >= 'A' && ascii <= 'Z')
                 ascii += 0x20;
             if (code.size() == 2)
-                fold_[CodeAt(code, 0)] = static_cast<uint16_t>(ascii);
+                fold_[DoubleByteCode(code, 0)] = static_cast<uint16_t>(ascii);
         }
         fold_[0x8140] = ' '; // the ideographic space
         const std::string forms = Sjis(kHalfWidthForms);
         const std::string voiced = Sjis(kVoicedBases), semi = Sjis(kSemiVoicedBases);
         for (unsigned b = 0xA1; b <= 0xDF; ++b) {
-            unsigned katakana = CodeAt(forms, 2 * (b - 0xA1));
+            unsigned katakana = DoubleByteCode(forms, 2 * (b - 0xA1));
             fold_[b] = fold_[katakana];
             voiced_[b - 0xA1] = semiVoiced_[b - 0xA1] = 0;
             if (Contains(voiced, katakana))
@@ -90,7 +86,7 @@ private:
 
     static bool Contains(const std::string& codes, unsigned code) {
         for (size_t i = 0; i + 1 < codes.size(); i += 2)
-            if (CodeAt(codes, i) == code)
+            if (DoubleByteCode(codes, i) == code)
                 return true;
         return false;
     }
@@ -102,7 +98,7 @@ private:
             return code + 2; // ヽ ヾ → ゝ ゞ
         const char bytes[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
         const std::string lower = FoldCase(std::string_view(bytes, 2));
-        return CodeAt(lower, 0);
+        return DoubleByteCode(lower, 0);
     }
 
     std::array<uint16_t, 0x10000> fold_{};
@@ -341,7 +337,7 @@ FoldedNeedleFilter::FoldedNeedleFilter(std::string_view needle) {
     std::vector<unsigned> codes;
     for (size_t i = 0; i < needle.size();) {
         const bool two = IsLeadByte(needle[i]) && i + 1 < needle.size();
-        codes.push_back(two ? CodeAt(needle, i) : static_cast<unsigned char>(needle[i]));
+        codes.push_back(two ? DoubleByteCode(needle, i) : static_cast<unsigned char>(needle[i]));
         i += two ? 2 : 1;
     }
     auto formsOf = [&](unsigned code) {
@@ -472,15 +468,15 @@ std::u32string DecodeUtf8(std::string_view s) {
     size_t i = 0;
     while (i < s.size()) {
         const auto b = static_cast<unsigned char>(s[i]);
-        const int length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        const size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
         char32_t cp = length == 1   ? b
                       : length == 2 ? (b & 0x1F)
                       : length == 3 ? (b & 0x0F)
                                     : (b & 7);
-        for (int k = 1; k < length && i + k < s.size(); ++k)
+        for (size_t k = 1; k < length && i + k < s.size(); ++k)
             cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
         out.push_back(cp);
-        i += static_cast<size_t>(length);
+        i += length;
     }
     return out;
 }

@@ -39,7 +39,7 @@ template <typename Fn> void ForEachChar(std::string_view text, Fn fn) {
     while (i < text.size()) {
         auto b = static_cast<unsigned char>(text[i]);
         if (IsLeadByte(b) && i + 1 < text.size()) {
-            fn((b << 8) | static_cast<unsigned char>(text[i + 1]), 2);
+            fn(DoubleByteCode(text, i), 2);
             i += 2;
         } else {
             fn(b, 1);
@@ -69,17 +69,17 @@ void AppendUtf8(std::string& out, char32_t cp) {
 // Decodes one UTF-8 sequence at text[i]; returns kNoChar for an invalid one.
 char32_t NextUtf8(std::string_view text, size_t& i) {
     auto b0 = static_cast<unsigned char>(text[i]);
-    int len = b0 < 0x80             ? 1
-              : (b0 & 0xE0) == 0xC0 ? 2
-              : (b0 & 0xF0) == 0xE0 ? 3
-              : (b0 & 0xF8) == 0xF0 ? 4
-                                    : 0;
+    size_t len = b0 < 0x80             ? 1
+                 : (b0 & 0xE0) == 0xC0 ? 2
+                 : (b0 & 0xF0) == 0xE0 ? 3
+                 : (b0 & 0xF8) == 0xF0 ? 4
+                                       : 0;
     if (len == 0 || i + len > text.size()) {
         ++i;
         return kNoChar;
     }
     char32_t cp = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-    for (int k = 1; k < len; ++k) {
+    for (size_t k = 1; k < len; ++k) {
         auto b = static_cast<unsigned char>(text[i + k]);
         if ((b & 0xC0) != 0x80) {
             ++i;
@@ -276,8 +276,8 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
         if (IsLeadByte(ca) && i + 1 < a.size()) {
             if (!IsLeadByte(cb))
                 return false;
-            unsigned x = (ca << 8) | static_cast<unsigned char>(a[i + 1]);
-            unsigned y = (cb << 8) | static_cast<unsigned char>(b[i + 1]);
+            unsigned x = DoubleByteCode(a, i);
+            unsigned y = DoubleByteCode(b, i);
             if (FoldChar(x) != FoldChar(y))
                 return false;
             i += 2;
@@ -314,7 +314,7 @@ void AppendCp932AsUtf8(std::string& out, std::string_view sjis) {
         size_t length = 1;
         if (IsLeadByte(b) && i + 1 < sjis.size() &&
             IsValidTrail(static_cast<unsigned char>(sjis[i + 1]))) {
-            code = (b << 8) | static_cast<unsigned char>(sjis[i + 1]);
+            code = DoubleByteCode(sjis, i);
             length = 2;
         }
         if (code < 0x80) {
@@ -361,7 +361,7 @@ void AppendShownUtf8(std::string& out, std::string_view sjis) {
         ++i;
         if (IsLeadByte(b) && i < sjis.size()) {
             auto trail = static_cast<unsigned char>(sjis[i]);
-            const ShownChar& pair = ShownUtf8((b << 8) | trail);
+            const ShownChar& pair = ShownUtf8(DoubleByteCode(b, trail));
             // An undecodable pair with an ASCII second byte keeps that byte,
             // as browsers do: only the lead byte is lost.
             const bool lost = pair.size == 3 && std::memcmp(pair.bytes, "\xEF\xBF\xBD", 3) == 0;

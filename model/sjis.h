@@ -19,6 +19,15 @@ constexpr bool IsLeadByte(char b) {
     return IsLeadByte(static_cast<unsigned char>(b));
 }
 
+// The code of a two-byte character from its lead and trail bytes (0x8140…).
+constexpr unsigned DoubleByteCode(unsigned char lead, unsigned char trail) {
+    return static_cast<unsigned>(lead) << 8 | trail;
+}
+constexpr unsigned DoubleByteCode(std::string_view text, size_t i) {
+    return DoubleByteCode(static_cast<unsigned char>(text[i]),
+                          static_cast<unsigned char>(text[i + 1]));
+}
+
 // Lower-cases character by character: ASCII A–Z, and the double-byte capitals
 // of full-width Latin, Greek and Cyrillic. The second byte of a double-byte
 // character is never folded on its own. The result has the input's length.

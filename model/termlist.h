@@ -5,6 +5,7 @@
 
 #include "model/indexcategory.h"
 #include "model/nameindex.h"
+#include "model/progress.h"
 #include "model/stringlist.h"
 #include "model/termlistbin.h"
 #include "model/tuning.h"
@@ -76,10 +77,11 @@ public:
     // declared record is corrupt too: a writer truncates what it replaces, so
     // they can only be damage (a lowered term count, say), and a later save
     // would lose them. Records that fit no category are dropped; their names
-    // go to *dropped.
-    void SaveToStream(BinaryWriter& out, const ThreadTuning& tuning = {});
+    // go to *dropped. progress counts the records written or read.
+    void SaveToStream(BinaryWriter& out, const ThreadTuning& tuning = {},
+                      const Progress& progress = {});
     void LoadFromStream(BinaryReader& in, TStringList* dropped = nullptr,
-                        const ThreadTuning& tuning = {});
+                        const ThreadTuning& tuning = {}, const Progress& progress = {});
 
     void Swap(TTermList& other) noexcept;
 
@@ -88,8 +90,10 @@ private:
     friend class TBulkFiler;
     void NoteFiled(TTerm* term) { names_.Insert(term); }
     void NoteRemoving(const TTerm* term) { names_.Erase(term); }
-    void ReadContent(BinaryReader& in, TStringList* dropped, const ThreadTuning& tuning);
-    void WriteRecords(BinaryWriter& out, const ThreadTuning& tuning) const;
+    void ReadContent(BinaryReader& in, TStringList* dropped, const ThreadTuning& tuning,
+                     const Progress& progress);
+    void WriteRecords(BinaryWriter& out, const ThreadTuning& tuning,
+                      const Progress& progress) const;
     template <typename Pred> TTerm* FirstNamed(std::string_view name, Pred inBin) const;
 
     std::vector<std::unique_ptr<TTermListBin>> bins_;

@@ -84,7 +84,8 @@ private:
 
 } // namespace
 
-void TTermList::SaveToStream(BinaryWriter& out, const ThreadTuning& tuning) {
+void TTermList::SaveToStream(BinaryWriter& out, const ThreadTuning& tuning,
+                             const Progress& progress) {
     HeaderWords = {1, 1, 0};
     for (int32_t word : HeaderWords)
         out.WriteInt32(word);
@@ -98,12 +99,13 @@ void TTermList::SaveToStream(BinaryWriter& out, const ThreadTuning& tuning) {
     out.WriteText(ReturnLabel);
     out.WriteText(ReturnURL);
     out.WriteInt32(Count());
-    WriteRecords(out, tuning);
+    WriteRecords(out, tuning, progress);
     out.Flush();
     Modified = false;
 }
 
-void TTermList::WriteRecords(BinaryWriter& out, const ThreadTuning& tuning) const {
+void TTermList::WriteRecords(BinaryWriter& out, const ThreadTuning& tuning,
+                             const Progress& progress) const {
     // Runs of records are made into bytes, on several threads for a large
     // glossary (its terms perhaps scattered in memory, filed in random
     // order), a wave of two runs per thread at a time, and written in order.
@@ -117,6 +119,7 @@ void TTermList::WriteRecords(BinaryWriter& out, const ThreadTuning& tuning) cons
     const size_t runs = (terms.size() + perRun - 1) / perRun;
     const size_t wave = threads * 2;
     std::vector<std::string> bytes(std::min(wave, runs));
+    ReportProgress(progress, 0, terms.size());
     for (size_t firstRun = 0; firstRun < runs; firstRun += wave) {
         const size_t inWave = std::min(wave, runs - firstRun);
         RunShares(std::min(threads, inWave), [&](size_t k) {
@@ -129,10 +132,13 @@ void TTermList::WriteRecords(BinaryWriter& out, const ThreadTuning& tuning) cons
         });
         for (size_t r = 0; r < inWave; ++r)
             out.WriteRaw(bytes[r]);
+        ReportProgress(progress, std::min(terms.size(), (firstRun + inWave) * perRun),
+                       terms.size());
     }
 }
 
-void TTermList::ReadContent(BinaryReader& in, TStringList* dropped, const ThreadTuning& tuning) {
+void TTermList::ReadContent(BinaryReader& in, TStringList* dropped, const ThreadTuning& tuning,
+                            const Progress& progress) {
     for (int32_t& word : HeaderWords)
         word = in.ReadInt32("バージョン番号");
     Title = in.ReadText("タイトル");
@@ -158,6 +164,8 @@ void TTermList::ReadContent(BinaryReader& in, TStringList* dropped, const Thread
     auto batchSize = [&](int32_t at) {
         return static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(perBatch), count - at));
     };
+    const auto total = static_cast<uint64_t>(count);
+    ReportProgress(progress, 0, total);
     if (count > 0)
         ReadBatch(in, 0, batchSize(0), batches[0]);
     int32_t first = 0;
@@ -178,6 +186,8 @@ void TTermList::ReadContent(BinaryReader& in, TStringList* dropped, const Thread
             filer.AddKeyed(std::move(term), making.Category(r));
         }
         first = next;
+        if (first < count)
+            ReportProgress(progress, static_cast<uint64_t>(first), total);
     }
     if (in.Remaining() > 0)
         throw FormatError("用語数 (" + std::to_string(count) + ") の用語の後に、まだ " +
@@ -185,12 +195,14 @@ void TTermList::ReadContent(BinaryReader& in, TStringList* dropped, const Thread
                           std::to_string(in.Offset()) + " バイト目から）");
     filer.Finish();
     Modified = false;
+    ReportProgress(progress, total, total);
 }
 
-void TTermList::LoadFromStream(BinaryReader& in, TStringList* dropped, const ThreadTuning& tuning) {
+void TTermList::LoadFromStream(BinaryReader& in, TStringList* dropped, const ThreadTuning& tuning,
+                               const Progress& progress) {
     TTermList fresh;
     TStringList droppedHere;
-    fresh.ReadContent(in, dropped ? &droppedHere : nullptr, tuning);
+    fresh.ReadContent(in, dropped ? &droppedHere : nullptr, tuning, progress);
     Swap(fresh);
     if (dropped)
         *dropped = std::move(droppedHere);

@@ -76,7 +76,7 @@ inline WordClass Resolved(std::span<const WordClass> classes, size_t c, size_t f
 inline WordClass WordClassAt(std::string_view text, size_t at) {
     const auto b = static_cast<unsigned char>(text[at]);
     if (IsLeadByte(b) && at + 1 < text.size())
-        return detail::kWordClasses[(b << 8) | static_cast<unsigned char>(text[at + 1])];
+        return detail::kWordClasses[DoubleByteCode(text, at)];
     return detail::kWordClasses[b];
 }
 

@@ -14,15 +14,18 @@ void ShowError(const QString& message) {
 
 } // namespace
 
+QString ErrorMessage(const std::exception& e) {
+    if (dynamic_cast<const std::bad_alloc*>(&e))
+        return QStringLiteral("メモリが足りません。");
+    return QString::fromUtf8(e.what());
+}
+
 bool RunCommand(const std::function<void()>& command) {
     try {
         command();
         return true;
-    } catch (const std::bad_alloc&) {
-        // The library's own text ("std::bad_alloc") tells an author nothing.
-        ShowError(QStringLiteral("メモリが足りません。"));
     } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
+        ShowError(ErrorMessage(e));
     } catch (...) {
         ShowError(QStringLiteral("不明なエラーが発生しました。"));
     }

@@ -68,6 +68,8 @@ QString HelpAnchor(int context) {
         return QStringLiteral("relatedterms");
     case 50:
         return QStringLiteral("search-window");
+    case 51:
+        return QStringLiteral("linkcheck-window");
     default:
         return {};
     }

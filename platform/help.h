@@ -1,6 +1,7 @@
 // The program's help: one help page shown in the in-program help window, at
 // the anchor of a help context (1 main window, 10 term editor, 11 options,
-// 13 properties, 35 related-terms chooser, 50 search window) or at its contents.
+// 13 properties, 35 related-terms chooser, 50 search window, 51 link report
+// window) or at its contents.
 //
 // Windows and dialogs ask for help only through these functions; the seam lets
 // tests see which context was asked for.

@@ -9,7 +9,7 @@
 #   shoots every window and dialog (the greeting, the main window and its menus,
 #   both pages of the options and the properties, the term editor adding and
 #   editing, the related-terms chooser, the About box, the search window with
-#   answers) into OUTDIR, each as NAME.png and NAME.txt (its widgets, names,
+#   answers, the link report window) into OUTDIR, each as NAME.png and NAME.txt (its widgets, names,
 #   geometry and Tab order).
 #        scripts/screenshot.sh --compare BEFORE_DIR AFTER_DIR [BUILD_DIR]
 #   compares two such sets pixel by pixel; fails when any shot differs.

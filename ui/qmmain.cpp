@@ -11,6 +11,7 @@
 #include "platform/messagebox.h"
 #include "platform/textconv.h"
 #include "settings/settingspath.h"
+#include "ui/qmlink.h"
 #include "ui/qmsearch.h"
 #include "ui_qmmain.h"
 
@@ -104,6 +105,7 @@ void TQMMainForm::SetUpForm() {
         {ui_->SaveHtmlMenu, &TQMMainForm::SaveHtmlMenuClick},
         {ui_->RefleshRelatedMenu, &TQMMainForm::RefleshRelatedMenuClick},
         {ui_->SaveHtml5Menu, &TQMMainForm::SaveHtml5MenuClick},
+        {ui_->LinkCheckMenu, &TQMMainForm::LinkCheckMenuClick},
         {ui_->HelpIndexMenu, &TQMMainForm::HelpIndexMenuClick},
         {ui_->NewestInfoMenu, &TQMMainForm::NewestInfoMenuClick},
         {ui_->SupportConferenceMenu, &TQMMainForm::SupportConferenceMenuClick},
@@ -232,7 +234,8 @@ void TQMMainForm::FormCreate(const std::filesystem::path& argument) {
 }
 
 void TQMMainForm::FormDestroy() {
-    delete std::exchange(searchDlg_, nullptr); // its threads read the glossary
+    delete std::exchange(searchDlg_, nullptr); // their threads read the glossary
+    delete std::exchange(linkDlg_, nullptr);
     if (destroyed_ || !EnvOpt)
         return;
     destroyed_ = true;

@@ -14,6 +14,7 @@
 //   qmmain_html5.cpp the modern site (ﾂｰﾙ → HTML5形式で出力)
 //   qmmain_help.cpp  Options, help, the two web pages, About
 //   qmmain_search.cpp the search window
+//   qmmain_link.cpp  the link report window and its repairs
 //
 // The window's widgets, menus and their captions, hints, shortcuts and places
 // are its form, ui/qmmain.ui; a new command is an action there and one line in
@@ -52,8 +53,10 @@ class TQMMainForm;
 
 namespace qm {
 
+class TQMLinkDlg;
 class TQMSearchDlg;
 class TTerm;
+struct LinkFinding;
 
 enum TTermDialogMode { tdmAdd, tdmEdit, tdmAddPrefilled };
 
@@ -167,6 +170,9 @@ public:
     void RelateAllTerms();
     // A related name that no term bears was chosen in RelatedListBox (name is CP932).
     void RelatedNameNotFound(const std::string& name);
+    // The term editor opens to add a term of that name, whose related list
+    // holds the terms that name it already (the related-name offer).
+    void OfferTermNamed(const std::string& name);
     void AddTermMenuClick();
     void AddTermToolBtnClick();
     void EditTermMenuClick();
@@ -206,6 +212,12 @@ public:
     // A term the search found, shown as a related jump shows it, and recorded.
     void ShowFoundTerm(const TTerm* term);
 
+    // --- The link report window (qmmain_link.cpp) ---
+    void LinkCheckMenuClick();
+    // The repair of a finding of the link window's report (which is current:
+    // its terms are live), one undoable change. relatedName as the report read it.
+    void RepairLink(const LinkFinding& finding, const std::string& relatedName);
+
 signals:
     void GlossaryAboutToChange();
     // A term is about to be destroyed by a command, an undo or a redo;
@@ -213,6 +225,9 @@ signals:
     // term pointers (as the display history does) follows it.
     void TermReplaced(const qm::TTerm* gone, qm::TTerm* successor);
     void GlossaryChanged();
+    // The glossary's properties were changed in the properties dialog (an
+    // undo or redo of them runs inside a GlossaryChange).
+    void PropertiesChanged();
 
 protected:
     bool event(QEvent* event) override;
@@ -252,6 +267,7 @@ private:
     std::filesystem::path untitledHtml5Folder_;
     int glossaryChanges_ = 0;           // GlossaryChange scopes open
     TQMSearchDlg* searchDlg_ = nullptr; // made when first asked for
+    TQMLinkDlg* linkDlg_ = nullptr;     // made when first asked for
 };
 
 } // namespace qm

@@ -218,8 +218,10 @@ void TQMMainForm::PropertyMenuClick() {
     TChangeRecorder change(*TermList, QStringLiteral("ﾌﾟﾛﾊﾟﾃｨの変更"));
     change.TouchProperties();
     dialog.SaveToGlossary(*TermList);
-    if (TGlossaryChange done = change.Finish(); !done.Empty())
+    if (TGlossaryChange done = change.Finish(); !done.Empty()) {
         PushChange(std::move(done));
+        emit PropertiesChanged();
+    }
     if (TermList->Modified)
         UpdateTitle(true);
 }

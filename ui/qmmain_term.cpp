@@ -121,8 +121,11 @@ void TQMMainForm::RelateAllTerms() {
 }
 
 void TQMMainForm::RelatedNameNotFound(const std::string& name) {
-    if (!EnvOpt->RelatedClickAdd)
-        return;
+    if (EnvOpt->RelatedClickAdd)
+        OfferTermNamed(name);
+}
+
+void TQMMainForm::OfferTermNamed(const std::string& name) {
     // Only a template for the editor: it never enters the glossary itself.
     TTerm offer;
     offer.Name = name;

@@ -5,20 +5,20 @@
 #include "model/sjis.h"
 #include "model/term.h"
 #include "model/termlist.h"
+#include "platform/catchpoint.h"
 #include "platform/help.h"
 #include "platform/japanesefont.h"
 #include "platform/textconv.h"
+#include "ui/windowplace.h"
 #include "ui_qmsearch.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QPainter>
-#include <QScreen>
 #include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -26,7 +26,6 @@
 #include <atomic>
 #include <deque>
 #include <exception>
-#include <new>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -93,13 +92,6 @@ QString FieldLabel(SearchField field) {
         break;
     }
     return QStringLiteral("関連");
-}
-
-// What went wrong, for the count line (as the catch point tells it).
-QString ErrorText(const std::exception& e) {
-    if (dynamic_cast<const std::bad_alloc*>(&e))
-        return QStringLiteral("メモリが足りません。");
-    return QString::fromUtf8(e.what());
 }
 
 QString Count(size_t n) {
@@ -369,7 +361,7 @@ void TQMSearchDlg::StartBuild() {
             try {
                 index = std::make_shared<const SearchIndex>(*glossary, SearchIndexTuning{}, stop);
             } catch (const std::exception& e) {
-                error = ErrorText(e);
+                error = ErrorMessage(e);
             }
             if (stop.stop_requested())
                 return;
@@ -485,7 +477,7 @@ void TQMSearchDlg::Search(bool again) {
             } catch (const std::exception& e) {
                 results->complete = true;
                 results->rows.clear();
-                results->error = ErrorText(e);
+                results->error = ErrorMessage(e);
             }
             if (stop.stop_requested())
                 return false;
@@ -535,7 +527,7 @@ void TQMSearchDlg::ShowResults(const std::shared_ptr<Results>& results) {
 
 void TQMSearchDlg::Open() {
     if (!placed_) {
-        PlaceBesideParent();
+        PlaceBesideOwner(*this);
         placed_ = true;
     }
     show();
@@ -543,23 +535,6 @@ void TQMSearchDlg::Open() {
     activateWindow();
     ui_->SearchEdit->setFocus(Qt::ShortcutFocusReason);
     ui_->SearchEdit->selectAll();
-}
-
-// Beside the main window, so that the term it shows stays in view; over it
-// when the screen has no room.
-void TQMSearchDlg::PlaceBesideParent() {
-    QWidget* owner = parentWidget();
-    QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
-    if (!owner || !screen)
-        return;
-    const QRect area = screen->availableGeometry();
-    const QRect frame = owner->frameGeometry();
-    QPoint at(frame.right() + 8, frame.top());
-    if (at.x() + width() > area.right())
-        at.setX(std::max(area.left(), area.right() - width()));
-    if (at.y() + height() > area.bottom())
-        at.setY(std::max(area.top(), area.bottom() - height()));
-    move(at);
 }
 
 void TQMSearchDlg::showEvent(QShowEvent* event) {

@@ -85,7 +85,6 @@ private:
     // Stops and joins every thread: no term is read once it returns.
     void StopThreads();
     void Choose(int row);
-    void PlaceBesideParent();
 
     std::unique_ptr<Ui::TQMSearchDlg> ui_; // the form, ui/qmsearch.ui
     class ResultModel;

@@ -39,4 +39,13 @@ void RelateAllRecorded(TChangeRecorder& recorder) {
     recorder.Glossary().RelateAll();
 }
 
+std::optional<RelatedChange> RepairRecorded(TChangeRecorder& recorder, const LinkFinding& finding,
+                                            std::string_view relatedName) {
+    // The repair changes the list of one of the two: the lister's or, to make
+    // a link mutual, the listed term's.
+    recorder.Touch(finding.term);
+    recorder.Touch(finding.target);
+    return RepairFinding(recorder.Glossary(), finding, relatedName);
+}
+
 } // namespace qm

@@ -3,7 +3,11 @@
 // around them shows the result and keeps the display history.
 #pragma once
 
+#include "model/linkrepair.h"
+
 #include <memory>
+#include <optional>
+#include <string_view>
 
 namespace qm {
 
@@ -24,5 +28,10 @@ void DeleteTerm(TChangeRecorder& recorder, TTerm* term, bool autoDualLink);
 
 // Every term named in a related list names the term back (relate all).
 void RelateAllRecorded(TChangeRecorder& recorder);
+
+// The repair of a link report's finding (model/linkrepair.h): the one related
+// list it changes; nullopt, nothing changed, when there is nothing to do.
+std::optional<RelatedChange> RepairRecorded(TChangeRecorder& recorder, const LinkFinding& finding,
+                                            std::string_view relatedName);
 
 } // namespace qm

@@ -176,9 +176,11 @@ TEST_F(Cli, ImportNamesEveryBadLineAndWritesNothing) {
     EXPECT_EQ(o.out, "");
     const std::string at = "quillmere-cli import: " + Path("bad.csv") + ":";
     EXPECT_EQ(o.err,
-              at + "3: 用語「漢字」は読みが空のため、索引のどの分類にも入りません\n" + at +
-                  "4: 欄の数が 4 です（5 つ必要です）\n" + at +
-                  "6: explanation 欄: 「😀」(U+1F600) は Shift_JIS (CP932) で表せない文字です\n"
+              at + "3: 表の 3 行目: 用語「漢字」は読みが空のため、索引のどの分類にも入りません\n" +
+                  at + "4: 表の 4 行目: 欄の数が 4 です（5 つ必要です）\n" + at +
+                  // The record of two lines is one row.
+                  "6: 表の 5 行目: explanation 欄: 「😀」(U+1F600) は Shift_JIS (CP932) "
+                  "で表せない文字です\n"
                   "quillmere-cli import: 誤りが 3 件あるため、" +
                   Path("old.qmd") + " は書き込みませんでした\n");
     EXPECT_EQ(Read("old.qmd"), "keep me");
@@ -188,7 +190,7 @@ TEST_F(Cli, ImportRelateAndExportTravelBothWays) {
     // Already in the form export writes, so it comes back unchanged.
     const std::string csv = Header() +
                             "CSS,しーえすえす,Cascading Style "
-                            "Sheets,\"見た目を決める。\n二行目\",\"HTML\n未登録\n\"\r\n"
+                            "Sheets,\"見た目を決める。\n二行目\",\"HTML\n未登録\"\r\n"
                             "HTML,えいちてぃーえむえる,,\"<B>太字</B>と \"\"引用\"\"\",\r\n";
     Write("in.csv", csv);
     for (const char* encoding : {"utf-8", "cp932"}) {
@@ -493,6 +495,47 @@ TEST_F(Cli, SetRefusesWhatItCannotStoreAndWritesNothing) {
         EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
         EXPECT_EQ(o.out, "");
         EXPECT_EQ(Read("g.qmd"), c.content);
+    }
+}
+
+TEST_F(Cli, ImportGivesTheNewGlossaryThePropertiesAsSetDoes) {
+    Write("in.csv", Header() + "CSS,,,,\r\n");
+    Outcome o =
+        Run({"import", Path("in.csv"), Path("out.qmd"), "--title", "用語集", "--show-editor", "no",
+             "--summary", "一\n二", "--html-file", "site/x.html", "--return-url=../"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    TTermList g;
+    LoadGlossaryFile(g, Path("out.qmd"));
+    EXPECT_EQ(g.Count(), 1);
+    EXPECT_EQ(g.Title, Sjis("用語集"));
+    EXPECT_FALSE(g.ShowEditor);
+    EXPECT_EQ(g.Summary, Sjis("一\r\n二"));
+    EXPECT_EQ(g.HtmlFile, (fs::current_path() / "site/x.html").string());
+    EXPECT_EQ(g.ReturnURL, "../");
+    EXPECT_TRUE(g.ReturnLink); // untouched: the default
+    EXPECT_EQ(g.Editor, "");
+
+    struct Case {
+        std::vector<std::string> options;
+        std::string csv; // the CSV file named, which need not exist
+        int status;
+        std::string err;
+    } cases[] = {
+        {{"--title", "😀"},
+         "in.csv",
+         1,
+         "import: --title: 「😀」(U+1F600) は Shift_JIS (CP932) で表せない文字です\n"},
+        {{"--editor", "é"}, "missing.csv", 1, "import: --editor: 「é」(U+00E9)"}, // before the CSV
+        {{"--return-link", "maybe"}, "in.csv", 2, "の値は yes か no です"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.err);
+        std::vector<std::string> args{"import", Path(c.csv), Path("refused.qmd")};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        Outcome refused = Run(args);
+        EXPECT_EQ(refused.status, c.status);
+        EXPECT_NE(refused.err.find(c.err), std::string::npos) << refused.err;
+        EXPECT_FALSE(fs::exists(Path("refused.qmd")));
     }
 }
 

@@ -101,6 +101,7 @@ CsvTable PlainParse(std::string_view text) {
     CsvTable table;
     size_t pos = 0;
     int line = 1;
+    int rows = 0;
     auto atLineEnd = [&] {
         return text[pos] == '\n' ||
                (text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n');
@@ -114,9 +115,11 @@ CsvTable PlainParse(std::string_view text) {
     };
     auto atFieldEnd = [&] { return pos >= text.size() || text[pos] == ',' || atLineEnd(); };
     while (pos < text.size()) {
-        if (skipLineEnd())
+        if (skipLineEnd()) {
+            ++rows;
             continue;
-        CsvRecord record{line, {}};
+        }
+        CsvRecord record{line, {}, ++rows};
         std::string problem;
         for (;;) {
             std::string field;
@@ -136,7 +139,8 @@ CsvTable PlainParse(std::string_view text) {
                     }
                 }
                 if (!closed) {
-                    table.problems.push_back({record.line, "引用符 (\") が閉じられていません"});
+                    table.problems.push_back(
+                        {record.line, "引用符 (\") が閉じられていません", record.row});
                     return table;
                 }
                 if (!atFieldEnd() && problem.empty())
@@ -157,7 +161,7 @@ CsvTable PlainParse(std::string_view text) {
         if (problem.empty())
             table.records.push_back(std::move(record));
         else
-            table.problems.push_back({record.line, problem});
+            table.problems.push_back({record.line, problem, record.row});
     }
     return table;
 }
@@ -184,11 +188,13 @@ TEST(Csv, AgreesWithTheByteAtATimeReaderOnRandomTexts) {
             ASSERT_EQ(fast.records.size(), plain.records.size());
             for (size_t i = 0; i < fast.records.size(); ++i) {
                 EXPECT_EQ(fast.records[i].line, plain.records[i].line);
+                EXPECT_EQ(fast.records[i].row, plain.records[i].row);
                 EXPECT_EQ(fast.records[i].fields, plain.records[i].fields);
             }
             ASSERT_EQ(fast.problems.size(), plain.problems.size());
             for (size_t i = 0; i < fast.problems.size(); ++i) {
                 EXPECT_EQ(fast.problems[i].line, plain.problems[i].line);
+                EXPECT_EQ(fast.problems[i].row, plain.problems[i].row);
                 EXPECT_EQ(fast.problems[i].message, plain.problems[i].message);
             }
         }

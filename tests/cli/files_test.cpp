@@ -146,7 +146,7 @@ TEST_F(CliFiles, DashIsTheStandardStreamAndDevicesAreWrittenToAsTheyAre) {
     EXPECT_NE(broken.err.find("用語集ファイル 標準入力 は壊れています"), std::string::npos)
         << broken.err;
     Outcome badCsv = Run({"import", "-", Path("x.qmd")}, kHeader + "A,,,\n");
-    EXPECT_NE(badCsv.err.find("quillmere-cli import: 標準入力:2: 欄の数が 4 です"),
+    EXPECT_NE(badCsv.err.find("quillmere-cli import: 標準入力:2: 表の 2 行目: 欄の数が 4 です"),
               std::string::npos)
         << badCsv.err;
 

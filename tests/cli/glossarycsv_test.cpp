@@ -41,6 +41,7 @@ void FillAwkwardGlossary(TTermList& g) {
     Add(g, "apple", "", "", "", "");
     Add(g, "APPLE", "", "", " padded ", "\r\n"); // equal sort keys keep their order
     Add(g, "a,b", "", "\"q\"", "x\ry", S("未登録\r\n\r\nB\r\n")); // lone CR, an empty related name
+    Add(g, "b", "", "", "", "X\r\n\r\n");                         // the last related name empty
     Add(g, "#1", "", "", "nul\0and\x1A\x7F"s, "");
     // NEC and IBM duplicates that decode to the same character as another code.
     Add(g, "\x87\x90", S("かく"), "\xB1\xB2", "\xED\x40\xEE\xEF\xFA\x40", "\xFA\x40\r\n");
@@ -84,11 +85,11 @@ TEST(ExportCsv, WritesTheHeaderQuotesLfBreaksAndNoBom) {
     EXPECT_EQ(ExportCsv(g, CsvEncoding::Utf8),
               "name,reading,spell,explanation,related\r\n"
               "CSV,しーえすぶい,,\"a,b と \"\"c\"\"\",\r\n"
-              "用語,ようご,term,\"一行目\n二行目\",\"HTML\nタグ\n\"\r\n");
+              "用語,ようご,term,\"一行目\n二行目\",\"HTML\nタグ\"\r\n");
     EXPECT_EQ(ExportCsv(g, CsvEncoding::Cp932),
               S("name,reading,spell,explanation,related\r\n"
                 "CSV,しーえすぶい,,\"a,b と \"\"c\"\"\",\r\n"
-                "用語,ようご,term,\"一行目\n二行目\",\"HTML\nタグ\n\"\r\n"));
+                "用語,ようご,term,\"一行目\n二行目\",\"HTML\nタグ\"\r\n"));
 }
 
 TEST(ExportCsv, PropertiesStayBehindAndImportStartsFromDefaults) {
@@ -152,9 +153,8 @@ TEST(ImportCsv, Cp932RefusesBytesThatAreNoCp932) {
     EXPECT_EQ(
         problems[2].message,
         "explanation 欄: Shift_JIS (CP932) として正しくないバイト 0xFD があります（2 バイト目）");
-    EXPECT_EQ(
-        problems[3].message,
-        "related 欄: Shift_JIS (CP932) として正しくないバイト 0x82 0x0A があります（1 バイト目）");
+    EXPECT_EQ(problems[3].message,
+              "related 欄: Shift_JIS (CP932) として正しくないバイト 0x82 があります（1 バイト目）");
     for (const auto& p : problems)
         EXPECT_EQ(p.line, 2);
     EXPECT_EQ(g.Count(), 0);
@@ -167,6 +167,82 @@ TEST(EncodingNamed, KnowsTwoNames) {
     EXPECT_EQ(EncodingNamed("CP932"), CsvEncoding::Cp932);
     EXPECT_EQ(EncodingNamed("utf8"), std::nullopt);
     EXPECT_EQ(EncodingNamed("shift_jis"), std::nullopt);
+}
+
+struct Accepted {
+    const char* what;
+    std::string csv;
+    std::vector<std::array<std::string, 5>> terms; // in the order of the glossary, UTF-8
+};
+
+std::vector<Accepted> AcceptedCases() {
+    const std::string head = "name,reading,spell,explanation,related\r\n";
+    return {
+        {"columns in any order",
+         "related,explanation,spell,reading,name\r\n\"B\nC\",説明,sp,よみ,読み\r\n",
+         {{"読み", "よみ", "sp", "説明", "B\r\nC\r\n"}}},
+        {"name and reading alone", "reading,name\nかんじ,漢字\n", {{"漢字", "かんじ", "", "", ""}}},
+        {"column names in any letter case",
+         "NAME,Reading,Related\nA,,B\n",
+         {{"A", "", "", "", "B\r\n"}}},
+        {"related names with and without a line break after the last",
+         "name,reading,related\nA,,\"B\nC\"\nD,,\"B\r\nC\r\n\"\nE,,\"\n\"\n",
+         {{"A", "", "", "", "B\r\nC\r\n"},
+          {"D", "", "", "", "B\r\nC\r\n"},
+          {"E", "", "", "", "\r\n"}}},
+        {"blank rows at the end, as spreadsheets leave them",
+         head + "A,,,,\r\n,,,,\r\n,,,,\r\n",
+         {{"A", "", "", "", ""}}},
+        {"blank rows in the middle, of any width, quoted or not",
+         head + "A,,,,\r\n,,,,\r\n\"\",\"\",,,\r\n,,\r\n,,,,,,,\r\n\r\nB,,,,\r\n",
+         {{"A", "", "", "", ""}, {"B", "", "", "", ""}}},
+        {"a blank row before the header", ",,,,\r\n" + head + "A,,,,", {{"A", "", "", "", ""}}},
+    };
+}
+
+TEST(ImportCsv, TakesColumnsInAnyOrderAndSkipsBlankRows) {
+    for (const auto& c : AcceptedCases()) {
+        SCOPED_TRACE(c.what);
+        TTermList expected;
+        for (const auto& t : c.terms)
+            Add(expected, S(t[0]), S(t[1]), S(t[2]), S(t[3]), S(t[4]));
+        for (CsvEncoding encoding : {CsvEncoding::Utf8, CsvEncoding::Cp932}) {
+            TTermList g;
+            const auto problems =
+                ImportCsv(encoding == CsvEncoding::Utf8 ? c.csv : S(c.csv), encoding, g);
+            ASSERT_TRUE(problems.empty())
+                << problems.front().line << ": " << problems.front().message;
+            EXPECT_EQ(FileBytes(g), FileBytes(expected));
+        }
+    }
+}
+
+TEST(ImportCsv, NamesTheRowAsASpreadsheetShowsItBesideTheLine) {
+    const std::string head = "name,reading,spell,explanation,related\r\n";
+    struct Case {
+        const char* what;
+        std::string csv;
+        int line, row;
+    } cases[] = {
+        {"a record of two lines is one row", head + "\"A\nB\",,,,\r\n ,,,,\r\n", 4, 3},
+        {"an empty line is a row", head + "\r\nA,,,,\r\n ,,,,\r\n", 4, 4},
+        {"a blank row is a row", head + ",,,,\r\n ,,,,\r\n", 3, 3},
+        {"the header", "\r\nname,reading,x\r\n", 2, 2},
+        {"a record after a header that follows a blank row", ",,,,\r\n" + head + " ,,,,", 3, 3},
+        {"a record of three lines, after one of two", head + "\"A\nB\",,,,\r\n\"x\n\ny\",,\r\n", 4,
+         3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (size_t chunk : {size_t{1} << 20, size_t{1}, size_t{5}}) {
+            TTermList g;
+            const auto problems =
+                ImportCsv(c.csv, CsvEncoding::Utf8, g, {}, {.chunkBytes = chunk, .threads = 2});
+            ASSERT_EQ(problems.size(), 1u);
+            EXPECT_EQ(problems[0].line, c.line) << problems[0].message;
+            EXPECT_EQ(problems[0].row, c.row) << problems[0].message;
+        }
+    }
 }
 
 struct Refusal {
@@ -185,11 +261,42 @@ std::vector<Refusal> Refusals() {
          CsvEncoding::Utf8,
          {{1, "見出し行 name,reading,spell,explanation,related がありません"}}},
         {"a missing header", "CSS,,,,\r\n", CsvEncoding::Utf8, {{1, "見出し行が"}}},
-        {"a short header",
-         "name,reading,spell,explanation\r\n",
+        {"a BOM read as CP932",
+         "\xEF\xBB\xBF" + kHead,
+         CsvEncoding::Cp932,
+         {{1, "見出し行が UTF-8 の BOM で始まっています"}}},
+        {"an unknown column, named, and nothing read after the header",
+         "name,reading,explanaton\r\n ,,\r\n",
          CsvEncoding::Utf8,
-         {{1, "見出し行が"}}},
-        {"a BOM read as CP932", "\xEF\xBB\xBF" + kHead, CsvEncoding::Cp932, {{1, "見出し行が"}}},
+         {{1, "見出し行の欄名「explanaton」（3 番目の欄）は使えません"}}},
+        {"an unknown column in CP932",
+         S("name,reading,説明\r\n"),
+         CsvEncoding::Cp932,
+         {{1, "見出し行の欄名「説明」（3 番目の欄）は使えません"}}},
+        {"an unnamed column",
+         "name,,reading\r\n",
+         CsvEncoding::Utf8,
+         {{1, "2 番目の欄に欄名がありません"}}},
+        {"a column twice, in any letter case",
+         "name,reading,Name\r\n",
+         CsvEncoding::Utf8,
+         {{1, "見出し行に欄名 name が 2 度あります（1 番目と 3 番目の欄）"}}},
+        {"no reading column",
+         "name,spell\r\n",
+         CsvEncoding::Utf8,
+         {{1, "欄名 reading がありません"}}},
+        {"no name column and an unknown one",
+         "reading,nam\r\n",
+         CsvEncoding::Utf8,
+         {{1, "欄名「nam」"}, {1, "欄名 name がありません"}}},
+        {"a malformed header",
+         "\"name\"x,reading\r\nA,\r\n",
+         CsvEncoding::Utf8,
+         {{1, "見出し行: 閉じた引用符"}}},
+        {"too few fields for a header of two",
+         "name,reading\r\nA\r\n",
+         CsvEncoding::Utf8,
+         {{2, "欄の数が 1 です（2 つ必要です）"}}},
         {"too few fields",
          kHead + "A,,,,\r\nB,,,\r\n",
          CsvEncoding::Utf8,
@@ -266,9 +373,12 @@ std::string RandomImport(std::mt19937& random, size_t records) {
     for (size_t r = 0; r < records; ++r) {
         const int shape = percent(random);
         const int count = shape < 3 ? 4 : shape < 5 ? 6 : 5;
+        const bool blank = shape >= 95; // a row of empty fields, skipped
         for (int f = 0; f < count; ++f) {
             if (f > 0)
                 csv += ',';
+            if (blank)
+                continue;
             // Mostly well-formed: an unclosed or stray quote now and then.
             size_t k = field(random);
             while (percent(random) < 90 && (kFields[k] == "\"open" || kFields[k] == "\"c\"d"))
@@ -303,6 +413,7 @@ TEST(ImportCsv, ChunksOnThreadsGiveWhatOneReadGives) {
                 ASSERT_EQ(problems.size(), expected.size());
                 for (size_t i = 0; i < problems.size(); ++i) {
                     EXPECT_EQ(problems[i].line, expected[i].line);
+                    EXPECT_EQ(problems[i].row, expected[i].row);
                     EXPECT_EQ(problems[i].message, expected[i].message);
                 }
                 EXPECT_EQ(FileBytes(chunked), FileBytes(whole));

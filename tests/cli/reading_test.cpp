@@ -121,10 +121,12 @@ TEST_F(CliReading, ImportGuessesEmptyReadingsAndListsThem) {
     };
     EXPECT_EQ(Terms("out.qmd"), want);
     EXPECT_NE(
-        o.err.find(Path("in.csv") + ":3: 「文字化け対策」の読みを「もんじばけたいさく」としました"),
+        o.err.find(Path("in.csv") +
+                   ":3: 表の 3 行目: 「文字化け対策」の読みを「もんじばけたいさく」としました"),
         std::string::npos)
         << o.err;
-    EXPECT_NE(o.err.find(":4: 「カタカナ」の読みを「かたかな」としました"), std::string::npos);
+    EXPECT_NE(o.err.find(":4: 表の 4 行目: 「カタカナ」の読みを「かたかな」としました"),
+              std::string::npos);
     EXPECT_EQ(o.err.find(":5:"), std::string::npos); // CSS needs none
     EXPECT_EQ(o.err.find(":6:"), std::string::npos); // 既定値 had one
     EXPECT_NE(o.err.find("2 件"), std::string::npos);
@@ -135,6 +137,19 @@ TEST_F(CliReading, ImportGuessesEmptyReadingsAndListsThem) {
     EXPECT_FALSE(fs::exists(Path("plain.qmd")));
 }
 
+TEST_F(CliReading, ImportGuessesInColumnsOfAnyOrder) {
+    // Kana needs no dictionary; the reading column comes first, the spell column is left out.
+    ReplaceFile(Path("in.csv"), "related,reading,name\n,,カタカナ\n,,,\n,,ひらがな\n");
+    Outcome o = RunWithout({"import", Path("in.csv"), Path("out.qmd"), "--guess-readings"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(Terms("out.qmd"), (std::vector<std::pair<std::string, std::string>>{
+                                    {"ひらがな", "ひらがな"}, {"カタカナ", "かたかな"}}));
+    // The blank row in between counts as a row.
+    EXPECT_NE(o.err.find(":4: 表の 4 行目: 「ひらがな」の読みを「ひらがな」としました"),
+              std::string::npos)
+        << o.err;
+}
+
 TEST_F(CliReading, ImportReportsARowWithoutACompleteSuggestionAsBefore) {
     if (!HaveDictionary())
         GTEST_SKIP();
@@ -142,7 +157,8 @@ TEST_F(CliReading, ImportReportsARowWithoutACompleteSuggestionAsBefore) {
     Outcome o = Run({"import", Path("in.csv"), Path("out.qmd"), "--guess-readings"});
     EXPECT_EQ(o.status, 1);
     EXPECT_FALSE(fs::exists(Path("out.qmd")));
-    EXPECT_NE(o.err.find(":7: 用語「常時Zyxwv化」は読みが空のため"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(":7: 表の 7 行目: 用語「常時Zyxwv化」は読みが空のため"), std::string::npos)
+        << o.err;
     EXPECT_NE(o.err.find("じょうじZyxwvか"), std::string::npos) << o.err; // the hint
     EXPECT_EQ(o.err.find("としました"), std::string::npos) << o.err;      // nothing was written
 }
@@ -152,7 +168,8 @@ TEST_F(CliReading, ImportWithoutTheDictionaryFillsOnlyKana) {
     Outcome o = RunWithout({"import", Path("in.csv"), Path("out.qmd"), "--guess-readings"});
     EXPECT_EQ(o.status, 1);
     EXPECT_NE(o.err.find("/nonexistent を開けないため"), std::string::npos) << o.err;
-    EXPECT_NE(o.err.find(":3: 用語「漢字」は読みが空のため"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(":3: 表の 3 行目: 用語「漢字」は読みが空のため"), std::string::npos)
+        << o.err;
     ReplaceFile(Path("kana.csv"), "name,reading,spell,explanation,related\nカタカナ,,,,\n");
     ASSERT_EQ(RunWithout({"import", Path("kana.csv"), Path("kana.qmd"), "--guess-readings"}).status,
               0);

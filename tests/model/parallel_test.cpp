@@ -2,6 +2,7 @@
 #include "testutil.h"
 
 #include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <thread>
@@ -51,15 +52,26 @@ TEST(Parallel, ParallelForVisitsEachIndexOnceAndStopsAtAnError) {
         for (size_t i = 0; i < seen.size(); ++i)
             ASSERT_EQ(seen[i], 1) << threads << " threads, index " << i;
     }
+    // Later indices wait for the error (a bounded while), so the threads cannot
+    // run through everything while the one that throws waits for a core.
+    constexpr size_t kCount = 1000000;
     std::atomic<size_t> visited{0};
-    EXPECT_THROW(RunInParallel(100000, 4,
+    std::atomic<bool> thrown{false};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    EXPECT_THROW(RunInParallel(kCount, 4,
                                [&](size_t i) {
                                    ++visited;
-                                   if (i == 10)
+                                   if (i == 10) {
+                                       thrown = true;
                                        throw std::length_error("ten");
+                                   }
+                                   while (i > 10 && !thrown &&
+                                          std::chrono::steady_clock::now() < deadline) {
+                                       std::this_thread::yield();
+                                   }
                                }),
                  std::length_error);
-    EXPECT_LT(visited, 100000u);
+    EXPECT_LT(visited, kCount);
 }
 
 TEST(Parallel, BackgroundWorkGivesItsResultOrItsException) {

@@ -135,6 +135,7 @@ private slots:
         QTest::newRow("properties") << 13 << "properties";
         QTest::newRow("related terms") << 35 << "relatedterms";
         QTest::newRow("search window") << 50 << "search-window";
+        QTest::newRow("link report window") << 51 << "linkcheck-window";
     }
     void everyContextOpensThePageAtItsAnchor() {
         QFETCH(int, context);

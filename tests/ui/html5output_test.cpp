@@ -131,7 +131,7 @@ private slots:
 
     // --- The menu item ---
 
-    void theMenuItemEndsTheToolMenu() {
+    void theMenuItemFollowsTheToolMenusOwnItems() {
         Fixture f;
         auto form = f.Start();
         QAction* item = Html5Menu(*form);
@@ -139,7 +139,10 @@ private slots:
         QCOMPARE(item->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H));
         QCOMPARE(item->statusTip(),
                  QStringLiteral("編集中の用語集をHTML5形式のWebｻｲﾄとして出力します。"));
-        QCOMPARE(MainWidgets(*form).ToolMenu->actions().constLast(), item);
+        const QList<QAction*> tools = MainWidgets(*form).ToolMenu->actions();
+        const qsizetype at = tools.indexOf(item);
+        QVERIFY(at > 0);
+        QCOMPARE(tools[at - 1]->objectName(), QStringLiteral("RefleshRelatedMenu"));
         item->showStatusText(form->menuBar()); // as when the item is highlighted
         QCOMPARE(MainWidgets(*form).StatusPanel1->text(), item->statusTip());
 

@@ -26,6 +26,7 @@
 #include <QTabWidget>
 #include <QTextStream>
 #include <QTimer>
+#include <QTreeWidget>
 #include <cstdio>
 #include <functional>
 
@@ -328,6 +329,25 @@ int main(int argc, char* argv[]) {
             Shoot(search, QLatin1String(name));
         }
         search->close();
+    }
+
+    // The link report window, all its findings and then one kind at a time.
+    Trigger(form, "LinkCheckMenu");
+    if (auto* link = form.findChild<QDialog*>(QStringLiteral("QMLinkDlg"))) {
+        Settle(300);
+        Shoot(link, QStringLiteral("60-link"));
+        const std::pair<const char*, int> kinds[] = {
+            {"61-link-dangling", 1},
+            {"62-link-mention", 6},
+        };
+        if (auto* list = link->findChild<QTreeWidget*>(QStringLiteral("KindList"))) {
+            for (const auto& [name, row] : kinds) {
+                list->setCurrentItem(list->topLevelItem(row));
+                Settle(100);
+                Shoot(link, QLatin1String(name));
+            }
+        }
+        link->close();
     }
     return 0;
 }

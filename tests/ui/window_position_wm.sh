@@ -32,19 +32,31 @@ position() {
     tr -d '\r' <"$settings" | awk -F= '/^\[/{s=$0} s=="[Window Position]"&&$1=="Top"{t=$2} s=="[Window Position]"&&$1=="Left"{l=$2} END{print t, l}'
 }
 
+# The frame's top-left: the client's place on the screen less its place in the
+# frame (xdotool's own geometry counts the frame twice), and whether it has one.
+frame_origin() {
+    xwininfo -id "$1" | awk '
+        /Absolute upper-left X/ {ax = $NF} /Absolute upper-left Y/ {ay = $NF}
+        /Relative upper-left X/ {rx = $NF} /Relative upper-left Y/ {ry = $NF}
+        END {print ax - rx, ay - ry, (rx || ry) ? "framed" : "bare"}'
+}
+
 status=0
 for start in 1 2 3; do
     "$program" >/dev/null 2>&1 &
     pid=$!
-    window=$(timeout 20 xdotool search --sync --pid "$pid" --name '^Quillmere - ' | head -n 1)
+    window=$(timeout 60 xdotool search --sync --pid "$pid" --name '^Quillmere - ' | head -n 1)
     [[ -n $window ]] || { echo "start $start: no window"; kill "$pid"; exit 1; }
-    sleep 1 # the window manager has framed and placed it
-    # The frame's top-left: the client's place on the screen less its place
-    # in the frame (xdotool's own geometry counts the frame twice).
-    read -r x y < <(xwininfo -id "$window" | awk '
-        /Absolute upper-left X/ {ax = $NF} /Absolute upper-left Y/ {ay = $NF}
-        /Relative upper-left X/ {rx = $NF} /Relative upper-left Y/ {ry = $NF}
-        END {print ax - rx, ay - ry}')
+    # Until the window manager has framed and placed it: in a frame, whose
+    # place stands still for a moment (at most ten seconds).
+    last=
+    for _ in $(seq 50); do
+        sleep 0.2
+        now=$(frame_origin "$window")
+        [[ $now == "$last" && $now == *framed ]] && break
+        last=$now
+    done
+    read -r x y _ <<<"$now"
     echo "start $start: frame at Left $x, Top $y"
     if [[ $x != 200 || $y != 100 ]]; then
         echo "start $start: the frame is not where the settings put it"
