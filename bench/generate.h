@@ -43,7 +43,7 @@ public:
     }
     // lo .. hi inclusive.
     int Between(int lo, int hi) {
-        return lo + static_cast<int>(Below(static_cast<uint64_t>(hi - lo + 1)));
+        return lo + static_cast<int>(Below(static_cast<uint64_t>(hi - lo) + 1));
     }
     // True in `percent` cases of 100.
     bool Chance(unsigned percent) { return Below(100) < percent; }

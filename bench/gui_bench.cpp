@@ -184,7 +184,7 @@ void BM_RelatedJump(benchmark::State& state) {
 
 const std::filesystem::path& MillionFile() {
     static const std::filesystem::path file = [] {
-        const auto path = Scratch().Path() / "open.qmd";
+        auto path = Scratch().Path() / "open.qmd";
         SaveGlossaryFile(*GenerateGlossary(kOpenTerms), path);
         return path;
     }();
@@ -717,7 +717,7 @@ void Register() {
     benchmark::RegisterBenchmark("Search/Keystroke/1000000", BM_SearchKeystroke)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(3 * static_cast<int>(std::size(kKeystrokes)));
+        ->Iterations(3 * static_cast<benchmark::IterationCount>(std::size(kKeystrokes)));
     benchmark::RegisterBenchmark("Search/Typing/1000000", BM_SearchTyping)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)

@@ -279,7 +279,7 @@ public:
     }
 
 private:
-    void Problem(CsvProblem problem) {
+    void Problem(const CsvProblem& problem) {
         ++problems_;
         failing_ = true;
         onProblem_(problem);
@@ -324,7 +324,7 @@ private:
                                                   bytes, threads, lastLine);
         // The lines of the text; a last one without a line end counts.
         const auto lines =
-            static_cast<uint64_t>(lastLine - 1 + (!csv.empty() && csv.back() != '\n'));
+            static_cast<uint64_t>(lastLine - 1) + (!csv.empty() && csv.back() != '\n');
         ReportProgress(progress_, 0, lines);
         int rows = header.RowsAtPosition(); // before the chunk in hand
         const size_t wave = size_t{threads} * 2;
@@ -391,9 +391,7 @@ private:
     // Reads each refused record again, to tell its problems; rowsBefore is
     // the rows of the text before the chunk.
     void ReportRefused(std::string_view csv, const Chunk& chunk, int rowsBefore) {
-        const std::function<void(CsvProblem)> report = [this](CsvProblem p) {
-            Problem(std::move(p));
-        };
+        const std::function<void(CsvProblem)> report = [this](const CsvProblem& p) { Problem(p); };
         for (const Refused& refused : chunk.refused) {
             CsvReader reader(csv, refused.at, refused.line);
             reader.Next();

@@ -20,7 +20,8 @@ std::string Percent(uint64_t done, uint64_t total) {
 std::string ByteCounts(uint64_t done, uint64_t total) {
     if (total < 1024)
         return std::to_string(done) + "/" + std::to_string(total) + " バイト";
-    const uint64_t unit = total < 1024 * 1024 ? 1024 : 1024 * 1024;
+    constexpr uint64_t kMiB = uint64_t{1024} * 1024;
+    const uint64_t unit = total < kMiB ? 1024 : kMiB;
     auto tenths = [unit](uint64_t bytes) {
         const uint64_t t = bytes * 10 / unit;
         return std::to_string(t / 10) + "." + std::to_string(t % 10);

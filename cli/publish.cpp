@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 fs::path SettingsPath(const Arguments& args) {
     if (!args.Has("--settings"))
         return SettingsFileName();
-    const fs::path path(args.Value("--settings", ""));
+    fs::path path(args.Value("--settings", ""));
     std::error_code ec;
     if (!fs::is_regular_file(path, ec))
         throw std::runtime_error(CannotOpenMessage(path));

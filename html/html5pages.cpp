@@ -27,7 +27,7 @@ std::string Caption(int category) {
 // screen, the whole title ("か行") for screen readers; a hidden part apart
 // from the visible one would be read with a break between them.
 std::string NavCaptionOf(int category) {
-    const std::string caption = Caption(category);
+    std::string caption = Caption(category);
     const std::string title = Html5CategoryTitle(category);
     if (caption == title)
         return caption;

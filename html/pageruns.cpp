@@ -37,7 +37,7 @@ public:
             }
             StringSink sink;
             try {
-                PageWriter out(sink, 64 * 1024);
+                PageWriter out(sink, size_t{64} * 1024);
                 write_(out, run);
                 out.Flush();
             } catch (...) {
@@ -64,7 +64,7 @@ public:
         return std::move(slots_[slot]);
     }
 
-    void Stop(std::exception_ptr error = nullptr) {
+    void Stop(const std::exception_ptr& error = nullptr) {
         std::lock_guard lock(mutex_);
         stop_ = true;
         if (error && !error_)

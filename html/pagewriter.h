@@ -14,7 +14,7 @@ namespace qm {
 
 class PageWriter {
 public:
-    explicit PageWriter(ByteSink& sink, size_t bufferSize = 256 * 1024)
+    explicit PageWriter(ByteSink& sink, size_t bufferSize = size_t{256} * 1024)
         : sink_(sink), buffer_(bufferSize) {}
     // Does not flush: a page abandoned by an exception writes nothing more.
     ~PageWriter() = default;

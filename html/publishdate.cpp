@@ -9,7 +9,7 @@
 #include <ctime>
 #include <iconv.h>
 #include <langinfo.h>
-#include <locale.h>
+#include <locale.h> // NOLINT(modernize-deprecated-headers): newlocale is POSIX, not <clocale>
 #include <string_view>
 
 namespace qm {
@@ -67,7 +67,7 @@ PublishDate TodayForPublishing() {
 std::string LocaleWeekdayName(int weekday) {
     if (weekday < 0 || weekday > 6)
         return {};
-    const std::string fallback = kCWeekdays[weekday];
+    std::string fallback = kCWeekdays[weekday];
     locale_t loc = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(nullptr));
     if (!loc)
         return fallback;

@@ -336,7 +336,7 @@ private:
         Add(RomajiKind::Sokuon, Words(kSokuonAlone));
         Add(RomajiKind::Spelled, Words(kHatsuon));
         std::vector<std::string> labial = Words(kHatsuon);
-        labial.push_back("m");
+        labial.emplace_back("m");
         Add(RomajiKind::Spelled, labial);
         for (char v : kVowels)
             Add(RomajiKind::Spelled, {std::string(1, v), "-", ""});

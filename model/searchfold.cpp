@@ -72,7 +72,7 @@ private:
         const std::string forms = Sjis(kHalfWidthForms);
         const std::string voiced = Sjis(kVoicedBases), semi = Sjis(kSemiVoicedBases);
         for (unsigned b = 0xA1; b <= 0xDF; ++b) {
-            unsigned katakana = DoubleByteCode(forms, 2 * (b - 0xA1));
+            unsigned katakana = DoubleByteCode(forms, size_t{2} * (b - 0xA1));
             fold_[b] = fold_[katakana];
             voiced_[b - 0xA1] = semiVoiced_[b - 0xA1] = 0;
             if (Contains(voiced, katakana))

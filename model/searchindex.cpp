@@ -129,6 +129,7 @@ struct SearchIndex::Chunk {
             c->Fit();
     }
     size_t Memory() const {
+        // NOLINTNEXTLINE(bugprone-sizeof-expression): the list holds pointers, one each
         size_t bytes = sizeof(*this) + terms.capacity() * sizeof(const TTerm*) +
                        letters.capacity() * sizeof(uint32_t);
         for (const Column* c : {&name, &reading, &units, &spell, &related})

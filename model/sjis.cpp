@@ -97,6 +97,8 @@ char32_t NextUtf8(std::string_view text, size_t& i) {
 // glibc's CP932 converter, asked once per code and remembered.
 class Cp932Tables {
 public:
+    Cp932Tables(const Cp932Tables&) = delete;
+    Cp932Tables& operator=(const Cp932Tables&) = delete;
     static const Cp932Tables& Get() {
         static const Cp932Tables tables;
         return tables;
@@ -165,9 +167,6 @@ private:
         iconv_close(toUnicode_);
         iconv_close(fromUnicode_);
     }
-    Cp932Tables(const Cp932Tables&) = delete;
-    Cp932Tables& operator=(const Cp932Tables&) = delete;
-
     void Learn(unsigned code, int length) {
         char in[2];
         if (length == 2) {

@@ -267,6 +267,7 @@ namespace {
 // absent byte counts as 0, which a shorter key's whole comparison then sorts).
 uint64_t KeyPrefix(const std::string& key) {
     unsigned char b[8] = {};
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result): eight bytes of a key, not a string
     std::memcpy(b, key.data(), std::min<size_t>(key.size(), 8));
     uint64_t v = 0;
     for (unsigned char byte : b)

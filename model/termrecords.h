@@ -13,7 +13,7 @@ class TTerm;
 class BinaryWriter;
 
 // Every record holds at least its five text lengths.
-inline constexpr uint64_t kMinRecordSize = 5 * 4;
+inline constexpr uint64_t kMinRecordSize = uint64_t{5} * 4;
 
 // Appends the records of the terms, in order.
 void AppendRecords(std::string& out, std::span<const TTerm* const> terms);

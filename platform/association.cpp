@@ -253,7 +253,7 @@ bool RunsThisProgram(const QString& entry) {
 
 // An entry of this very program that an installed package provides.
 std::optional<QString> InstalledEntryOfThisProgram() {
-    const auto entry = FirstExisting(SystemDataDirs(), kEntryRelative);
+    auto entry = FirstExisting(SystemDataDirs(), kEntryRelative);
     if (entry && RunsThisProgram(*entry))
         return entry;
     return std::nullopt;

@@ -77,9 +77,9 @@ QString HelpAnchor(int context) {
 
 QString HelpPageFor(const QString& program) {
     const QDir folder = QFileInfo(program).absoluteDir();
-    const QString installed = QDir::cleanPath(
+    QString installed = QDir::cleanPath(
         folder.filePath(QStringLiteral(QM_HELP_DIR_FROM_BIN "/") + QLatin1String(kHelpPageName)));
-    const QString inBuildTree = QDir::cleanPath(folder.filePath(
+    QString inBuildTree = QDir::cleanPath(folder.filePath(
         QStringLiteral(QM_HELP_DIR_FROM_PREFIX "/") + QLatin1String(kHelpPageName)));
     if (!QFileInfo::exists(installed) && QFileInfo::exists(inBuildTree))
         return inBuildTree;

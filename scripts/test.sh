@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: unit and GUI tests, the browser test
-# of the published site, the unit and GUI tests again under the address and
+# Builds everything and runs every test: the formatting and clang-tidy checks,
+# unit and GUI tests, the browser test of the published site, everything built
+# with clang too, the unit and GUI tests again under the address and
 # undefined-behaviour sanitizers, the core's tests under the thread sanitizer,
 # and a short run of each fuzzer.
 # Usage: scripts/test.sh        (FUZZ_SECONDS=30 by default)
@@ -11,6 +12,8 @@ scripts/install-deps.sh test
 
 jobs=$(nproc)
 
+scripts/format.sh --check
+
 if [[ -f tests/e2e/package-lock.json ]]; then
     (cd tests/e2e && npm ci --no-audit --no-fund --loglevel=error)
 fi
@@ -18,6 +21,9 @@ fi
 cmake --preset dev
 cmake --build --preset dev -j "$jobs"
 ctest --preset dev -j "$jobs"
+
+# The whole tree with clang as well (warnings are errors), then clang-tidy over it.
+scripts/tidy.sh
 
 # The unit and GUI tests once more under AddressSanitizer and UBSan.
 cmake --preset asan

@@ -316,7 +316,7 @@ std::string IniDocument::Serialize() const {
 
 void IniDocument::WriteTo(ByteSink& sink) const {
     std::string buffer;
-    constexpr size_t kChunk = 256 * 1024;
+    constexpr size_t kChunk = size_t{256} * 1024;
     buffer.reserve(std::min(kChunk, 2 * text_.size()) + 2);
     ForEachLineOfText([&](size_t, std::string_view line) {
         if (buffer.size() + line.size() + 2 > kChunk && !buffer.empty()) {

@@ -133,9 +133,11 @@ void TDualListDlg::AddRow(TListBox& list, std::string row) {
 
 void TDualListDlg::MoveSelected(TListBox& list, TListBox& destination) {
     const std::vector<int> rows = list.SelectedRows();
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-        std::string row = list.Item(*it);
-        list.RemoveItem(*it);
+    // From the last, so that the rows still to move keep their numbers.
+    for (size_t k = rows.size(); k-- > 0;) {
+        const int at = rows[k];
+        std::string row = list.Item(at);
+        list.RemoveItem(at);
         AddRow(destination, std::move(row));
     }
 }

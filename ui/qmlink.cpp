@@ -461,7 +461,7 @@ void TQMLinkDlg::ShowCurrent() {
 
 // --- The window ---
 
-void TQMLinkDlg::Open() {
+void TQMLinkDlg::Present() {
     if (!placed_) {
         PlaceBesideOwner(*this);
         placed_ = true;

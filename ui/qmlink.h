@@ -52,7 +52,7 @@ public:
     // Before the glossary's terms change or it is replaced; SetGlossary follows.
     void GlossaryAboutToChange();
     // Shows the window raised, the findings list focused.
-    void Open();
+    void Present();
 
     // Whether a report is being made.
     bool Busy() const;

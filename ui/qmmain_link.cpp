@@ -63,7 +63,7 @@ void TQMMainForm::LinkCheckMenuClick() {
                 [this] { Run(&TQMMainForm::PropertyMenuClick); });
         linkDlg_->SetGlossary(TermList.get());
     }
-    linkDlg_->Open();
+    linkDlg_->Present();
 }
 
 void TQMMainForm::RepairLink(const LinkFinding& finding, const std::string& relatedName) {

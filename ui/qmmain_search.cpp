@@ -17,7 +17,7 @@ void TQMMainForm::SearchMenuClick() {
                 [this](const TTerm* term) { RunCommand([&] { ShowFoundTerm(term); }); });
         searchDlg_->SetGlossary(TermList.get());
     }
-    searchDlg_->Open();
+    searchDlg_->Present();
 }
 
 void TQMMainForm::ShowFoundTerm(const TTerm* found) {

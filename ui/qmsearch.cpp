@@ -525,7 +525,7 @@ void TQMSearchDlg::ShowResults(const std::shared_ptr<Results>& results) {
 
 // --- The window ---
 
-void TQMSearchDlg::Open() {
+void TQMSearchDlg::Present() {
     if (!placed_) {
         PlaceBesideOwner(*this);
         placed_ = true;

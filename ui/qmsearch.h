@@ -54,7 +54,7 @@ public:
     // Before the glossary's terms change or it is replaced; SetGlossary follows.
     void GlossaryAboutToChange();
     // Shows the window raised, the query selected for typing over.
-    void Open();
+    void Present();
 
     // What is searched: the typed text with the input method's composition
     // in it (without a Latin tail still waiting to become kana).

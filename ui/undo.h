@@ -68,6 +68,7 @@ struct TGlossaryProperties {
 struct TTermPlace {
     int Category = 0;
     int Position = 0;
+    // NOLINTNEXTLINE(modernize-use-nullptr): clang-tidy 14 sees a 0 in the defaulted comparison
     auto operator<=>(const TTermPlace&) const = default;
 };
 

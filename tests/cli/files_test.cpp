@@ -55,7 +55,7 @@ protected:
         return names;
     }
 
-    Outcome Run(std::vector<std::string> args, std::optional<std::string> input = {}) const {
+    Outcome Run(std::vector<std::string> args, const std::optional<std::string>& input = {}) const {
         return test::RunCli(std::move(args), dir_, {}, input);
     }
 

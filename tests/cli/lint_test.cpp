@@ -33,7 +33,7 @@ protected:
             auto term = std::make_unique<TTerm>(Sjis(t[0]), Sjis(t[1]), "", Sjis(t[2]), Sjis(t[3]));
             EXPECT_TRUE(g.Add(term));
         }
-        const std::string file = (dir_ / ("g" + std::to_string(++files_) + ".qmd")).string();
+        std::string file = (dir_ / ("g" + std::to_string(++files_) + ".qmd")).string();
         SaveGlossaryFile(g, file);
         return file;
     }

@@ -39,7 +39,7 @@ protected:
         g.HtmlFile = Sjis(htmlFile);
         auto term = std::make_unique<TTerm>("Apple", "", "", "", "");
         EXPECT_TRUE(g.Add(term));
-        const std::string path = Path("g.qmd").string();
+        std::string path = Path("g.qmd").string();
         SaveGlossaryFile(g, path);
         return path;
     }

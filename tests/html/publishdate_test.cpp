@@ -2,7 +2,7 @@
 #include "htmltest.h"
 
 #include <cstdlib>
-#include <locale.h>
+#include <locale.h> // NOLINT(modernize-deprecated-headers): newlocale is POSIX, not <clocale>
 #include <optional>
 
 namespace qm {

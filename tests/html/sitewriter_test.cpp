@@ -126,7 +126,7 @@ TEST(SiteWriter, MissingFolderWritesNothing) {
     TempDir dir;
     TTermList g;
     TEnvOpt opt;
-    for (std::string path :
+    for (const std::string& path :
          {(dir / "missing/glossary.html").string(), std::string(), std::string("glossary.html")}) {
         g.HtmlFile = path;
         EXPECT_FALSE(SaveAsHtml(g, opt, FixedClock())) << path;

@@ -114,7 +114,8 @@ TEST(IndexCategory, Labels) {
     EXPECT_EQ(CategoryLabel(5, 2), "");
     const char* rows = "あかさたなはまやらわ";
     for (int r = 0; r < 10; ++r)
-        EXPECT_EQ(CategoryLabel(27 + r, 0), S(std::string(rows + 3 * r, 3)));
+        EXPECT_EQ(CategoryLabel(27 + r, 0),
+                  S(std::string(rows + 3 * static_cast<ptrdiff_t>(r), 3)));
 }
 
 } // namespace

@@ -332,7 +332,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QStringList>("buttons");
         const auto row = [](const char* name, const char* term, const char* message,
-                            QStringList buttons) {
+                            const QStringList& buttons) {
             QTest::newRow(name) << QString::fromUtf8(term) << QString::fromUtf8(message) << buttons;
         };
         row("dangling", "HTML", "CSS3", {"用語を追加", "削除", "表示"});

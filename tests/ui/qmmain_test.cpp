@@ -424,7 +424,7 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QKeySequence>("shortcut");
         QTest::addColumn<QString>("hint");
-        const auto row = [](const char* name, const char* caption, QKeySequence key,
+        const auto row = [](const char* name, const char* caption, const QKeySequence& key,
                             const char* hint) {
             QTest::newRow(name) << name << QString::fromUtf8(caption) << key
                                 << QString::fromUtf8(hint);

@@ -46,7 +46,7 @@ QString Flags(Qt::WindowFlags flags) {
 
 void DescribeWidget(QTextStream& out, const QWidget* top, const QWidget* w, int depth) {
     const QRect g = w->geometry();
-    out << QString(depth * 2, QLatin1Char(' ')) << w->metaObject()->className() << " \""
+    out << QString(qsizetype{depth} * 2, QLatin1Char(' ')) << w->metaObject()->className() << " \""
         << w->objectName() << "\" " << g.x() << ',' << g.y() << ' ' << g.width() << 'x'
         << g.height() << (w->isVisibleTo(top) ? "" : " hidden")
         << (w->isEnabledTo(nullptr) ? "" : " disabled") << " focus=" << int(w->focusPolicy());
@@ -168,7 +168,7 @@ void Shoot(QWidget* window, const QString& name) {
 void WhenModal(std::function<void(QWidget*)> act, QWidget* skip = nullptr) {
     auto* timer = new QTimer;
     timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, act, skip] {
+    QObject::connect(timer, &QTimer::timeout, [timer, act = std::move(act), skip] {
         QWidget* w = QApplication::activeModalWidget();
         if (w && w != skip && w->isVisible()) {
             timer->stop();

@@ -300,7 +300,7 @@ private slots:
         }
         TQMSearchDlg d;
         d.SetGlossary(&g);
-        d.Open();
+        d.Present();
         SearchWidgets(d).SearchEdit->setText(query);
         QVERIFY(Answered(d));
         QCOMPARE(SearchWidgets(d).CountLabel->text(), count);
@@ -532,7 +532,7 @@ private slots:
         auto glossary = RandomGlossary(rng, 20000);
         TQMSearchDlg d;
         d.SetGlossary(glossary.get());
-        d.Open();
+        d.Present();
         QVERIFY(Answered(d));
         QLineEdit* edit = SearchWidgets(d).SearchEdit;
         for (int round = 0; round < 20; ++round) {
@@ -564,7 +564,7 @@ private slots:
                 TQMSearchDlg d;
                 d.SetQuickPassTerms(quickPass);
                 d.SetGlossary(glossary.get());
-                d.Open();
+                d.Present();
                 QLineEdit* edit = SearchWidgets(d).SearchEdit;
                 for (int round = 0; round < 6; ++round) {
                     const SearchQuery q = RandomQuery(rng);

@@ -139,7 +139,7 @@ public:
     ChooserScript() : seam_(DualListSeam(), [](const DualListCall&) { return 0; }) {}
 
     void Then(Act act) {
-        seam_.ThenCall([act](const DualListCall& c) {
+        seam_.ThenCall([act = std::move(act)](const DualListCall& c) {
             TDualListDlg& d = *c.Dialog;
             d.show();
             act(d);
@@ -181,7 +181,7 @@ public:
     EditorScript() : seam_(TermEditorSeam(), [](const TermEditorCall&) { return 0; }) {}
 
     void Then(Act act) {
-        seam_.ThenCall([this, act](const TermEditorCall& c) {
+        seam_.ThenCall([this, act = std::move(act)](const TermEditorCall& c) {
             TQMAddTermDlg& d = *c.Dialog;
             Openings.push_back({d.windowTitle(), EditorWidgets(d).OKBtn->text(), FieldsOf(d),
                                 d.Glossary, d.parent()});
