@@ -1,10 +1,7 @@
 // quillmere-cli lint FILE.qmd [--kind KIND]... [--json]: the link report.
 #include "cli/command.h"
-#include "cli/json.h"
 #include "model/glossaryfile.h"
 #include "model/linkreport.h"
-#include "model/sjis.h"
-#include "model/term.h"
 #include "model/termlist.h"
 
 #include <ostream>
@@ -35,49 +32,19 @@ unsigned ParseKinds(const Arguments& args) {
     return kinds;
 }
 
-// Both run on several threads at once.
-void AppendLine(const LinkFinding& f, std::string& out) {
-    out += LinkFindingKindName(f.kind);
-    out += '\t';
-    if (f.term)
-        out += Cp932ToUtf8(f.term->Name);
-    out += '\t';
-    AppendFindingMessageUtf8(f, out);
-    out += '\n';
-}
-
-void AppendJson(const LinkFinding& f, std::string& out) {
-    thread_local std::string message;
-    out += "{\"kind\":\"";
-    out += LinkFindingKindName(f.kind);
-    out += "\",\"term\":";
-    if (f.term)
-        AppendJsonString(out, Cp932ToUtf8(f.term->Name));
-    else
-        out += "null";
-    out += ",\"name\":";
-    if (const auto name = FindingName(f))
-        AppendJsonString(out, Cp932ToUtf8(*name));
-    else
-        out += "null";
-    out += ",\"message\":";
-    message.clear();
-    AppendFindingMessageUtf8(f, message);
-    AppendJsonString(out, message);
-    out += "}\n";
-}
-
 int RunLint(Invocation& call) {
     Arguments args = ParseArguments(call.args, {{"--kind", true}, {"--json"}}, {"FILE.qmd"});
     LinkReportOptions options;
     options.kinds = ParseKinds(args);
-    TTermList glossary;
+    // Left to the end of the process, as the other commands leave theirs:
+    // freeing a million terms one by one takes longer than the report.
+    TTermList& glossary = CommandGlossary();
     TStringList dropped;
     LoadGlossaryFile(glossary, args.operands[0], &dropped);
     WarnDropped(call, dropped);
-    const bool json = args.Has("--json");
     const LinkReport report = WriteLinkReport(
-        glossary, options, json ? AppendJson : AppendLine, [&](std::string_view text) {
+        glossary, options, args.Has("--json") ? LinkReportStyle::JsonLines : LinkReportStyle::Lines,
+        [&](std::string_view text) {
             call.out.write(text.data(), static_cast<std::streamsize>(text.size()));
         });
     // A report that did not arrive is a failure, whatever it found.

@@ -33,15 +33,18 @@ template <typename Fn> void ForEachCode(std::string_view s, Fn&& fn) {
 
 FoldedNameMatcher::FoldedNameMatcher() : symbolOf_(kCodes, 0) {}
 
-FoldedNameMatcher::FoldedNameMatcher(const std::vector<std::string_view>& names, unsigned threads)
+FoldedNameMatcher::FoldedNameMatcher(const std::vector<std::string_view>& names, unsigned threads,
+                                     const std::vector<uint32_t>& ids)
     : FoldedNameMatcher() {
-    Build(names, threads);
+    if (!ids.empty() && ids.size() != names.size())
+        throw std::invalid_argument("FoldedNameMatcher: one id per name");
+    Build(names, threads, ids);
 }
 
 size_t FoldedNameMatcher::MemoryBytes() const {
     auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
     return bytes(symbolOf_) + bytes(rootName_) + bytes(square_) + bytes(pairs_) + bytes(pairSeen_) +
-           bytes(pairNodes_) + bytes(nodes_) + bytes(symbol_);
+           bytes(nodes_);
 }
 
 void FoldedNameMatcher::Decode(std::string_view text, Scratch& scratch) const {
@@ -54,7 +57,8 @@ void FoldedNameMatcher::Decode(std::string_view text, Scratch& scratch) const {
     scratch.offsets.push_back(static_cast<uint32_t>(text.size()));
 }
 
-void FoldedNameMatcher::Build(const std::vector<std::string_view>& names, unsigned threads) {
+void FoldedNameMatcher::Build(const std::vector<std::string_view>& names, unsigned threads,
+                              const std::vector<uint32_t>& ids) {
     if (names.size() >= kNone)
         throw std::length_error("too many names");
     nameCount_ = names.size();
@@ -101,14 +105,15 @@ void FoldedNameMatcher::Build(const std::vector<std::string_view>& names, unsign
             if (length(id))
                 order[fill[seq[seqStart[id]]]++] = id;
     }
-    RunInParallel(symbols + 1u, names.size() >= 65536 ? threads : 1, [&](size_t b) {
-        std::sort(order.begin() + static_cast<std::ptrdiff_t>(bucketStart[b]),
-                  order.begin() + static_cast<std::ptrdiff_t>(bucketStart[b + 1]),
-                  [&](uint32_t x, uint32_t y) {
-                      const auto sx = symbolsOf(x), sy = symbolsOf(y);
-                      return sx < sy || (sx == sy && x < y);
+    RunInParallel(symbols + 1u, names.size() >= kMatcherNamesForThreads ? threads : 1,
+                  [&](size_t b) {
+                      std::sort(order.begin() + static_cast<std::ptrdiff_t>(bucketStart[b]),
+                                order.begin() + static_cast<std::ptrdiff_t>(bucketStart[b + 1]),
+                                [&](uint32_t x, uint32_t y) {
+                                    const auto sx = symbolsOf(x), sy = symbolsOf(y);
+                                    return sx < sy || (sx == sy && x < y);
+                                });
                   });
-    });
 
     // The trie, one level at a time: the nodes of depth d are the distinct
     // prefixes of d symbols, in sorted order, so siblings are contiguous and
@@ -162,16 +167,27 @@ void FoldedNameMatcher::Build(const std::vector<std::string_view>& names, unsign
         firstChild[v] = j;
     }
 
-    // Depth 1: the names of one character. Depth 2: pairNodes_, found through
-    // the square or the table of the other pairs, at most half full, with its
-    // bit set of 16 bits a pair. Deeper: nodes_, numbered from depth 3.
-    const uint32_t deep = levelStart[3];
+    // Depth 1: the names of one character. Depth 2 and deeper: nodes_, from
+    // depth 2 on; the pairs of depth 2 found through the square or the table
+    // of the other pairs, at most half full, with its bit set of 16 bits a pair.
+    auto idOf = [&](uint32_t position) {
+        return position == kNone || ids.empty() ? position : ids[position];
+    };
+    const uint32_t first = levelStart[2];
     rootName_.assign(symbols + 1u, kNone);
-    for (uint32_t v = levelStart[1]; v < levelStart[2]; ++v)
-        rootName_[symbolAt[v]] = nameAt[v];
+    for (uint32_t v = levelStart[1]; v < levelStart[2]; ++v) {
+        rootName_[symbolAt[v]] = idOf(nameAt[v]);
+        rootNames_ = rootNames_ || nameAt[v] != kNone;
+    }
+    nodes_.resize(nodes - first + 1u);
+    for (uint32_t v = first; v < nodes; ++v)
+        nodes_[v - first] = {firstChild[v] - first, idOf(nameAt[v]), symbolAt[v], 0};
+    nodes_.back() = {nodes - first, kNone, 0, 0};
+    for (uint32_t v = first; v < nodes; ++v)
+        if (parent[v] >= first)
+            nodes_[parent[v] - first].lastChild = symbolAt[v]; // the children come in order
     // The square pays for itself with many names; a few go in the table.
-    constexpr size_t kPairsForSquare = 4096;
-    if (levelStart[3] - levelStart[2] >= kPairsForSquare) {
+    if (levelStart[3] - levelStart[2] >= kMatcherPairsForSquare) {
         common_ = kCommon;
         square_.assign(size_t{kCommon} * kCommon, kNone);
     }
@@ -187,11 +203,9 @@ void FoldedNameMatcher::Build(const std::vector<std::string_view>& names, unsign
     seenShift_ = 32 - seenBits;
     pairs_.assign(size_t{1} << tableBits, PairSlot{});
     pairSeen_.assign(std::max<size_t>(1, (size_t{1} << seenBits) / 64), 0);
-    pairNodes_.reserve(levelStart[3] - levelStart[2] + 1u);
     for (uint32_t v = levelStart[2]; v < levelStart[3]; ++v) {
         const uint16_t a = symbolAt[parent[v]], b = symbolAt[v];
-        const auto id = static_cast<uint32_t>(pairNodes_.size());
-        pairNodes_.push_back({firstChild[v] - deep, nameAt[v]});
+        const uint32_t id = v - first;
         if (a <= common_ && b <= common_) {
             square_[(a - 1u) * kCommon + (b - 1u)] = id;
             continue;
@@ -205,12 +219,6 @@ void FoldedNameMatcher::Build(const std::vector<std::string_view>& names, unsign
                 ProbeLimitExceeded("名前の組の表", pairs_.size());
         pairs_[p] = {pair, id};
     }
-    pairNodes_.push_back({firstChild[levelStart[3]] - deep, kNone});
-    nodes_.reserve(nodes - deep + 1u);
-    for (uint32_t v = deep; v < nodes; ++v)
-        nodes_.push_back({firstChild[v] - deep, nameAt[v]});
-    nodes_.push_back({nodes - deep, kNone});
-    symbol_.assign(symbolAt.begin() + deep, symbolAt.end());
 }
 
 } // namespace qm

@@ -5,12 +5,16 @@
 // name that ends in a lone lead byte only at the text's end.
 //
 // On a large glossary the trie is far bigger than the caches, so nearly every
-// step of a walk waits for memory. A scan therefore keeps many walks going at
-// once, each a few text positions apart: a walk takes one step, asks for the
-// memory its next step reads, and makes way for the next walk, so the waits
-// overlap. A position costs a look at a small bit set unless the pair of
-// characters there begins a name, and a walk goes on only while the text
-// follows a name (at most as many steps as the longest name has characters).
+// step of a walk waits for memory. A scan therefore first finds, for a whole
+// stretch of text, the positions whose pair of characters begins a name (a
+// look at a small bit set or square each, independent of one another, so the
+// processor overlaps their waits), then takes all walks from there one level
+// at a time, each asking for the memory of its next step before the others
+// take theirs. A node holds its own character and its last child's, so a step
+// is one read of its parent's block of children, and a walk whose next
+// character is beyond the last child ends without one. A walk goes on only
+// while the text follows a name (at most as many steps as the longest name
+// has characters).
 //
 // Symbols are numbered by how often the names use them. The nodes are laid
 // out level by level, the children of a node contiguous and sorted, so what
@@ -18,6 +22,8 @@
 // pair of two of the most common characters finds its node of depth 2 in a
 // small square table, any other pair through a hash table and its bit set.
 #pragma once
+
+#include "model/tuning.h"
 
 #include <array>
 #include <cstddef>
@@ -32,17 +38,26 @@ public:
     static constexpr uint32_t kNone = UINT32_MAX;
 
     FoldedNameMatcher();
-    // The names, folded and distinct; a name's number is its position. Names
-    // of no characters are never found. Sorts on up to `threads` threads.
-    explicit FoldedNameMatcher(const std::vector<std::string_view>& names, unsigned threads = 1);
+    // The names, folded and distinct. A name is told by its number: ids[k]
+    // for names[k], or k when ids is empty. Names of no characters are never
+    // found. Sorts on up to `threads` threads.
+    explicit FoldedNameMatcher(const std::vector<std::string_view>& names, unsigned threads = 1,
+                               const std::vector<uint32_t>& ids = {});
 
     size_t NameCount() const { return nameCount_; }
     size_t MemoryBytes() const;
+
+    // The symbol a scan knows a folded character by (a byte, or lead << 8 |
+    // trail): 0 for one that no name holds, which no occurrence crosses.
+    uint16_t SymbolOf(unsigned code) const { return symbolOf_[code]; }
 
     // What a scan needs besides the trie; one per thread, reused.
     struct Scratch {
         std::vector<uint16_t> symbols;
         std::vector<uint32_t> offsets; // byte offset of each character, then the text's size
+        std::vector<uint32_t> starts;  // the scan's own: positions and their nodes of depth 2
+        std::vector<uint32_t> nodes;
+        std::vector<std::array<uint32_t, 4>> walks;
     };
 
     // Calls fn(name, first, end) for every occurrence in folded text, with the
@@ -58,35 +73,43 @@ public:
     // looks only for occurrences whose first character c has mayStart(c).
     void Decode(std::string_view text, Scratch& scratch) const;
     template <typename Fn, typename MayStart>
-    void ScanDecoded(const Scratch& scratch, Fn&& fn, MayStart&& mayStart) const;
+    void ScanDecoded(Scratch& scratch, Fn&& fn, MayStart&& mayStart) const {
+        ScanSymbols(scratch.symbols.data(), scratch.symbols.size(), scratch, fn, mayStart);
+    }
+
+    // The same over symbols the caller made with SymbolOf; several texts may
+    // be scanned at once, one after another with a 0 between them.
+    template <typename Fn, typename MayStart>
+    void ScanSymbols(const uint16_t* symbols, size_t count, Scratch& scratch, Fn&& fn,
+                     MayStart&& mayStart) const;
 
 private:
+    // Nodes of depth 2 and deeper, level by level. The children of node v
+    // are [v.firstChild, (v + 1).firstChild), sorted by symbol; lastChild is
+    // the symbol of the last of them (0 for none).
     struct Node {
-        uint32_t firstChild; // the children are [firstChild, next node's firstChild)
-        uint32_t name;       // the name ending here, or kNone
+        uint32_t firstChild;
+        uint32_t name; // the name ending here, or kNone
+        uint16_t symbol;
+        uint16_t lastChild;
     };
     struct PairSlot {
         uint32_t pair = 0;     // two symbols, the first in the high half; 0 for none
-        uint32_t node = kNone; // in pairNodes_
+        uint32_t node = kNone; // in nodes_
     };
-    static constexpr uint32_t kCommon = 256; // symbols 1 .. kCommon may have the square
-    // One walk of a scan: from position `first`, at `node` (of depth 2 in
-    // pairNodes_, deeper in nodes_) with its children [from, to) in nodes_ to
-    // search for the symbol at `at`.
-    struct Walk {
-        uint32_t first, at, from, to, node;
-        uint8_t stage;
-    };
-    enum Stage : uint8_t { kPair, kChildren, kNode };
+    // Symbols 1 .. kCommon may have the square.
+    static constexpr auto kCommon = static_cast<uint32_t>(kMatcherCommonSymbols);
+    // Texts are scanned in stretches of at most this many positions.
+    static constexpr uint32_t kStretch = 4096;
 
     static uint32_t PairHash(uint32_t pair) { return pair * 0x9E3779B1u; }
     uint32_t PairNode(uint16_t a, uint16_t b) const;
     uint32_t FindChild(uint32_t from, uint32_t to, uint16_t symbol) const;
-    void Build(const std::vector<std::string_view>& names, unsigned threads);
-    // One step of a walk; false when it has ended.
-    template <typename Fn> bool Advance(Walk& w, const uint16_t* sym, size_t n, Fn& fn) const;
+    void Build(const std::vector<std::string_view>& names, unsigned threads,
+               const std::vector<uint32_t>& ids);
 
     size_t nameCount_ = 0;
+    bool rootNames_ = false;         // some name has one character
     std::vector<uint16_t> symbolOf_; // character code → symbol; 0 for one in no name
     std::vector<uint32_t> rootName_; // symbol → the name of that one character, or kNone
     uint32_t common_ = 0;            // kCommon with the square, 0 for few names without it
@@ -94,9 +117,7 @@ private:
     std::vector<PairSlot> pairs_;    // the other pairs; open addressing, at most half full
     std::vector<uint64_t> pairSeen_; // one bit per hash of such a pair
     uint32_t pairShift_ = 0, seenShift_ = 0;
-    std::vector<Node> pairNodes_;  // depth 2, then one more
-    std::vector<Node> nodes_;      // depth 3 and deeper, then one more
-    std::vector<uint16_t> symbol_; // per node of nodes_: the symbol that leads to it
+    std::vector<Node> nodes_; // depth 2 and deeper, then one more
 };
 
 inline uint32_t FoldedNameMatcher::PairNode(uint16_t a, uint16_t b) const {
@@ -118,94 +139,125 @@ inline uint32_t FoldedNameMatcher::PairNode(uint16_t a, uint16_t b) const {
 inline uint32_t FoldedNameMatcher::FindChild(uint32_t from, uint32_t to, uint16_t symbol) const {
     while (to - from > 8) {
         const uint32_t mid = from + (to - from) / 2;
-        if (symbol_[mid] < symbol)
+        if (nodes_[mid].symbol < symbol)
             from = mid + 1;
-        else if (symbol_[mid] > symbol)
+        else if (nodes_[mid].symbol > symbol)
             to = mid;
         else
             return mid;
     }
     for (; from < to; ++from)
-        if (symbol_[from] >= symbol)
-            return symbol_[from] == symbol ? from : kNone;
+        if (nodes_[from].symbol >= symbol)
+            return nodes_[from].symbol == symbol ? from : kNone;
     return kNone;
 }
 
-template <typename Fn>
-bool FoldedNameMatcher::Advance(Walk& w, const uint16_t* sym, size_t n, Fn& fn) const {
-    switch (w.stage) {
-    case kPair: {
-        const uint32_t pair = PairNode(sym[w.first], sym[w.first + 1]);
-        if (pair == kNone)
-            return false;
-        if (pairNodes_[pair].name != kNone)
-            fn(pairNodes_[pair].name, w.first, w.at);
-        w.from = pairNodes_[pair].firstChild;
-        w.to = pairNodes_[pair + 1].firstChild;
-        break;
-    }
-    case kChildren: {
-        const uint32_t child = FindChild(w.from, w.to, sym[w.at]);
-        if (child == kNone)
-            return false;
-        w.node = child;
-        ++w.at;
-        __builtin_prefetch(&nodes_[child]);
-        w.stage = kNode;
-        return true;
-    }
-    case kNode: {
-        const Node& node = nodes_[w.node];
-        if (node.name != kNone)
-            fn(node.name, w.first, w.at);
-        w.from = node.firstChild;
-        w.to = nodes_[w.node + 1].firstChild;
-        break;
-    }
-    }
-    if (w.from == w.to || w.at >= n || !sym[w.at])
-        return false;
-    __builtin_prefetch(&symbol_[w.from + (w.to - w.from) / 2]);
-    w.stage = kChildren;
-    return true;
-}
-
 template <typename Fn, typename MayStart>
-void FoldedNameMatcher::ScanDecoded(const Scratch& scratch, Fn&& fn, MayStart&& mayStart) const {
+void FoldedNameMatcher::ScanSymbols(const uint16_t* sym, size_t count, Scratch& scratch, Fn&& fn,
+                                    MayStart&& mayStart) const {
     if (nameCount_ == 0)
         return;
-    const uint16_t* sym = scratch.symbols.data();
-    const auto n = static_cast<uint32_t>(scratch.symbols.size());
-    constexpr size_t kWalks = 12;
-    std::array<Walk, kWalks> walks;
-    size_t live = 0;
-    uint32_t next = 0; // the next position to start a walk from
-    for (;;) {
-        // Start walks until the set is full; each asks for its pair's memory.
-        while (live < kWalks && next < n) {
-            const uint32_t i = next++;
+    const auto n = static_cast<uint32_t>(count);
+    auto& starts = scratch.starts;
+    auto& nodes = scratch.nodes;
+    for (uint32_t next = 0; next < n;) {
+        const uint32_t stretchEnd = n - next > kStretch ? next + kStretch : n;
+        // The positions of a stretch where a name of two or more characters
+        // may begin, each asking for its pair's entry in the square or bit set.
+        starts.clear();
+        for (; next < stretchEnd; ++next) {
+            const uint32_t i = next;
             if (!sym[i] || !mayStart(i))
                 continue;
-            if (const uint32_t name = rootName_[sym[i]]; name != kNone)
-                fn(name, i, i + 1);
+            if (rootNames_ && rootName_[sym[i]] != kNone)
+                fn(rootName_[sym[i]], i, i + 1);
             if (i + 1 >= n || !sym[i + 1])
                 continue;
-            if (sym[i] <= common_ && sym[i + 1] <= common_) {
-                __builtin_prefetch(&square_[(sym[i] - 1u) * kCommon + (sym[i + 1] - 1u)]);
+            const uint16_t a = sym[i], b = sym[i + 1];
+            if (a <= common_ && b <= common_) {
+                __builtin_prefetch(&square_[(a - 1u) * kCommon + (b - 1u)]);
             } else {
-                const uint32_t h = PairHash(static_cast<uint32_t>(sym[i]) << 16 | sym[i + 1]);
+                const uint32_t h = PairHash(static_cast<uint32_t>(a) << 16 | b);
                 __builtin_prefetch(&pairSeen_[h >> seenShift_ >> 6]);
-                __builtin_prefetch(&pairs_[h >> pairShift_]);
             }
-            walks[live++] = {i, i + 2, 0, 0, 0, kPair};
+            starts.push_back(i);
         }
-        if (live == 0)
-            return;
-        for (size_t k = 0; k < live;) {
-            if (Advance(walks[k], sym, n, fn))
-                ++k;
-            else
-                walks[k] = walks[--live];
+        // Their nodes of depth 2: from the square, or past the bit set from
+        // the table, whose slots are asked for first.
+        nodes.resize(starts.size());
+        size_t kept = 0, hashed = 0;
+        for (size_t k = 0; k < starts.size(); ++k) {
+            const uint32_t i = starts[k];
+            const uint16_t a = sym[i], b = sym[i + 1];
+            if (a <= common_ && b <= common_) {
+                const uint32_t node = square_[(a - 1u) * kCommon + (b - 1u)];
+                if (node == kNone)
+                    continue;
+                __builtin_prefetch(&nodes_[node]);
+                starts[kept] = i;
+                nodes[kept++] = node;
+                continue;
+            }
+            const uint32_t h = PairHash(static_cast<uint32_t>(a) << 16 | b);
+            if (!(pairSeen_[h >> seenShift_ >> 6] >> (h >> seenShift_ & 63) & 1))
+                continue;
+            __builtin_prefetch(&pairs_[h >> pairShift_]);
+            starts[kept] = i;
+            nodes[kept++] = kNone; // to be looked up
+            ++hashed;
+        }
+        starts.resize(kept);
+        nodes.resize(kept);
+        if (hashed) {
+            kept = 0;
+            for (size_t k = 0; k < starts.size(); ++k) {
+                const uint32_t i = starts[k];
+                uint32_t node = nodes[k];
+                if (node == kNone) {
+                    node = PairNode(sym[i], sym[i + 1]);
+                    if (node == kNone)
+                        continue;
+                    __builtin_prefetch(&nodes_[node]);
+                }
+                starts[kept] = i;
+                nodes[kept++] = node;
+            }
+            starts.resize(kept);
+            nodes.resize(kept);
+        }
+        // Their first step; then all walks one level at a time.
+        auto& walks = scratch.walks; // first, at, children from, to
+        walks.clear();
+        for (size_t k = 0; k < starts.size(); ++k) {
+            const uint32_t first = starts[k], v = nodes[k], at = first + 2;
+            const Node& node = nodes_[v];
+            if (node.name != kNone)
+                fn(node.name, first, at);
+            if (at < n && sym[at] && sym[at] <= node.lastChild) {
+                const uint32_t from = node.firstChild, to = nodes_[v + 1].firstChild;
+                __builtin_prefetch(&nodes_[from + (to - from) / 2]);
+                walks.push_back({first, at, from, to});
+            }
+        }
+        while (!walks.empty()) {
+            size_t live = 0;
+            for (size_t k = 0; k < walks.size(); ++k) {
+                auto [first, at, from, to] = walks[k];
+                const uint32_t c = FindChild(from, to, sym[at]);
+                if (c == kNone)
+                    continue;
+                const Node& node = nodes_[c];
+                ++at;
+                if (node.name != kNone)
+                    fn(node.name, first, at);
+                if (at < n && sym[at] && sym[at] <= node.lastChild) {
+                    from = node.firstChild;
+                    to = nodes_[c + 1].firstChild;
+                    __builtin_prefetch(&nodes_[from + (to - from) / 2]);
+                    walks[live++] = {first, at, from, to};
+                }
+            }
+            walks.resize(live);
         }
     }
 }

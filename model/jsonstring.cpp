@@ -58,6 +58,11 @@ void AppendEscape(std::string& out, unsigned unit) {
 void AppendJsonString(std::string& out, std::string_view utf8) {
     out.reserve(out.size() + utf8.size() + 2);
     out += '"';
+    AppendJsonStringContent(out, utf8);
+    out += '"';
+}
+
+void AppendJsonStringContent(std::string& out, std::string_view utf8) {
     size_t i = 0;
     while (i < utf8.size()) {
         const size_t start = i;
@@ -98,7 +103,6 @@ void AppendJsonString(std::string& out, std::string_view utf8) {
             out.append(utf8.substr(start, i - start));
         }
     }
-    out += '"';
 }
 
 } // namespace qm

@@ -18,6 +18,10 @@ namespace qm {
 
 // Appends "utf8" with its quotes, escaped as above.
 void AppendJsonString(std::string& out, std::string_view utf8);
+// The same without the quotes. Escaping goes character by character, so the
+// contents of pieces appended one after another are the contents of the
+// pieces joined.
+void AppendJsonStringContent(std::string& out, std::string_view utf8);
 
 inline std::string JsonString(std::string_view utf8) {
     std::string out;

@@ -2,31 +2,40 @@
 // terms in glossary order cut into tasks that run on several threads:
 //
 // 0. every term's name and its folded form, with their hashes, and whether
-//    FindByName can find the term by its name at all;
+//    FindByName can find the term by its name at all (and, for the command
+//    line, the name as it will be written);
 //    then two tables, name → first term bearing it and folded name → first
-//    term folding to it, each built in shards side by side; and an
-//    automaton of all folded names for the mentions (model/foldedmatcher.h);
+//    term folding to it, each built in shards side by side; and, on a thread
+//    of its own while the passes go on (and, written out, while the findings
+//    of the related names are written), a trie of all folded names for the
+//    mentions (model/foldedmatcher.h);
 // 1. every related name looked up in the tables, once;
 // 2. one-way links, from what pass 1 noted of each listed term's own list,
 //    and orphans, from the marks pass 1 left on every term a name reached;
 // 3. the explanations scanned for markup and, in what a reader sees of them,
-//    for names.
+//    for names, several explanations at a time.
+// The look-ups of passes 1 and 2 land anywhere in tables far larger than the
+// caches, so each asks for its memory some related names ahead.
 //
-// Each task keeps its findings by kind; the report joins them kind by kind,
-// task by task, which is glossary order. Written out, pass 3 runs task by
-// task a little ahead of the writing, so that however many names the
-// explanations mention, only a few tasks' findings are held at a time.
+// Each task keeps its findings by kind, terms by their position in glossary
+// order; the report joins them kind by kind, task by task, which is glossary
+// order. Written out, pass 3 runs task by task a little ahead of the writing,
+// so that however many names the explanations mention, only a few tasks'
+// findings are held at a time; the command line's lines are made from names
+// converted once, not at every finding.
 #include "model/linkreport.h"
 
 #include "model/foldedmatcher.h"
 #include "model/hash.h"
 #include "model/indexcategory.h"
+#include "model/jsonstring.h"
 #include "model/parallel.h"
 #include "model/searchfold.h"
 #include "model/sjis.h"
 #include "model/stringlist.h"
 #include "model/term.h"
 #include "model/termlist.h"
+#include "model/tuning.h"
 #include "model/wordclass.h"
 
 #include <algorithm>
@@ -42,8 +51,6 @@ namespace qm {
 namespace {
 
 constexpr uint32_t kNone = UINT32_MAX;
-constexpr size_t kTermsPerTask = 4096;
-constexpr size_t kWalkRun = 8192;
 // How many explanations the longest pass reads between looks at the stop flag.
 constexpr size_t kStopCheckTerms = 256;
 
@@ -55,19 +62,287 @@ size_t HashOf(std::string_view text) {
     return HashName(text);
 }
 
+// --- the messages ---
+
+// CP932 for the window, UTF-8 for the command line's text, and for its JSON
+// the inside of a JSON string.
+enum class Encoding { Cp932, Utf8, Json };
+
+// The pieces of the messages, in one of the encodings (so that the command
+// line does not convert them for every line).
+struct MessageTexts {
+    explicit MessageTexts(std::string (*encode)(std::string_view utf8))
+        : open(encode("「")), noSuchTerm(encode("」という用語はありません")),
+          emptyLine(encode("関連用語に空の行があります")),
+          unfindable(encode("」という用語はありますが、名前が全角で始まるのに読みが全角のかなで"
+                            "始まらないため、名前からは見つからず、リンクになりません")),
+          nearMiss(encode("」という用語はありません。「")),
+          nearMissEnd(encode("」のことでしょうか")),
+          oneWay(encode("」はこの用語を関連用語に挙げていません")), selfExact(encode("自分自身「")),
+          selfEnd(encode("」を関連用語に挙げています")),
+          duplicate(encode("同じ名前の用語がほかにもあり、リンクはそちら（［")),
+          duplicateAt(encode("］の ")), duplicateReading(encode(" 番目、読み「")),
+          duplicateEnd(encode("」）に届きます")),
+          duplicateNone(encode("同じ名前の用語がほかにもあり、どれにもリンクは届きません")),
+          mention(encode("説明に「")), mentionEnd(encode("」とありますが、関連用語にありません")),
+          orphan(encode("どの用語の関連用語にも挙げられていません")), field{encode("説明"),
+                                                                            encode("タイトル"),
+                                                                            encode("見出し文章")},
+          no(encode("の")), ni(encode("に")), ga(encode(" が")),
+          unclosedComment(encode("「<!--」が「-->」で閉じていません（後ろがすべて表示されなく"
+                                 "なります）")),
+          unclosedTag(encode("「<」で始まるタグが「>」で閉じていません（「<」を文字として表すには "
+                             "&lt; と書きます）")),
+          lineBreakInTag(encode("タグの途中で改行しています（公開すると改行の前に <BR> が入り、"
+                                "タグが壊れます）")),
+          unclosedRunsOn(encode(" で閉じていません（後ろの用語にまで及びます）")),
+          unclosedHides(encode(" で閉じていません（後ろがすべて表示されなくなります）")),
+          plaintext(encode(" <PLAINTEXT> から後ろは、ページの終わりまでタグも文字のまま表示され"
+                           "ます")),
+          strayMiddle(encode(" に対応する <")), strayEnd(encode("> がありません")),
+          nested(encode(" <A> が、閉じていない <A> の中にあります")),
+          misplacedEnd(encode(" のタグは書けません（公開するページの枠組みのタグです）")),
+          lineBreakInScript(encode(" の中で改行しています（公開すると改行の前に <BR> が入り、"
+                                   "動かなくなります）")) {}
+
+    std::string open, noSuchTerm, emptyLine, unfindable, nearMiss, nearMissEnd, oneWay, selfExact,
+        selfEnd, duplicate, duplicateAt, duplicateReading, duplicateEnd, duplicateNone, mention,
+        mentionEnd, orphan;
+    std::array<std::string, 3> field;
+    std::string no, ni, ga, unclosedComment, unclosedTag, lineBreakInTag, unclosedRunsOn,
+        unclosedHides, plaintext, strayMiddle, strayEnd, nested, misplacedEnd, lineBreakInScript;
+};
+
+std::string AsUtf8(std::string_view utf8) {
+    return std::string(utf8);
+}
+
+std::string AsJson(std::string_view utf8) {
+    std::string out;
+    AppendJsonStringContent(out, utf8);
+    return out;
+}
+
+template <Encoding kEnc> const MessageTexts& Texts() {
+    static const MessageTexts texts(kEnc == Encoding::Cp932  ? Sjis
+                                    : kEnc == Encoding::Utf8 ? AsUtf8
+                                                             : AsJson);
+    return texts;
+}
+
+// Appends a CP932 text of the glossary in the message's encoding.
+template <Encoding kEnc> void AppendText(std::string& out, std::string_view cp932) {
+    if constexpr (kEnc == Encoding::Cp932) {
+        out += cp932;
+    } else if constexpr (kEnc == Encoding::Utf8) {
+        AppendCp932AsUtf8(out, cp932);
+    } else {
+        thread_local std::string utf8;
+        utf8.clear();
+        AppendCp932AsUtf8(utf8, cp932);
+        AppendJsonStringContent(out, utf8);
+    }
+}
+
+template <Encoding kEnc> void AppendMarkupMessage(const LinkFinding& f, std::string& out) {
+    const MessageTexts& t = Texts<kEnc>();
+    out += t.field[static_cast<size_t>(f.field)];
+    const std::string_view element = HtmlElementName(f.element);
+    switch (f.problem) {
+    case MarkupProblem::UnclosedComment:
+        out.append(t.no).append(t.unclosedComment);
+        return;
+    case MarkupProblem::UnclosedTag:
+        out.append(t.no).append(t.unclosedTag);
+        return;
+    case MarkupProblem::LineBreakInTag:
+        out.append(t.no).append(t.lineBreakInTag);
+        return;
+    case MarkupProblem::Unclosed:
+        if (f.element == HtmlElement::Plaintext) {
+            out.append(t.no).append(t.plaintext);
+            return;
+        }
+        out.append(t.no).append(" <").append(element).append(">").append(t.ga);
+        out.append(" </").append(element).append(">");
+        out += f.element == HtmlElement::A || f.element == HtmlElement::Table ? t.unclosedRunsOn
+                                                                              : t.unclosedHides;
+        return;
+    case MarkupProblem::Stray:
+        out.append(t.no).append(" </").append(element).append(">").append(t.strayMiddle);
+        out.append(element).append(t.strayEnd);
+        return;
+    case MarkupProblem::Nested:
+        out.append(t.no).append(t.nested);
+        return;
+    case MarkupProblem::Misplaced:
+        out.append(t.ni).append(" ").append(element).append(t.misplacedEnd);
+        return;
+    case MarkupProblem::LineBreakInScript:
+        out.append(t.no).append(" <").append(element).append(">").append(t.lineBreakInScript);
+        return;
+    }
+}
+
+// The related name of the finding, in its term's list.
+std::string_view RelatedNameIn(const LinkFinding& finding) {
+    if (!finding.term || finding.entry == LinkFinding::kNoEntry)
+        return {};
+    std::string_view name;
+    uint32_t k = 0;
+    ForEachLine(finding.term->Related, [&](std::string_view line) {
+        if (k++ == finding.entry)
+            name = line;
+    });
+    return name;
+}
+
+// The names a message tells, read from the finding's terms. (The report's own
+// writer has them converted beforehand; see CachedNames.)
+template <Encoding kEnc> struct PlainNames {
+    void Term(const LinkFinding& f, std::string& out) const {
+        if (f.term)
+            AppendText<kEnc>(out, f.term->Name);
+    }
+    void Target(const LinkFinding& f, std::string& out) const {
+        if (f.target)
+            AppendText<kEnc>(out, f.target->Name);
+    }
+    void Related(const LinkFinding& f, std::string& out) const {
+        AppendText<kEnc>(out, RelatedNameIn(f));
+    }
+};
+
+template <Encoding kEnc, typename Names>
+void AppendMessage(const LinkFinding& f, const Names& names, std::string& out) {
+    const MessageTexts& t = Texts<kEnc>();
+    switch (f.kind) {
+    case LinkFindingKind::Dangling:
+        if (f.reason == DanglingReason::EmptyLine) {
+            out += t.emptyLine;
+            return;
+        }
+        out += t.open;
+        names.Related(f, out);
+        out += f.reason == DanglingReason::Unfindable ? t.unfindable : t.noSuchTerm;
+        return;
+    case LinkFindingKind::NearMiss:
+        out += t.open;
+        names.Related(f, out);
+        out += t.nearMiss;
+        names.Target(f, out);
+        out += t.nearMissEnd;
+        return;
+    case LinkFindingKind::OneWay:
+        out += t.open;
+        names.Related(f, out);
+        out += t.oneWay;
+        return;
+    case LinkFindingKind::Self:
+        out += t.selfExact;
+        names.Related(f, out);
+        out += t.selfEnd;
+        return;
+    case LinkFindingKind::Duplicate: {
+        const TTerm* reached = f.target;
+        if (!reached || !reached->Bin()) {
+            out += t.duplicateNone;
+            return;
+        }
+        const TTermListBin& bin = *reached->Bin();
+        out += t.duplicate;
+        AppendText<kEnc>(out, CategoryLabel(bin.Category(), LabelKind::Caption));
+        out.append(t.duplicateAt).append(std::to_string(bin.IndexOf(reached) + 1));
+        out += t.duplicateReading;
+        AppendText<kEnc>(out, reached->Reading);
+        out += t.duplicateEnd;
+        return;
+    }
+    case LinkFindingKind::UnlinkedMention:
+        out += t.mention;
+        names.Target(f, out);
+        out += t.mentionEnd;
+        return;
+    case LinkFindingKind::Markup:
+        AppendMarkupMessage<kEnc>(f, out);
+        return;
+    case LinkFindingKind::Orphan:
+        out += t.orphan;
+        return;
+    }
+}
+
+// A line of the command line's report: kind, term and message between tabs,
+// or a JSON object with the kind, the term, the name and the message.
+template <Encoding kEnc, typename Names>
+void AppendLine(const LinkFinding& f, const Names& names, std::string& out) {
+    const std::string_view kind = kKindNames[static_cast<size_t>(f.kind)];
+    if constexpr (kEnc == Encoding::Json) {
+        out += "{\"kind\":\"";
+        out += kind;
+        out += "\",\"term\":";
+        if (f.term) {
+            out += '"';
+            names.Term(f, out);
+            out += '"';
+        } else {
+            out += "null";
+        }
+        out += ",\"name\":";
+        switch (f.kind) { // as FindingName has it
+        case LinkFindingKind::Dangling:
+        case LinkFindingKind::OneWay:
+        case LinkFindingKind::Self:
+            out += '"';
+            names.Related(f, out);
+            out += '"';
+            break;
+        case LinkFindingKind::NearMiss:
+        case LinkFindingKind::UnlinkedMention:
+            out += '"';
+            names.Target(f, out);
+            out += '"';
+            break;
+        case LinkFindingKind::Duplicate:
+            out += '"';
+            names.Term(f, out);
+            out += '"';
+            break;
+        case LinkFindingKind::Markup:
+        case LinkFindingKind::Orphan:
+            out += "null";
+            break;
+        }
+        out += ",\"message\":\"";
+        AppendMessage<kEnc>(f, names, out);
+        out += "\"}\n";
+    } else {
+        out += kind;
+        out += '\t';
+        names.Term(f, out);
+        out += '\t';
+        AppendMessage<kEnc>(f, names, out);
+        out += '\n';
+    }
+}
+
+// --- the report ---
+
 // Texts → the first of the terms (in glossary order) that bears each, in
 // shards built side by side. keyOf(i) is the text of term i.
 class FirstIndex {
 public:
-    template <typename KeyOf>
+    // firstOf[i]: the first term with the key of term i. onMember(i, first)
+    // is called for every term, in order among those of the same key.
+    template <typename KeyOf, typename OnMember>
     void Build(const std::vector<size_t>& hashes, KeyOf keyOf, unsigned threads,
-               std::vector<uint32_t>& firstOf) {
+               std::vector<uint32_t>& firstOf, OnMember onMember) {
         const size_t n = hashes.size();
         std::vector<std::vector<uint32_t>> members(kShards);
         for (size_t i = 0; i < n; ++i)
             members[ShardOf(hashes[i])].push_back(static_cast<uint32_t>(i));
         firstOf.assign(n, kNone);
-        RunInParallel(kShards, n >= kTermsPerTask * 4 ? threads : 1, [&](size_t s) {
+        RunInParallel(kShards, n >= kLinkTermsPerTask * 4 ? threads : 1, [&](size_t s) {
             Shard& shard = shards_[s];
             size_t size = 16;
             while (size < 2 * members[s].size())
@@ -90,6 +365,7 @@ public:
                         break;
                     }
                 }
+                onMember(i, firstOf[i]);
             }
         });
     }
@@ -107,6 +383,28 @@ public:
             if (slot.tag == Tag(h) && keyOf(slot.index) == key)
                 return slot.index;
         }
+    }
+
+    // Asks for the memory Find(…, h, …) reads first.
+    void Prefetch(size_t h) const {
+        const Shard& shard = shards_[ShardOf(h)];
+        if (!shard.slots.empty())
+            __builtin_prefetch(&shard.slots[h & shard.mask]);
+    }
+
+    // The term Find(…, h, …) would most likely give (the first of the
+    // hash's tag), without reading any key; kNone when there is none.
+    uint32_t Likely(size_t h) const {
+        const Shard& shard = shards_[ShardOf(h)];
+        if (shard.slots.empty())
+            return kNone;
+        for (size_t p = h & shard.mask, probes = 0; probes < shard.slots.size();
+             p = (p + 1) & shard.mask, ++probes) {
+            const Slot& slot = shard.slots[p];
+            if (slot.index == kNone || slot.tag == Tag(h))
+                return slot.index;
+        }
+        return kNone;
     }
 
 private:
@@ -134,8 +432,26 @@ struct Entry {
     EntryKind kind = EntryKind::Dangling;
 };
 
+// A finding as the report keeps it until it gives it out: terms by their
+// position in glossary order.
+struct Found {
+    uint32_t term = kNone; // none: the title or the summary
+    uint32_t target = kNone;
+    uint32_t entry = LinkFinding::kNoEntry;
+    uint32_t offset = 0;
+    LinkFindingKind kind{};
+    DanglingReason reason{};
+    MarkupField field{};
+    MarkupProblem problem{};
+    HtmlElement element{};
+};
+
 struct Task {
-    std::array<std::vector<LinkFinding>, kLinkFindingKindCount> found;
+    // Every kind but the mentions, which are many: for those, per term of the
+    // task the end of its part of `mentioned`, the terms it mentions.
+    std::array<std::vector<Found>, kLinkFindingKindCount> found;
+    std::vector<uint32_t> mentionEnd;
+    std::vector<uint32_t> mentioned;
     std::vector<uint32_t> entryBegin; // per term of the task, and the end
     std::vector<Entry> entries;
 };
@@ -219,37 +535,43 @@ void InOrder(size_t count, unsigned threads, Make&& make, Write&& write) {
 
 class ReportMaker {
 public:
-    ReportMaker(const TTermList& glossary, const LinkReportOptions& options)
-        : glossary_(glossary), options_(options),
+    // With `names`, every term's name is converted beforehand for lines in
+    // that encoding (Utf8 or Json).
+    ReportMaker(const TTermList& glossary, const LinkReportOptions& options,
+                std::optional<Encoding> names = std::nullopt)
+        : glossary_(glossary), options_(options), lineNames_(names),
           threads_(options.threads ? options.threads : MachineThreads()),
-          perTask_(options.termsPerTask ? options.termsPerTask : kTermsPerTask) {}
+          perTask_(options.termsPerTask ? options.termsPerTask : kLinkTermsPerTask) {}
 
     bool Wants(LinkFindingKind kind) const { return options_.kinds & LinkKindBit(kind); }
     bool Stopped() const { return options_.stop && options_.stop->load(); }
     unsigned Threads() const { return threads_; }
     size_t TaskCount() const { return tasks_.size(); }
-    std::vector<LinkFinding>& Found(size_t task, LinkFindingKind kind) {
-        return tasks_[task].found[static_cast<size_t>(kind)];
-    }
     bool WantsTexts() const {
         return Wants(LinkFindingKind::Markup) || Wants(LinkFindingKind::UnlinkedMention);
     }
 
     // Passes 0 to 2: everything but the explanations. The matcher for the
-    // explanations is built on a thread of its own meanwhile.
+    // explanations is built on a thread of its own meanwhile, and on after
+    // (WaitForMatcher).
     void Links() {
         Walk();
         tasks_.resize((terms_.size() + perTask_ - 1) / perTask_);
         Prepare();
-        std::optional<BackgroundWork<void>> matcher;
         if (Wants(LinkFindingKind::UnlinkedMention) && !Stopped())
-            matcher.emplace([this] { BuildMatcher(); });
+            matcherWork_.emplace([this] { BuildMatcher(); });
         if (!Stopped())
             RunTasks([&](size_t t, size_t from, size_t to) { Resolve(tasks_[t], from, to); });
         if (!Stopped())
             RunTasks([&](size_t t, size_t from, size_t to) { Conclude(tasks_[t], from, to); });
-        if (matcher)
-            matcher->Get();
+    }
+
+    // Before pass 3; on the thread that made the maker. Once is enough.
+    void WaitForMatcher() {
+        if (matcherWork_) {
+            matcherWork_->Get();
+            matcherWork_.reset();
+        }
     }
 
     // Pass 3 over one task: markup and mentions in the explanations.
@@ -261,16 +583,140 @@ public:
     }
 
     // Markup in the title and the summary.
-    std::vector<LinkFinding> PropertyMarkup() const {
-        std::vector<LinkFinding> found;
+    std::vector<Found> PropertyMarkup() const {
+        std::vector<Found> found;
         if (Wants(LinkFindingKind::Markup)) {
-            AddMarkup(found, nullptr, MarkupField::Title, glossary_.Title);
-            AddMarkup(found, nullptr, MarkupField::Summary, glossary_.Summary);
+            AddMarkup(found, kNone, MarkupField::Title, glossary_.Title);
+            AddMarkup(found, kNone, MarkupField::Summary, glossary_.Summary);
         }
         return found;
     }
 
+    // How many findings of a kind task t holds.
+    size_t Count(size_t t, LinkFindingKind kind) const {
+        return kind == LinkFindingKind::UnlinkedMention
+                   ? tasks_[t].mentioned.size()
+                   : tasks_[t].found[static_cast<size_t>(kind)].size();
+    }
+
+    // fn(finding) for each finding of a kind in task t, in order; then they
+    // are let go.
+    template <typename Fn> void GiveOut(size_t t, LinkFindingKind kind, Fn&& fn) {
+        Task& task = tasks_[t];
+        if (kind == LinkFindingKind::UnlinkedMention) {
+            const size_t from = t * perTask_;
+            LinkFinding f;
+            f.kind = kind;
+            for (size_t local = 0, m = 0; local < task.mentionEnd.size(); ++local) {
+                f.term = terms_[from + local];
+                for (; m < task.mentionEnd[local]; ++m) {
+                    f.target = terms_[task.mentioned[m]];
+                    fn(f);
+                }
+            }
+            std::vector<uint32_t>().swap(task.mentioned);
+            std::vector<uint32_t>().swap(task.mentionEnd);
+            return;
+        }
+        std::vector<Found>& found = task.found[static_cast<size_t>(kind)];
+        for (const Found& f : found)
+            fn(ToFinding(f, true));
+        std::vector<Found>().swap(found);
+    }
+
+    // The lines of the findings of a kind in task t (or of the title's and
+    // summary's markup), in the encoding of the names converted beforehand;
+    // then they are let go.
+    template <Encoding kEnc> std::string Lines(size_t t, LinkFindingKind kind) {
+        std::string out;
+        Task& task = tasks_[t];
+        if (kind == LinkFindingKind::UnlinkedMention) {
+            const size_t from = t * perTask_;
+            const std::vector<uint32_t>& mentioned = task.mentioned;
+            // The names mentioned lie anywhere: ask for them some lines ahead.
+            constexpr size_t kFar = 16, kNear = 8;
+            for (size_t m = 0; m < std::min(kFar, mentioned.size()); ++m)
+                __builtin_prefetch(&nameEnd_[mentioned[m]]);
+            LinkFinding f;
+            f.kind = kind;
+            for (size_t local = 0, m = 0; local < task.mentionEnd.size(); ++local) {
+                const auto term = static_cast<uint32_t>(from + local);
+                f.term = terms_[term];
+                for (; m < task.mentionEnd[local]; ++m) {
+                    if (m + kFar < mentioned.size())
+                        __builtin_prefetch(&nameEnd_[mentioned[m + kFar]]);
+                    if (m + kNear < mentioned.size())
+                        __builtin_prefetch(CachedName(mentioned[m + kNear]).data());
+                    AppendLine<kEnc>(f, CachedNames<kEnc>{*this, term, mentioned[m]}, out);
+                }
+            }
+            std::vector<uint32_t>().swap(task.mentioned);
+            std::vector<uint32_t>().swap(task.mentionEnd);
+            return out;
+        }
+        std::vector<Found>& found = task.found[static_cast<size_t>(kind)];
+        AppendLines<kEnc>(found, out);
+        std::vector<Found>().swap(found);
+        return out;
+    }
+
+    template <Encoding kEnc>
+    void AppendLines(const std::vector<Found>& found, std::string& out) const {
+        constexpr size_t kAhead = 8;
+        for (size_t k = 0; k < found.size(); ++k) {
+            if (k + kAhead < found.size() && found[k + kAhead].target != kNone)
+                __builtin_prefetch(&nameEnd_[found[k + kAhead].target]);
+            const Found& r = found[k];
+            // Only a duplicate's message reads its target term.
+            const LinkFinding f = ToFinding(r, r.kind == LinkFindingKind::Duplicate);
+            AppendLine<kEnc>(f, CachedNames<kEnc>{*this, r.term, r.target}, out);
+        }
+    }
+
+    LinkFinding ToFinding(const Found& r, bool withTarget) const {
+        LinkFinding f;
+        f.kind = r.kind;
+        f.field = r.field;
+        f.problem = r.problem;
+        f.element = r.element;
+        f.reason = r.reason;
+        f.entry = r.entry;
+        f.offset = r.offset;
+        if (r.term != kNone)
+            f.term = terms_[r.term];
+        if (withTarget && r.target != kNone)
+            f.target = terms_[r.target];
+        return f;
+    }
+
 private:
+    // Names from the names converted beforehand; the related name of a
+    // one-way link is its target's name, byte for byte.
+    template <Encoding kEnc> struct CachedNames {
+        const ReportMaker& maker;
+        uint32_t term, target;
+        void Term(const LinkFinding&, std::string& out) const {
+            if (term != kNone)
+                out += maker.CachedName(term);
+        }
+        void Target(const LinkFinding&, std::string& out) const {
+            if (target != kNone)
+                out += maker.CachedName(target);
+        }
+        void Related(const LinkFinding& f, std::string& out) const {
+            if (f.kind == LinkFindingKind::OneWay && target != kNone)
+                out += maker.CachedName(target);
+            else
+                AppendText<kEnc>(out, RelatedNameIn(f));
+        }
+    };
+
+    std::string_view CachedName(uint32_t term) const {
+        const size_t local = term % perTask_;
+        const uint32_t begin = local ? nameEnd_[term - 1] : 0;
+        return std::string_view(nameLines_[term / perTask_]).substr(begin, nameEnd_[term] - begin);
+    }
+
     // fn(task, from, to) for every task, on the threads.
     template <typename Fn> void RunTasks(Fn&& fn) {
         const size_t n = terms_.size();
@@ -296,9 +742,9 @@ private:
         for (int c = 0; c < CategoryCount; ++c) {
             const TTermListBin& bin = glossary_.Bin(c);
             const auto count = static_cast<size_t>(bin.Count());
-            for (size_t from = 0; from < count; from += kWalkRun)
+            for (size_t from = 0; from < count; from += kLinkWalkRun)
                 runs.push_back({bin.At(static_cast<int>(from)), total + from,
-                                std::min(kWalkRun, count - from), static_cast<uint8_t>(c)});
+                                std::min(kLinkWalkRun, count - from), static_cast<uint8_t>(c)});
             total += count;
         }
         if (total >= kNone)
@@ -324,6 +770,10 @@ private:
         patternWorthy_.resize(n);
         foldedText_.resize(tasks_.size());
         nameText_.resize(tasks_.size());
+        if (lineNames_) {
+            nameLines_.resize(tasks_.size());
+            nameEnd_.resize(n);
+        }
         // The names and their folded forms copied together, so that the
         // look-ups that compare them read a few compact buffers instead of
         // the terms all over memory.
@@ -332,6 +782,8 @@ private:
             std::string& plain = nameText_[t];
             std::vector<size_t> ends, foldedEnds;
             for (size_t i = from; i < to; ++i) {
+                if (i + 4 < to)
+                    __builtin_prefetch(terms_[i + 4]);
                 const std::string& name = terms_[i]->Name;
                 plain += name;
                 ends.push_back(plain.size());
@@ -340,6 +792,12 @@ private:
                 const int k = ClassifyKey(NameKey(name));
                 findable_[i] =
                     k < FirstKanaCategory ? category_[i] == k : category_[i] >= FirstKanaCategory;
+                if (lineNames_ == Encoding::Utf8)
+                    AppendText<Encoding::Utf8>(nameLines_[t], name);
+                else if (lineNames_ == Encoding::Json)
+                    AppendText<Encoding::Json>(nameLines_[t], name);
+                if (lineNames_)
+                    nameEnd_[i] = static_cast<uint32_t>(nameLines_[t].size());
             }
             size_t begin = 0, foldedBegin = 0;
             for (size_t i = from; i < to; ++i) {
@@ -352,61 +810,64 @@ private:
                 foldedHash_[i] = HashOf(folded_[i]);
                 patternWorthy_[i] = CharCount(folded_[i]) >= 2 && !HasLineBreak(names_[i]);
             }
+            if (lineNames_ && nameLines_[t].size() >= kNone)
+                throw std::length_error("names too long");
         });
         if (Stopped())
             return;
-        nameIndex_.Build(
-            nameHash_, [&](uint32_t i) { return names_[i]; }, threads_, group_);
-        foldIndex_.Build(
-            foldedHash_, [&](uint32_t i) { return folded_[i]; }, threads_, rep_);
         // The term FindByName finds for each name: the first it can find.
         reached_.assign(n, kNone);
         bearers_.assign(n, 0);
-        for (size_t i = 0; i < n; ++i) {
-            ++bearers_[group_[i]];
-            if (findable_[i] && reached_[group_[i]] == kNone)
-                reached_[group_[i]] = static_cast<uint32_t>(i);
-        }
+        nameIndex_.Build(
+            nameHash_, [&](uint32_t i) { return names_[i]; }, threads_, group_,
+            [&](uint32_t i, uint32_t g) {
+                ++bearers_[g];
+                if (findable_[i] && reached_[g] == kNone)
+                    reached_[g] = i;
+            });
+        foldIndex_.Build(
+            foldedHash_, [&](uint32_t i) { return folded_[i]; }, threads_, rep_,
+            [](uint32_t, uint32_t) {});
         listed_ = std::make_unique<std::atomic<uint8_t>[]>(n);
     }
 
     // Every distinct folded name worth looking for, once, for its first term.
     void BuildMatcher() {
         std::vector<std::string_view> patterns;
+        std::vector<uint32_t> ids;
         for (size_t i = 0; i < terms_.size(); ++i) {
             if (rep_[i] == i && patternWorthy_[i]) {
                 patterns.push_back(folded_[i]);
-                patternTerm_.push_back(static_cast<uint32_t>(i));
+                ids.push_back(static_cast<uint32_t>(i));
             }
         }
-        matcher_ = FoldedNameMatcher(patterns, 2);
+        matcher_ = FoldedNameMatcher(patterns, threads_, ids);
     }
 
-    LinkFinding Finding(LinkFindingKind kind, size_t i, uint32_t entry = LinkFinding::kNoEntry,
-                        uint32_t target = kNone) const {
-        LinkFinding f;
+    Found Finding(LinkFindingKind kind, size_t i, uint32_t entry = LinkFinding::kNoEntry,
+                  uint32_t target = kNone) const {
+        Found f;
         f.kind = kind;
-        f.term = terms_[i];
+        f.term = static_cast<uint32_t>(i);
         f.entry = entry;
-        if (target != kNone)
-            f.target = terms_[target];
+        f.target = target;
         return f;
     }
 
-    void Add(Task& task, const LinkFinding& finding) const {
+    void Add(Task& task, const Found& finding) const {
         if (Wants(finding.kind))
             task.found[static_cast<size_t>(finding.kind)].push_back(finding);
     }
 
-    void AddMarkup(std::vector<LinkFinding>& out, TTerm* term, MarkupField field,
-                   std::string_view text, const std::vector<MarkupIssue>* scanned = nullptr) const {
+    void AddMarkup(std::vector<Found>& out, uint32_t term, MarkupField field, std::string_view text,
+                   const std::vector<MarkupIssue>* scanned = nullptr) const {
         std::vector<MarkupIssue> issues;
         if (!scanned) {
             ScanMarkup(text, field != MarkupField::Title, &issues, nullptr);
             scanned = &issues;
         }
         for (const MarkupIssue& issue : *scanned) {
-            LinkFinding f;
+            Found f;
             f.kind = LinkFindingKind::Markup;
             f.field = field;
             f.problem = issue.problem;
@@ -418,29 +879,59 @@ private:
     }
 
     // Pass 1 over terms [from, to): the related names and the duplicates.
+    // The names are looked up in order, each asking for its slot in the
+    // table some names ahead, and a little later for what the slot leads to.
     void Resolve(Task& task, size_t from, size_t to) const {
-        std::string folded;
+        struct Line {
+            std::string_view text;
+            size_t hash;
+        };
+        std::vector<Line> lines;
         task.entryBegin.reserve(to - from + 1);
         for (size_t i = from; i < to; ++i) {
-            task.entryBegin.push_back(static_cast<uint32_t>(task.entries.size()));
-            uint32_t k = 0;
+            task.entryBegin.push_back(static_cast<uint32_t>(lines.size()));
             ForEachLine(terms_[i]->Related, [&](std::string_view line) {
-                task.entries.push_back(Look(task, i, k++, line, folded));
+                lines.push_back({line, HashOf(line)});
             });
+        }
+        task.entryBegin.push_back(static_cast<uint32_t>(lines.size()));
+        constexpr size_t kFar = 16, kNear = 8;
+        auto ahead = [&](size_t e) {
+            if (e + kFar < lines.size())
+                nameIndex_.Prefetch(lines[e + kFar].hash);
+            if (e + kNear < lines.size()) {
+                const uint32_t g = nameIndex_.Likely(lines[e + kNear].hash);
+                if (g != kNone) {
+                    __builtin_prefetch(names_[g].data());
+                    __builtin_prefetch(&reached_[g]);
+                    __builtin_prefetch(&rep_[g]);
+                }
+            }
+        };
+        for (size_t e = 0; e < std::min(kFar, lines.size()); ++e)
+            nameIndex_.Prefetch(lines[e].hash);
+        task.entries.reserve(lines.size());
+        std::string folded;
+        for (size_t i = from, e = 0; i < to; ++i) {
+            const size_t end = task.entryBegin[i - from + 1];
+            for (uint32_t k = 0; e < end; ++e, ++k) {
+                ahead(e);
+                task.entries.push_back(Look(task, i, k, lines[e].text, lines[e].hash, folded));
+            }
             const uint32_t g = group_[i];
             if (bearers_[g] > 1 && reached_[g] != i)
                 Add(task,
                     Finding(LinkFindingKind::Duplicate, i, LinkFinding::kNoEntry, reached_[g]));
         }
-        task.entryBegin.push_back(static_cast<uint32_t>(task.entries.size()));
     }
 
     // What related name `line`, entry k of term i, leads to; adds the finding
     // it makes and marks the term it reaches as listed.
-    Entry Look(Task& task, size_t i, uint32_t k, std::string_view line, std::string& folded) const {
+    Entry Look(Task& task, size_t i, uint32_t k, std::string_view line, size_t hash,
+               std::string& folded) const {
         Entry e;
         if (line.empty()) {
-            LinkFinding f = Finding(LinkFindingKind::Dangling, i, k);
+            Found f = Finding(LinkFindingKind::Dangling, i, k);
             f.reason = DanglingReason::EmptyLine;
             Add(task, f);
             return e;
@@ -452,8 +943,7 @@ private:
             Add(task, Finding(LinkFindingKind::Self, i, k));
             return e;
         }
-        const uint32_t g =
-            nameIndex_.Find(line, HashOf(line), [&](uint32_t j) { return names_[j]; });
+        const uint32_t g = nameIndex_.Find(line, hash, [&](uint32_t j) { return names_[j]; });
         if (g != kNone) {
             e.group = g;
             e.rep = rep_[g];
@@ -464,7 +954,7 @@ private:
             } else {
                 e.kind = EntryKind::Unfindable;
                 Mark(g);
-                LinkFinding f = Finding(LinkFindingKind::Dangling, i, k);
+                Found f = Finding(LinkFindingKind::Dangling, i, k);
                 f.reason = DanglingReason::Unfindable;
                 Add(task, f);
             }
@@ -492,35 +982,57 @@ private:
 
     void Mark(uint32_t term) const { listed_[term].store(1, std::memory_order_relaxed); }
 
+    // The entries of term t's list.
+    std::pair<const Entry*, const Entry*> EntriesOf(uint32_t t) const {
+        const Task& task = tasks_[t / perTask_];
+        const size_t local = t % perTask_;
+        const Entry* base = task.entries.data();
+        return {base + task.entryBegin[local], base + task.entryBegin[local + 1]};
+    }
+
     // Whether term t lists term i: a name that HasRelated would take for i's
     // (i's own, or one that differs only in letter case), or a near miss of it.
     bool Lists(uint32_t t, uint32_t i) const {
-        const Task& task = tasks_[t / perTask_];
-        const size_t local = t % perTask_;
-        for (uint32_t e = task.entryBegin[local]; e < task.entryBegin[local + 1]; ++e) {
-            const Entry& entry = task.entries[e];
-            if (entry.group == group_[i])
+        const auto [first, last] = EntriesOf(t);
+        for (const Entry* entry = first; entry < last; ++entry) {
+            if (entry->group == group_[i])
                 return true;
-            if (entry.rep != rep_[i])
+            if (entry->rep != rep_[i])
                 continue;
-            if (entry.group == kNone || EqualsIgnoreCase(names_[entry.group], names_[i]))
+            if (entry->group == kNone || EqualsIgnoreCase(names_[entry->group], names_[i]))
                 return true;
         }
         return false;
     }
 
-    // Pass 2 over terms [from, to): one-way links and orphans.
+    // Pass 2 over terms [from, to): one-way links and orphans. The lists of
+    // the terms linked to are asked for a few links ahead.
     void Conclude(Task& task, size_t from, size_t to) const {
         const bool wantOneWay = Wants(LinkFindingKind::OneWay);
+        const std::vector<Entry>& entries = task.entries;
+        constexpr size_t kFar = 24, kMiddle = 12, kNear = 4;
+        auto linked = [&](size_t e) {
+            return entries[e].kind == EntryKind::Link ? reached_[entries[e].group] : kNone;
+        };
+        auto ahead = [&](size_t e) {
+            if (e + kFar < entries.size() && entries[e + kFar].kind == EntryKind::Link)
+                __builtin_prefetch(&reached_[entries[e + kFar].group]);
+            if (e + kMiddle < entries.size()) {
+                if (const uint32_t t = linked(e + kMiddle); t != kNone)
+                    __builtin_prefetch(&tasks_[t / perTask_].entryBegin[t % perTask_]);
+            }
+            if (e + kNear < entries.size()) {
+                if (const uint32_t t = linked(e + kNear); t != kNone)
+                    __builtin_prefetch(EntriesOf(t).first);
+            }
+        };
         for (size_t i = from; i < to; ++i) {
             const size_t local = i - from;
             if (wantOneWay && !HasLineBreak(names_[i])) {
                 for (uint32_t e = task.entryBegin[local]; e < task.entryBegin[local + 1]; ++e) {
-                    const Entry& entry = task.entries[e];
-                    if (entry.kind != EntryKind::Link)
-                        continue;
-                    const uint32_t t = reached_[entry.group];
-                    if (!Lists(t, static_cast<uint32_t>(i)))
+                    ahead(e);
+                    const uint32_t t = linked(e);
+                    if (t != kNone && !Lists(t, static_cast<uint32_t>(i)))
                         Add(task,
                             Finding(LinkFindingKind::OneWay, i, e - task.entryBegin[local], t));
                 }
@@ -532,94 +1044,126 @@ private:
         }
     }
 
-    // Pass 3 over terms [from, to).
+    // A name found in an explanation: where (the position of its first
+    // character among those scanned) and whose (the term of the name).
+    struct Mention {
+        uint32_t at, term;
+    };
+
+    // Pass 3 over terms [from, to). The visible text of several explanations
+    // is folded into one row of symbols, a 0 after each part, and scanned at
+    // once, so that the matcher has many walks to keep going.
     void TextsOf(Task& task, size_t from, size_t to) const {
         const bool wantMarkup = Wants(LinkFindingKind::Markup);
         const bool wantMentions = Wants(LinkFindingKind::UnlinkedMention) && matcher_.NameCount();
         std::vector<MarkupIssue> issues;
         std::vector<TextSpan> spans;
-        FoldedNameMatcher::Scratch scratch;
-        struct Hit {
-            uint32_t name, first, end;
-        };
-        std::vector<Hit> hits;
+        std::vector<uint16_t> codes, symbols;
+        std::vector<uint32_t> origins;
         std::vector<WordClass> classes;
-        struct Mention {
-            size_t at;
-            uint32_t pattern;
-        };
-        std::vector<Mention> mentions;
-        for (size_t i = from; i < to; ++i) {
-            if ((i - from) % kStopCheckTerms == 0 && Stopped())
-                return; // a window waits for the report to let go of the glossary
-            const std::string_view text = terms_[i]->Explanation;
-            issues.clear();
-            spans.clear();
-            ScanMarkup(text, true, wantMarkup ? &issues : nullptr, wantMentions ? &spans : nullptr);
-            if (wantMarkup)
-                AddMarkup(task.found[static_cast<size_t>(LinkFindingKind::Markup)], terms_[i],
-                          MarkupField::Explanation, text, &issues);
-            if (!wantMentions)
-                continue;
-            mentions.clear();
-            size_t base = 0;
-            for (const TextSpan& span : spans) {
-                // The words' edges are the source's (folding makes katakana
-                // hiragana), so each folded character's class is its source's;
-                // no walk starts inside a word.
-                const std::string_view part = text.substr(span.begin, span.end - span.begin);
-                const FoldedText folded = SearchFoldWithOrigins(part);
-                matcher_.Decode(folded.text, scratch);
-                classes.clear();
-                for (size_t c = 0; c + 1 < scratch.offsets.size(); ++c)
-                    classes.push_back(WordClassAt(part, folded.origin[scratch.offsets[c]]));
-                hits.clear();
-                matcher_.ScanDecoded(
-                    scratch,
-                    [&](uint32_t name, size_t first, size_t end) {
-                        hits.push_back(
-                            {name, static_cast<uint32_t>(first), static_cast<uint32_t>(end)});
-                    },
-                    [&](size_t c) { return MayBeginWord(classes, c); });
-                for (const Hit& h : hits)
-                    if (IsWholeWord(classes, h.first, h.end))
-                        mentions.push_back({base + scratch.offsets[h.first], h.name});
-                base += folded.text.size();
+        std::vector<uint32_t> textEnd; // per term of the row: where its text ends
+        FoldedNameMatcher::Scratch scratch;
+        std::vector<Mention> hits, mentions;
+        task.mentionEnd.reserve(to - from);
+        for (size_t group = from; group < to;) {
+            symbols.clear();
+            classes.clear();
+            textEnd.clear();
+            const size_t groupBegin = group;
+            for (; group < to && group - groupBegin < kLinkTextsScannedTogether &&
+                   symbols.size() < kLinkSymbolsScannedTogether;
+                 ++group) {
+                if ((group - from) % kStopCheckTerms == 0 && Stopped())
+                    return; // a window waits for the report to let go of the glossary
+                if (group + 2 < to)
+                    __builtin_prefetch(terms_[group + 2]);
+                const std::string_view text = terms_[group]->Explanation;
+                issues.clear();
+                spans.clear();
+                ScanMarkup(text, true, wantMarkup ? &issues : nullptr,
+                           wantMentions ? &spans : nullptr);
+                if (wantMarkup)
+                    AddMarkup(task.found[static_cast<size_t>(LinkFindingKind::Markup)],
+                              static_cast<uint32_t>(group), MarkupField::Explanation, text,
+                              &issues);
+                for (const TextSpan& span : spans) {
+                    // The words' edges are the source's (folding makes katakana
+                    // hiragana), so each folded character's class is its source's.
+                    const std::string_view part = text.substr(span.begin, span.end - span.begin);
+                    codes.clear();
+                    origins.clear();
+                    SearchFoldCharacters(part, codes, origins);
+                    const size_t base = symbols.size();
+                    symbols.resize(base + codes.size() + 1);
+                    classes.resize(base + codes.size() + 1);
+                    for (size_t c = 0; c < codes.size(); ++c) {
+                        symbols[base + c] = matcher_.SymbolOf(codes[c]);
+                        classes[base + c] = WordClassAt(part, origins[c]);
+                    }
+                    symbols.back() = 0;
+                    classes.back() = WordClass::Other;
+                }
+                textEnd.push_back(static_cast<uint32_t>(symbols.size()));
             }
-            if (mentions.empty())
+            if (!wantMentions) {
+                task.mentionEnd.resize(task.mentionEnd.size() + textEnd.size(),
+                                       static_cast<uint32_t>(task.mentioned.size()));
                 continue;
-            // Each name once, where it first stands; then in the text's order.
-            std::sort(mentions.begin(), mentions.end(), [](const Mention& a, const Mention& b) {
-                return a.pattern != b.pattern ? a.pattern < b.pattern : a.at < b.at;
-            });
-            mentions.erase(std::unique(mentions.begin(), mentions.end(),
-                                       [](const Mention& a, const Mention& b) {
-                                           return a.pattern == b.pattern;
-                                       }),
-                           mentions.end());
-            std::sort(mentions.begin(), mentions.end(), [&](const Mention& a, const Mention& b) {
-                return a.at != b.at ? a.at < b.at
-                                    : patternTerm_[a.pattern] < patternTerm_[b.pattern];
-            });
-            const size_t local = i - from;
-            const uint32_t firstEntry = task.entryBegin[local],
-                           endEntry = task.entryBegin[local + 1];
-            for (const Mention& m : mentions) {
-                const uint32_t t = patternTerm_[m.pattern];
-                if (t == rep_[i])
-                    continue; // its own name, or one that folds as it does
-                bool listed = false;
-                for (uint32_t e = firstEntry; e < endEntry && !listed; ++e)
-                    listed = task.entries[e].rep == t;
-                if (!listed)
-                    Add(task,
-                        Finding(LinkFindingKind::UnlinkedMention, i, LinkFinding::kNoEntry, t));
             }
+            hits.clear();
+            matcher_.ScanSymbols(
+                symbols.data(), symbols.size(), scratch,
+                [&](uint32_t term, size_t first, size_t end) {
+                    if (IsWholeWord(classes, first, end))
+                        hits.push_back({static_cast<uint32_t>(first), term});
+                },
+                [&](size_t c) { return MayBeginWord(classes, c); });
+            std::sort(hits.begin(), hits.end(), [](const Mention& a, const Mention& b) {
+                return a.at != b.at ? a.at < b.at : a.term < b.term;
+            });
+            size_t h = 0;
+            for (size_t k = 0; k < textEnd.size(); ++k) {
+                const size_t i = groupBegin + k;
+                mentions.clear();
+                for (; h < hits.size() && hits[h].at < textEnd[k]; ++h)
+                    mentions.push_back(hits[h]);
+                MentionsOf(task, i, from, mentions);
+                task.mentionEnd.push_back(static_cast<uint32_t>(task.mentioned.size()));
+            }
+        }
+    }
+
+    // The names term i's explanation mentions, as found: each once, where it
+    // first stands, in the text's order; neither its own nor one listed.
+    void MentionsOf(Task& task, size_t i, size_t from, std::vector<Mention>& mentions) const {
+        if (mentions.empty())
+            return;
+        std::sort(mentions.begin(), mentions.end(), [](const Mention& a, const Mention& b) {
+            return a.term != b.term ? a.term < b.term : a.at < b.at;
+        });
+        mentions.erase(
+            std::unique(mentions.begin(), mentions.end(),
+                        [](const Mention& a, const Mention& b) { return a.term == b.term; }),
+            mentions.end());
+        std::sort(mentions.begin(), mentions.end(), [](const Mention& a, const Mention& b) {
+            return a.at != b.at ? a.at < b.at : a.term < b.term;
+        });
+        const size_t local = i - from;
+        const uint32_t firstEntry = task.entryBegin[local], endEntry = task.entryBegin[local + 1];
+        for (const Mention& m : mentions) {
+            if (m.term == rep_[i])
+                continue; // its own name, or one that folds as it does
+            bool listed = false;
+            for (uint32_t e = firstEntry; e < endEntry && !listed; ++e)
+                listed = task.entries[e].rep == m.term;
+            if (!listed)
+                task.mentioned.push_back(m.term);
         }
     }
 
     const TTermList& glossary_;
     const LinkReportOptions& options_;
+    const std::optional<Encoding> lineNames_;
     const unsigned threads_;
     const size_t perTask_;
 
@@ -628,6 +1172,8 @@ private:
     std::vector<std::string_view> names_;
     std::vector<std::string_view> folded_;
     std::vector<std::string> nameText_, foldedText_; // per task, what names_ and folded_ view
+    std::vector<std::string> nameLines_;             // per task, the names converted for the lines
+    std::vector<uint32_t> nameEnd_;                  // per term, where its name ends in nameLines_
     std::vector<size_t> nameHash_, foldedHash_;
     std::vector<uint8_t> findable_;      // FindByName can find the term by its name
     std::vector<uint8_t> patternWorthy_; // its folded name is looked for in explanations
@@ -638,9 +1184,48 @@ private:
     std::vector<uint32_t> bearers_; // per group: how many bear the name
     std::unique_ptr<std::atomic<uint8_t>[]> listed_;
     FoldedNameMatcher matcher_;
-    std::vector<uint32_t> patternTerm_;
     std::vector<Task> tasks_;
+    std::optional<BackgroundWork<void>> matcherWork_; // last: waited for before the rest goes
 };
+
+// The report written out kind by kind: each task's piece made by
+// make(task, kind) on the threads (the explanations scanned first when it is
+// the mentions' turn), handed to write(piece) in order.
+template <typename Make, typename Write>
+LinkReport WriteReport(ReportMaker& maker, Make&& make, Write&& write) {
+    LinkReport report;
+    maker.Links();
+    for (size_t k = 0; k < kLinkFindingKindCount && !maker.Stopped(); ++k) {
+        const auto kind = static_cast<LinkFindingKind>(k);
+        // The findings of the related names go out while the names' trie is
+        // still being built.
+        if (kind == LinkFindingKind::UnlinkedMention)
+            maker.WaitForMatcher();
+        if (kind == LinkFindingKind::Markup) {
+            const std::vector<Found> properties = maker.PropertyMarkup();
+            report.counts[k] += properties.size();
+            write(make(properties));
+        }
+        const bool scan = kind == LinkFindingKind::UnlinkedMention && maker.WantsTexts();
+        if (!scan && !maker.Wants(kind))
+            continue;
+        InOrder(
+            maker.TaskCount(), maker.Threads(),
+            [&](size_t t) {
+                if (scan)
+                    maker.Texts(t);
+                const size_t count = maker.Count(t, kind);
+                return std::pair<size_t, std::string>(count, make(t, kind));
+            },
+            [&](std::pair<size_t, std::string>&& piece) {
+                report.counts[k] += piece.first;
+                write(piece.second);
+            });
+    }
+    maker.WaitForMatcher(); // a failure of its thread is the report's
+    report.stopped = maker.Stopped();
+    return report;
+}
 
 } // namespace
 
@@ -666,28 +1251,27 @@ LinkReport MakeLinkReport(const TTermList& glossary, const LinkReportOptions& op
     LinkReport report;
     ReportMaker maker(glossary, options);
     maker.Links();
+    maker.WaitForMatcher();
     if (maker.WantsTexts() && !maker.Stopped())
         RunInParallel(maker.TaskCount(), maker.Threads(), [&](size_t t) { maker.Texts(t); });
     if (maker.Stopped()) {
         report.stopped = true;
         return report;
     }
-    const std::vector<LinkFinding> properties = maker.PropertyMarkup();
+    const std::vector<Found> properties = maker.PropertyMarkup();
     size_t total = properties.size();
     for (size_t t = 0; t < maker.TaskCount(); ++t)
         for (size_t k = 0; k < kLinkFindingKindCount; ++k)
-            total += maker.Found(t, static_cast<LinkFindingKind>(k)).size();
+            total += maker.Count(t, static_cast<LinkFindingKind>(k));
     report.findings.reserve(total);
     for (size_t k = 0; k < kLinkFindingKindCount; ++k) {
         const auto kind = static_cast<LinkFindingKind>(k);
         const size_t before = report.findings.size();
         if (kind == LinkFindingKind::Markup)
-            report.findings.insert(report.findings.end(), properties.begin(), properties.end());
-        for (size_t t = 0; t < maker.TaskCount(); ++t) {
-            std::vector<LinkFinding>& found = maker.Found(t, kind);
-            report.findings.insert(report.findings.end(), found.begin(), found.end());
-            std::vector<LinkFinding>().swap(found);
-        }
+            for (const Found& f : properties)
+                report.findings.push_back(maker.ToFinding(f, true));
+        for (size_t t = 0; t < maker.TaskCount(); ++t)
+            maker.GiveOut(t, kind, [&](const LinkFinding& f) { report.findings.push_back(f); });
         report.counts[k] = report.findings.size() - before;
     }
     return report;
@@ -696,171 +1280,49 @@ LinkReport MakeLinkReport(const TTermList& glossary, const LinkReportOptions& op
 LinkReport WriteLinkReport(const TTermList& glossary, const LinkReportOptions& options,
                            const std::function<void(const LinkFinding&, std::string&)>& format,
                            const std::function<void(std::string_view)>& write) {
-    LinkReport report;
     ReportMaker maker(glossary, options);
-    maker.Links();
-    auto formatted = [&](const std::vector<LinkFinding>& found) {
-        // The terms named lie anywhere in memory: fetch them a few findings ahead.
-        constexpr size_t kAhead = 8;
-        std::string text;
-        for (size_t i = 0; i < found.size(); ++i) {
-            if (i + kAhead < found.size() && found[i + kAhead].target)
-                __builtin_prefetch(found[i + kAhead].target);
-            format(found[i], text);
+    // The terms named lie anywhere in memory: fetch them a few findings ahead.
+    struct Make {
+        ReportMaker& maker;
+        const std::function<void(const LinkFinding&, std::string&)>& format;
+        std::string operator()(const std::vector<Found>& properties) const {
+            std::string text;
+            for (const Found& f : properties)
+                format(maker.ToFinding(f, true), text);
+            return text;
         }
-        return text;
+        std::string operator()(size_t t, LinkFindingKind kind) const {
+            std::string text;
+            maker.GiveOut(t, kind, [&](const LinkFinding& f) { format(f, text); });
+            return text;
+        }
     };
-    for (size_t k = 0; k < kLinkFindingKindCount && !maker.Stopped(); ++k) {
-        const auto kind = static_cast<LinkFindingKind>(k);
-        if (kind == LinkFindingKind::Markup) {
-            const std::vector<LinkFinding> properties = maker.PropertyMarkup();
-            report.counts[k] += properties.size();
-            write(formatted(properties));
+    return WriteReport(maker, Make{maker, format}, write);
+}
+
+LinkReport WriteLinkReport(const TTermList& glossary, const LinkReportOptions& options,
+                           LinkReportStyle style,
+                           const std::function<void(std::string_view)>& write) {
+    const bool json = style == LinkReportStyle::JsonLines;
+    ReportMaker maker(glossary, options, json ? Encoding::Json : Encoding::Utf8);
+    struct Make {
+        ReportMaker& maker;
+        bool json;
+        std::string operator()(const std::vector<Found>& properties) const {
+            std::string text;
+            if (json)
+                maker.AppendLines<Encoding::Json>(properties, text);
+            else
+                maker.AppendLines<Encoding::Utf8>(properties, text);
+            return text;
         }
-        const bool scan = kind == LinkFindingKind::UnlinkedMention && maker.WantsTexts();
-        if (!scan && !maker.Wants(kind))
-            continue;
-        InOrder(
-            maker.TaskCount(), maker.Threads(),
-            [&](size_t t) {
-                if (scan)
-                    maker.Texts(t);
-                std::vector<LinkFinding>& found = maker.Found(t, kind);
-                std::pair<size_t, std::string> piece(found.size(), formatted(found));
-                std::vector<LinkFinding>().swap(found);
-                return piece;
-            },
-            [&](std::pair<size_t, std::string>&& piece) {
-                report.counts[k] += piece.first;
-                write(piece.second);
-            });
-    }
-    report.stopped = maker.Stopped();
-    return report;
-}
-
-namespace {
-
-// The pieces of the messages, in CP932 or (for the command line, which would
-// convert them for every line) in UTF-8.
-struct MessageTexts {
-    explicit MessageTexts(std::string (*encode)(std::string_view utf8))
-        : open(encode("「")), noSuchTerm(encode("」という用語はありません")),
-          emptyLine(encode("関連用語に空の行があります")),
-          unfindable(encode("」という用語はありますが、名前が全角で始まるのに読みが全角のかなで"
-                            "始まらないため、名前からは見つからず、リンクになりません")),
-          nearMiss(encode("」という用語はありません。「")),
-          nearMissEnd(encode("」のことでしょうか")),
-          oneWay(encode("」はこの用語を関連用語に挙げていません")), selfExact(encode("自分自身「")),
-          selfEnd(encode("」を関連用語に挙げています")),
-          duplicate(encode("同じ名前の用語がほかにもあり、リンクはそちら（［")),
-          duplicateAt(encode("］の ")), duplicateReading(encode(" 番目、読み「")),
-          duplicateEnd(encode("」）に届きます")),
-          duplicateNone(encode("同じ名前の用語がほかにもあり、どれにもリンクは届きません")),
-          mention(encode("説明に「")), mentionEnd(encode("」とありますが、関連用語にありません")),
-          orphan(encode("どの用語の関連用語にも挙げられていません")), field{encode("説明"),
-                                                                            encode("タイトル"),
-                                                                            encode("見出し文章")},
-          no(encode("の")), ni(encode("に")), ga(encode(" が")),
-          unclosedComment(encode("「<!--」が「-->」で閉じていません（後ろがすべて表示されなく"
-                                 "なります）")),
-          unclosedTag(encode("「<」で始まるタグが「>」で閉じていません（「<」を文字として表すには "
-                             "&lt; と書きます）")),
-          lineBreakInTag(encode("タグの途中で改行しています（公開すると改行の前に <BR> が入り、"
-                                "タグが壊れます）")),
-          unclosedRunsOn(encode(" で閉じていません（後ろの用語にまで及びます）")),
-          unclosedHides(encode(" で閉じていません（後ろがすべて表示されなくなります）")),
-          plaintext(encode(" <PLAINTEXT> から後ろは、ページの終わりまでタグも文字のまま表示され"
-                           "ます")),
-          strayMiddle(encode(" に対応する <")), strayEnd(encode("> がありません")),
-          nested(encode(" <A> が、閉じていない <A> の中にあります")),
-          misplacedEnd(encode(" のタグは書けません（公開するページの枠組みのタグです）")),
-          lineBreakInScript(encode(" の中で改行しています（公開すると改行の前に <BR> が入り、"
-                                   "動かなくなります）")) {}
-
-    std::string open, noSuchTerm, emptyLine, unfindable, nearMiss, nearMissEnd, oneWay, selfExact,
-        selfEnd, duplicate, duplicateAt, duplicateReading, duplicateEnd, duplicateNone, mention,
-        mentionEnd, orphan;
-    std::array<std::string, 3> field;
-    std::string no, ni, ga, unclosedComment, unclosedTag, lineBreakInTag, unclosedRunsOn,
-        unclosedHides, plaintext, strayMiddle, strayEnd, nested, misplacedEnd, lineBreakInScript;
-};
-
-std::string AsUtf8(std::string_view utf8) {
-    return std::string(utf8);
-}
-
-template <bool kUtf8> const MessageTexts& Texts() {
-    static const MessageTexts texts(kUtf8 ? AsUtf8 : Sjis);
-    return texts;
-}
-
-// Appends a CP932 text of the glossary in the message's encoding.
-template <bool kUtf8> void AppendText(std::string& out, std::string_view cp932) {
-    if constexpr (kUtf8)
-        out += Cp932ToUtf8(cp932);
-    else
-        out += cp932;
-}
-
-template <bool kUtf8> void AppendMarkupMessage(const LinkFinding& f, std::string& out) {
-    const MessageTexts& t = Texts<kUtf8>();
-    out += t.field[static_cast<size_t>(f.field)];
-    const std::string_view element = HtmlElementName(f.element);
-    switch (f.problem) {
-    case MarkupProblem::UnclosedComment:
-        out.append(t.no).append(t.unclosedComment);
-        return;
-    case MarkupProblem::UnclosedTag:
-        out.append(t.no).append(t.unclosedTag);
-        return;
-    case MarkupProblem::LineBreakInTag:
-        out.append(t.no).append(t.lineBreakInTag);
-        return;
-    case MarkupProblem::Unclosed:
-        if (f.element == HtmlElement::Plaintext) {
-            out.append(t.no).append(t.plaintext);
-            return;
+        std::string operator()(size_t t, LinkFindingKind kind) const {
+            return json ? maker.Lines<Encoding::Json>(t, kind)
+                        : maker.Lines<Encoding::Utf8>(t, kind);
         }
-        out.append(t.no).append(" <").append(element).append(">").append(t.ga);
-        out.append(" </").append(element).append(">");
-        out += f.element == HtmlElement::A || f.element == HtmlElement::Table ? t.unclosedRunsOn
-                                                                              : t.unclosedHides;
-        return;
-    case MarkupProblem::Stray:
-        out.append(t.no).append(" </").append(element).append(">").append(t.strayMiddle);
-        out.append(element).append(t.strayEnd);
-        return;
-    case MarkupProblem::Nested:
-        out.append(t.no).append(t.nested);
-        return;
-    case MarkupProblem::Misplaced:
-        out.append(t.ni).append(" ").append(element).append(t.misplacedEnd);
-        return;
-    case MarkupProblem::LineBreakInScript:
-        out.append(t.no).append(" <").append(element).append(">").append(t.lineBreakInScript);
-        return;
-    }
+    };
+    return WriteReport(maker, Make{maker, json}, write);
 }
-
-} // namespace
-
-namespace {
-
-// The related name of the finding, in its term's list.
-std::string_view RelatedNameIn(const LinkFinding& finding) {
-    if (!finding.term || finding.entry == LinkFinding::kNoEntry)
-        return {};
-    std::string_view name;
-    uint32_t k = 0;
-    ForEachLine(finding.term->Related, [&](std::string_view line) {
-        if (k++ == finding.entry)
-            name = line;
-    });
-    return name;
-}
-
-} // namespace
 
 std::string FindingRelatedName(const LinkFinding& finding) {
     return std::string(RelatedNameIn(finding));
@@ -884,83 +1346,26 @@ std::optional<std::string> FindingName(const LinkFinding& finding) {
     return std::nullopt;
 }
 
-namespace {
-
-template <bool kUtf8> void AppendMessage(const LinkFinding& f, std::string& out) {
-    const MessageTexts& t = Texts<kUtf8>();
-    auto text = [&](std::string_view cp932) { AppendText<kUtf8>(out, cp932); };
-    switch (f.kind) {
-    case LinkFindingKind::Dangling:
-        if (f.reason == DanglingReason::EmptyLine) {
-            out += t.emptyLine;
-            return;
-        }
-        out += t.open;
-        text(RelatedNameIn(f));
-        out += f.reason == DanglingReason::Unfindable ? t.unfindable : t.noSuchTerm;
-        return;
-    case LinkFindingKind::NearMiss:
-        out += t.open;
-        text(RelatedNameIn(f));
-        out += t.nearMiss;
-        if (f.target)
-            text(f.target->Name);
-        out += t.nearMissEnd;
-        return;
-    case LinkFindingKind::OneWay:
-        out += t.open;
-        text(RelatedNameIn(f));
-        out += t.oneWay;
-        return;
-    case LinkFindingKind::Self:
-        out += t.selfExact;
-        text(RelatedNameIn(f));
-        out += t.selfEnd;
-        return;
-    case LinkFindingKind::Duplicate: {
-        const TTerm* reached = f.target;
-        if (!reached || !reached->Bin()) {
-            out += t.duplicateNone;
-            return;
-        }
-        const TTermListBin& bin = *reached->Bin();
-        out += t.duplicate;
-        text(CategoryLabel(bin.Category(), LabelKind::Caption));
-        out.append(t.duplicateAt).append(std::to_string(bin.IndexOf(reached) + 1));
-        out += t.duplicateReading;
-        text(reached->Reading);
-        out += t.duplicateEnd;
-        return;
-    }
-    case LinkFindingKind::UnlinkedMention:
-        out += t.mention;
-        if (f.target)
-            text(f.target->Name);
-        out += t.mentionEnd;
-        return;
-    case LinkFindingKind::Markup:
-        AppendMarkupMessage<kUtf8>(f, out);
-        return;
-    case LinkFindingKind::Orphan:
-        out += t.orphan;
-        return;
-    }
-}
-
-} // namespace
-
 void AppendFindingMessage(const LinkFinding& f, std::string& out) {
-    AppendMessage<false>(f, out);
+    AppendMessage<Encoding::Cp932>(f, PlainNames<Encoding::Cp932>{}, out);
 }
 
 void AppendFindingMessageUtf8(const LinkFinding& f, std::string& out) {
-    AppendMessage<true>(f, out);
+    AppendMessage<Encoding::Utf8>(f, PlainNames<Encoding::Utf8>{}, out);
 }
 
 std::string FindingMessage(const LinkFinding& f) {
     std::string out;
     AppendFindingMessage(f, out);
     return out;
+}
+
+void AppendFindingLine(const LinkFinding& f, std::string& out) {
+    AppendLine<Encoding::Utf8>(f, PlainNames<Encoding::Utf8>{}, out);
+}
+
+void AppendFindingJsonLine(const LinkFinding& f, std::string& out) {
+    AppendLine<Encoding::Json>(f, PlainNames<Encoding::Json>{}, out);
 }
 
 } // namespace qm

@@ -135,6 +135,23 @@ LinkReport WriteLinkReport(const TTermList& glossary, const LinkReportOptions& o
                            const std::function<void(const LinkFinding&, std::string&)>& format,
                            const std::function<void(std::string_view)>& write);
 
+// The report as the command line writes it (quillmere-cli lint): one line a
+// finding, UTF-8, in the order above. Lines: kind, tab, the term's name
+// (nothing for the title and the summary), tab, the message. JsonLines: a
+// JSON object a line with the keys kind, term (null for the title and the
+// summary), name (FindingName, or null) and message. The same text as
+// AppendFindingLine or AppendFindingJsonLine of every finding of
+// MakeLinkReport, made faster: every name is converted once. Returns the
+// counts (and no findings).
+enum class LinkReportStyle : uint8_t { Lines, JsonLines };
+LinkReport WriteLinkReport(const TTermList& glossary, const LinkReportOptions& options,
+                           LinkReportStyle style,
+                           const std::function<void(std::string_view)>& write);
+
+// A finding as a line of each style, newline included.
+void AppendFindingLine(const LinkFinding& finding, std::string& out);
+void AppendFindingJsonLine(const LinkFinding& finding, std::string& out);
+
 // The related name the finding is about, its bytes as listed (dangling,
 // near-miss, one-way, self); empty otherwise.
 std::string FindingRelatedName(const LinkFinding& finding);

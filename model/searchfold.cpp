@@ -106,22 +106,60 @@ private:
     std::array<uint16_t, 0x3F> semiVoiced_{};
 };
 
-// Folds text into out, which has room for 2 × text.size() bytes (half-width
-// kana grow to two), and with kOrigins the source offset of each byte into
-// origin; returns the bytes written. One pass, one table look-up a character:
-// the explanations of a large glossary go through here at every search.
-template <bool kOrigins>
-size_t FoldInto(std::string_view text, char* out, uint32_t* origin, bool keepLongVowels) {
+// Where FoldInto puts what it folds: bytes (with the source offset of each
+// byte, or without) or whole characters with the source offset of each.
+struct ByteSink {
+    char* out;
+    size_t Size() const { return size; }
+    void Cut(size_t to) { size = to; }
+    void Put(unsigned code, size_t) {
+        if (code >= 0x100)
+            out[size++] = static_cast<char>(code >> 8);
+        out[size++] = static_cast<char>(code & 0xFF);
+    }
+    size_t size = 0;
+};
+
+struct ByteOriginSink {
+    char* out;
+    uint32_t* origin;
+    size_t Size() const { return size; }
+    void Cut(size_t to) { size = to; }
+    void Put(unsigned code, size_t from) {
+        origin[size] = origin[size + 1] = static_cast<uint32_t>(from);
+        if (code >= 0x100)
+            out[size++] = static_cast<char>(code >> 8);
+        out[size++] = static_cast<char>(code & 0xFF);
+    }
+    size_t size = 0;
+};
+
+struct CharacterSink {
+    uint16_t* code;
+    uint32_t* origin;
+    size_t Size() const { return size; }
+    void Cut(size_t to) { size = to; }
+    void Put(unsigned folded, size_t from) {
+        code[size] = static_cast<uint16_t>(folded);
+        origin[size++] = static_cast<uint32_t>(from);
+    }
+    size_t size = 0;
+};
+
+// Folds text into sink, which has room for 2 × text.size() bytes (half-width
+// kana grow to two) or text.size() characters. One pass, one table look-up a
+// character: the explanations of a large glossary go through here at every
+// search.
+template <typename Sink> void FoldInto(std::string_view text, Sink& sink, bool keepLongVowels) {
     const FoldTables& t = FoldTables::Get();
     constexpr size_t kNone = std::string::npos;
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const size_t n = text.size();
-    size_t w = 0;       // bytes written
-    size_t run = kNone; // where a run of ー that follows a kana began in out
+    size_t run = kNone; // where a run of ー that follows a kana began in the sink
     bool afterKana = false;
     auto endRun = [&](bool kana) {
         if (run != kNone && !kana && !keepLongVowels)
-            w = run;
+            sink.Cut(run);
         run = kNone;
         afterKana = kana;
     };
@@ -130,9 +168,7 @@ size_t FoldInto(std::string_view text, char* out, uint32_t* origin, bool keepLon
         const unsigned b = s[i];
         if (b < 0x80) {
             endRun(false);
-            if constexpr (kOrigins)
-                origin[w] = static_cast<uint32_t>(i);
-            out[w++] = static_cast<char>(t.Fold(b));
+            sink.Put(t.Fold(b), i);
             ++i;
             continue;
         }
@@ -153,22 +189,14 @@ size_t FoldInto(std::string_view text, char* out, uint32_t* origin, bool keepLon
         }
         if (code == kLongVowel) {
             if (run == kNone && afterKana)
-                run = w;
+                run = sink.Size();
         } else {
             endRun(IsKanaCode(code));
         }
-        if constexpr (kOrigins)
-            origin[w] = origin[w + 1] = static_cast<uint32_t>(i);
-        if (code < 0x100) {
-            out[w++] = static_cast<char>(code);
-        } else {
-            out[w++] = static_cast<char>(code >> 8);
-            out[w++] = static_cast<char>(code & 0xFF);
-        }
+        sink.Put(code, i);
         i += length;
     }
     endRun(false);
-    return w;
 }
 
 } // namespace
@@ -176,7 +204,9 @@ size_t FoldInto(std::string_view text, char* out, uint32_t* origin, bool keepLon
 void SearchFoldAppend(std::string_view text, std::string& out, bool keepLongVowels) {
     const size_t base = out.size();
     out.resize(base + 2 * text.size());
-    out.resize(base + FoldInto<false>(text, out.data() + base, nullptr, keepLongVowels));
+    ByteSink sink{out.data() + base};
+    FoldInto(text, sink, keepLongVowels);
+    out.resize(base + sink.Size());
 }
 
 std::string SearchFold(std::string_view text) {
@@ -189,12 +219,23 @@ FoldedText SearchFoldWithOrigins(std::string_view text, bool keepLongVowels) {
     FoldedText folded;
     folded.text.resize(2 * text.size());
     folded.origin.resize(2 * text.size() + 1);
-    const size_t size =
-        FoldInto<true>(text, folded.text.data(), folded.origin.data(), keepLongVowels);
-    folded.text.resize(size);
-    folded.origin.resize(size);
+    ByteOriginSink sink{folded.text.data(), folded.origin.data()};
+    FoldInto(text, sink, keepLongVowels);
+    folded.text.resize(sink.Size());
+    folded.origin.resize(sink.Size());
     folded.origin.push_back(static_cast<uint32_t>(text.size()));
     return folded;
+}
+
+void SearchFoldCharacters(std::string_view text, std::vector<uint16_t>& codes,
+                          std::vector<uint32_t>& origins) {
+    const size_t base = codes.size();
+    codes.resize(base + text.size());
+    origins.resize(base + text.size());
+    CharacterSink sink{codes.data() + base, origins.data() + base};
+    FoldInto(text, sink, false);
+    codes.resize(base + sink.Size());
+    origins.resize(base + sink.Size());
 }
 
 namespace {

@@ -54,6 +54,13 @@ struct FoldedText {
 };
 FoldedText SearchFoldWithOrigins(std::string_view text, bool keepLongVowels = false);
 
+// The folded form as characters, appended: the code of each (a byte, or lead
+// << 8 | trail, as the folded bytes read), and the source offset of the
+// character it came from. For a scan over many texts that works on
+// characters: nothing is allocated once the vectors have grown.
+void SearchFoldCharacters(std::string_view text, std::vector<uint16_t>& codes,
+                          std::vector<uint32_t>& origins);
+
 // Where the folded needle occurs in the folded haystack at or after `from`,
 // as whole characters (starting on a character boundary, and a needle that
 // ends in a lone lead byte only at the haystack's end); npos when nowhere.

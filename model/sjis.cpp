@@ -298,9 +298,14 @@ std::string CodePointToUtf8(char32_t cp) {
 }
 
 std::string Cp932ToUtf8(std::string_view sjis) {
-    const auto& tables = Cp932Tables::Get();
     std::string out;
-    out.reserve(sjis.size() + sjis.size() / 2);
+    AppendCp932AsUtf8(out, sjis);
+    return out;
+}
+
+void AppendCp932AsUtf8(std::string& out, std::string_view sjis) {
+    const auto& tables = Cp932Tables::Get();
+    out.reserve(out.size() + sjis.size() + sjis.size() / 2);
     size_t i = 0;
     while (i < sjis.size()) {
         auto b = static_cast<unsigned char>(sjis[i]);
@@ -319,7 +324,6 @@ std::string Cp932ToUtf8(std::string_view sjis) {
         }
         i += length;
     }
-    return out;
 }
 
 const ShownChar& ShownUtf8(unsigned code) {

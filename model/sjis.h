@@ -56,6 +56,8 @@ private:
 // (the NEC and IBM duplicates) become code points of plane 15's private use
 // area, U+F0000 + the byte or the two-byte code, which Utf8ToCp932 turns back.
 std::string Cp932ToUtf8(std::string_view sjis);
+// The same, appended to out.
+void AppendCp932AsUtf8(std::string& out, std::string_view sjis);
 
 // The UTF-8 a published page shows for one CP932 code (a single byte, or
 // lead << 8 | trail): what a browser shows for it in a Shift_JIS page. The NEC

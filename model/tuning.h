@@ -43,4 +43,22 @@ struct ThreadTuning {
 inline constexpr size_t kPageRunTerms = 2048;
 inline constexpr size_t kPageRunsForThreads = 64;
 
+// The link report (model/linkreport.h). Its passes go over the terms in
+// tasks of this many, each task one piece of the written report, a few
+// pieces made ahead of the writing per thread; the terms are first walked
+// in runs of this many per thread. The explanations are scanned for names
+// several at a time, as one row of up to about this many characters, so that
+// the walks through the names (model/foldedmatcher.h) keep the memory busy.
+inline constexpr size_t kLinkTermsPerTask = 4096;
+inline constexpr size_t kLinkWalkRun = 8192;
+inline constexpr size_t kLinkTextsScannedTogether = 16;
+inline constexpr size_t kLinkSymbolsScannedTogether = 4096;
+
+// The names' trie (model/foldedmatcher.h): a square table for the pairs of
+// the most common characters once there are this many pairs; the names
+// sorted on threads from this many names.
+inline constexpr size_t kMatcherCommonSymbols = 256;
+inline constexpr size_t kMatcherPairsForSquare = 4096;
+inline constexpr size_t kMatcherNamesForThreads = 65536;
+
 } // namespace qm

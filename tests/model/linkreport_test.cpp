@@ -1,6 +1,7 @@
 // The link report: a glossary with one case of every kind, its report whole;
 // the fast report against a plain one on random glossaries.
 #include "model/indexcategory.h"
+#include "model/jsonstring.h"
 #include "model/linkreport.h"
 #include "model/markupcheck.h"
 #include "model/searchfold.h"
@@ -440,6 +441,20 @@ auto Key(const LinkFinding& f) {
                            f.kind == LinkFindingKind::Dangling ? f.reason : DanglingReason{});
 }
 
+// The command line's lines as made from a finding's own parts, one at a time.
+std::string PlainLine(const LinkFinding& f, LinkReportStyle style) {
+    std::string message;
+    AppendFindingMessageUtf8(f, message);
+    const std::string term = f.term ? Cp932ToUtf8(f.term->Name) : std::string();
+    const auto name = FindingName(f);
+    if (style == LinkReportStyle::Lines)
+        return std::string(LinkFindingKindName(f.kind)) + "\t" + term + "\t" + message + "\n";
+    return "{\"kind\":\"" + std::string(LinkFindingKindName(f.kind)) +
+           "\",\"term\":" + (f.term ? JsonString(term) : "null") +
+           ",\"name\":" + (name ? JsonString(Cp932ToUtf8(*name)) : "null") +
+           ",\"message\":" + JsonString(message) + "}\n";
+}
+
 // Random glossaries over a few characters in their forms that fold alike.
 class RandomGlossary {
 public:
@@ -536,7 +551,9 @@ private:
     }
 
     std::mt19937 rng_;
-    const std::vector<std::string> kLatin = {"A", "b", "B", S("ａ"), "1", "I", "P"};
+    // With what JSON escapes.
+    const std::vector<std::string> kLatin = {"A", "b", "B",  S("ａ"), "1",
+                                             "I", "P", "\"", "\\",    "\t"};
     const std::vector<std::string> kKana = {S("あ"), S("い"), S("か")};
     const std::vector<std::string> kKanaForms = {S("ア"),    S("あ"), "\xB1",  S("カ"), S("が"),
                                                  "\xB6\xDE", S("ー"), S("ぃ"), S("イ")};
@@ -584,6 +601,26 @@ TEST(LinkReport, SameAsPlainOnRandomGlossaries) {
             }
             ASSERT_EQ(written, expected) << terms << " terms, seed " << seed;
             ASSERT_EQ(streamed.counts, plain.counts);
+
+            // As the command line writes it, from names converted beforehand.
+            for (const LinkReportStyle style :
+                 {LinkReportStyle::Lines, LinkReportStyle::JsonLines}) {
+                std::string lines, expectedLines;
+                const LinkReport report = WriteLinkReport(
+                    *g, options, style, [&](std::string_view text) { lines += text; });
+                for (const LinkFinding& f : plain.findings) {
+                    const std::string line = PlainLine(f, style);
+                    std::string one;
+                    if (style == LinkReportStyle::Lines)
+                        AppendFindingLine(f, one);
+                    else
+                        AppendFindingJsonLine(f, one);
+                    ASSERT_EQ(one, line);
+                    expectedLines += line;
+                }
+                ASSERT_EQ(lines, expectedLines) << terms << " terms, seed " << seed;
+                ASSERT_EQ(report.counts, plain.counts);
+            }
         }
     }
 }
@@ -601,6 +638,8 @@ TEST(LinkReport, AFailureOnAWorkerReachesTheCaller) {
             WriteLinkReport(
                 *g, options, [](const LinkFinding&, std::string&) {}, [](std::string_view) {}),
             std::bad_alloc);
+        EXPECT_THROW(WriteLinkReport(*g, options, LinkReportStyle::Lines, [](std::string_view) {}),
+                     std::bad_alloc);
     }
     EXPECT_NO_THROW(MakeLinkReport(*g, options));
 }
