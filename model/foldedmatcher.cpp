@@ -34,11 +34,13 @@ template <typename Fn> void ForEachCode(std::string_view s, Fn&& fn) {
 FoldedNameMatcher::FoldedNameMatcher() : symbolOf_(kCodes, 0) {}
 
 FoldedNameMatcher::FoldedNameMatcher(const std::vector<std::string_view>& names, unsigned threads,
-                                     const std::vector<uint32_t>& ids)
+                                     const std::vector<uint32_t>& ids,
+                                     const std::atomic<bool>* stop)
     : FoldedNameMatcher() {
     if (!ids.empty() && ids.size() != names.size())
         throw std::invalid_argument("FoldedNameMatcher: one id per name");
-    Build(names, threads, ids);
+    if (!Build(names, threads, ids, stop))
+        *this = FoldedNameMatcher();
 }
 
 size_t FoldedNameMatcher::MemoryBytes() const {
@@ -57,15 +59,21 @@ void FoldedNameMatcher::Decode(std::string_view text, Scratch& scratch) const {
     scratch.offsets.push_back(static_cast<uint32_t>(text.size()));
 }
 
-void FoldedNameMatcher::Build(const std::vector<std::string_view>& names, unsigned threads,
-                              const std::vector<uint32_t>& ids) {
+bool FoldedNameMatcher::Build(const std::vector<std::string_view>& names, unsigned threads,
+                              const std::vector<uint32_t>& ids, const std::atomic<bool>* stop) {
     if (names.size() >= kNone)
         throw std::length_error("too many names");
+    // Looked at between the steps and every so many names within one, so that
+    // a window that stops the report does not wait for a whole trie.
+    auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
+    constexpr size_t kStopCheck = 1 << 16;
     nameCount_ = names.size();
     // Symbols numbered by how often the names use them; the names as symbols.
     std::vector<uint32_t> uses(kCodes, 0);
     for (std::string_view name : names)
         ForEachCode(name, [&](unsigned code, size_t) { ++uses[code]; });
+    if (stopped())
+        return false;
     std::vector<uint32_t> codes;
     for (uint32_t code = 0; code < kCodes; ++code)
         if (uses[code])
@@ -107,6 +115,8 @@ void FoldedNameMatcher::Build(const std::vector<std::string_view>& names, unsign
     }
     RunInParallel(symbols + 1u, names.size() >= kMatcherNamesForThreads ? threads : 1,
                   [&](size_t b) {
+                      if (stopped())
+                          return;
                       std::sort(order.begin() + static_cast<std::ptrdiff_t>(bucketStart[b]),
                                 order.begin() + static_cast<std::ptrdiff_t>(bucketStart[b + 1]),
                                 [&](uint32_t x, uint32_t y) {
@@ -129,7 +139,10 @@ void FoldedNameMatcher::Build(const std::vector<std::string_view>& names, unsign
         uint32_t lastParent = kNone;
         uint16_t lastSymbol = 0;
         next.clear();
+        size_t seen = 0;
         for (uint32_t k : active) {
+            if (++seen % kStopCheck == 0 && stopped())
+                return false;
             const uint32_t id = order[k];
             const uint16_t s = seq[seqStart[id] + depth - 1];
             if (cur[k] != lastParent || s != lastSymbol) {
@@ -151,6 +164,8 @@ void FoldedNameMatcher::Build(const std::vector<std::string_view>& names, unsign
         active.swap(next);
         levelStart.push_back(static_cast<uint32_t>(symbolAt.size()));
     }
+    if (stopped()) // the sort above may have left buckets unsorted
+        return false;
     std::vector<uint32_t>().swap(cur);
     std::vector<uint32_t>().swap(order);
     std::vector<uint16_t>().swap(seq);
@@ -219,6 +234,7 @@ void FoldedNameMatcher::Build(const std::vector<std::string_view>& names, unsign
                 ProbeLimitExceeded("名前の組の表", pairs_.size());
         pairs_[p] = {pair, id};
     }
+    return true;
 }
 
 } // namespace qm

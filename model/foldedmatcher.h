@@ -26,6 +26,7 @@
 #include "model/tuning.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -40,9 +41,11 @@ public:
     FoldedNameMatcher();
     // The names, folded and distinct. A name is told by its number: ids[k]
     // for names[k], or k when ids is empty. Names of no characters are never
-    // found. Sorts on up to `threads` threads.
+    // found. Sorts on up to `threads` threads. When *stop is set while it is
+    // built, it gives up soon and finds nothing.
     explicit FoldedNameMatcher(const std::vector<std::string_view>& names, unsigned threads = 1,
-                               const std::vector<uint32_t>& ids = {});
+                               const std::vector<uint32_t>& ids = {},
+                               const std::atomic<bool>* stop = nullptr);
 
     size_t NameCount() const { return nameCount_; }
     size_t MemoryBytes() const;
@@ -105,8 +108,9 @@ private:
     static uint32_t PairHash(uint32_t pair) { return pair * 0x9E3779B1u; }
     uint32_t PairNode(uint16_t a, uint16_t b) const;
     uint32_t FindChild(uint32_t from, uint32_t to, uint16_t symbol) const;
-    void Build(const std::vector<std::string_view>& names, unsigned threads,
-               const std::vector<uint32_t>& ids);
+    // False when it gave up, being stopped.
+    bool Build(const std::vector<std::string_view>& names, unsigned threads,
+               const std::vector<uint32_t>& ids, const std::atomic<bool>* stop);
 
     size_t nameCount_ = 0;
     bool rootNames_ = false;         // some name has one character

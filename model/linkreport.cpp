@@ -841,7 +841,7 @@ private:
                 ids.push_back(static_cast<uint32_t>(i));
             }
         }
-        matcher_ = FoldedNameMatcher(patterns, threads_, ids);
+        matcher_ = FoldedNameMatcher(patterns, threads_, ids, options_.stop);
     }
 
     Found Finding(LinkFindingKind kind, size_t i, uint32_t entry = LinkFinding::kNoEntry,

@@ -161,4 +161,20 @@ TEST(FoldedNameMatcher, ManyPairsOfCommonCharacters) {
 }
 
 } // namespace
+TEST(FoldedNameMatcher, StoppedWhileBuiltFindsNothing) {
+    std::mt19937 rng(11);
+    std::vector<std::string> names;
+    for (int i = 0; i < 70000; ++i) // more than one step between looks at the flag
+        names.push_back(RandomText(rng, 2 + rng() % 5, false));
+    const std::vector<std::string_view> views(names.begin(), names.end());
+    const std::atomic<bool> stop{true};
+    const FoldedNameMatcher stopped(views, 2, {}, &stop);
+    EXPECT_EQ(stopped.NameCount(), 0u);
+    EXPECT_TRUE(Fast(stopped, names[0]).empty());
+    const std::atomic<bool> go{false};
+    const FoldedNameMatcher built(views, 2, {}, &go);
+    EXPECT_EQ(built.NameCount(), names.size());
+    EXPECT_FALSE(Fast(built, names[0]).empty());
+}
+
 } // namespace qm
