@@ -448,4 +448,19 @@ std::string GenerateRandomOrderFile(size_t terms, uint64_t seed) {
     return std::move(sink.bytes);
 }
 
+std::string FileBytes(TTermList& glossary) {
+    StringSink sink;
+    BinaryWriter writer(sink);
+    glossary.SaveToStream(writer);
+    return std::move(sink.bytes);
+}
+
+std::unique_ptr<TTermList> LoadBytes(const std::string& bytes) {
+    auto list = std::make_unique<TTermList>();
+    MemorySource source(bytes);
+    BinaryReader reader(source, bytes.size());
+    list->LoadFromStream(reader);
+    return list;
+}
+
 } // namespace qm::bench

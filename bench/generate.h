@@ -81,4 +81,8 @@ std::unique_ptr<TTermList> FileTerms(std::vector<std::unique_ptr<TTerm>>& terms)
 // saved glossary's file.
 std::string GenerateRandomOrderFile(size_t terms, uint64_t seed = kDefaultSeed);
 
+// A glossary's file, in memory; and a glossary loaded from such bytes.
+std::string FileBytes(TTermList& glossary);
+std::unique_ptr<TTermList> LoadBytes(const std::string& bytes);
+
 } // namespace qm::bench

@@ -12,7 +12,6 @@
 // generator's, filed by Add in random order, as after a large import.
 #include "bench/benchutil.h"
 #include "bench/generate.h"
-#include "model/binaryio.h"
 #include "model/glossaryfile.h"
 #include "model/term.h"
 #include "model/termlist.h"
@@ -61,21 +60,6 @@ struct Corpus {
     std::vector<std::string> hits;
     std::vector<std::string> misses;
 };
-
-std::string FileBytes(TTermList& glossary) {
-    StringSink sink;
-    BinaryWriter writer(sink);
-    glossary.SaveToStream(writer);
-    return std::move(sink.bytes);
-}
-
-std::unique_ptr<TTermList> LoadBytes(const std::string& bytes) {
-    auto list = std::make_unique<TTermList>();
-    MemorySource source(bytes);
-    BinaryReader reader(source, bytes.size());
-    list->LoadFromStream(reader);
-    return list;
-}
 
 Corpus& CorpusOf(size_t terms) {
     static std::map<size_t, Corpus> cache;

@@ -6,7 +6,6 @@
 // end; exits 3 when it is missed.
 #include "bench/benchutil.h"
 #include "bench/generate.h"
-#include "model/binaryio.h"
 #include "model/linkreport.h"
 #include "model/termlist.h"
 
@@ -42,17 +41,8 @@ Corpus& CorpusOf(size_t terms) {
     if (auto found = cache.find(terms); found != cache.end())
         return found->second;
     Corpus& c = cache[terms];
-    {
-        auto generated = GenerateGlossary(terms);
-        StringSink sink;
-        BinaryWriter writer(sink);
-        generated->SaveToStream(writer);
-        c.bytes = std::move(sink.bytes);
-    }
-    c.loaded = std::make_unique<TTermList>();
-    MemorySource source(c.bytes);
-    BinaryReader reader(source, c.bytes.size());
-    c.loaded->LoadFromStream(reader);
+    c.bytes = FileBytes(*GenerateGlossary(terms));
+    c.loaded = LoadBytes(c.bytes);
     return c;
 }
 

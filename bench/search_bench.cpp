@@ -6,7 +6,6 @@
 // against the targets at the end; exits 3 when one is missed.
 #include "bench/benchutil.h"
 #include "bench/generate.h"
-#include "model/binaryio.h"
 #include "model/glossaryfile.h"
 #include "model/searchindex.h"
 #include "model/sjis.h"
@@ -47,17 +46,8 @@ Corpus& CorpusOf(size_t terms) {
     if (auto found = cache.find(terms); found != cache.end())
         return found->second;
     Corpus& c = cache[terms];
-    {
-        auto generated = GenerateGlossary(terms);
-        StringSink sink;
-        BinaryWriter writer(sink);
-        generated->SaveToStream(writer);
-        c.bytes = std::move(sink.bytes);
-    }
-    c.loaded = std::make_unique<TTermList>();
-    MemorySource source(c.bytes);
-    BinaryReader reader(source, c.bytes.size());
-    c.loaded->LoadFromStream(reader);
+    c.bytes = FileBytes(*GenerateGlossary(terms));
+    c.loaded = LoadBytes(c.bytes);
     c.index = std::make_unique<SearchIndex>(*c.loaded);
     return c;
 }

@@ -3,6 +3,7 @@
 #include "model/sjis.h"
 
 #include <QFile>
+#include <QLocale>
 
 namespace qm {
 
@@ -21,6 +22,18 @@ QString ToMemoText(std::string_view cp932) {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return text;
+}
+
+QString ToOneLineText(std::string_view cp932, const QString& separator) {
+    QString text = ToQString(cp932);
+    text.replace(QStringLiteral("\r\n"), separator);
+    text.replace(QLatin1Char('\r'), separator);
+    text.replace(QLatin1Char('\n'), separator);
+    return text;
+}
+
+QString GroupedCount(size_t n) {
+    return QLocale(QLocale::Japanese, QLocale::Japan).toString(static_cast<qulonglong>(n));
 }
 
 QString PathToQString(const std::filesystem::path& path) {

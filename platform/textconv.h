@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -18,6 +19,13 @@ std::string FromQString(const QString& text);
 // A text for a multi-line field: every line break (CR LF, lone CR, lone LF)
 // becomes a line of its own.
 QString ToMemoText(std::string_view cp932);
+
+// A text for one line of a list: every line break (CR LF, lone CR, lone LF)
+// becomes the separator.
+QString ToOneLineText(std::string_view cp932, const QString& separator = QStringLiteral(" "));
+
+// A count as a Japanese reader writes it: 1,234,567.
+QString GroupedCount(size_t n);
 
 // A native path shown as it is (bytes that are not UTF-8 shown as U+FFFD), and back.
 QString PathToQString(const std::filesystem::path& path);

@@ -12,7 +12,6 @@
 #include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QTimer>
 #include <algorithm>
 #include <array>
@@ -42,33 +41,20 @@ QString KindCaption(LinkFindingKind kind) {
     return QString::fromUtf8(kKindCaptions[static_cast<size_t>(kind)]);
 }
 
-QString Count(size_t n) {
-    return QLocale(QLocale::Japanese, QLocale::Japan).toString(static_cast<qulonglong>(n));
-}
-
-// A glossary text on one line of the list.
-QString OneLine(std::string_view cp932) {
-    QString text = ToQString(cp932);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return text;
-}
-
 QString Quoted(std::string_view cp932) {
-    return QStringLiteral("「") + OneLine(cp932) + QStringLiteral("」");
+    return QStringLiteral("「") + ToOneLineText(cp932) + QStringLiteral("」");
 }
 
 // Where a finding is: its term, or the property that holds the markup.
 QString PlaceOf(const LinkFinding& f) {
     if (f.term)
-        return OneLine(f.term->Name);
+        return ToOneLineText(f.term->Name);
     return f.field == MarkupField::Title ? QStringLiteral("（タイトル）")
                                          : QStringLiteral("（見出し文章）");
 }
 
 QString MessageOf(const LinkFinding& f) {
-    return OneLine(FindingMessage(f));
+    return ToOneLineText(FindingMessage(f));
 }
 
 // What tells one finding from another across reports (not its pointers).
@@ -298,9 +284,9 @@ void TQMLinkDlg::ShowCounts() {
         const size_t n = report_ ? report_->counts[k] : 0;
         total += n;
         kinds->topLevelItem(RowOf(static_cast<LinkFindingKind>(k)))
-            ->setText(1, report_ ? Count(n) : QString());
+            ->setText(1, report_ ? GroupedCount(n) : QString());
     }
-    kinds->topLevelItem(AllKindsRow)->setText(1, report_ ? Count(total) : QString());
+    kinds->topLevelItem(AllKindsRow)->setText(1, report_ ? GroupedCount(total) : QString());
 
     QString status;
     if (!error_.isEmpty())
@@ -312,7 +298,7 @@ void TQMLinkDlg::ShowCounts() {
     else if (total == 0)
         status = QStringLiteral("問題は見つかりませんでした。");
     else
-        status = Count(total) + QStringLiteral("件");
+        status = GroupedCount(total) + QStringLiteral("件");
     ui_->StatusLabel->setText(status);
 }
 

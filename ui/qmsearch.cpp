@@ -17,7 +17,6 @@
 #include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QPainter>
 #include <QShortcut>
 #include <QStyledItemDelegate>
@@ -69,15 +68,6 @@ size_t ContextEnd(std::string_view text, size_t last, int chars) {
     return at;
 }
 
-// A piece of a field as one line of the list: its line breaks as separator.
-QString OneLine(std::string_view cp932, const QString& separator) {
-    QString text = ToQString(cp932);
-    text.replace(QStringLiteral("\r\n"), separator);
-    text.replace(QLatin1Char('\r'), separator);
-    text.replace(QLatin1Char('\n'), separator);
-    return text;
-}
-
 QString FieldLabel(SearchField field) {
     switch (field) {
     case SearchField::Name:
@@ -92,10 +82,6 @@ QString FieldLabel(SearchField field) {
         break;
     }
     return QStringLiteral("関連");
-}
-
-QString Count(size_t n) {
-    return QLocale(QLocale::Japanese, QLocale::Japan).toString(static_cast<qulonglong>(n));
 }
 
 } // namespace
@@ -126,8 +112,8 @@ Row MakeRow(const SearchHit& hit, const SearchQuery& query) {
     const SearchField field = hit.Field();
     Row row;
     row.term = hit.term;
-    row.texts[NameColumn] = OneLine(term.Name, QStringLiteral(" "));
-    row.texts[ReadingColumn] = OneLine(term.Reading, QStringLiteral(" "));
+    row.texts[NameColumn] = ToOneLineText(term.Name, QStringLiteral(" "));
+    row.texts[ReadingColumn] = ToOneLineText(term.Reading, QStringLiteral(" "));
     QString label = FieldLabel(field);
     const std::string& text = FieldText(term, field);
     const auto span = LocateMatch(term, field, query);
@@ -141,9 +127,10 @@ Row MakeRow(const SearchHit& hit, const SearchQuery& query) {
     const std::string_view all(text);
     if (field == SearchField::Name || field == SearchField::Reading) {
         row.column = field == SearchField::Name ? NameColumn : ReadingColumn;
-        row.first = static_cast<int>(OneLine(all.substr(0, first), QStringLiteral(" ")).size());
-        row.length =
-            static_cast<int>(OneLine(all.substr(first, last - first), QStringLiteral(" ")).size());
+        row.first =
+            static_cast<int>(ToOneLineText(all.substr(0, first), QStringLiteral(" ")).size());
+        row.length = static_cast<int>(
+            ToOneLineText(all.substr(first, last - first), QStringLiteral(" ")).size());
         return row;
     }
     const QString separator =
@@ -153,13 +140,13 @@ Row MakeRow(const SearchHit& hit, const SearchQuery& query) {
     QString shown = label + QStringLiteral("：");
     if (from > 0)
         shown += kEllipsis;
-    shown += OneLine(all.substr(from, first - from), separator);
-    const QString match = OneLine(all.substr(first, last - first), separator);
+    shown += ToOneLineText(all.substr(from, first - from), separator);
+    const QString match = ToOneLineText(all.substr(first, last - first), separator);
     row.column = MatchColumn;
     row.first = static_cast<int>(shown.size());
     row.length = static_cast<int>(match.size());
     shown += match;
-    QString after = OneLine(all.substr(last, to - last), separator);
+    QString after = ToOneLineText(all.substr(last, to - last), separator);
     if (field == SearchField::Related && to == all.size() && after.endsWith(separator))
         after.chop(separator.size()); // the list's last line break
     shown += after;
@@ -516,9 +503,9 @@ void TQMSearchDlg::ShowResults(const std::shared_ptr<Results>& results) {
     else if (results->total == 0)
         count = QStringLiteral("見つかりません");
     else if (results->total <= shown)
-        count = Count(results->total) + QStringLiteral("件");
+        count = GroupedCount(results->total) + QStringLiteral("件");
     else
-        count = Count(results->total) + QStringLiteral("件中 ") + Count(shown) +
+        count = GroupedCount(results->total) + QStringLiteral("件中 ") + GroupedCount(shown) +
                 QStringLiteral("件を表示");
     ui_->CountLabel->setText(count);
 }

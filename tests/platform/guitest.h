@@ -6,6 +6,7 @@
 #include "model/sjis.h"
 #include "model/term.h"
 #include "model/termlist.h"
+#include "settings/envopt.h"
 
 #include <QApplication>
 #include <QDir>
@@ -59,6 +60,12 @@ public:
     QString DataHome() const { return root_.path() + QStringLiteral("/data"); }
     std::filesystem::path SettingsFile() const {
         return std::filesystem::path(ConfigHome().toStdString()) / "quillmere" / "quillmere.ini";
+    }
+    // The default settings, written where the window reads them; a window
+    // that finds a settings file starts without its greeting.
+    void WriteDefaultSettings() const {
+        std::filesystem::create_directories(SettingsFile().parent_path());
+        TEnvOpt().SaveToIni({0, 0}, SettingsFile());
     }
     std::filesystem::path File(const std::string& name) const {
         return std::filesystem::path(root_.path().toStdString()) / name;

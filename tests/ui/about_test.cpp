@@ -1,5 +1,4 @@
 #include "platform/icons.h"
-#include "settings/envopt.h"
 #include "tests/platform/guitest.h"
 #include "tests/ui/mainwidgets.h"
 #include "ui/about.h"
@@ -38,8 +37,7 @@ public slots:
 };
 
 std::unique_ptr<TQMMainForm> StartForm(const FreshXdg& xdg) {
-    std::filesystem::create_directories(xdg.SettingsFile().parent_path());
-    TEnvOpt().SaveToIni({0, 0}, xdg.SettingsFile());
+    xdg.WriteDefaultSettings();
     return std::make_unique<TQMMainForm>();
 }
 

@@ -3,7 +3,6 @@
 #include "platform/listbox.h"
 #include "platform/messagebox.h"
 #include "platform/textconv.h"
-#include "settings/envopt.h"
 #include "tests/platform/guitest.h"
 #include "tests/ui/mainwidgets.h"
 #include "ui/qmmain.h"
@@ -81,8 +80,7 @@ QStringList FilesIn(const std::filesystem::path& dir) {
 class Fixture {
 public:
     Fixture() {
-        std::filesystem::create_directories(xdg.SettingsFile().parent_path());
-        TEnvOpt().SaveToIni({0, 0}, xdg.SettingsFile()); // no greeting
+        xdg.WriteDefaultSettings(); // no greeting
         sample = xdg.File("sample.qmd");
         other = xdg.File("other.qmd");
         blocker = xdg.File("blocker");

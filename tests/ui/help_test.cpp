@@ -1,7 +1,6 @@
 #include "platform/help.h"
 #include "platform/helpwindow.h"
 #include "platform/messagebox.h"
-#include "settings/envopt.h"
 #include "tests/platform/guitest.h"
 #include "tests/ui/mainwidgets.h"
 #include "ui/qmconfig.h"
@@ -51,8 +50,7 @@ bool ScrolledTo(const QTextBrowser* browser, const QString& anchor) {
 
 // The main window without a greeting: a settings file exists.
 std::unique_ptr<TQMMainForm> StartForm(const FreshXdg& xdg) {
-    std::filesystem::create_directories(xdg.SettingsFile().parent_path());
-    TEnvOpt().SaveToIni({0, 0}, xdg.SettingsFile());
+    xdg.WriteDefaultSettings();
     auto form = std::make_unique<TQMMainForm>();
     form->show();
     form->activateWindow();

@@ -4,7 +4,6 @@
 #include "platform/filedialog.h"
 #include "platform/messagebox.h"
 #include "platform/textconv.h"
-#include "settings/envopt.h"
 #include "settings/lastfolders.h"
 #include "tests/platform/guitest.h"
 #include "tests/ui/mainwidgets.h"
@@ -57,8 +56,7 @@ bool IsModernIndex(const fs::path& index) {
 class Fixture {
 public:
     Fixture() {
-        fs::create_directories(xdg.SettingsFile().parent_path());
-        TEnvOpt().SaveToIni({0, 0}, xdg.SettingsFile()); // no greeting
+        xdg.WriteDefaultSettings(); // no greeting
         sample = xdg.File("sample.qmd");
         other = xdg.File("other.qmd");
         WriteGlossary(sample, {{"Alpha"}, {"apple"}, {"Beta"}, {"かな", "かな"}});

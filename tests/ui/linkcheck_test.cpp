@@ -11,7 +11,6 @@
 #include "platform/help.h"
 #include "platform/messagebox.h"
 #include "platform/textconv.h"
-#include "settings/envopt.h"
 #include "tests/ui/mainwidgets.h"
 #include "tests/ui/termtest.h"
 #include "ui/qmlink.h"
@@ -112,8 +111,7 @@ std::unique_ptr<TTermList> Fixture(const char* changedTerm = nullptr,
 class Window {
 public:
     Window() {
-        std::filesystem::create_directories(xdg.SettingsFile().parent_path());
-        TEnvOpt().SaveToIni({0, 0}, xdg.SettingsFile());
+        xdg.WriteDefaultSettings();
         path = xdg.File("terms.qmd");
         SaveGlossaryFile(*Fixture(), path);
         form = std::make_unique<TQMMainForm>(path);

@@ -9,7 +9,6 @@
 #include "model/term.h"
 #include "model/termlist.h"
 #include "platform/messagebox.h"
-#include "settings/envopt.h"
 #include "tests/ui/termtest.h"
 #include "ui/qmaddterm.h"
 #include "ui/qmmain.h"
@@ -327,8 +326,7 @@ private slots:
     // The whole program, pointed at a missing dictionary by its environment.
     void theProgramWithoutTheDictionary() {
         FreshXdg xdg;
-        std::filesystem::create_directories(xdg.SettingsFile().parent_path());
-        TEnvOpt().SaveToIni({0, 0}, xdg.SettingsFile());
+        xdg.WriteDefaultSettings();
         const QByteArray saved = qgetenv("QUILLMERE_MECAB_DICDIR");
         const bool wasSet = qEnvironmentVariableIsSet("QUILLMERE_MECAB_DICDIR");
         qputenv("QUILLMERE_MECAB_DICDIR", "/nonexistent");

@@ -30,8 +30,7 @@ std::string ReadFile(const std::filesystem::path& path) {
 class Fixture {
 public:
     Fixture() {
-        std::filesystem::create_directories(xdg.SettingsFile().parent_path());
-        TEnvOpt().SaveToIni({0, 0}, xdg.SettingsFile());
+        xdg.WriteDefaultSettings();
         std::filesystem::create_directories(xdg.File("a"));
         std::filesystem::create_directories(xdg.File("b"));
         for (int i = 1; i <= 9; ++i)

@@ -5,7 +5,6 @@
 #include "platform/help.h"
 #include "platform/messagebox.h"
 #include "platform/textconv.h"
-#include "settings/envopt.h"
 #include "tests/model/searchreference.h"
 #include "tests/ui/mainwidgets.h"
 #include "tests/ui/termtest.h"
@@ -132,8 +131,7 @@ Expected Scan(const TTermList& g, const QString& text) {
 class Window {
 public:
     Window() {
-        std::filesystem::create_directories(xdg.SettingsFile().parent_path());
-        TEnvOpt().SaveToIni({0, 0}, xdg.SettingsFile());
+        xdg.WriteDefaultSettings();
         path = xdg.File("terms.qmd");
         WriteGlossary(path,
                       {

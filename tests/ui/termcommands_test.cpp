@@ -2,7 +2,6 @@
 #include "model/termlist.h"
 #include "platform/listbox.h"
 #include "platform/messagebox.h"
-#include "settings/envopt.h"
 #include "tests/ui/mainwidgets.h"
 #include "tests/ui/termtest.h"
 #include "ui/qmaddterm.h"
@@ -46,8 +45,7 @@ public:
                  autoDualLink, relatedClickAdd) {}
     Window(std::initializer_list<TermRow> terms, bool autoDualLink = true,
            bool relatedClickAdd = true) {
-        std::filesystem::create_directories(xdg.SettingsFile().parent_path());
-        TEnvOpt().SaveToIni({0, 0}, xdg.SettingsFile());
+        xdg.WriteDefaultSettings();
         const auto path = xdg.File("terms.qmd");
         WriteGlossary(path, terms);
         form = std::make_unique<TQMMainForm>(path);

@@ -8,7 +8,6 @@
 #include "platform/filedialog.h"
 #include "platform/listbox.h"
 #include "platform/messagebox.h"
-#include "settings/envopt.h"
 #include "tests/ui/mainwidgets.h"
 #include "tests/ui/termtest.h"
 #include "ui/qmmain.h"
@@ -51,8 +50,7 @@ std::set<const TTerm*> Held(const TTermList& glossary) {
 class Window {
 public:
     Window() {
-        std::filesystem::create_directories(xdg.SettingsFile().parent_path());
-        TEnvOpt().SaveToIni({0, 0}, xdg.SettingsFile());
+        xdg.WriteDefaultSettings();
         path = xdg.File("terms.qmd");
         WriteGlossary(path, {{"Alpha", "", "Beta\n漢字"},
                              {"alpha", "", "Alpha"},
