@@ -98,6 +98,21 @@ constexpr std::array<bool, 128> MakeFragmentTable() {
 }
 constexpr std::array<bool, 128> kFragmentKeeps = MakeFragmentTable();
 
+// Appends the text with each byte that entity(byte) names replaced by it.
+template <typename Entity>
+void AppendReplaced(std::string& out, std::string_view utf8, Entity entity) {
+    size_t start = 0;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const char* rep = entity(utf8[i]);
+        if (!rep)
+            continue;
+        out.append(utf8.substr(start, i - start));
+        out += rep;
+        start = i + 1;
+    }
+    out.append(utf8.substr(start));
+}
+
 } // namespace
 
 std::string WebText(std::string_view sjis) {
@@ -150,32 +165,15 @@ std::string PlainText(std::string_view html) {
 }
 
 void AppendEscaped(std::string& out, std::string_view utf8) {
-    size_t start = 0;
-    for (size_t i = 0; i < utf8.size(); ++i) {
-        const char* rep = utf8[i] == '&'   ? "&amp;"
-                          : utf8[i] == '<' ? "&lt;"
-                          : utf8[i] == '>' ? "&gt;"
-                                           : nullptr;
-        if (!rep)
-            continue;
-        out.append(utf8.substr(start, i - start));
-        out += rep;
-        start = i + 1;
-    }
-    out.append(utf8.substr(start));
+    AppendReplaced(out, utf8, [](char c) {
+        return c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : nullptr;
+    });
 }
 
 void AppendAttribute(std::string& out, std::string_view utf8) {
-    size_t start = 0;
-    for (size_t i = 0; i < utf8.size(); ++i) {
-        const char* rep = utf8[i] == '&' ? "&amp;" : utf8[i] == '"' ? "&quot;" : nullptr;
-        if (!rep)
-            continue;
-        out.append(utf8.substr(start, i - start));
-        out += rep;
-        start = i + 1;
-    }
-    out.append(utf8.substr(start));
+    AppendReplaced(out, utf8, [](char c) {
+        return c == '&' ? "&amp;" : c == '"' ? "&quot;" : nullptr;
+    });
 }
 
 std::string IdFromText(std::string_view plainUtf8) {
