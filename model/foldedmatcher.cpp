@@ -125,62 +125,124 @@ bool FoldedNameMatcher::Build(const std::vector<std::string_view>& names, unsign
                                 });
                   });
 
-    // The trie, one level at a time: the nodes of depth d are the distinct
-    // prefixes of d symbols, in sorted order, so siblings are contiguous and
-    // parents never decrease along the nodes.
-    std::vector<uint32_t> parent{kNone}, nameAt{kNone};
-    std::vector<uint16_t> symbolAt{0};
-    std::vector<uint32_t> levelStart{0, 1};
-    std::vector<uint32_t> cur(order.size(), 0); // per sorted name: its node so far
-    std::vector<uint32_t> active(order.size()), next;
-    for (size_t k = 0; k < order.size(); ++k)
-        active[k] = static_cast<uint32_t>(k);
-    for (size_t depth = 1; !active.empty(); ++depth) {
-        uint32_t lastParent = kNone;
-        uint16_t lastSymbol = 0;
-        next.clear();
-        size_t seen = 0;
-        for (uint32_t k : active) {
-            if (++seen % kStopCheck == 0 && stopped())
-                return false;
-            const uint32_t id = order[k];
-            const uint16_t s = seq[seqStart[id] + depth - 1];
-            if (cur[k] != lastParent || s != lastSymbol) {
-                if (symbolAt.size() >= kNone - 1)
-                    throw std::length_error("too many nodes");
-                lastParent = cur[k];
-                lastSymbol = s;
-                symbolAt.push_back(s);
-                parent.push_back(cur[k]);
-                nameAt.push_back(kNone);
-            }
-            const auto node = static_cast<uint32_t>(symbolAt.size() - 1);
-            cur[k] = node;
-            if (length(id) == depth)
-                nameAt[node] = std::min(nameAt[node], id);
-            else
-                next.push_back(k);
-        }
-        active.swap(next);
-        levelStart.push_back(static_cast<uint32_t>(symbolAt.size()));
-    }
-    if (stopped()) // the sort above may have left buckets unsorted
+    if (stopped()) // the sort may have left buckets unsorted
         return false;
-    std::vector<uint32_t>().swap(cur);
+
+    // The trie, level by level: the nodes of depth d are the distinct
+    // prefixes of d symbols in sorted order, so siblings are contiguous and
+    // parents never decrease along the nodes. A sorted name adds the nodes of
+    // the depths beyond what it shares with the name before it. Runs of whole
+    // buckets (a name shares nothing with one of another first symbol) count
+    // their nodes of each depth, then make them where the counts put them,
+    // side by side.
+    const unsigned buildThreads = names.size() >= kMatcherNamesForThreads ? threads : 1;
+    auto shared = [&](size_t k) { // the symbols sorted name k shares with the one before
+        if (k == 0)
+            return size_t{0};
+        const auto a = symbolsOf(order[k - 1]), b = symbolsOf(order[k]);
+        return static_cast<size_t>(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first -
+                                   a.begin());
+    };
+    struct Run {
+        size_t begin, end;          // in order
+        std::vector<uint32_t> next; // per depth: how many nodes it adds; then where the next goes
+    };
+    std::vector<Run> runs;
+    {
+        const size_t share = std::max<size_t>(1, order.size() / (size_t{buildThreads} * 8));
+        size_t begin = 0;
+        for (size_t b = 1; b < bucketStart.size(); ++b) {
+            const size_t end = bucketStart[b];
+            if (end > begin && (end - begin >= share || b + 1 == bucketStart.size())) {
+                runs.push_back({begin, end, {}});
+                begin = end;
+            }
+        }
+    }
+    RunInParallel(runs.size(), buildThreads, [&](size_t r) {
+        Run& run = runs[r];
+        for (size_t k = run.begin; k < run.end; ++k) {
+            if ((k - run.begin) % kStopCheck == kStopCheck - 1 && stopped())
+                return;
+            const size_t len = length(order[k]);
+            if (run.next.size() <= len)
+                run.next.resize(len + 1, 0);
+            for (size_t d = shared(k) + 1; d <= len; ++d)
+                ++run.next[d];
+        }
+    });
+    if (stopped())
+        return false;
+    size_t depths = 0;
+    for (const Run& run : runs)
+        depths = std::max(depths, run.next.size());
+    std::vector<uint32_t> levelStart{0, 1}; // the root, then depth 1 on
+    {
+        std::vector<uint64_t> at(depths, 0);
+        uint64_t total = 1;
+        for (size_t d = 1; d < depths; ++d) {
+            at[d] = total;
+            for (const Run& run : runs)
+                total += d < run.next.size() ? run.next[d] : 0;
+            if (total >= kNone - 1)
+                throw std::length_error("too many nodes");
+            levelStart.push_back(static_cast<uint32_t>(total));
+        }
+        for (Run& run : runs)
+            for (size_t d = 1; d < run.next.size(); ++d) {
+                const uint32_t count = run.next[d];
+                run.next[d] = static_cast<uint32_t>(at[d]);
+                at[d] += count;
+            }
+    }
+    const uint32_t nodes = levelStart.back();
+    std::vector<uint32_t> parent(nodes), nameAt(nodes);
+    std::vector<uint16_t> symbolAt(nodes);
+    parent[0] = nameAt[0] = kNone;
+    symbolAt[0] = 0;
+    RunInParallel(runs.size(), buildThreads, [&](size_t r) {
+        Run& run = runs[r];
+        std::vector<uint32_t> path(run.next.size(), 0); // the nodes of the name before
+        for (size_t k = run.begin; k < run.end; ++k) {
+            if ((k - run.begin) % kStopCheck == kStopCheck - 1 && stopped())
+                return;
+            const uint32_t id = order[k];
+            const auto sym = symbolsOf(id);
+            for (size_t d = shared(k) + 1; d <= sym.size(); ++d) {
+                const uint32_t v = run.next[d]++;
+                symbolAt[v] = sym[d - 1];
+                parent[v] = path[d - 1];
+                nameAt[v] = kNone;
+                path[d] = v;
+            }
+            uint32_t& name = nameAt[path[sym.size()]];
+            name = std::min(name, id);
+        }
+    });
+    if (stopped())
+        return false;
+    std::vector<Run>().swap(runs);
     std::vector<uint32_t>().swap(order);
     std::vector<uint16_t>().swap(seq);
-    const auto nodes = static_cast<uint32_t>(symbolAt.size());
     while (levelStart.size() < 4)
         levelStart.push_back(nodes);
 
     // Each node's children begin where the first node whose parent is at
     // least as far on stands.
     std::vector<uint32_t> firstChild(nodes + 1u, nodes);
-    for (uint32_t v = 0, j = 1; v < nodes; ++v) {
-        while (j < nodes && parent[j] < v)
-            ++j;
-        firstChild[v] = j;
-    }
+    constexpr size_t kNodesPerShare = 1 << 16;
+    const size_t nodeShares = (nodes + kNodesPerShare - 1) / kNodesPerShare;
+    RunInParallel(nodeShares, buildThreads, [&](size_t c) {
+        const auto from = static_cast<uint32_t>(c * kNodesPerShare);
+        const auto to = static_cast<uint32_t>(std::min<size_t>(nodes, from + kNodesPerShare));
+        auto j = static_cast<uint32_t>(std::lower_bound(parent.begin() + 1, parent.end(), from) -
+                                       parent.begin());
+        for (uint32_t v = from; v < to; ++v) {
+            while (j < nodes && parent[j] < v)
+                ++j;
+            firstChild[v] = j;
+        }
+    });
 
     // Depth 1: the names of one character. Depth 2 and deeper: nodes_, from
     // depth 2 on; the pairs of depth 2 found through the square or the table
@@ -195,12 +257,15 @@ bool FoldedNameMatcher::Build(const std::vector<std::string_view>& names, unsign
         rootNames_ = rootNames_ || nameAt[v] != kNone;
     }
     nodes_.resize(nodes - first + 1u);
-    for (uint32_t v = first; v < nodes; ++v)
-        nodes_[v - first] = {firstChild[v] - first, idOf(nameAt[v]), symbolAt[v], 0};
+    RunInParallel(nodeShares, buildThreads, [&](size_t c) {
+        const auto to = static_cast<uint32_t>(std::min<size_t>(nodes, (c + 1) * kNodesPerShare));
+        for (auto v = std::max(first, static_cast<uint32_t>(c * kNodesPerShare)); v < to; ++v) {
+            const uint32_t from = firstChild[v], end = firstChild[v + 1];
+            nodes_[v - first] = {from - first, idOf(nameAt[v]), symbolAt[v],
+                                 end > from ? symbolAt[end - 1] : uint16_t{0}};
+        }
+    });
     nodes_.back() = {nodes - first, kNone, 0, 0};
-    for (uint32_t v = first; v < nodes; ++v)
-        if (parent[v] >= first)
-            nodes_[parent[v] - first].lastChild = symbolAt[v]; // the children come in order
     // The square pays for itself with many names; a few go in the table.
     if (levelStart[3] - levelStart[2] >= kMatcherPairsForSquare) {
         common_ = kCommon;

@@ -160,6 +160,33 @@ TEST(FoldedNameMatcher, ManyPairsOfCommonCharacters) {
     }
 }
 
+TEST(FoldedNameMatcher, BuiltOnThreadsAsOnOne) {
+    // Enough names that the trie is built in runs side by side; names are
+    // told by ids of their own, and some names are prefixes of others.
+    std::mt19937 rng(29);
+    std::set<std::string> distinct;
+    while (distinct.size() < 80000)
+        distinct.insert(RandomText(rng, 1 + rng() % 8, rng() % 50 == 0));
+    const std::vector<std::string> names(distinct.begin(), distinct.end());
+    const std::vector<std::string_view> views(names.begin(), names.end());
+    std::vector<uint32_t> ids(names.size());
+    for (size_t k = 0; k < ids.size(); ++k)
+        ids[k] = static_cast<uint32_t>(ids.size() - 1 - k);
+    const FoldedNameMatcher one(views, 1, ids), many(views, 6, ids);
+    EXPECT_EQ(many.MemoryBytes(), one.MemoryBytes());
+    for (int t = 0; t < 40; ++t) {
+        const std::string text = RandomText(rng, rng() % 80, rng() % 10 == 0);
+        const std::set<Match> found = Fast(many, text);
+        ASSERT_EQ(found, Fast(one, text)) << "text " << t;
+        if (t < 3) {
+            std::set<Match> plain;
+            for (const auto& [name, begin, end] : Plain(names, text))
+                plain.insert({ids[name], begin, end});
+            ASSERT_EQ(found, plain) << "text " << t;
+        }
+    }
+}
+
 } // namespace
 TEST(FoldedNameMatcher, StoppedWhileBuiltFindsNothing) {
     std::mt19937 rng(11);
