@@ -6,23 +6,24 @@
 //    line, the name as it will be written);
 //    then two tables, name → first term bearing it and folded name → first
 //    term folding to it, each built in shards side by side; and, on a thread
-//    of its own while the passes go on (and, written out, while the findings
-//    of the related names are written), a trie of all folded names for the
-//    mentions (model/foldedmatcher.h);
+//    of its own while passes 1 and 2 go on, a trie of all folded names for
+//    the mentions (model/foldedmatcher.h);
 // 1. every related name looked up in the tables, once;
 // 2. one-way links, from what pass 1 noted of each listed term's own list,
 //    and orphans, from the marks pass 1 left on every term a name reached;
-// 3. the explanations scanned for markup and, in what a reader sees of them,
-//    for names, several explanations at a time.
+// 3. once pass 1 and the trie are done, on threads of their own while pass 2
+//    and the writing of the related names' findings go on, the explanations
+//    scanned for markup and, in what a reader sees of them, for names,
+//    several explanations at a time.
 // The look-ups of passes 1 and 2 land anywhere in tables far larger than the
 // caches, so each asks for its memory some related names ahead.
 //
 // Each task keeps its findings by kind, terms by their position in glossary
-// order; the report joins them kind by kind, task by task, which is glossary
-// order. Written out, pass 3 runs task by task a little ahead of the writing,
-// so that however many names the explanations mention, only a few tasks'
-// findings are held at a time; the command line's lines are made from names
-// converted once, not at every finding.
+// order (a mention as the number of the term mentioned, for there may be
+// millions); the report joins them kind by kind, task by task, which is
+// glossary order. Written out, the text of each task's findings is made a
+// little ahead of the writing, so that only a few tasks' texts are held at a
+// time, from names converted once, not at every finding.
 #include "model/linkreport.h"
 
 #include "model/foldedmatcher.h"
@@ -551,9 +552,10 @@ public:
         return Wants(LinkFindingKind::Markup) || Wants(LinkFindingKind::UnlinkedMention);
     }
 
-    // Passes 0 to 2: everything but the explanations. The matcher for the
-    // explanations is built on a thread of its own meanwhile, and on after
-    // (WaitForMatcher).
+    // Passes 0 to 2, and pass 3 begun: the trie of names for the mentions is
+    // built on a thread of its own from pass 0 on, and once pass 1 is done
+    // the explanations are scanned on threads of their own while pass 2 and
+    // the caller go on (WaitForTexts).
     void Links() {
         Walk();
         tasks_.resize((terms_.size() + perTask_ - 1) / perTask_);
@@ -562,24 +564,23 @@ public:
             matcherWork_.emplace([this] { BuildMatcher(); });
         if (!Stopped())
             RunTasks([&](size_t t, size_t from, size_t to) { Resolve(tasks_[t], from, to); });
+        // Pass 3 reads what pass 1 learnt of the related names.
+        if (WantsTexts() && !Stopped())
+            textsWork_.emplace([this] {
+                WaitForMatcher();
+                RunTasks([&](size_t t, size_t from, size_t to) { TextsOf(tasks_[t], from, to); });
+            });
         if (!Stopped())
             RunTasks([&](size_t t, size_t from, size_t to) { Conclude(tasks_[t], from, to); });
     }
 
-    // Before pass 3; on the thread that made the maker. Once is enough.
-    void WaitForMatcher() {
-        if (matcherWork_) {
-            matcherWork_->Get();
-            matcherWork_.reset();
+    // Until every explanation is scanned; on the thread that made the maker.
+    void WaitForTexts() {
+        if (textsWork_) {
+            textsWork_->Get();
+            textsWork_.reset();
         }
-    }
-
-    // Pass 3 over one task: markup and mentions in the explanations.
-    void Texts(size_t t) {
-        if (Stopped() || !WantsTexts())
-            return;
-        const size_t from = t * perTask_, to = std::min(terms_.size(), from + perTask_);
-        TextsOf(tasks_[t], from, to);
+        WaitForMatcher(); // when stopped before the scan began
     }
 
     // Markup in the title and the summary.
@@ -624,11 +625,9 @@ public:
         std::vector<Found>().swap(found);
     }
 
-    // The lines of the findings of a kind in task t (or of the title's and
-    // summary's markup), in the encoding of the names converted beforehand;
-    // then they are let go.
-    template <Encoding kEnc> std::string Lines(size_t t, LinkFindingKind kind) {
-        std::string out;
+    // Appends the lines of the findings of a kind in task t, in the encoding
+    // of the names converted beforehand; then they are let go.
+    template <Encoding kEnc> void AppendLines(size_t t, LinkFindingKind kind, std::string& out) {
         Task& task = tasks_[t];
         if (kind == LinkFindingKind::UnlinkedMention) {
             const size_t from = t * perTask_;
@@ -652,12 +651,11 @@ public:
             }
             std::vector<uint32_t>().swap(task.mentioned);
             std::vector<uint32_t>().swap(task.mentionEnd);
-            return out;
+            return;
         }
         std::vector<Found>& found = task.found[static_cast<size_t>(kind)];
         AppendLines<kEnc>(found, out);
         std::vector<Found>().swap(found);
-        return out;
     }
 
     template <Encoding kEnc>
@@ -829,6 +827,14 @@ private:
             foldedHash_, [&](uint32_t i) { return folded_[i]; }, threads_, rep_,
             [](uint32_t, uint32_t) {});
         listed_ = std::make_unique<std::atomic<uint8_t>[]>(n);
+    }
+
+    // On the scan's thread, or on the maker's when the scan never began.
+    void WaitForMatcher() {
+        if (matcherWork_) {
+            matcherWork_->Get();
+            matcherWork_.reset();
+        }
     }
 
     // Every distinct folded name worth looking for, once, for its first term.
@@ -1185,44 +1191,59 @@ private:
     std::unique_ptr<std::atomic<uint8_t>[]> listed_;
     FoldedNameMatcher matcher_;
     std::vector<Task> tasks_;
-    std::optional<BackgroundWork<void>> matcherWork_; // last: waited for before the rest goes
+    // Last: waited for before the rest goes, the scan (which waits for the
+    // trie) first.
+    std::optional<BackgroundWork<void>> matcherWork_;
+    std::optional<BackgroundWork<void>> textsWork_;
 };
 
-// The report written out kind by kind: each task's piece made by
-// make(task, kind) on the threads (the explanations scanned first when it is
-// the mentions' turn), handed to write(piece) in order.
+// The report written out kind by kind: each task's piece appended by
+// make(task, kind, text) on the threads, handed to write(text) in order. The
+// pieces' buffers go round again: fresh ones of megabytes each would cost
+// their pages' faults and, let go, every thread's view of the memory.
 template <typename Make, typename Write>
 LinkReport WriteReport(ReportMaker& maker, Make&& make, Write&& write) {
     LinkReport report;
+    std::mutex spareMutex;
+    std::vector<std::string> spare;
+    auto buffer = [&] {
+        std::lock_guard lock(spareMutex);
+        if (spare.empty())
+            return std::string();
+        std::string text = std::move(spare.back());
+        spare.pop_back();
+        text.clear();
+        return text;
+    };
     maker.Links();
     for (size_t k = 0; k < kLinkFindingKindCount && !maker.Stopped(); ++k) {
         const auto kind = static_cast<LinkFindingKind>(k);
-        // The findings of the related names go out while the names' trie is
-        // still being built.
+        // The findings of the related names go out while the explanations
+        // are still being scanned.
         if (kind == LinkFindingKind::UnlinkedMention)
-            maker.WaitForMatcher();
+            maker.WaitForTexts();
         if (kind == LinkFindingKind::Markup) {
             const std::vector<Found> properties = maker.PropertyMarkup();
             report.counts[k] += properties.size();
             write(make(properties));
         }
-        const bool scan = kind == LinkFindingKind::UnlinkedMention && maker.WantsTexts();
-        if (!scan && !maker.Wants(kind))
+        if (!maker.Wants(kind))
             continue;
         InOrder(
             maker.TaskCount(), maker.Threads(),
             [&](size_t t) {
-                if (scan)
-                    maker.Texts(t);
-                const size_t count = maker.Count(t, kind);
-                return std::pair<size_t, std::string>(count, make(t, kind));
+                std::pair<size_t, std::string> piece(maker.Count(t, kind), buffer());
+                make(t, kind, piece.second);
+                return piece;
             },
             [&](std::pair<size_t, std::string>&& piece) {
                 report.counts[k] += piece.first;
                 write(piece.second);
+                std::lock_guard lock(spareMutex);
+                spare.push_back(std::move(piece.second));
             });
     }
-    maker.WaitForMatcher(); // a failure of its thread is the report's
+    maker.WaitForTexts(); // a failure of its threads is the report's
     report.stopped = maker.Stopped();
     return report;
 }
@@ -1251,9 +1272,7 @@ LinkReport MakeLinkReport(const TTermList& glossary, const LinkReportOptions& op
     LinkReport report;
     ReportMaker maker(glossary, options);
     maker.Links();
-    maker.WaitForMatcher();
-    if (maker.WantsTexts() && !maker.Stopped())
-        RunInParallel(maker.TaskCount(), maker.Threads(), [&](size_t t) { maker.Texts(t); });
+    maker.WaitForTexts();
     if (maker.Stopped()) {
         report.stopped = true;
         return report;
@@ -1291,10 +1310,8 @@ LinkReport WriteLinkReport(const TTermList& glossary, const LinkReportOptions& o
                 format(maker.ToFinding(f, true), text);
             return text;
         }
-        std::string operator()(size_t t, LinkFindingKind kind) const {
-            std::string text;
+        void operator()(size_t t, LinkFindingKind kind, std::string& text) const {
             maker.GiveOut(t, kind, [&](const LinkFinding& f) { format(f, text); });
-            return text;
         }
     };
     return WriteReport(maker, Make{maker, format}, write);
@@ -1316,9 +1333,11 @@ LinkReport WriteLinkReport(const TTermList& glossary, const LinkReportOptions& o
                 maker.AppendLines<Encoding::Utf8>(properties, text);
             return text;
         }
-        std::string operator()(size_t t, LinkFindingKind kind) const {
-            return json ? maker.Lines<Encoding::Json>(t, kind)
-                        : maker.Lines<Encoding::Utf8>(t, kind);
+        void operator()(size_t t, LinkFindingKind kind, std::string& text) const {
+            if (json)
+                maker.AppendLines<Encoding::Json>(t, kind, text);
+            else
+                maker.AppendLines<Encoding::Utf8>(t, kind, text);
         }
     };
     return WriteReport(maker, Make{maker, json}, write);
