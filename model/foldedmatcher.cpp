@@ -69,11 +69,36 @@ bool FoldedNameMatcher::Build(const std::vector<std::string_view>& names, unsign
     constexpr size_t kStopCheck = 1 << 16;
     nameCount_ = names.size();
     // Symbols numbered by how often the names use them; the names as symbols.
-    std::vector<uint32_t> uses(kCodes, 0);
-    for (std::string_view name : names)
-        ForEachCode(name, [&](unsigned code, size_t) { ++uses[code]; });
+    // Both in shares of the names side by side: each counts its characters,
+    // then writes its names where the counts put them.
+    const unsigned buildThreads =
+        names.size() >= kMatcherNamesForThreads ? std::max(threads, 1u) : 1;
+    const size_t nameShares = buildThreads;
+    auto shareOf = [&](size_t s) {
+        return std::pair(names.size() * s / nameShares, names.size() * (s + 1) / nameShares);
+    };
+    std::vector<size_t> seqStart(names.size() + 1, 0);
+    std::vector<std::vector<uint32_t>> shareUses(nameShares);
+    RunInParallel(nameShares, buildThreads, [&](size_t s) {
+        std::vector<uint32_t>& uses = shareUses[s];
+        uses.assign(kCodes, 0);
+        const auto [from, to] = shareOf(s);
+        for (size_t k = from; k < to; ++k) {
+            size_t count = 0;
+            ForEachCode(names[k], [&](unsigned code, size_t) {
+                ++uses[code];
+                ++count;
+            });
+            seqStart[k + 1] = count;
+        }
+    });
     if (stopped())
         return false;
+    std::vector<uint32_t> uses(kCodes, 0);
+    for (const std::vector<uint32_t>& share : shareUses)
+        for (size_t code = 0; code < kCodes; ++code)
+            uses[code] += share[code];
+    std::vector<std::vector<uint32_t>>().swap(shareUses);
     std::vector<uint32_t> codes;
     for (uint32_t code = 0; code < kCodes; ++code)
         if (uses[code])
@@ -85,14 +110,16 @@ bool FoldedNameMatcher::Build(const std::vector<std::string_view>& names, unsign
         throw std::length_error("too many characters");
     for (uint32_t k = 0; k < symbols; ++k)
         symbolOf_[codes[k]] = static_cast<uint16_t>(k + 1);
-    std::vector<uint16_t> seq;
-    std::vector<size_t> seqStart;
-    seqStart.reserve(names.size() + 1);
-    for (std::string_view name : names) {
-        seqStart.push_back(seq.size());
-        ForEachCode(name, [&](unsigned code, size_t) { seq.push_back(symbolOf_[code]); });
-    }
-    seqStart.push_back(seq.size());
+    for (size_t k = 0; k < names.size(); ++k)
+        seqStart[k + 1] += seqStart[k];
+    std::vector<uint16_t> seq(seqStart.back());
+    RunInParallel(nameShares, buildThreads, [&](size_t s) {
+        const auto [from, to] = shareOf(s);
+        for (size_t k = from; k < to; ++k) {
+            uint16_t* out = seq.data() + seqStart[k];
+            ForEachCode(names[k], [&](unsigned code, size_t) { *out++ = symbolOf_[code]; });
+        }
+    });
     auto length = [&](uint32_t id) { return seqStart[id + 1] - seqStart[id]; };
     auto symbolsOf = [&](uint32_t id) {
         return std::basic_string_view<uint16_t>(seq.data() + seqStart[id], length(id));
@@ -113,17 +140,16 @@ bool FoldedNameMatcher::Build(const std::vector<std::string_view>& names, unsign
             if (length(id))
                 order[fill[seq[seqStart[id]]]++] = id;
     }
-    RunInParallel(symbols + 1u, names.size() >= kMatcherNamesForThreads ? threads : 1,
-                  [&](size_t b) {
-                      if (stopped())
-                          return;
-                      std::sort(order.begin() + static_cast<std::ptrdiff_t>(bucketStart[b]),
-                                order.begin() + static_cast<std::ptrdiff_t>(bucketStart[b + 1]),
-                                [&](uint32_t x, uint32_t y) {
-                                    const auto sx = symbolsOf(x), sy = symbolsOf(y);
-                                    return sx < sy || (sx == sy && x < y);
-                                });
+    RunInParallel(symbols + 1u, buildThreads, [&](size_t b) {
+        if (stopped())
+            return;
+        std::sort(order.begin() + static_cast<std::ptrdiff_t>(bucketStart[b]),
+                  order.begin() + static_cast<std::ptrdiff_t>(bucketStart[b + 1]),
+                  [&](uint32_t x, uint32_t y) {
+                      const auto sx = symbolsOf(x), sy = symbolsOf(y);
+                      return sx < sy || (sx == sy && x < y);
                   });
+    });
 
     if (stopped()) // the sort may have left buckets unsorted
         return false;
@@ -135,7 +161,6 @@ bool FoldedNameMatcher::Build(const std::vector<std::string_view>& names, unsign
     // buckets (a name shares nothing with one of another first symbol) count
     // their nodes of each depth, then make them where the counts put them,
     // side by side.
-    const unsigned buildThreads = names.size() >= kMatcherNamesForThreads ? threads : 1;
     auto shared = [&](size_t k) { // the symbols sorted name k shares with the one before
         if (k == 0)
             return size_t{0};

@@ -39,10 +39,10 @@ public:
     static constexpr uint32_t kNone = UINT32_MAX;
 
     FoldedNameMatcher();
-    // The names, folded and distinct. A name is told by its number: ids[k]
-    // for names[k], or k when ids is empty. Names of no characters are never
-    // found. Sorts on up to `threads` threads. When *stop is set while it is
-    // built, it gives up soon and finds nothing.
+    // The names, folded. A name is told by its number: ids[k] for names[k],
+    // or k when ids is empty; one given more than once by its first. Names of no characters are
+    // never found. Sorts on up to `threads` threads. When *stop is set while it is built, it gives
+    // up soon and finds nothing.
     explicit FoldedNameMatcher(const std::vector<std::string_view>& names, unsigned threads = 1,
                                const std::vector<uint32_t>& ids = {},
                                const std::atomic<bool>* stop = nullptr);

@@ -6,8 +6,8 @@
 //    line, the name as it will be written);
 //    then two tables, name → first term bearing it and folded name → first
 //    term folding to it, each built in shards side by side; and, on a thread
-//    of its own while passes 1 and 2 go on, a trie of all folded names for
-//    the mentions (model/foldedmatcher.h);
+//    of its own while the tables are built and passes 1 and 2 go on, a trie
+//    of all folded names for the mentions (model/foldedmatcher.h);
 // 1. every related name looked up in the tables, once;
 // 2. one-way links, from what pass 1 noted of each listed term's own list,
 //    and orphans, from the marks pass 1 left on every term a name reached;
@@ -559,9 +559,11 @@ public:
     void Links() {
         Walk();
         tasks_.resize((terms_.size() + perTask_ - 1) / perTask_);
-        Prepare();
+        PrepareNames();
         if (Wants(LinkFindingKind::UnlinkedMention) && !Stopped())
             matcherWork_.emplace([this] { BuildMatcher(); });
+        if (!Stopped())
+            IndexNames();
         if (!Stopped())
             RunTasks([&](size_t t, size_t from, size_t to) { Resolve(tasks_[t], from, to); });
         // Pass 3 reads what pass 1 learnt of the related names.
@@ -758,7 +760,8 @@ private:
         });
     }
 
-    void Prepare() {
+    // Pass 0's names, folded names and hashes.
+    void PrepareNames() {
         const size_t n = terms_.size();
         names_.resize(n);
         folded_.resize(n);
@@ -811,8 +814,11 @@ private:
             if (lineNames_ && nameLines_[t].size() >= kNone)
                 throw std::length_error("names too long");
         });
-        if (Stopped())
-            return;
+    }
+
+    // The tables of names and of folded names.
+    void IndexNames() {
+        const size_t n = terms_.size();
         // The term FindByName finds for each name: the first it can find.
         reached_.assign(n, kNone);
         bearers_.assign(n, 0);
@@ -837,12 +843,13 @@ private:
         }
     }
 
-    // Every distinct folded name worth looking for, once, for its first term.
+    // Every folded name worth looking for; the matcher tells a name borne by
+    // several terms by the first of them, as rep_ does.
     void BuildMatcher() {
         std::vector<std::string_view> patterns;
         std::vector<uint32_t> ids;
         for (size_t i = 0; i < terms_.size(); ++i) {
-            if (rep_[i] == i && patternWorthy_[i]) {
+            if (patternWorthy_[i]) {
                 patterns.push_back(folded_[i]);
                 ids.push_back(static_cast<uint32_t>(i));
             }
