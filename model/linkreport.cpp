@@ -567,11 +567,21 @@ public:
         if (!Stopped())
             RunTasks([&](size_t t, size_t from, size_t to) { Resolve(tasks_[t], from, to); });
         // Pass 3 reads what pass 1 learnt of the related names.
-        if (WantsTexts() && !Stopped())
-            textsWork_.emplace([this] {
-                WaitForMatcher();
-                RunTasks([&](size_t t, size_t from, size_t to) { TextsOf(tasks_[t], from, to); });
-            });
+        if (WantsTexts() && !Stopped()) {
+            scanned_.assign(tasks_.size(), 0);
+            scanning_ = true;
+            // However the scan ends, no one waits for it after.
+            textsWork_.emplace(
+                [this] {
+                    WaitForMatcher();
+                    RunTasks([&](size_t t, size_t from, size_t to) {
+                        TextsOf(tasks_[t], from, to);
+                        Scanned(t);
+                    });
+                    ScanOver();
+                },
+                [this] { ScanOver(); });
+        }
         if (!Stopped())
             RunTasks([&](size_t t, size_t from, size_t to) { Conclude(tasks_[t], from, to); });
     }
@@ -583,6 +593,15 @@ public:
             textsWork_.reset();
         }
         WaitForMatcher(); // when stopped before the scan began
+    }
+
+    // Until task t's explanations are scanned, or the scan is over (stopped
+    // or failed: WaitForTexts tells).
+    void WaitForScan(size_t t) {
+        if (!scanning_)
+            return;
+        std::unique_lock lock(scanMutex_);
+        scanChanged_.wait(lock, [&] { return scanned_[t] || scanOver_; });
     }
 
     // Markup in the title and the summary.
@@ -833,6 +852,22 @@ private:
             foldedHash_, [&](uint32_t i) { return folded_[i]; }, threads_, rep_,
             [](uint32_t, uint32_t) {});
         listed_ = std::make_unique<std::atomic<uint8_t>[]>(n);
+    }
+
+    void Scanned(size_t t) {
+        {
+            std::lock_guard lock(scanMutex_);
+            scanned_[t] = 1;
+        }
+        scanChanged_.notify_all();
+    }
+
+    void ScanOver() {
+        {
+            std::lock_guard lock(scanMutex_);
+            scanOver_ = true;
+        }
+        scanChanged_.notify_all();
     }
 
     // On the scan's thread, or on the maker's when the scan never began.
@@ -1198,16 +1233,24 @@ private:
     std::unique_ptr<std::atomic<uint8_t>[]> listed_;
     FoldedNameMatcher matcher_;
     std::vector<Task> tasks_;
+    bool scanning_ = false;        // pass 3 was begun
+    std::vector<uint8_t> scanned_; // per task; these three under scanMutex_
+    bool scanOver_ = false;
+    std::mutex scanMutex_;
+    std::condition_variable scanChanged_;
     // Last: waited for before the rest goes, the scan (which waits for the
     // trie) first.
     std::optional<BackgroundWork<void>> matcherWork_;
     std::optional<BackgroundWork<void>> textsWork_;
 };
 
-// The report written out kind by kind: each task's piece appended by
-// make(task, kind, text) on the threads, handed to write(text) in order. The
-// pieces' buffers go round again: fresh ones of megabytes each would cost
-// their pages' faults and, let go, every thread's view of the memory.
+// The report written out: kind by kind, every task's findings appended by
+// make(task, kind, text) on the threads and handed to write(text) in order,
+// in one stream of pieces, so that the threads go on to the next kind while
+// the last pieces of one are written. A piece of the mentions or the markup
+// waits for its task's explanations to be scanned. The pieces' buffers go
+// round again: fresh ones of megabytes each would cost their pages' faults
+// and, let go, every thread's view of the memory.
 template <typename Make, typename Write>
 LinkReport WriteReport(ReportMaker& maker, Make&& make, Write&& write) {
     LinkReport report;
@@ -1223,33 +1266,51 @@ LinkReport WriteReport(ReportMaker& maker, Make&& make, Write&& write) {
         return text;
     };
     maker.Links();
+    constexpr size_t kProperties = SIZE_MAX; // the markup of the title and the summary
+    struct Piece {
+        LinkFindingKind kind;
+        size_t task;
+    };
+    std::vector<Piece> pieces;
     for (size_t k = 0; k < kLinkFindingKindCount && !maker.Stopped(); ++k) {
         const auto kind = static_cast<LinkFindingKind>(k);
-        // The findings of the related names go out while the explanations
-        // are still being scanned.
-        if (kind == LinkFindingKind::UnlinkedMention)
-            maker.WaitForTexts();
-        if (kind == LinkFindingKind::Markup) {
-            const std::vector<Found> properties = maker.PropertyMarkup();
-            report.counts[k] += properties.size();
-            write(make(properties));
-        }
         if (!maker.Wants(kind))
             continue;
-        InOrder(
-            maker.TaskCount(), maker.Threads(),
-            [&](size_t t) {
-                std::pair<size_t, std::string> piece(maker.Count(t, kind), buffer());
-                make(t, kind, piece.second);
-                return piece;
-            },
-            [&](std::pair<size_t, std::string>&& piece) {
-                report.counts[k] += piece.first;
-                write(piece.second);
-                std::lock_guard lock(spareMutex);
-                spare.push_back(std::move(piece.second));
-            });
+        if (kind == LinkFindingKind::Markup)
+            pieces.push_back({kind, kProperties});
+        for (size_t t = 0; t < maker.TaskCount(); ++t)
+            pieces.push_back({kind, t});
     }
+    struct Made {
+        LinkFindingKind kind;
+        size_t count;
+        std::string text;
+    };
+    InOrder(
+        pieces.size(), maker.Threads(),
+        [&](size_t i) {
+            const auto [kind, t] = pieces[i];
+            Made made{kind, 0, buffer()};
+            if (t == kProperties) {
+                const std::vector<Found> properties = maker.PropertyMarkup();
+                made.count = properties.size();
+                made.text = make(properties);
+                return made;
+            }
+            if (kind == LinkFindingKind::UnlinkedMention || kind == LinkFindingKind::Markup)
+                maker.WaitForScan(t);
+            if (maker.Stopped())
+                return made;
+            made.count = maker.Count(t, kind);
+            make(t, kind, made.text);
+            return made;
+        },
+        [&](Made&& made) {
+            report.counts[static_cast<size_t>(made.kind)] += made.count;
+            write(made.text);
+            std::lock_guard lock(spareMutex);
+            spare.push_back(std::move(made.text));
+        });
     maker.WaitForTexts(); // a failure of its threads is the report's
     report.stopped = maker.Stopped();
     return report;

@@ -80,11 +80,14 @@ private:
     WorkerThreads threads_; // last: joined before the result goes
 };
 
-// The same for work that gives nothing back.
+// The same for work that gives nothing back. onError, if given, is called on
+// the thread when the work fails there (or could not begin), before Get.
 template <> class BackgroundWork<void> {
 public:
-    explicit BackgroundWork(std::function<void()> work) : work_(std::move(work)) {
-        if (threads_.Start(0, 1, [this](size_t) { work_(); }) == 0)
+    explicit BackgroundWork(std::function<void()> work, std::function<void()> onError = {})
+        : work_(std::move(work)) {
+        if (threads_.Start(
+                0, 1, [this](size_t) { work_(); }, std::move(onError)) == 0)
             work_();
     }
     void Get() { threads_.Wait(); }

@@ -4,6 +4,7 @@
 #include "model/jsonstring.h"
 #include "model/linkreport.h"
 #include "model/markupcheck.h"
+#include "model/parallel.h"
 #include "model/searchfold.h"
 #include "model/stringlist.h"
 #include "model/term.h"
@@ -12,6 +13,8 @@
 #include "testutil.h"
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <random>
@@ -642,6 +645,44 @@ TEST(LinkReport, AFailureOnAWorkerReachesTheCaller) {
                      std::bad_alloc);
     }
     EXPECT_NO_THROW(MakeLinkReport(*g, options));
+}
+
+// The k-th worker thread started fails, alone: the pieces written while the
+// explanations are scanned must not wait for a scan that failed.
+std::atomic<int> workerStarts{0}, failingWorker{-1};
+void CountOrFail() {
+    if (workerStarts.fetch_add(1) == failingWorker.load())
+        throw std::bad_alloc();
+}
+
+TEST(LinkReport, AFailureOnAnyOneWorkerReachesTheCaller) {
+    RandomGlossary random(9);
+    const auto g = random.Make(60);
+    LinkReportOptions options;
+    options.threads = 3;
+    options.termsPerTask = 4;
+    const std::vector<std::function<void()>> calls = {
+        [&] { MakeLinkReport(*g, options); },
+        [&] {
+            WriteLinkReport(
+                *g, options, [](const LinkFinding&, std::string&) {}, [](std::string_view) {});
+        },
+        [&] { WriteLinkReport(*g, options, LinkReportStyle::JsonLines, [](std::string_view) {}); },
+    };
+    SetWorkerFaultForTesting(CountOrFail);
+    for (size_t c = 0; c < calls.size(); ++c) {
+        failingWorker = -1;
+        workerStarts = 0;
+        calls[c]();
+        const int started = workerStarts;
+        ASSERT_GT(started, 4);
+        for (int k = 0; k < started; ++k) {
+            workerStarts = 0;
+            failingWorker = k;
+            EXPECT_THROW(calls[c](), std::bad_alloc) << "call " << c << ", worker " << k;
+        }
+    }
+    SetWorkerFaultForTesting(nullptr);
 }
 
 TEST(LinkReport, StopsWhenAsked) {
