@@ -1246,9 +1246,9 @@ private:
 
 // The report written out: kind by kind, every task's findings appended by
 // make(task, kind, text) on the threads and handed to write(text) in order,
-// in one stream of pieces, so that the threads go on to the next kind while
-// the last pieces of one are written. A piece of the mentions or the markup
-// waits for its task's explanations to be scanned. The pieces' buffers go
+// in one stream of pieces (model/tuning.h), so that the threads go on to the
+// next kind while the last pieces of one are written. A piece of the mentions
+// or the markup waits for its tasks' explanations to be scanned. The pieces' buffers go
 // round again: fresh ones of megabytes each would cost their pages' faults
 // and, let go, every thread's view of the memory.
 template <typename Make, typename Write>
@@ -1269,17 +1269,31 @@ LinkReport WriteReport(ReportMaker& maker, Make&& make, Write&& write) {
     constexpr size_t kProperties = SIZE_MAX; // the markup of the title and the summary
     struct Piece {
         LinkFindingKind kind;
-        size_t task;
+        size_t first, last; // tasks [first, last)
     };
     std::vector<Piece> pieces;
+    const size_t tasks = maker.TaskCount();
     for (size_t k = 0; k < kLinkFindingKindCount && !maker.Stopped(); ++k) {
         const auto kind = static_cast<LinkFindingKind>(k);
         if (!maker.Wants(kind))
             continue;
-        if (kind == LinkFindingKind::Markup)
-            pieces.push_back({kind, kProperties});
-        for (size_t t = 0; t < maker.TaskCount(); ++t)
-            pieces.push_back({kind, t});
+        if (kind == LinkFindingKind::UnlinkedMention || kind == LinkFindingKind::Markup) {
+            // Not yet counted: the explanations may still be being scanned.
+            const size_t step = kind == LinkFindingKind::Markup ? kLinkMarkupTasksPerPiece : 1;
+            if (kind == LinkFindingKind::Markup)
+                pieces.push_back({kind, kProperties, kProperties});
+            for (size_t t = 0; t < tasks; t += step)
+                pieces.push_back({kind, t, std::min(tasks, t + step)});
+            continue;
+        }
+        for (size_t first = 0, t = 0, count = 0; t < tasks;) {
+            count += maker.Count(t++, kind);
+            if (count >= kLinkFindingsPerPiece || (t == tasks && count)) {
+                pieces.push_back({kind, first, t});
+                first = t;
+                count = 0;
+            }
+        }
     }
     struct Made {
         LinkFindingKind kind;
@@ -1289,20 +1303,23 @@ LinkReport WriteReport(ReportMaker& maker, Make&& make, Write&& write) {
     InOrder(
         pieces.size(), maker.Threads(),
         [&](size_t i) {
-            const auto [kind, t] = pieces[i];
-            Made made{kind, 0, buffer()};
-            if (t == kProperties) {
+            const Piece piece = pieces[i];
+            Made made{piece.kind, 0, buffer()};
+            if (piece.first == kProperties) {
                 const std::vector<Found> properties = maker.PropertyMarkup();
                 made.count = properties.size();
                 made.text = make(properties);
                 return made;
             }
-            if (kind == LinkFindingKind::UnlinkedMention || kind == LinkFindingKind::Markup)
-                maker.WaitForScan(t);
-            if (maker.Stopped())
-                return made;
-            made.count = maker.Count(t, kind);
-            make(t, kind, made.text);
+            for (size_t t = piece.first; t < piece.last && !maker.Stopped(); ++t) {
+                if (piece.kind == LinkFindingKind::UnlinkedMention ||
+                    piece.kind == LinkFindingKind::Markup)
+                    maker.WaitForScan(t);
+                if (maker.Stopped())
+                    break;
+                made.count += maker.Count(t, piece.kind);
+                make(t, piece.kind, made.text);
+            }
             return made;
         },
         [&](Made&& made) {

@@ -44,15 +44,19 @@ inline constexpr size_t kPageRunTerms = 2048;
 inline constexpr size_t kPageRunsForThreads = 64;
 
 // The link report (model/linkreport.h). Its passes go over the terms in
-// tasks of this many, each task one piece of the written report, a few
-// pieces made ahead of the writing per thread; the terms are first walked
-// in runs of this many per thread. The explanations are scanned for names
-// several at a time, as one row of up to about this many characters, so that
-// the walks through the names (model/foldedmatcher.h) keep the memory busy.
+// tasks of this many; the terms are first walked in runs of this many per
+// thread. The explanations are scanned for names several at a time, as one
+// row of up to about this many characters, so that the walks through the
+// names (model/foldedmatcher.h) keep the memory busy. Written out, a piece
+// of the report is a task's mentions, this many tasks' markup, or the other
+// kinds' findings of as many tasks as make this many; a few pieces are made
+// ahead of the writing per thread.
 inline constexpr size_t kLinkTermsPerTask = 4096;
 inline constexpr size_t kLinkWalkRun = 8192;
 inline constexpr size_t kLinkTextsScannedTogether = 16;
 inline constexpr size_t kLinkSymbolsScannedTogether = 4096;
+inline constexpr size_t kLinkMarkupTasksPerPiece = 16;
+inline constexpr size_t kLinkFindingsPerPiece = 16384;
 
 // The names' trie (model/foldedmatcher.h): a square table for the pairs of
 // the most common characters once there are this many pairs; the names
