@@ -659,15 +659,30 @@ public:
                 __builtin_prefetch(&nameEnd_[mentioned[m]]);
             LinkFinding f;
             f.kind = kind;
+            // A term's lines differ only in the name mentioned: its line is
+            // made once without it, noting where the name goes.
+            std::string line;
+            std::vector<size_t> cuts;
             for (size_t local = 0, m = 0; local < task.mentionEnd.size(); ++local) {
+                if (m == task.mentionEnd[local])
+                    continue;
                 const auto term = static_cast<uint32_t>(from + local);
                 f.term = terms_[term];
+                line.clear();
+                cuts.clear();
+                AppendLine<kEnc>(f, LineWithoutTarget<kEnc>{*this, term, cuts}, line);
                 for (; m < task.mentionEnd[local]; ++m) {
                     if (m + kFar < mentioned.size())
                         __builtin_prefetch(&nameEnd_[mentioned[m + kFar]]);
                     if (m + kNear < mentioned.size())
                         __builtin_prefetch(CachedName(mentioned[m + kNear]).data());
-                    AppendLine<kEnc>(f, CachedNames<kEnc>{*this, term, mentioned[m]}, out);
+                    const std::string_view name = CachedName(mentioned[m]);
+                    size_t done = 0;
+                    for (const size_t cut : cuts) {
+                        out.append(line, done, cut - done).append(name);
+                        done = cut;
+                    }
+                    out.append(line, done);
                 }
             }
             std::vector<uint32_t>().swap(task.mentioned);
@@ -728,6 +743,17 @@ private:
             else
                 AppendText<kEnc>(out, RelatedNameIn(f));
         }
+    };
+
+    // A line of a term with every place of the target's name noted in cuts,
+    // instead of the name.
+    template <Encoding kEnc> struct LineWithoutTarget {
+        const ReportMaker& maker;
+        uint32_t term;
+        std::vector<size_t>& cuts;
+        void Term(const LinkFinding&, std::string& out) const { out += maker.CachedName(term); }
+        void Target(const LinkFinding&, std::string& out) const { cuts.push_back(out.size()); }
+        void Related(const LinkFinding& f, std::string& out) const { Target(f, out); }
     };
 
     std::string_view CachedName(uint32_t term) const {
