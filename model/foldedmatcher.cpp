@@ -45,8 +45,8 @@ FoldedNameMatcher::FoldedNameMatcher(const std::vector<std::string_view>& names,
 
 size_t FoldedNameMatcher::MemoryBytes() const {
     auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
-    return bytes(symbolOf_) + bytes(rootName_) + bytes(square_) + bytes(pairs_) + bytes(pairSeen_) +
-           bytes(nodes_);
+    return bytes(symbolOf_) + bytes(rootName_) + bytes(square_) + bytes(squareSeen_) +
+           bytes(pairs_) + bytes(pairSeen_) + bytes(nodes_);
 }
 
 void FoldedNameMatcher::Decode(std::string_view text, Scratch& scratch) const {
@@ -295,6 +295,7 @@ bool FoldedNameMatcher::Build(const std::vector<std::string_view>& names, unsign
     if (levelStart[3] - levelStart[2] >= kMatcherPairsForSquare) {
         common_ = kCommon;
         square_.assign(size_t{kCommon} * kCommon, kNone);
+        squareSeen_.assign(size_t{kCommon} * kCommon / 64, 0);
     }
     size_t others = 0;
     for (uint32_t v = levelStart[2]; v < levelStart[3]; ++v)
@@ -312,7 +313,9 @@ bool FoldedNameMatcher::Build(const std::vector<std::string_view>& names, unsign
         const uint16_t a = symbolAt[parent[v]], b = symbolAt[v];
         const uint32_t id = v - first;
         if (a <= common_ && b <= common_) {
-            square_[(a - 1u) * kCommon + (b - 1u)] = id;
+            const uint32_t at = (a - 1u) * kCommon + (b - 1u);
+            square_[at] = id;
+            squareSeen_[at >> 6] |= uint64_t{1} << (at & 63);
             continue;
         }
         const uint32_t pair = static_cast<uint32_t>(a) << 16 | b;

@@ -113,13 +113,14 @@ private:
                const std::vector<uint32_t>& ids, const std::atomic<bool>* stop);
 
     size_t nameCount_ = 0;
-    bool rootNames_ = false;         // some name has one character
-    std::vector<uint16_t> symbolOf_; // character code → symbol; 0 for one in no name
-    std::vector<uint32_t> rootName_; // symbol → the name of that one character, or kNone
-    uint32_t common_ = 0;            // kCommon with the square, 0 for few names without it
-    std::vector<uint32_t> square_;   // [a - 1][b - 1] → the pair's node, for common a, b
-    std::vector<PairSlot> pairs_;    // the other pairs; open addressing, at most half full
-    std::vector<uint64_t> pairSeen_; // one bit per hash of such a pair
+    bool rootNames_ = false;           // some name has one character
+    std::vector<uint16_t> symbolOf_;   // character code → symbol; 0 for one in no name
+    std::vector<uint32_t> rootName_;   // symbol → the name of that one character, or kNone
+    uint32_t common_ = 0;              // kCommon with the square, 0 for few names without it
+    std::vector<uint32_t> square_;     // [a - 1][b - 1] → the pair's node, for common a, b
+    std::vector<uint64_t> squareSeen_; // one bit per entry of the square: a pair is there
+    std::vector<PairSlot> pairs_;      // the other pairs; open addressing, at most half full
+    std::vector<uint64_t> pairSeen_;   // one bit per hash of such a pair
     uint32_t pairShift_ = 0, seenShift_ = 0;
     std::vector<Node> nodes_; // depth 2 and deeper, then one more
 };
@@ -179,7 +180,12 @@ void FoldedNameMatcher::ScanSymbols(const uint16_t* sym, size_t count, Scratch& 
                 continue;
             const uint16_t a = sym[i], b = sym[i + 1];
             if (a <= common_ && b <= common_) {
-                __builtin_prefetch(&square_[(a - 1u) * kCommon + (b - 1u)]);
+                // Most pairs of common characters begin no name: told by a
+                // bit set small enough to stay in the nearest cache.
+                const uint32_t at = (a - 1u) * kCommon + (b - 1u);
+                if (!(squareSeen_[at >> 6] >> (at & 63) & 1))
+                    continue;
+                __builtin_prefetch(&square_[at]);
             } else {
                 const uint32_t h = PairHash(static_cast<uint32_t>(a) << 16 | b);
                 __builtin_prefetch(&pairSeen_[h >> seenShift_ >> 6]);
