@@ -541,7 +541,7 @@ public:
     ReportMaker(const TTermList& glossary, const LinkReportOptions& options,
                 std::optional<Encoding> names = std::nullopt)
         : glossary_(glossary), options_(options), lineNames_(names),
-          threads_(options.threads ? options.threads : MachineThreads()),
+          threads_(options.threads ? options.threads : MachineThreads(kLinkMaxThreads)),
           perTask_(options.termsPerTask ? options.termsPerTask : kLinkTermsPerTask) {}
 
     bool Wants(LinkFindingKind kind) const { return options_.kinds & LinkKindBit(kind); }

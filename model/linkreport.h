@@ -106,7 +106,7 @@ struct LinkFinding {
 
 struct LinkReportOptions {
     unsigned kinds = kAllLinkKinds;          // LinkKindBit of the kinds wanted
-    unsigned threads = 0;                    // 0: MachineThreads()
+    unsigned threads = 0;                    // 0: MachineThreads(kLinkMaxThreads)
     size_t termsPerTask = 0;                 // 0: a size that suits large glossaries
     const std::atomic<bool>* stop = nullptr; // set to give up early
 };

@@ -20,8 +20,8 @@ void SetWorkerFaultForTesting(void (*fault)()) {
     workerFault = fault;
 }
 
-unsigned MachineThreads() {
-    return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
+unsigned MachineThreads(unsigned most) {
+    return std::clamp(std::thread::hardware_concurrency(), 1u, std::max(most, 1u));
 }
 
 unsigned ThreadsFor(size_t items, size_t perThread, unsigned forced) {

@@ -4,6 +4,8 @@
 // reported like one on the calling thread instead of ending the program.
 #pragma once
 
+#include "model/tuning.h"
+
 #include <cstddef>
 #include <exception>
 #include <functional>
@@ -14,9 +16,9 @@
 
 namespace qm {
 
-// The threads a large piece of work takes: the machine's, at most kMaxThreads
+// The threads a large piece of work takes: the machine's, at most `most`
 // (tuning.h).
-unsigned MachineThreads();
+unsigned MachineThreads(unsigned most = kMaxThreads);
 
 // How many threads `items` pieces of work deserve: one for every `perThread`
 // of them and one for the rest, up to the machine's share (see tuning.h). A

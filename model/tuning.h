@@ -9,8 +9,11 @@
 namespace qm {
 
 // No operation gains from more threads than this: most of their time is
-// spent waiting for memory, which more threads only share.
+// spent waiting for memory, which more threads only share. The link report
+// is the exception: its scan of the explanations is mostly the processor's
+// own work, and gains from every core up to the second number.
 inline constexpr unsigned kMaxThreads = 8;
+inline constexpr unsigned kLinkMaxThreads = 16;
 
 // Counts "per thread" give ThreadsFor's measure: one thread for every that
 // many pieces of work and one for the rest.
