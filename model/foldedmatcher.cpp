@@ -112,7 +112,7 @@ bool FoldedNameMatcher::Build(const std::vector<std::string_view>& names, unsign
         symbolOf_[codes[k]] = static_cast<uint16_t>(k + 1);
     for (size_t k = 0; k < names.size(); ++k)
         seqStart[k + 1] += seqStart[k];
-    std::vector<uint16_t> seq(seqStart.back());
+    UnfilledVector<uint16_t> seq(seqStart.back());
     RunInParallel(nameShares, buildThreads, [&](size_t s) {
         const auto [from, to] = shareOf(s);
         for (size_t k = from; k < to; ++k) {
@@ -221,8 +221,8 @@ bool FoldedNameMatcher::Build(const std::vector<std::string_view>& names, unsign
             }
     }
     const uint32_t nodes = levelStart.back();
-    std::vector<uint32_t> parent(nodes), nameAt(nodes);
-    std::vector<uint16_t> symbolAt(nodes);
+    UnfilledVector<uint32_t> parent(nodes), nameAt(nodes);
+    UnfilledVector<uint16_t> symbolAt(nodes);
     parent[0] = nameAt[0] = kNone;
     symbolAt[0] = 0;
     RunInParallel(runs.size(), buildThreads, [&](size_t r) {
@@ -248,13 +248,14 @@ bool FoldedNameMatcher::Build(const std::vector<std::string_view>& names, unsign
         return false;
     std::vector<Run>().swap(runs);
     std::vector<uint32_t>().swap(order);
-    std::vector<uint16_t>().swap(seq);
+    UnfilledVector<uint16_t>().swap(seq);
     while (levelStart.size() < 4)
         levelStart.push_back(nodes);
 
     // Each node's children begin where the first node whose parent is at
     // least as far on stands.
-    std::vector<uint32_t> firstChild(nodes + 1u, nodes);
+    UnfilledVector<uint32_t> firstChild(nodes + 1u);
+    firstChild[nodes] = nodes;
     constexpr size_t kNodesPerShare = 1 << 16;
     const size_t nodeShares = (nodes + kNodesPerShare - 1) / kNodesPerShare;
     RunInParallel(nodeShares, buildThreads, [&](size_t c) {

@@ -23,6 +23,7 @@
 // small square table, any other pair through a hash table and its bit set.
 #pragma once
 
+#include "model/defaultinit.h"
 #include "model/tuning.h"
 
 #include <array>
@@ -122,7 +123,7 @@ private:
     std::vector<PairSlot> pairs_;      // the other pairs; open addressing, at most half full
     std::vector<uint64_t> pairSeen_;   // one bit per hash of such a pair
     uint32_t pairShift_ = 0, seenShift_ = 0;
-    std::vector<Node> nodes_; // depth 2 and deeper, then one more
+    UnfilledVector<Node> nodes_; // depth 2 and deeper, then one more
 };
 
 inline uint32_t FoldedNameMatcher::PairNode(uint16_t a, uint16_t b) const {

@@ -26,6 +26,7 @@
 // time, from names converted once, not at every finding.
 #include "model/linkreport.h"
 
+#include "model/defaultinit.h"
 #include "model/foldedmatcher.h"
 #include "model/hash.h"
 #include "model/indexcategory.h"
@@ -45,6 +46,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <stdexcept>
 
 namespace qm {
@@ -336,7 +338,7 @@ public:
     // firstOf[i]: the first term with the key of term i. onMember(i, first)
     // is called for every term, in order among those of the same key.
     template <typename KeyOf, typename OnMember>
-    void Build(const std::vector<size_t>& hashes, KeyOf keyOf, unsigned threads,
+    void Build(std::span<const size_t> hashes, KeyOf keyOf, unsigned threads,
                std::vector<uint32_t>& firstOf, OnMember onMember) {
         const size_t n = hashes.size();
         std::vector<std::vector<uint32_t>> members(kShards);
@@ -909,6 +911,8 @@ private:
     void BuildMatcher() {
         std::vector<std::string_view> patterns;
         std::vector<uint32_t> ids;
+        patterns.reserve(terms_.size());
+        ids.reserve(terms_.size());
         for (size_t i = 0; i < terms_.size(); ++i) {
             if (patternWorthy_[i]) {
                 patterns.push_back(folded_[i]);
@@ -1247,10 +1251,10 @@ private:
     std::vector<std::string_view> folded_;
     std::vector<std::string> nameText_, foldedText_; // per task, what names_ and folded_ view
     std::vector<std::string> nameLines_;             // per task, the names converted for the lines
-    std::vector<uint32_t> nameEnd_;                  // per term, where its name ends in nameLines_
-    std::vector<size_t> nameHash_, foldedHash_;
-    std::vector<uint8_t> findable_;      // FindByName can find the term by its name
-    std::vector<uint8_t> patternWorthy_; // its folded name is looked for in explanations
+    UnfilledVector<uint32_t> nameEnd_;               // per term, where its name ends in nameLines_
+    UnfilledVector<size_t> nameHash_, foldedHash_;
+    UnfilledVector<uint8_t> findable_;      // FindByName can find the term by its name
+    UnfilledVector<uint8_t> patternWorthy_; // its folded name is looked for in explanations
     FirstIndex nameIndex_, foldIndex_;
     std::vector<uint32_t> group_;   // the first term of the same name
     std::vector<uint32_t> rep_;     // the first term of the same folded name
