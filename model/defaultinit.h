@@ -12,19 +12,18 @@ namespace qm {
 
 template <typename T> class DefaultInitAllocator : public std::allocator<T> {
 public:
-    template <typename U> struct rebind {
-        using other = DefaultInitAllocator<U>;
-    };
+    template <typename U> struct rebind { using other = DefaultInitAllocator<U>; };
 
     DefaultInitAllocator() = default;
     template <typename U>
-    DefaultInitAllocator(const DefaultInitAllocator<U>& other) noexcept // NOLINT: converts as allocators do
+    DefaultInitAllocator(
+        const DefaultInitAllocator<U>& other) noexcept // NOLINT: converts as allocators do
         : std::allocator<T>(other) {}
 
     template <typename U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
     template <typename U, typename... Args> void construct(U* p, Args&&... args) {
         std::allocator_traits<std::allocator<T>>::construct(static_cast<std::allocator<T>&>(*this),
-                                                             p, std::forward<Args>(args)...);
+                                                            p, std::forward<Args>(args)...);
     }
 };
 

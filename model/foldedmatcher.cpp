@@ -5,6 +5,7 @@
 #include "model/sjis.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <stdexcept>
 
@@ -252,24 +253,6 @@ bool FoldedNameMatcher::Build(const std::vector<std::string_view>& names, unsign
     while (levelStart.size() < 4)
         levelStart.push_back(nodes);
 
-    // Each node's children begin where the first node whose parent is at
-    // least as far on stands.
-    UnfilledVector<uint32_t> firstChild(nodes + 1u);
-    firstChild[nodes] = nodes;
-    constexpr size_t kNodesPerShare = 1 << 16;
-    const size_t nodeShares = (nodes + kNodesPerShare - 1) / kNodesPerShare;
-    RunInParallel(nodeShares, buildThreads, [&](size_t c) {
-        const auto from = static_cast<uint32_t>(c * kNodesPerShare);
-        const auto to = static_cast<uint32_t>(std::min<size_t>(nodes, from + kNodesPerShare));
-        auto j = static_cast<uint32_t>(std::lower_bound(parent.begin() + 1, parent.end(), from) -
-                                       parent.begin());
-        for (uint32_t v = from; v < to; ++v) {
-            while (j < nodes && parent[j] < v)
-                ++j;
-            firstChild[v] = j;
-        }
-    });
-
     // Depth 1: the names of one character. Depth 2 and deeper: nodes_, from
     // depth 2 on; the pairs of depth 2 found through the square or the table
     // of the other pairs, at most half full, with its bit set of 16 bits a pair.
@@ -282,13 +265,21 @@ bool FoldedNameMatcher::Build(const std::vector<std::string_view>& names, unsign
         rootName_[symbolAt[v]] = idOf(nameAt[v]);
         rootNames_ = rootNames_ || nameAt[v] != kNone;
     }
+    // A node's children are the nodes whose parent it is: they begin where
+    // the first node whose parent is at least as far on stands.
     nodes_.resize(nodes - first + 1u);
-    RunInParallel(nodeShares, buildThreads, [&](size_t c) {
+    constexpr size_t kNodesPerShare = 1 << 16;
+    RunInParallel((nodes + kNodesPerShare - 1) / kNodesPerShare, buildThreads, [&](size_t c) {
+        const auto from = std::max(first, static_cast<uint32_t>(c * kNodesPerShare));
         const auto to = static_cast<uint32_t>(std::min<size_t>(nodes, (c + 1) * kNodesPerShare));
-        for (auto v = std::max(first, static_cast<uint32_t>(c * kNodesPerShare)); v < to; ++v) {
-            const uint32_t from = firstChild[v], end = firstChild[v + 1];
-            nodes_[v - first] = {from - first, idOf(nameAt[v]), symbolAt[v],
-                                 end > from ? symbolAt[end - 1] : uint16_t{0}};
+        auto j = static_cast<uint32_t>(std::lower_bound(parent.begin() + 1, parent.end(), from) -
+                                       parent.begin());
+        for (uint32_t v = from; v < to; ++v) {
+            const uint32_t children = j;
+            while (j < nodes && parent[j] <= v)
+                ++j;
+            nodes_[v - first] = {children - first, idOf(nameAt[v]), symbolAt[v],
+                                 j > children ? symbolAt[j - 1] : uint16_t{0}};
         }
     });
     nodes_.back() = {nodes - first, kNone, 0, 0};
@@ -310,24 +301,41 @@ bool FoldedNameMatcher::Build(const std::vector<std::string_view>& names, unsign
     seenShift_ = 32 - seenBits;
     pairs_.assign(size_t{1} << tableBits, PairSlot{});
     pairSeen_.assign(std::max<size_t>(1, (size_t{1} << seenBits) / 64), 0);
-    for (uint32_t v = levelStart[2]; v < levelStart[3]; ++v) {
-        const uint16_t a = symbolAt[parent[v]], b = symbolAt[v];
-        const uint32_t id = v - first;
-        if (a <= common_ && b <= common_) {
-            const uint32_t at = (a - 1u) * kCommon + (b - 1u);
-            square_[at] = id;
-            squareSeen_[at >> 6] |= uint64_t{1} << (at & 63);
-            continue;
-        }
-        const uint32_t pair = static_cast<uint32_t>(a) << 16 | b;
-        const uint32_t h = PairHash(pair);
-        pairSeen_[h >> seenShift_ >> 6] |= uint64_t{1} << (h >> seenShift_ & 63);
-        size_t p = h >> pairShift_;
-        for (size_t probes = 0; pairs_[p].pair != 0; p = (p + 1) & (pairs_.size() - 1))
-            if (++probes >= pairs_.size())
-                ProbeLimitExceeded("名前の組の表", pairs_.size());
-        pairs_[p] = {pair, id};
-    }
+    // Side by side: every pair is another, so each takes a slot of its own by
+    // an atomic exchange, and the bits are set atomically.
+    auto setBit = [](uint64_t& word, uint32_t bit) {
+        std::atomic_ref(word).fetch_or(uint64_t{1} << (bit & 63), std::memory_order_relaxed);
+    };
+    const uint32_t pairsFrom = levelStart[2], pairsTo = levelStart[3];
+    RunInParallel(
+        (pairsTo - pairsFrom + kNodesPerShare - 1) / kNodesPerShare, buildThreads, [&](size_t c) {
+            const auto from = static_cast<uint32_t>(pairsFrom + c * kNodesPerShare);
+            const auto to =
+                static_cast<uint32_t>(std::min<size_t>(pairsTo, size_t{from} + kNodesPerShare));
+            for (uint32_t v = from; v < to; ++v) {
+                const uint16_t a = symbolAt[parent[v]], b = symbolAt[v];
+                const uint32_t id = v - first;
+                if (a <= common_ && b <= common_) {
+                    const uint32_t at = (a - 1u) * kCommon + (b - 1u);
+                    square_[at] = id;
+                    setBit(squareSeen_[at >> 6], at);
+                    continue;
+                }
+                const uint32_t pair = static_cast<uint32_t>(a) << 16 | b;
+                const uint32_t h = PairHash(pair);
+                setBit(pairSeen_[h >> seenShift_ >> 6], h >> seenShift_);
+                for (size_t p = h >> pairShift_, probes = 0;; p = (p + 1) & (pairs_.size() - 1)) {
+                    if (++probes > pairs_.size())
+                        ProbeLimitExceeded("名前の組の表", pairs_.size());
+                    uint32_t empty = 0;
+                    if (std::atomic_ref(pairs_[p].pair)
+                            .compare_exchange_strong(empty, pair, std::memory_order_relaxed)) {
+                        pairs_[p].node = id;
+                        break;
+                    }
+                }
+            }
+        });
     return true;
 }
 
