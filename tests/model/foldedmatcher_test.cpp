@@ -162,11 +162,23 @@ TEST(FoldedNameMatcher, ManyPairsOfCommonCharacters) {
 
 TEST(FoldedNameMatcher, BuiltOnThreadsAsOnOne) {
     // Enough names that the trie is built in runs side by side; names are
-    // told by ids of their own, and some names are prefixes of others.
+    // told by ids of their own, and some names are prefixes of others. Half
+    // of them of rarer characters, for more pairs of depth 2 than one share
+    // of the threads' work holds.
     std::mt19937 rng(29);
+    std::vector<std::string> kanji;
+    for (unsigned code = 0x889F; kanji.size() < 700; ++code)
+        if ((code & 0xFF) >= 0x40 && (code & 0xFF) <= 0xFC && (code & 0xFF) != 0x7F)
+            kanji.push_back({static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)});
     std::set<std::string> distinct;
     while (distinct.size() < 80000)
         distinct.insert(RandomText(rng, 1 + rng() % 8, rng() % 50 == 0));
+    while (distinct.size() < 160000) {
+        std::string name;
+        for (size_t k = 0, n = 2 + rng() % 3; k < n; ++k)
+            name += kanji[rng() % kanji.size()];
+        distinct.insert(name);
+    }
     const std::vector<std::string> names(distinct.begin(), distinct.end());
     const std::vector<std::string_view> views(names.begin(), names.end());
     std::vector<uint32_t> ids(names.size());
@@ -175,7 +187,9 @@ TEST(FoldedNameMatcher, BuiltOnThreadsAsOnOne) {
     const FoldedNameMatcher one(views, 1, ids), many(views, 6, ids);
     EXPECT_EQ(many.MemoryBytes(), one.MemoryBytes());
     for (int t = 0; t < 40; ++t) {
-        const std::string text = RandomText(rng, rng() % 80, rng() % 10 == 0);
+        std::string text = RandomText(rng, rng() % 80, rng() % 10 == 0);
+        for (int k = 0; k < t % 4; ++k)
+            text += names[rng() % names.size()] + kanji[rng() % kanji.size()];
         const std::set<Match> found = Fast(many, text);
         ASSERT_EQ(found, Fast(one, text)) << "text " << t;
         if (t < 3) {
