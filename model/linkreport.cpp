@@ -661,10 +661,8 @@ public:
                 __builtin_prefetch(&nameEnd_[mentioned[m]]);
             LinkFinding f;
             f.kind = kind;
-            // A term's lines differ only in the name mentioned: its line is
-            // made once without it, noting where the name goes.
             std::string line;
-            std::vector<size_t> cuts;
+            std::vector<Cut> cuts;
             for (size_t local = 0, m = 0; local < task.mentionEnd.size(); ++local) {
                 if (m == task.mentionEnd[local])
                     continue;
@@ -672,19 +670,13 @@ public:
                 f.term = terms_[term];
                 line.clear();
                 cuts.clear();
-                AppendLine<kEnc>(f, LineWithoutTarget<kEnc>{*this, term, cuts}, line);
+                AppendLine<kEnc>(f, LineTemplate<kEnc>{*this, term, cuts}, line);
                 for (; m < task.mentionEnd[local]; ++m) {
                     if (m + kFar < mentioned.size())
                         __builtin_prefetch(&nameEnd_[mentioned[m + kFar]]);
                     if (m + kNear < mentioned.size())
                         __builtin_prefetch(CachedName(mentioned[m + kNear]).data());
-                    const std::string_view name = CachedName(mentioned[m]);
-                    size_t done = 0;
-                    for (const size_t cut : cuts) {
-                        out.append(line, done, cut - done).append(name);
-                        done = cut;
-                    }
-                    out.append(line, done);
+                    FillIn(line, cuts, CachedName(mentioned[m]), {}, out);
                 }
             }
             std::vector<uint32_t>().swap(task.mentioned);
@@ -699,13 +691,37 @@ public:
     template <Encoding kEnc>
     void AppendLines(const std::vector<Found>& found, std::string& out) const {
         constexpr size_t kAhead = 8;
+        std::string line, related;
+        std::vector<Cut> cuts;
+        const Found* made = nullptr; // the finding whose line `line` is
         for (size_t k = 0; k < found.size(); ++k) {
             if (k + kAhead < found.size() && found[k + kAhead].target != kNone)
                 __builtin_prefetch(&nameEnd_[found[k + kAhead].target]);
             const Found& r = found[k];
             // Only a duplicate's message reads its target term.
             const LinkFinding f = ToFinding(r, r.kind == LinkFindingKind::Duplicate);
-            AppendLine<kEnc>(f, CachedNames<kEnc>{*this, r.term, r.target}, out);
+            // A duplicate's and markup's messages tell more than names.
+            if (r.kind == LinkFindingKind::Duplicate || r.kind == LinkFindingKind::Markup ||
+                r.term == kNone) {
+                AppendLine<kEnc>(f, CachedNames<kEnc>{*this, r.term, r.target}, out);
+                continue;
+            }
+            if (!made || made->term != r.term || made->kind != r.kind || made->reason != r.reason) {
+                line.clear();
+                cuts.clear();
+                AppendLine<kEnc>(f, LineTemplate<kEnc>{*this, r.term, cuts}, line);
+                made = &r;
+            }
+            const std::string_view target = r.target != kNone ? CachedName(r.target) : "";
+            related.clear();
+            if (r.kind != LinkFindingKind::OneWay || r.target == kNone)
+                for (const Cut& cut : cuts)
+                    if (cut.related) {
+                        AppendText<kEnc>(related, RelatedNameIn(f));
+                        break;
+                    }
+            FillIn(line, cuts, target,
+                   r.kind == LinkFindingKind::OneWay && r.target != kNone ? target : related, out);
         }
     }
 
@@ -747,16 +763,34 @@ private:
         }
     };
 
-    // A line of a term with every place of the target's name noted in cuts,
-    // instead of the name.
-    template <Encoding kEnc> struct LineWithoutTarget {
+    // A term's lines of one kind differ only in the names of the target and
+    // the related name: its line is made once without them, the places where
+    // they go noted in cuts, and each finding's line filled in from it.
+    struct Cut {
+        size_t at;
+        bool related; // the related name, else the target's
+    };
+    template <Encoding kEnc> struct LineTemplate {
         const ReportMaker& maker;
         uint32_t term;
-        std::vector<size_t>& cuts;
+        std::vector<Cut>& cuts;
         void Term(const LinkFinding&, std::string& out) const { out += maker.CachedName(term); }
-        void Target(const LinkFinding&, std::string& out) const { cuts.push_back(out.size()); }
-        void Related(const LinkFinding& f, std::string& out) const { Target(f, out); }
+        void Target(const LinkFinding&, std::string& out) const {
+            cuts.push_back({out.size(), false});
+        }
+        void Related(const LinkFinding&, std::string& out) const {
+            cuts.push_back({out.size(), true});
+        }
     };
+    static void FillIn(const std::string& line, const std::vector<Cut>& cuts,
+                       std::string_view target, std::string_view related, std::string& out) {
+        size_t done = 0;
+        for (const Cut& cut : cuts) {
+            out.append(line, done, cut.at - done).append(cut.related ? related : target);
+            done = cut.at;
+        }
+        out.append(line, done);
+    }
 
     std::string_view CachedName(uint32_t term) const {
         const size_t local = term % perTask_;
