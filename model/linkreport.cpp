@@ -1418,31 +1418,55 @@ std::optional<LinkFindingKind> LinkFindingKindFromName(std::string_view name) {
 }
 
 LinkReport MakeLinkReport(const TTermList& glossary, const LinkReportOptions& options) {
-    LinkReport report;
+    auto stopped = [] {
+        LinkReport none;
+        none.stopped = true;
+        return none;
+    };
     ReportMaker maker(glossary, options);
     maker.Links();
     maker.WaitForTexts();
-    if (maker.Stopped()) {
-        report.stopped = true;
-        return report;
-    }
+    if (maker.Stopped())
+        return stopped();
+    // Each task's findings go where the counts put them, side by side.
+    LinkReport report;
     const std::vector<Found> properties = maker.PropertyMarkup();
-    size_t total = properties.size();
-    for (size_t t = 0; t < maker.TaskCount(); ++t)
-        for (size_t k = 0; k < kLinkFindingKindCount; ++k)
-            total += maker.Count(t, static_cast<LinkFindingKind>(k));
-    report.findings.reserve(total);
+    const size_t tasks = maker.TaskCount();
+    std::vector<size_t> at(kLinkFindingKindCount * tasks); // [kind][task]
+    size_t total = 0, propertiesAt = 0;
     for (size_t k = 0; k < kLinkFindingKindCount; ++k) {
         const auto kind = static_cast<LinkFindingKind>(k);
-        const size_t before = report.findings.size();
-        if (kind == LinkFindingKind::Markup)
-            for (const Found& f : properties)
-                report.findings.push_back(maker.ToFinding(f, true));
-        for (size_t t = 0; t < maker.TaskCount(); ++t)
-            maker.GiveOut(t, kind, [&](const LinkFinding& f) { report.findings.push_back(f); });
-        report.counts[k] = report.findings.size() - before;
+        const size_t before = total;
+        if (kind == LinkFindingKind::Markup) {
+            propertiesAt = total;
+            total += properties.size();
+        }
+        for (size_t t = 0; t < tasks; ++t) {
+            at[k * tasks + t] = total;
+            total += maker.Count(t, kind);
+        }
+        report.counts[k] = total - before;
     }
-    return report;
+    // A window waits for a stopped report to let go of the glossary: room is
+    // made a million findings at a time (all of it may be hundreds of
+    // megabytes), and the tasks look at the flag between kinds.
+    constexpr size_t kGrowth = size_t{1} << 20;
+    report.findings.reserve(total);
+    while (report.findings.size() < total) {
+        if (maker.Stopped())
+            return stopped();
+        report.findings.resize(std::min(total, report.findings.size() + kGrowth));
+    }
+    for (size_t i = 0; i < properties.size(); ++i)
+        report.findings[propertiesAt + i] = maker.ToFinding(properties[i], true);
+    RunInParallel(tasks, maker.Threads(), [&](size_t t) {
+        for (size_t k = 0; k < kLinkFindingKindCount && !maker.Stopped(); ++k) {
+            LinkFinding* out = report.findings.data() + at[k * tasks + t];
+            maker.GiveOut(t, static_cast<LinkFindingKind>(k),
+                          [&](const LinkFinding& f) { *out++ = f; });
+        }
+    });
+    return maker.Stopped() ? stopped() : report;
 }
 
 LinkReport WriteLinkReport(const TTermList& glossary, const LinkReportOptions& options,
