@@ -475,7 +475,7 @@ size_t CharCount(std::string_view s) {
 template <typename Make, typename Write>
 void InOrder(size_t count, unsigned threads, Make&& make, Write&& write) {
     using Result = decltype(make(size_t{}));
-    const size_t window = 2 * static_cast<size_t>(std::max(1u, threads)) + 2;
+    const size_t window = static_cast<size_t>(std::max(1u, threads)) + 2;
     std::vector<Result> ready(window);
     std::vector<uint8_t> isReady(window, 0);
     std::mutex mutex;
