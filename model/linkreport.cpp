@@ -471,7 +471,9 @@ size_t CharCount(std::string_view s) {
 }
 
 // Runs make(i) for i = 0 .. count-1 on the threads, at most a few ahead of
-// the writing, and write(result) for each in order on this thread.
+// the writing, and write(result) for each in order on this thread. Each side
+// wakes only whom it lets go on: woken all at every piece, the threads took
+// turns at the lock, and the writing fell to a piece every half millisecond.
 template <typename Make, typename Write>
 void InOrder(size_t count, unsigned threads, Make&& make, Write&& write) {
     using Result = decltype(make(size_t{}));
@@ -479,7 +481,8 @@ void InOrder(size_t count, unsigned threads, Make&& make, Write&& write) {
     std::vector<Result> ready(window);
     std::vector<uint8_t> isReady(window, 0);
     std::mutex mutex;
-    std::condition_variable changed;
+    std::condition_variable roomMade;  // the threads wait for a place in the window
+    std::condition_variable pieceMade; // the writing waits for piece `written`
     size_t next = 0, written = 0;
     bool quit = false;
     auto stop = [&] {
@@ -487,24 +490,30 @@ void InOrder(size_t count, unsigned threads, Make&& make, Write&& write) {
             std::lock_guard lock(mutex);
             quit = true;
         }
-        changed.notify_all();
+        roomMade.notify_all();
+        pieceMade.notify_all();
     };
     auto work = [&](size_t) {
         for (;;) {
             size_t i;
             {
                 std::unique_lock lock(mutex);
-                changed.wait(lock,
-                             [&] { return quit || next >= count || next < written + window; });
+                roomMade.wait(lock,
+                              [&] { return quit || next >= count || next < written + window; });
                 if (quit || next >= count)
                     return;
                 i = next++;
             }
             Result result = make(i);
-            std::lock_guard lock(mutex);
-            ready[i % window] = std::move(result);
-            isReady[i % window] = 1;
-            changed.notify_all();
+            bool awaited;
+            {
+                std::lock_guard lock(mutex);
+                ready[i % window] = std::move(result);
+                isReady[i % window] = 1;
+                awaited = i == written;
+            }
+            if (awaited)
+                pieceMade.notify_one();
         }
     };
     WorkerThreads pool;
@@ -518,14 +527,14 @@ void InOrder(size_t count, unsigned threads, Make&& make, Write&& write) {
             Result result;
             {
                 std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return isReady[i % window] || quit; });
+                pieceMade.wait(lock, [&] { return isReady[i % window] || quit; });
                 if (!isReady[i % window])
                     break; // a worker failed; Wait says why
                 result = std::move(ready[i % window]);
                 isReady[i % window] = 0;
                 written = i + 1;
             }
-            changed.notify_all();
+            roomMade.notify_one();
             write(std::move(result));
         }
     } catch (...) {
