@@ -1321,9 +1321,12 @@ private:
 // make(task, kind, text) on the threads and handed to write(text) in order,
 // in one stream of pieces (model/tuning.h), so that the threads go on to the
 // next kind while the last pieces of one are written. A piece of the mentions
-// or the markup waits for its tasks' explanations to be scanned. The pieces' buffers go
-// round again: fresh ones of megabytes each would cost their pages' faults
-// and, let go, every thread's view of the memory.
+// or the markup waits for its tasks' explanations to be scanned. The pieces
+// are made on half as many threads as the report has: the explanations'
+// scan, meanwhile, is the longer work, and as many makers as scanners only
+// took cores from it. The pieces' buffers go round again: fresh ones of megabytes each
+// would cost their pages' faults and, let go, every thread's view of the
+// memory.
 template <typename Make, typename Write>
 LinkReport WriteReport(ReportMaker& maker, Make&& make, Write&& write) {
     LinkReport report;
@@ -1374,7 +1377,7 @@ LinkReport WriteReport(ReportMaker& maker, Make&& make, Write&& write) {
         std::string text;
     };
     InOrder(
-        pieces.size(), maker.Threads(),
+        pieces.size(), std::max(1u, maker.Threads() / 2),
         [&](size_t i) {
             const Piece piece = pieces[i];
             Made made{piece.kind, 0, buffer()};

@@ -52,8 +52,8 @@ inline constexpr size_t kPageRunsForThreads = 64;
 // row of up to about this many characters, so that the walks through the
 // names (model/foldedmatcher.h) keep the memory busy. Written out, a piece
 // of the report is a task's mentions, this many tasks' markup, or the other
-// kinds' findings of as many tasks as make this many; one piece per thread,
-// and two more, are made ahead of the writing.
+// kinds' findings of as many tasks as make this many; one piece per thread
+// that makes them, and two more, are made ahead of the writing.
 inline constexpr size_t kLinkTermsPerTask = 4096;
 inline constexpr size_t kLinkWalkRun = 8192;
 inline constexpr size_t kLinkTextsScannedTogether = 16;
