@@ -1478,7 +1478,9 @@ LinkReport MakeLinkReport(const TTermList& glossary, const LinkReportOptions& op
                           [&](const LinkFinding& f) { *out++ = f; });
         }
     });
-    return maker.Stopped() ? stopped() : report;
+    if (maker.Stopped())
+        return stopped();
+    return report; // moved, not copied as a conditional's operand would be
 }
 
 LinkReport WriteLinkReport(const TTermList& glossary, const LinkReportOptions& options,
