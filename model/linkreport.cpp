@@ -1324,9 +1324,9 @@ private:
 // or the markup waits for its tasks' explanations to be scanned. The pieces
 // are made on half as many threads as the report has: the explanations'
 // scan, meanwhile, is the longer work, and as many makers as scanners only
-// took cores from it. The pieces' buffers go round again: fresh ones of megabytes each
-// would cost their pages' faults and, let go, every thread's view of the
-// memory.
+// took cores from it. The pieces' buffers go round again: fresh ones of
+// megabytes each would cost their pages' faults and, let go, every thread's
+// view of the memory.
 template <typename Make, typename Write>
 LinkReport WriteReport(ReportMaker& maker, Make&& make, Write&& write) {
     LinkReport report;
