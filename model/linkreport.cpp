@@ -470,81 +470,6 @@ size_t CharCount(std::string_view s) {
     return count;
 }
 
-// Runs make(i) for i = 0 .. count-1 on the threads, at most a few ahead of
-// the writing, and write(result) for each in order on this thread. Each side
-// wakes only whom it lets go on: woken all at every piece, the threads took
-// turns at the lock, and the writing fell to a piece every half millisecond.
-template <typename Make, typename Write>
-void InOrder(size_t count, unsigned threads, Make&& make, Write&& write) {
-    using Result = decltype(make(size_t{}));
-    const size_t window = static_cast<size_t>(std::max(1u, threads)) + 2;
-    std::vector<Result> ready(window);
-    std::vector<uint8_t> isReady(window, 0);
-    std::mutex mutex;
-    std::condition_variable roomMade;  // the threads wait for a place in the window
-    std::condition_variable pieceMade; // the writing waits for piece `written`
-    size_t next = 0, written = 0;
-    bool quit = false;
-    auto stop = [&] {
-        {
-            std::lock_guard lock(mutex);
-            quit = true;
-        }
-        roomMade.notify_all();
-        pieceMade.notify_all();
-    };
-    auto work = [&](size_t) {
-        for (;;) {
-            size_t i;
-            {
-                std::unique_lock lock(mutex);
-                roomMade.wait(lock,
-                              [&] { return quit || next >= count || next < written + window; });
-                if (quit || next >= count)
-                    return;
-                i = next++;
-            }
-            Result result = make(i);
-            bool awaited;
-            {
-                std::lock_guard lock(mutex);
-                ready[i % window] = std::move(result);
-                isReady[i % window] = 1;
-                awaited = i == written;
-            }
-            if (awaited)
-                pieceMade.notify_one();
-        }
-    };
-    WorkerThreads pool;
-    if (pool.Start(0, std::max(1u, threads), work, stop) == 0) {
-        for (size_t i = 0; i < count; ++i) // no thread to be had: one after another
-            write(make(i));
-        return;
-    }
-    try {
-        for (size_t i = 0; i < count; ++i) {
-            Result result;
-            {
-                std::unique_lock lock(mutex);
-                pieceMade.wait(lock, [&] { return isReady[i % window] || quit; });
-                if (!isReady[i % window])
-                    break; // a worker failed; Wait says why
-                result = std::move(ready[i % window]);
-                isReady[i % window] = 0;
-                written = i + 1;
-            }
-            roomMade.notify_one();
-            write(std::move(result));
-        }
-    } catch (...) {
-        stop();
-        throw;
-    }
-    stop();
-    pool.Wait();
-}
-
 class ReportMaker {
 public:
     // With `names`, every term's name is converted beforehand for lines in
@@ -1376,8 +1301,9 @@ LinkReport WriteReport(ReportMaker& maker, Make&& make, Write&& write) {
         size_t count;
         std::string text;
     };
-    InOrder(
-        pieces.size(), std::max(1u, maker.Threads() / 2),
+    const unsigned makers = std::max(1u, maker.Threads() / 2);
+    RunInOrder(
+        pieces.size(), makers, makers + 2,
         [&](size_t i) {
             const Piece piece = pieces[i];
             Made made{piece.kind, 0, buffer()};

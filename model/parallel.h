@@ -1,12 +1,16 @@
 // Work on several threads, for the operations of the core that gain from them
-// (loading, saving, relating all, publishing). Whatever a worker throws
-// reaches the thread that waits for it, so a bad_alloc on a worker is
-// reported like one on the calling thread instead of ending the program.
+// (loading, saving, relating all, publishing, the link report). Whatever a
+// worker throws reaches the thread that waits for it, so a bad_alloc on a
+// worker is reported like one on the calling thread instead of ending the
+// program.
 #pragma once
 
 #include "model/tuning.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -98,6 +102,82 @@ private:
     std::function<void()> work_;
     WorkerThreads threads_;
 };
+
+// make(i) for i = 0 .. count-1 on `threads` threads, at most `window` ahead
+// of the writing, and write(result) for each in order on this thread; what
+// make or write throws reaches the caller. Each side wakes only whom it lets
+// go on: woken all at every piece, the threads took turns at the lock and
+// the writing fell to a piece every half millisecond.
+template <typename Make, typename Write>
+void RunInOrder(size_t count, unsigned threads, size_t window, Make&& make, Write&& write) {
+    using Result = decltype(make(size_t{}));
+    window = std::max<size_t>(1, window);
+    std::vector<Result> ready(window);
+    std::vector<uint8_t> isReady(window, 0);
+    std::mutex mutex;
+    std::condition_variable roomMade;  // the threads wait for a place in the window
+    std::condition_variable pieceMade; // the writing waits for piece `written`
+    size_t next = 0, written = 0;
+    bool quit = false;
+    auto stop = [&] {
+        {
+            std::lock_guard lock(mutex);
+            quit = true;
+        }
+        roomMade.notify_all();
+        pieceMade.notify_all();
+    };
+    auto work = [&](size_t) {
+        for (;;) {
+            size_t i;
+            {
+                std::unique_lock lock(mutex);
+                roomMade.wait(lock,
+                              [&] { return quit || next >= count || next < written + window; });
+                if (quit || next >= count)
+                    return;
+                i = next++;
+            }
+            Result result = make(i);
+            bool awaited;
+            {
+                std::lock_guard lock(mutex);
+                ready[i % window] = std::move(result);
+                isReady[i % window] = 1;
+                awaited = i == written;
+            }
+            if (awaited)
+                pieceMade.notify_one();
+        }
+    };
+    WorkerThreads pool;
+    if (pool.Start(0, std::max(1u, threads), work, stop) == 0) {
+        for (size_t i = 0; i < count; ++i) // no thread to be had: one after another
+            write(make(i));
+        return;
+    }
+    try {
+        for (size_t i = 0; i < count; ++i) {
+            Result result;
+            {
+                std::unique_lock lock(mutex);
+                pieceMade.wait(lock, [&] { return isReady[i % window] || quit; });
+                if (!isReady[i % window])
+                    break; // a worker failed; Wait says why
+                result = std::move(ready[i % window]);
+                isReady[i % window] = 0;
+                written = i + 1;
+            }
+            roomMade.notify_one();
+            write(std::move(result));
+        }
+    } catch (...) {
+        stop();
+        throw;
+    }
+    stop();
+    pool.Wait();
+}
 
 // Test seam: called on every worker thread before its work. A test makes it
 // throw (std::bad_alloc, say) to see that the exception reaches the caller.
