@@ -16,13 +16,12 @@
 #include "model/termlist.h"
 #include "settings/envopt.h"
 
-#include <gumbo.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gumbo.h>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -55,8 +54,8 @@ class Folder {
 public:
     Folder() {
         // In memory where there is such a folder: every run writes the whole site.
-        const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm")
-                                                           : fs::temp_directory_path();
+        const fs::path base =
+            fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
         std::string pattern = (base / "qm-html5-fuzz-XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             Fail("mkdtemp");
