@@ -96,6 +96,8 @@ int RunPublish(Invocation& call) {
     }
     for (const auto& page : pages)
         call.out << page.string() << '\n';
+    if (const auto bytes = LargeBodyPageSize(frameset))
+        call.Warn(LargeBodyPageWarning(*bytes, "publish --format html5"));
     return kExitOk;
 }
 
@@ -103,17 +105,20 @@ int RunPublish(Invocation& call) {
 
 // The frames format's help, then the formats'.
 const std::string kPublishHelp =
-    std::string("出力先は用語集のプロパティの HTML ファイル、--to を付けたときはそのパスです。\n"
-                "その横にヘッダー（_header）、一覧（_list）、本文（_body）のページを書き、\n"
-                "フレームセットのページを最後に書きます。書いた 4 つのパスをこの順に表示します。\n"
-                "オプション（フレームの大きさ、色、HTML の設定）は --settings の設定ファイル、\n"
-                "なければ利用者の設定ファイル（~/.config/quillmere/quillmere.ini）から読み、\n"
-                "それもなければ既定値を使います。\n"
-                "出力先のフォルダーがないとき、--to がファイルの名前で終わっていないとき"
-                "（DIR/ や ''）、\n"
-                "4 つのページのどれかが用語集ファイルや設定ファイルと同じファイルのときは、\n"
-                "何も書かず、終了コード 1 で終わります。\n"
-                "最終更新日は今日の日付です（SOURCE_DATE_EPOCH があればその日付、UTC）。\n") +
+    std::string(
+        "出力先は用語集のプロパティの HTML ファイル、--to を付けたときはそのパスです。\n"
+        "その横にヘッダー（_header）、一覧（_list）、本文（_body）のページを書き、\n"
+        "フレームセットのページを最後に書きます。書いた 4 つのパスをこの順に表示します。\n"
+        "オプション（フレームの大きさ、色、HTML の設定）は --settings の設定ファイル、\n"
+        "なければ利用者の設定ファイル（~/.config/quillmere/quillmere.ini）から読み、\n"
+        "それもなければ既定値を使います。\n"
+        "出力先のフォルダーがないとき、--to がファイルの名前で終わっていないとき"
+        "（DIR/ や ''）、\n"
+        "4 つのページのどれかが用語集ファイルや設定ファイルと同じファイルのときは、\n"
+        "何も書かず、終了コード 1 で終わります。\n"
+        "最終更新日は今日の日付です（SOURCE_DATE_EPOCH があればその日付、UTC）。\n"
+        "本文のページが 10 MB を超えると（ブラウザーで開くのに時間がかかります）、\n"
+        "ページを書いたうえで --format html5 をすすめる警告を表示します（終了コード 0）。\n") +
     std::string(kPublishFormatHelp);
 
 extern const Command kPublishCommand{
