@@ -96,6 +96,8 @@ int RunPublish(Invocation& call) {
     }
     for (const auto& page : pages)
         call.out << page.string() << '\n';
+    if (const auto bytes = LargeBodyPageSize(frameset))
+        call.Warn(LargeBodyPageWarning(*bytes, "publish --format html5"));
     return kExitOk;
 }
 
@@ -113,7 +115,10 @@ const std::string kPublishHelp =
                 "（DIR/ や ''）、\n"
                 "4 つのページのどれかが用語集ファイルや設定ファイルと同じファイルのときは、\n"
                 "何も書かず、終了コード 1 で終わります。\n"
-                "最終更新日は今日の日付です（SOURCE_DATE_EPOCH があればその日付、UTC）。\n") +
+                "最終更新日は今日の日付です（SOURCE_DATE_EPOCH があればその日付、UTC）。\n"
+                "本文のページが 10 MB を超えると、ページを書いたうえで、\n"
+                "ブラウザーで開くのに時間がかかることと --format html5 をすすめる\n"
+                "警告を表示します（終了コードは 0 のまま）。\n") +
     std::string(kPublishFormatHelp);
 
 extern const Command kPublishCommand{

@@ -16,11 +16,15 @@ void AppendField(std::string& out, std::string_view utf8) {
 }
 
 // Folded CP932 shown as UTF-8, as the pages show the text: a reader types
-// what the page shows, so a query of 纊 finds the NEC-selected code too.
+// what the page shows, so a query of 纊 finds the NEC-selected code too, and
+// "&" finds a name written "&amp;".
 std::string FoldedField(std::string_view sjis, bool keepLongVowels = false) {
     thread_local std::string folded;
     folded.clear();
-    SearchFoldAppend(sjis, folded, keepLongVowels);
+    if (sjis.find('&') == std::string_view::npos)
+        SearchFoldAppend(sjis, folded, keepLongVowels);
+    else
+        SearchFoldAppend(DecodeReferencesCp932(sjis), folded, keepLongVowels);
     std::string out;
     AppendField(out, WebText(folded));
     return out;
@@ -45,7 +49,7 @@ void WriteStringArray(ByteSink& out, std::string_view key, const std::vector<std
 
 std::string Html5IndexName(const TTerm& term) {
     std::string out;
-    AppendField(out, PlainText(WebText(term.Name)));
+    AppendField(out, ShownText(WebText(term.Name)));
     return out;
 }
 

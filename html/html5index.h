@@ -36,7 +36,7 @@ struct Html5IndexPart {
     std::string ids; // "n":"id", entries, each followed by ","
 };
 
-// The name a reader sees: tags left out, references decoded, control
+// The name a reader sees: the name as text, its references decoded, control
 // characters (line breaks) as blanks. The id of a term is this with blanks
 // as "_", unless Html5IndexPart::ids says otherwise.
 std::string Html5IndexName(const TTerm& term);

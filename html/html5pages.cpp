@@ -234,16 +234,16 @@ void AppendHtml5Entry(std::string& out, const Html5Site& site, const TTerm& term
     out += "\">\n<h2>";
     if (ShowsReading(term, site.opt)) {
         out += "<ruby>";
-        AppendWebText(out, term.Name);
+        AppendWebTextEscaped(out, term.Name);
         out += "<rp>（</rp><rt>";
-        AppendWebText(out, term.Reading);
+        AppendWebTextEscaped(out, term.Reading);
         out += "</rt><rp>）</rp></ruby>";
     } else {
-        AppendWebText(out, term.Name);
+        AppendWebTextEscaped(out, term.Name);
     }
     if (!site.opt.NotShowSpell && !term.Spell.empty()) {
         out += " <span class=\"spell\">";
-        AppendWebText(out, term.Spell);
+        AppendWebTextEscaped(out, term.Spell);
         out += "</span>";
     }
     out += "</h2>\n";
@@ -262,7 +262,7 @@ void AppendHtml5Entry(std::string& out, const Html5Site& site, const TTerm& term
         first = false;
         const Html5Target target = resolve(name);
         if (target.page.empty()) {
-            AppendWebText(out, name);
+            AppendWebTextEscaped(out, name);
             continue;
         }
         out += "<a href=\"";
@@ -271,7 +271,7 @@ void AppendHtml5Entry(std::string& out, const Html5Site& site, const TTerm& term
         out += '#';
         AppendFragment(out, target.id);
         out += "\">";
-        AppendWebText(out, name);
+        AppendWebTextEscaped(out, name);
         out += "</a>";
     }
     if (!first)
@@ -300,7 +300,7 @@ void AppendHtml5CategoryStart(std::string& out, const Html5Site& site, int categ
         out += "<li><a href=\"#";
         AppendFragment(out, terms.id(i));
         out += "\">";
-        AppendWebText(out, terms.term(i).Name);
+        AppendWebTextEscaped(out, terms.term(i).Name);
         out += "</a></li>\n";
     }
     out += "</ul>\n</details>\n";

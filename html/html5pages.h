@@ -57,6 +57,8 @@ using Html5Resolve = std::function<Html5Target(std::string_view relatedName)>;
 
 // One entry: <article id> with its heading (name, reading as ruby, spelling),
 // explanation and related line. page: the file the entry is written into.
+// Name, reading, spelling and related names are text (AppendWebTextEscaped);
+// only the explanation is the author's markup.
 void AppendHtml5Entry(std::string& out, const Html5Site& site, const TTerm& term,
                       std::string_view id, std::string_view page, const Html5Resolve& resolve);
 

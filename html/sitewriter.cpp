@@ -10,6 +10,7 @@
 #include "model/sjis.h"
 #include "model/termlist.h"
 
+#include <cstdio>
 #include <memory>
 #include <system_error>
 
@@ -133,6 +134,25 @@ void WriteFramesetPage(PageWriter& out, const TTermList&, const TEnvOpt& opt, st
     out.Item("  </FRAMESET>");
     out.Item("</FRAMESET>");
     out.Item("</HTML>");
+}
+
+std::optional<std::uintmax_t> LargeBodyPageSize(const std::filesystem::path& framesetPath) {
+    std::error_code ec;
+    const std::uintmax_t bytes = std::filesystem::file_size(SitePaths(framesetPath).Body, ec);
+    if (ec || bytes <= kLargeBodyPageBytes)
+        return std::nullopt;
+    return bytes;
+}
+
+std::string LargeBodyPageWarning(std::uintmax_t bytes, std::string_view modernSite) {
+    char size[32];
+    std::snprintf(size, sizeof size, "%.1f", static_cast<double>(bytes) / 1e6);
+    char limit[32];
+    std::snprintf(limit, sizeof limit, "%ju", kLargeBodyPageBytes / 1'000'000);
+    return std::string("本文のページが ") + size + " MB になりました。" + limit +
+           " MB を超えるページは、ブラウザーで開くのに時間がかかります（ページは出力しました）。"
+           "大きな用語集には、分類ごとの軽いページに分かれる HTML5 形式のサイト（" +
+           std::string(modernSite) + "）をおすすめします。";
 }
 
 SiteFiles SitePaths(const std::filesystem::path& frameset) {

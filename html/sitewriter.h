@@ -9,7 +9,9 @@
 #include "model/progress.h"
 #include "settings/envopt.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -45,6 +47,18 @@ struct SiteFiles {
     std::filesystem::path Frameset;
 };
 SiteFiles SitePaths(const std::filesystem::path& frameset);
+
+// A body page above this many bytes is slow to open (one of 53.8 MB took a
+// browser 50 s): publishing says so and points to the modern site.
+inline constexpr std::uintmax_t kLargeBodyPageBytes = 10'000'000;
+
+// The size of the body page written beside framesetPath when it passes
+// kLargeBodyPageBytes; nothing when it does not, or cannot be read.
+std::optional<std::uintmax_t> LargeBodyPageSize(const std::filesystem::path& framesetPath);
+
+// The warning about such a page (UTF-8, Japanese); modernSite: how to
+// publish the modern site where it is shown (a menu item, a command).
+std::string LargeBodyPageWarning(std::uintmax_t bytes, std::string_view modernSite);
 
 // Publishes to the glossary's HtmlFile. False, with nothing written, when the
 // folder of that path (up to its last "/") does not exist; an empty HtmlFile

@@ -84,6 +84,32 @@ size_t TagEnd(std::string_view text, size_t i) {
     return std::string_view::npos;
 }
 
+// Whether text[i] == '&' begins a reference a browser reads as one: "&#"
+// digits ";", "&#x" hex digits ";" or "&" a letter and letters or digits ";".
+// One it does not know it shows as written, never as markup.
+bool StartsReference(std::string_view text, size_t i) {
+    size_t k = i + 1;
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    auto isHex = [&](char c) {
+        return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    };
+    if (k < text.size() && text[k] == '#') {
+        ++k;
+        const bool hex = k < text.size() && (text[k] == 'x' || text[k] == 'X');
+        if (hex)
+            ++k;
+        const size_t first = k;
+        while (k < text.size() && (hex ? isHex(text[k]) : isDigit(text[k])))
+            ++k;
+        return k > first && k < text.size() && text[k] == ';';
+    }
+    if (k >= text.size() || !IsAsciiLetter(text[k]))
+        return false;
+    while (k < text.size() && (IsAsciiLetter(text[k]) || isDigit(text[k])))
+        ++k;
+    return k < text.size() && text[k] == ';';
+}
+
 void AppendCodePoint(std::string& out, char32_t cp) {
     out += CodePointToUtf8(cp);
 }
@@ -162,6 +188,65 @@ std::string PlainText(std::string_view html) {
         ++i;
     }
     return out;
+}
+
+std::string ShownText(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        char32_t cp = 0;
+        if (utf8[i] == '&') {
+            if (const size_t n = ReadReference(utf8, i, cp)) {
+                AppendCodePoint(out, cp);
+                i += n - 1;
+                continue;
+            }
+        }
+        out += utf8[i];
+    }
+    return out;
+}
+
+std::string DecodeReferencesCp932(std::string_view sjis) {
+    std::string out;
+    out.reserve(sjis.size());
+    // '&' and ';' are never the second byte of a CP932 character.
+    for (size_t i = 0; i < sjis.size(); ++i) {
+        char32_t cp = 0;
+        if (sjis[i] == '&') {
+            if (const size_t n = ReadReference(sjis, i, cp)) {
+                try {
+                    out += Utf8ToCp932(CodePointToUtf8(cp));
+                    i += n - 1;
+                    continue;
+                } catch (const ConversionError&) {
+                }
+            }
+        }
+        out += sjis[i];
+    }
+    return out;
+}
+
+void AppendWebTextEscaped(std::string& out, std::string_view sjis) {
+    thread_local std::string shown;
+    shown.clear();
+    AppendShownUtf8(shown, sjis);
+    size_t start = 0;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const char c = shown[i];
+        const char* rep = c == '<'                                 ? "&lt;"
+                          : c == '>'                               ? "&gt;"
+                          : c == '"'                               ? "&quot;"
+                          : c == '&' && !StartsReference(shown, i) ? "&amp;"
+                                                                   : nullptr;
+        if (!rep)
+            continue;
+        out.append(shown, start, i - start);
+        out += rep;
+        start = i + 1;
+    }
+    out.append(shown, start);
 }
 
 void AppendEscaped(std::string& out, std::string_view utf8) {

@@ -20,8 +20,22 @@ void AppendWebLines(std::string& out, std::string_view sjis);
 // the usual character references decoded; blanks kept as they are.
 std::string PlainText(std::string_view html);
 
+// The CP932 text with each of the usual character references whose character
+// CP932 holds made that character, for folding what a reader sees; others as
+// written.
+std::string DecodeReferencesCp932(std::string_view sjis);
+
+// What a reader sees of a text written by AppendWebTextEscaped (UTF-8): the
+// usual character references decoded, the rest as it stands.
+std::string ShownText(std::string_view utf8);
+
 // Text for an element's content (& < >) or a double-quoted attribute (also ").
 void AppendEscaped(std::string& out, std::string_view utf8);
+
+// A field of the author's that is text, not markup (CP932 in, UTF-8 out):
+// every < > " escaped, and every & but one that begins a character reference
+// ("&amp;", "&#333;", "&#x14D;", "&eacute;"), which keeps its meaning.
+void AppendWebTextEscaped(std::string& out, std::string_view sjis);
 void AppendAttribute(std::string& out, std::string_view utf8);
 
 // An id for plain text: every blank (ASCII white space and U+3000) as "_".

@@ -15,7 +15,7 @@ run_packages=(
     libmecab-dev unidic-mecab
 )
 test_packages=(
-    clang libclang-rt-14-dev clang-format clang-tidy libbenchmark-dev
+    clang libclang-rt-14-dev clang-format clang-tidy libbenchmark-dev libgumbo-dev
     xvfb xauth x11-utils openbox xdotool locales chromium man-db appstream
 )
 

@@ -174,6 +174,9 @@ void TQMMainForm::SaveHtml() {
         ShowMessageBox(Sjis("HTML保存先ディレクトリが不正です。"), Sjis("警告"), MB_OK);
         return;
     }
+    if (const auto bytes = LargeBodyPageSize(NativePath(TermList->HtmlFile)))
+        ShowMessageBox(Sjis(LargeBodyPageWarning(*bytes, "ﾂｰﾙ → HTML5形式で出力")), Sjis("警告"),
+                       MB_OK);
     if (EnvOpt->OpenBrowser && FileExists(NativePath(TermList->HtmlFile)))
         ShellOpen(TermList->HtmlFile);
 }

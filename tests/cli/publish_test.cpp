@@ -106,6 +106,34 @@ TEST_F(Publish, DefaultsWhenThereAreNoSettings) {
         << "publishing writes no settings";
 }
 
+// A dictionary-size body page is slow in a browser: written all the same, with a
+// warning that points to the modern site.
+TEST_F(Publish, WarnsOfALargeBodyPage) {
+    TTermList g;
+    g.HtmlFile = Sjis(Path("site/big.html").string());
+    const std::string explanation(10'000, 'x');
+    for (int i = 0; i < 1001; ++i) {
+        auto term = std::make_unique<TTerm>("T" + std::to_string(i), "", "", explanation, "");
+        ASSERT_TRUE(g.Add(term));
+    }
+    const std::string qmd = Path("big.qmd").string();
+    SaveGlossaryFile(g, qmd);
+    Outcome o = Run({"publish", qmd});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out.substr(o.out.rfind('\n', o.out.size() - 2) + 1),
+              Path("site/big.html").string() + "\n");
+    const auto bytes = fs::file_size(Path("site/big_body.html"));
+    ASSERT_GT(bytes, 10'000'000u);
+    char size[16];
+    std::snprintf(size, sizeof size, "%.1f", static_cast<double>(bytes) / 1e6);
+    EXPECT_EQ(o.err, std::string("quillmere-cli publish: 警告: 本文のページが ") + size +
+                         " MB になりました。10 MB を超えるページは、ブラウザーで開くのに時間が"
+                         "かかります（ページは出力しました）。大きな用語集には、分類ごとの軽い"
+                         "ページに分かれる HTML5 形式のサイト（publish --format html5）を"
+                         "おすすめします。\n");
+    EXPECT_NE(Read("site/big.html").find("<FRAMESET"), std::string::npos);
+}
+
 TEST_F(Publish, FailuresWriteNothing) {
     const std::string withFile = MakeGlossary(Path("missing/g.html").string());
     const struct {

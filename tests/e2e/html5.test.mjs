@@ -1,8 +1,9 @@
 // The modern site as readers see it, on a wide screen and on a phone: every
 // page well formed and free of accessibility violations (axe-core), the
 // navigation, a related link to another page, the search box, no sideways
-// scrolling on the phone, no console errors; and old page#id addresses
-// reaching the same term after a term was added.
+// scrolling on the phone, no console errors; old page#id addresses
+// reaching the same term after a term was added; and names, readings,
+// spellings and related names of markup shown as text.
 // SITE_DIR: the folder make_site wrote; CHROMIUM: the browser to drive.
 import assert from 'node:assert/strict';
 import { readdirSync } from 'node:fs';
@@ -222,6 +223,65 @@ describe('anchors after a term was added', () => {
       }
     }
     assert.equal(moved, 1, 'the first page\'s last term moved to the next page');
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+});
+
+describe('names, readings, spellings and related names are text', () => {
+  // make_site's kHostile, as the page shows them.
+  const names = ['<!--', '<plaintext>', '<script>window.pwned=1', '"\'><svg onload=window.pwned=2>',
+                 '</script>', '&', '<BR>', '<TABLE>', '<img src=x onerror=window.pwned=3>'];
+
+  test('every term is one article, as written, and no script of theirs runs', async () => {
+    const { page, errors } = await openPage({ width: 1280, height: 800 });
+    await page.goto(url('hostile', 'num.html'));
+    await page.waitForTimeout(200); // an onerror of a broken image would have fired by now
+    const facts = await page.evaluate(() => ({
+      pwned: window.pwned,
+      articles: [...document.querySelectorAll('main article.term')].map((a) => ({
+        name: (() => {
+          const h = a.querySelector('h2').cloneNode(true);
+          h.querySelectorAll('rt, rp, .spell').forEach((n) => n.remove());
+          return h.textContent.trim();
+        })(),
+        reading: a.querySelector('rt')?.textContent,
+        spell: a.querySelector('.spell')?.textContent,
+        related: a.querySelector('.related a')?.textContent,
+        explanation: a.querySelector('.text').innerHTML,
+      })),
+      toc: [...document.querySelectorAll('.toc li')].map((li) => li.textContent),
+      footer: document.querySelector('footer') !== null,
+    }));
+    assert.equal(facts.pwned, undefined, 'no script of a term ran');
+    assert.ok(facts.footer, 'the page runs to its end');
+    assert.deepEqual(facts.articles.map((a) => a.name).sort(), [...names].sort());
+    assert.deepEqual(facts.toc.sort(), [...names].sort());
+    const at = (name) => names.indexOf(name);
+    for (const a of facts.articles) {
+      const i = at(a.name);
+      const of = (k) => names[(i + k) % names.length];
+      assert.deepEqual([a.reading, a.spell, a.related, a.explanation],
+                       [of(1), of(2), of(3), '<b>説明</b>'], a.name);
+    }
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test('the search finds each and lists it as text', async () => {
+    const { page, errors } = await openPage({ width: 1280, height: 800 });
+    await page.goto(url('hostile', 'index.html'));
+    const box = page.getByRole('searchbox');
+    for (const name of names) {
+      await box.fill(name);
+      await page.waitForFunction((n) => [...document.querySelectorAll('#qm-results a .name')]
+        .some((e) => e.textContent === n), name, { timeout: 5000 });
+    }
+    await box.fill('<img');
+    await page.locator('#qm-results a', { hasText: '<img' }).first().click();
+    await page.waitForURL(/\/num\.html#/);
+    assert.equal(await targetName(page), '<img src=x onerror=window.pwned=3>');
+    assert.equal(await page.evaluate(() => window.pwned), undefined);
     assert.deepEqual(errors, []);
     await page.close();
   });

@@ -4,8 +4,10 @@
 // html5/index.html; and, for the anchor test, a glossary whose さ row runs
 // over two pages as stable/index.html, kept as stable-before/, then
 // published again into stable/ after a term was added at the start of that
-// row (which moves the first page's last term to the second page). The date
-// is fixed.
+// row (which moves the first page's last term to the second page); and
+// hostile/index.html, whose names, readings, spellings and related names
+// are markup that would hide entries or run script were it not shown as text.
+// The date is fixed.
 #include "html/html5site.h"
 #include "html/sitewriter.h"
 #include "model/sjis.h"
@@ -66,6 +68,26 @@ void FillLongRow(qm::TTermList& g, int terms) {
     }
 }
 
+// Each name is also another term's reading, spelling and related name.
+constexpr const char* kHostile[] = {
+    "<!--",
+    "<plaintext>",
+    "<script>window.pwned=1",
+    "\"'><svg onload=window.pwned=2>",
+    "</script>",
+    "&amp;",
+    "<BR>",
+    "<TABLE>",
+    "<img src=x onerror=window.pwned=3>",
+};
+
+void FillHostile(qm::TTermList& g) {
+    const size_t n = std::size(kHostile);
+    for (size_t i = 0; i < n; ++i)
+        Add(g, kHostile[i], kHostile[(i + 1) % n], kHostile[(i + 2) % n], "<b>説明</b>",
+            (std::string(kHostile[(i + 3) % n]) + "\r\n").c_str());
+}
+
 qm::PublishClock FixedClock() {
     qm::PublishClock clock;
     clock.Today = [] { return qm::PublishDate{2000, 1, 2, 0}; };
@@ -113,6 +135,11 @@ int main(int argc, char** argv) {
         std::filesystem::copy(root / "stable", root / "stable-before");
         Add(rows, "最初の項目", "さあ", "", "後から足した用語。", "");
         qm::SaveAsHtml5(rows, defaults, root / "stable/index.html", FixedClock());
+
+        qm::TTermList hostile;
+        FillHostile(hostile);
+        std::filesystem::create_directories(root / "hostile");
+        qm::SaveAsHtml5(hostile, defaults, root / "hostile/index.html", FixedClock());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_site: %s\n", e.what());
         return 1;

@@ -204,6 +204,68 @@ TEST(Html5Site, IdsStayWhenTermsComeBeforeThem) {
     EXPECT_EQ(test::CountOf(q, "id=\"qm-main\""), 1u);
 }
 
+// Names, readings, spellings and related names are text on this site: markup
+// in them neither hides the entries after them nor runs, and a reference the
+// author wrote keeps its meaning. The explanation stays markup.
+TEST(Html5Site, TheFieldsAroundTheExplanationAreText) {
+    const char* hostile[] = {
+        "<BR>",
+        "<!--",
+        "<plaintext>",
+        "<script>",
+        "\"'><svg onload=alert(1)>",
+        "</script>",
+        "<TABLE>",
+        "&amp;&lt;i&gt;",
+        "<img src=x onerror=alert(2)>",
+    };
+    TempDir dir;
+    TTermList g;
+    const size_t n = std::size(hostile);
+    for (size_t i = 0; i < n; ++i) {
+        auto term = test::MakeTerm(hostile[i], hostile[(i + 1) % n], hostile[(i + 2) % n],
+                                   "<b>説明</b>", std::string(hostile[(i + 3) % n]) + "\r\n");
+        ASSERT_TRUE(g.Add(term));
+    }
+    TEnvOpt opt;
+    SaveAsHtml5(g, opt, dir / "index.html", FixedClock());
+    const std::string page = ReadBytes(dir / "num.html");
+    // Ids keep their rule: attribute values, which markup cannot leave.
+    const std::string outside = std::regex_replace(page, std::regex("\"[^\"]*\""), "\"\"");
+    auto count = [&](std::string_view needle) {
+        size_t k = 0;
+        for (size_t i = outside.find(needle); i != std::string::npos;
+             i = outside.find(needle, i + 1))
+            ++k;
+        return k;
+    };
+    EXPECT_EQ(count("<article"), n);
+    EXPECT_EQ(count("</article>"), n);
+    EXPECT_EQ(count("<div class=\"\"><b>説明</b></div>"), n);
+    for (const char* markup : {"<BR>", "<!--", "<plaintext", "<svg", "<img", "<TABLE", "<i>"})
+        EXPECT_EQ(count(markup), 0u) << markup;
+    EXPECT_EQ(count("<script"), 1u) << "only the page's own search script";
+    EXPECT_EQ(count("</script>"), 1u);
+    EXPECT_NE(page.find("<li><a href=\"#%3CBR%3E\">&lt;BR&gt;</a></li>"), std::string::npos)
+        << "the table of contents";
+    EXPECT_NE(page.find("<h2><ruby>&amp;&lt;i&gt;<rp>（</rp><rt>&lt;img src=x "
+                        "onerror=alert(2)&gt;</rt><rp>）</rp></ruby> <span "
+                        "class=\"spell\">&lt;BR&gt;</span></h2>"),
+              std::string::npos)
+        << "the author's references kept";
+    EXPECT_NE(page.find("関連用語：</span><a href=\"#%3CTABLE%3E\">&lt;TABLE&gt;</a></p>"),
+              std::string::npos);
+    // The search lists each as the page shows it.
+    const std::string index = ReadBytes(dir / "quillmere-index.js");
+    EXPECT_NE(index.find(R"("names":"\"'><svg onload=alert(1)>\n&<i>\n<!--\n<\/script>\n<BR>\n)"
+                         R"(<img src=x onerror=alert(2)>\n<plaintext>\n<script>\n<TABLE>\n")"),
+              std::string::npos);
+    EXPECT_NE(
+        index.find(R"("keys":"\"'><svg onload=alert(1)>\u001f<\/script>\u001f<table>\n&<i>\u001f)"),
+        std::string::npos)
+        << "a reference is found by the character it stands for";
+}
+
 TEST(Html5Site, ThreadsWriteTheSameBytes) {
     TempDir one, many;
     TTermList g;

@@ -214,5 +214,24 @@ TEST(SiteWriter, FileNameThatCp932CannotHoldIsRefusedBeforeWriting) {
     EXPECT_TRUE(FilesIn(dir.path()).empty());
 }
 
+// Only a body page past 10 MB is reported; the file's size is what counts.
+TEST(SiteWriter, ALargeBodyPageIsToldBySize) {
+    TempDir dir;
+    const auto frameset = dir / "g.html";
+    EXPECT_EQ(LargeBodyPageSize(frameset), std::nullopt) << "no body page";
+    std::ofstream(dir / "g_body.html").put('x');
+    for (std::uintmax_t bytes : {std::uintmax_t{1}, kLargeBodyPageBytes, kLargeBodyPageBytes + 1,
+                                 std::uintmax_t{53'800'000}}) {
+        std::filesystem::resize_file(dir / "g_body.html", bytes); // sparse: no time to write
+        EXPECT_EQ(LargeBodyPageSize(frameset),
+                  bytes > kLargeBodyPageBytes ? std::optional(bytes) : std::nullopt)
+            << bytes;
+    }
+    const std::string warning = LargeBodyPageWarning(53'800'000, "メニュー");
+    EXPECT_TRUE(warning.starts_with("本文のページが 53.8 MB になりました。10 MB を超える"))
+        << warning;
+    EXPECT_NE(warning.find("HTML5 形式のサイト（メニュー）"), std::string::npos) << warning;
+}
+
 } // namespace
 } // namespace qm

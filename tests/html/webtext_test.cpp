@@ -97,6 +97,37 @@ TEST(WebText, PlainTextIsWhatAReaderSees) {
         EXPECT_EQ(PlainText(c.html), c.plain) << c.html;
 }
 
+// A field that is text: no markup gets through, but a reference the author
+// wrote still shows its character; the index shows what the page shows.
+TEST(WebText, TextFieldsEscapeMarkupButKeepReferences) {
+    const struct {
+        const char* text;
+        const char* html;
+        const char* shown;
+    } cases[] = {
+        {"<BR>", "&lt;BR&gt;", "<BR>"},
+        {"<!--", "&lt;!--", "<!--"},
+        {"<script>x", "&lt;script&gt;x", "<script>x"},
+        {"\"'><svg onload=alert(1)>", "&quot;'&gt;&lt;svg onload=alert(1)&gt;",
+         "\"'><svg onload=alert(1)>"},
+        {"</script>", "&lt;/script&gt;", "</script>"},
+        {"&amp; &lt;b&gt; &#333; &#x14D; &copy;", "&amp; &lt;b&gt; &#333; &#x14D; &copy;",
+         "& <b> \u014D \u014D \u00A9"},
+        {"Q&A & &; &#; &#x; &#12 &x y;", "Q&amp;A &amp; &amp;; &amp;#; &amp;#x; &amp;#12 &amp;x y;",
+         "Q&A & &; &#; &#x; &#12 &x y;"},
+        {"&eacute;&a1;", "&eacute;&a1;", "&eacute;&a1;"}, // left for the browser to read
+        {"&", "&amp;", "&"},
+        {"", "", ""},
+        {"用語", "用語", "用語"},
+    };
+    for (const auto& c : cases) {
+        std::string html;
+        AppendWebTextEscaped(html, S(c.text));
+        EXPECT_EQ(html, c.html) << c.text;
+        EXPECT_EQ(ShownText(html), c.shown) << c.text;
+    }
+}
+
 TEST(WebText, IdsAndAddresses) {
     EXPECT_EQ(IdFromText("Q&A Guide"), "Q&A_Guide");
     EXPECT_EQ(IdFromText("全角　空白\tと\n改行"), "全角_空白_と_改行");

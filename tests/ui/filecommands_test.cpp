@@ -596,6 +596,34 @@ private slots:
                  open ? QList<QUrl>{QUrl::fromLocalFile(Q(frameset))} : QList<QUrl>{});
     }
 
+    // A dictionary-size body page: written, then a warning that points to the
+    // modern site, before the browser opens it.
+    void aLargeBodyPageIsWarnedOf() {
+        Fixture f;
+        const std::filesystem::path frameset = f.xdg.File("site") / "index.html";
+        std::filesystem::create_directories(frameset.parent_path());
+        auto form = f.StartPublishing(frameset);
+        form->EnvOpt->OpenBrowser = true;
+        const std::string explanation(10'000, 'x');
+        for (int i = 0; i < 1001; ++i) {
+            auto term = std::make_unique<TTerm>("T" + std::to_string(i), "", "", explanation, "");
+            QVERIFY(form->TermList->Add(term));
+        }
+        ScriptedMessageBoxes boxes;
+        boxes.Then(IDOK);
+        MainWidgets(*form).SaveHtmlMenu->trigger();
+        QCOMPARE(boxes.Calls().size(), size_t(1));
+        QVERIFY2(boxes.Calls()[0].Text.startsWith(QStringLiteral("本文のページが ")),
+                 qPrintable(boxes.Calls()[0].Text));
+        QVERIFY(boxes.Calls()[0].Text.contains(
+            QStringLiteral("HTML5 形式のサイト（ﾂｰﾙ → HTML5形式で出力）")));
+        QCOMPARE(boxes.Calls()[0].Caption, QStringLiteral("警告"));
+        QCOMPARE(boxes.Calls()[0].Flags, MB_OK);
+        QVERIFY(std::filesystem::file_size(frameset.parent_path() / "index_body.html") >
+                10'000'000u);
+        QCOMPARE(browser.opened, QList<QUrl>{QUrl::fromLocalFile(Q(frameset))});
+    }
+
     // --- Properties ---
 
     void propertiesCommand_data() {
