@@ -88,7 +88,19 @@ TEST_F(Cli, ExitStatusesForUsageErrorsAndFailures) {
         {{"import", Path("missing.csv"), Path("x.qmd")}, 1, "を開けません"},
         {{"import", Path("good.csv"), Path("no/such/dir/x.qmd")}, 1, "を作成できません"},
         {{"export", Path("bad.qmd"), Path("x.csv")}, 1, "は壊れています"},
+        // Another program's .qmd: not a glossary, whatever its first bytes would mean as one.
+        {{"check", Path("notes.qmd")},
+         1,
+         "quillmere-cli check: " + Path("notes.qmd") + " は Quillmere の用語集ではありません\n"},
+        {{"info", Path("notes.qmd")},
+         1,
+         Path("notes.qmd") + " は Quillmere の用語集ではありません"},
+        {{"lint", Path("notes.qmd")},
+         1,
+         Path("notes.qmd") + " は Quillmere の用語集ではありません"},
+        {{"set", Path("notes.qmd"), "--title", "T"}, 1, "は Quillmere の用語集ではありません"},
     };
+    Write("notes.qmd", "---\ntitle: \"Notes\"\n---\n\nPlain text.\n");
     for (const auto& c : cases) {
         std::string shown;
         for (const auto& a : c.args)
