@@ -12,7 +12,11 @@ namespace {
 int RunResave(Invocation& call) {
     Arguments args = ParseArguments(call.args, {}, {"IN.qmd", "OUT.qmd"});
     // OUT.qmd may be IN.qmd: all of it is read before anything is written.
-    CheckOutput({}, args.operands[1]);
+    // Not standard output, though, which is written to, not replaced.
+    const std::filesystem::path& output = args.operands[1];
+    CheckOutput(IsStandardStream(output) ? std::vector<std::filesystem::path>{args.operands[0]}
+                                         : std::vector<std::filesystem::path>{},
+                output);
     TTermList& glossary = CommandGlossary();
     TStringList dropped;
     LoadGlossary(call, glossary, args.operands[0], &dropped);

@@ -67,8 +67,10 @@ int RunSet(Invocation& call) {
     // "-": a filter from standard input to standard output, which gets the
     // glossary whether or not anything changed.
     const bool filter = IsStandardStream(file);
-    if (filter)
+    if (filter) {
         RefuseTerminalOutput();
+        CheckOutput({file}, file); // standard output that is the file read from
+    }
     const std::string bytes = ReadWholeFile(file);
     TTermList& glossary = CommandGlossary();
     TStringList dropped;

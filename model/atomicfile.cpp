@@ -100,9 +100,11 @@ void LockWhole(int fd) {
 // waited for, and then its name is gone or is another save's, left alone.
 // False with errno when something other than a file of ours is there.
 bool RemoveLeftover(const fs::path& temp) {
-    int fd = ::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0 && errno == EACCES) // the mode of a file that was write-only
-        fd = ::open(temp.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // Open for writing where it may be: NFS makes an exclusive flock of a
+    // byte-range lock, which needs that.
+    int fd = ::open(temp.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES) // the mode of a read-only file
+        fd = ::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT;
     struct stat st {};

@@ -81,6 +81,7 @@ TEST_F(CliFiles, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
         {{"import", Path("chain.csv"), Path("c.csv")}, Path("c.csv"), Path("chain.csv")},
         {{"import", "-", Path(".stdin")}, Path(".stdin"), "標準入力", "whatever"},
         {{"export", Path(".stdout"), "-"}, "標準出力", Path(".stdout")}, // the runner's output
+        {{"resave", Path(".stdout"), "-"}, "標準出力", Path(".stdout")}, // written to, not replaced
         {{"publish", Path("g.qmd"), "--to", Path("g.qmd")}, Path("g.qmd"), Path("g.qmd")},
         {{"publish", Path("g.qmd"), "--to", Path("g.html")}, Path("g_header.html"), Path("g.qmd")},
         {{"publish", Path("g.qmd"), "--settings", Path("s_list.ini"), "--to", Path("s.ini")},
