@@ -26,10 +26,10 @@ bool IsSiteFileName(const std::string& name, const std::string& indexName) {
     if (!name.ends_with(".html"))
         return false;
     std::string stem = name.substr(0, name.size() - 5);
+    // A numbered page: the stem, "-" and digits.
     if (const size_t dash = stem.rfind('-');
         dash != std::string::npos && dash + 1 < stem.size() &&
-        std::all_of(stem.begin() + static_cast<long>(dash) + 1, stem.end(),
-                    [](char c) { return c >= '0' && c <= '9'; }))
+        stem.find_first_not_of("0123456789", dash + 1) == std::string::npos)
         stem.resize(dash);
     for (int c = 0; c < CategoryCount; ++c)
         if (Html5PageName(c) == stem + ".html")

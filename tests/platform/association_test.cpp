@@ -348,7 +348,7 @@ private slots:
         QVERIFY(!QFile::exists(xdg.DataHome() + "/applications/quillmere.desktop"));
         const QString marker = xdg.Root() + "/marker";
         const auto script = [&](const QString& name) {
-            const QString program = xdg.Root() + "/" + name;
+            QString program = xdg.Root() + "/" + name;
             Write(program, ("#!/bin/sh\nprintf '%s' '" + name + "' > '" + marker + "'\n").toUtf8());
             QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
             return program;
