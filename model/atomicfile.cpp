@@ -2,7 +2,6 @@
 
 #include "model/hash.h"
 
-#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -90,16 +89,24 @@ bool SameFile(int fd, const fs::path& path) {
            open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
-void LockWhole(int fd) {
-    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+// False only when wait is false and another holds the lock.
+bool LockWhole(int fd, bool wait = true) {
+    for (;;) {
+        if (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) == 0)
+            return true;
+        if (errno == EWOULDBLOCK)
+            return false;
+        if (errno != EINTR)
+            return true; // no locks here (some network file systems): go on without
     }
 }
 
 // Removes what a killed save of the same target left at the temporary name.
 // A save in progress holds the lock on its temporary file; that save is
-// waited for, and then its name is gone or is another save's, left alone.
-// False with errno when something other than a file of ours is there.
-bool RemoveLeftover(const fs::path& temp) {
+// waited for (or, without wait, left alone), and then its name is gone or is
+// another save's, left alone. False with errno when something other than a
+// file of ours is there.
+bool RemoveLeftover(const fs::path& temp, bool wait = true) {
     // Open for writing where it may be: NFS makes an exclusive flock of a
     // byte-range lock, which needs that.
     int fd = ::open(temp.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -113,8 +120,7 @@ bool RemoveLeftover(const fs::path& temp) {
         errno = EEXIST;
         return false;
     }
-    LockWhole(fd);
-    if (SameFile(fd, temp))
+    if (LockWhole(fd, wait) && SameFile(fd, temp))
         ::unlink(temp.c_str());
     ::close(fd);
     return true;
@@ -355,7 +361,8 @@ void AtomicFile::NameAndReplace() {
         if (!targetExisted_ && LinkDescriptor(fd_, target_)) {
             ::close(fd_); // flushed already: nothing can be lost any more
             fd_ = -1;
-            RemoveLeftover(TemporaryPath()); // of a killed save of a file since removed
+            // What a killed save left of a file since removed; a save under way is not waited for.
+            RemoveLeftover(TemporaryPath(), false);
             return;
         }
         if (!targetExisted_ && errno != EEXIST)
