@@ -13,6 +13,7 @@
 
 #include <ostream>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace qm::cli {
 
@@ -25,37 +26,86 @@ std::string ValueOf(const TTermList& glossary, const GlossaryProperty& property)
     return glossary.*property.text;
 }
 
-// The file's bytes up to its term count, with the properties whose value
-// differs from before encoded anew and the others copied. Returns where the
-// term count starts in bytes.
-size_t EditedHeader(std::string_view bytes, const TTermList& glossary,
-                    const std::vector<std::string>& before, std::string& header) {
-    MemorySource source(bytes);
-    BinaryReader reader(source, bytes.size());
+// What a reader takes from the source, kept as it came, so that the parts
+// that do not change can be copied byte for byte.
+class KeepingSource final : public ByteSource {
+public:
+    explicit KeepingSource(ByteSource& source) : source_(source) {}
+    size_t Read(char* buf, size_t n) override {
+        const size_t got = source_.Read(buf, n);
+        kept.append(buf, got);
+        return got;
+    }
+    std::string kept;
+
+private:
+    ByteSource& source_;
+};
+
+// The glossary file from source (size bytes) to out: the version words, then
+// the properties, each whose value differs from before encoded anew and the
+// others copied, then the term count and the records copied.
+void WriteEdited(ByteSource& source, uint64_t size, const TTermList& glossary,
+                 const std::vector<std::string>& before, ByteSink& out) {
+    KeepingSource keeping(source);
+    BinaryReader reader(keeping, size);
     for (int k = 0; k < 3; ++k)
         reader.ReadInt32("バージョン番号");
-    header.assign(bytes.substr(0, static_cast<size_t>(reader.Offset())));
-    StringSink sink;
-    BinaryWriter writer(sink);
+    StringSink header;
+    BinaryWriter writer(header);
+    auto offset = [&] { return static_cast<size_t>(reader.Offset()); };
+    writer.WriteRaw(std::string_view(keeping.kept).substr(0, offset()));
     size_t i = 0;
     for (const GlossaryProperty& property : GlossaryProperties()) {
-        const auto from = static_cast<size_t>(reader.Offset());
+        const size_t from = offset();
         if (property.kind == GlossaryProperty::Kind::Switch)
             reader.ReadBool(property.caption);
         else
             reader.ReadText(property.caption);
-        const auto to = static_cast<size_t>(reader.Offset());
-        if (ValueOf(glossary, property) == before[i++]) {
-            writer.WriteRaw(bytes.substr(from, to - from));
-        } else if (property.kind == GlossaryProperty::Kind::Switch) {
+        if (ValueOf(glossary, property) == before[i++])
+            writer.WriteRaw(std::string_view(keeping.kept).substr(from, offset() - from));
+        else if (property.kind == GlossaryProperty::Kind::Switch)
             writer.WriteBool(glossary.*property.flag);
-        } else {
+        else
             writer.WriteText(glossary.*property.text);
-        }
     }
     writer.Flush();
-    header += sink.bytes;
-    return static_cast<size_t>(reader.Offset());
+    out.Write(header.bytes.data(), header.bytes.size());
+    // The rest: what the reader took ahead, then the source to its end.
+    const std::string_view ahead = std::string_view(keeping.kept).substr(offset());
+    out.Write(ahead.data(), ahead.size());
+    std::string chunk(1 << 20, '\0');
+    while (const size_t n = source.Read(chunk.data(), chunk.size()))
+        out.Write(chunk.data(), n);
+}
+
+class StreamSink final : public ByteSink {
+public:
+    explicit StreamSink(std::ostream& out) : out_(out) {}
+    void Write(const char* data, size_t n) override {
+        out_.write(data, static_cast<std::streamsize>(n));
+    }
+
+private:
+    std::ostream& out_;
+};
+
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    bool operator==(const FileStamp& o) const {
+        return device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+
+FileStamp StampOf(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return {};
+    return {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
 }
 
 int RunSet(Invocation& call) {
@@ -71,12 +121,18 @@ int RunSet(Invocation& call) {
         RefuseTerminalOutput();
         CheckOutput({file}, file); // standard output that is the file read from
     }
-    const std::string bytes = ReadWholeFile(file);
+    // Standard input is read once, and kept; a file is read again to be copied.
+    const std::string input = filter ? ReadWholeFile(file) : std::string();
+    const FileStamp stamp = filter ? FileStamp() : StampOf(file);
     TTermList& glossary = CommandGlossary();
     TStringList dropped;
-    LoadGlossaryBytes(glossary, bytes, InputName(file), &dropped,
-                      call.Step("用語集を読み込んでいます"));
-    call.StepDone();
+    if (filter) {
+        LoadGlossaryBytes(glossary, input, InputName(file), &dropped,
+                          call.Step("用語集を読み込んでいます"));
+        call.StepDone();
+    } else {
+        LoadGlossary(call, glossary, file, &dropped);
+    }
     // The command promises to change nothing but properties, and a load
     // leaves these out.
     if (!dropped.empty()) {
@@ -89,19 +145,20 @@ int RunSet(Invocation& call) {
     for (const GlossaryProperty& property : GlossaryProperties())
         before.push_back(ValueOf(glossary, property));
     const bool changed = ApplyPropertyEdits(edits, glossary);
-    if (!changed && !filter)
-        return kExitOk;
-    std::string header;
-    const size_t records = EditedHeader(bytes, glossary, before, header);
-    const std::string_view rest = std::string_view(bytes).substr(records);
     if (filter) {
-        call.out.write(header.data(), static_cast<std::streamsize>(header.size()));
-        call.out.write(rest.data(), static_cast<std::streamsize>(rest.size()));
+        MemorySource source(input);
+        StreamSink out(call.out);
+        WriteEdited(source, input.size(), glossary, before, out);
         return kExitOk;
     }
+    if (!changed)
+        return kExitOk;
+    FileSource source(file);
+    if (!(StampOf(file) == stamp))
+        throw std::runtime_error("ファイル " + PathText(file) +
+                                 " は読み込んでいる間に変わったため、書き込みませんでした");
     AtomicFile out(file);
-    out.Write(header.data(), header.size());
-    out.Write(rest.data(), rest.size());
+    WriteEdited(source, source.Size(), glossary, before, out);
     out.Commit();
     return kExitOk;
 }
