@@ -2,6 +2,7 @@
 
 #include "cli/fileio.h"
 #include "generated/version.h"
+#include "model/binaryio.h"
 #include "model/glossaryfile.h"
 #include "model/sjis.h"
 #include "model/termlist.h"
@@ -11,6 +12,7 @@
 #include <new>
 #include <optional>
 #include <ostream>
+#include <unistd.h>
 
 namespace qm::cli {
 
@@ -59,8 +61,9 @@ void PrintOverview(std::span<const Command* const> commands, std::ostream& out) 
         << "  -h, --help     この説明を表示します\n"
         << "  -V, --version  バージョンを表示します\n"
         << "\n各コマンドの説明は「" << kProgram << " コマンド --help」で表示します。\n"
-        << "ファイルの代わりの - は、読むファイルなら標準入力、書くファイルなら標準出力です\n"
-        << "（check と import の入力、export の出力）。\n"
+        << "ファイルの代わりの - は、どのコマンドでも、読むファイルなら標準入力、書くファイル\n"
+        << "なら標準出力です（set - は標準入力の用語集を変えて標準出力に書きます）。\n"
+        << "用語集を標準出力に書くのは、それが端末でないときだけです。\n"
         << "出力先が入力と同じファイルのときは、resave のほかは何も書かずにエラーで終わります。\n"
         << "1 秒を超える仕事は、標準エラー出力が端末のときだけ進み具合を表示します\n"
         << "（表示するまでの秒数は環境変数 QUILLMERE_PROGRESS_DELAY、既定は 1）。\n"
@@ -276,9 +279,43 @@ void LoadGlossary(const Invocation& call, TTermList& glossary, const std::filesy
     call.StepDone();
 }
 
+namespace {
+
+// The bytes of a save, to a stream.
+class StreamSink final : public ByteSink {
+public:
+    explicit StreamSink(std::ostream& out) : out_(out) {}
+    void Write(const char* data, size_t n) override {
+        out_.write(data, static_cast<std::streamsize>(n));
+        if (!out_)
+            throw std::runtime_error("標準出力に書き込めません");
+    }
+
+private:
+    std::ostream& out_;
+};
+
+} // namespace
+
 void SaveGlossary(const Invocation& call, TTermList& glossary, const std::filesystem::path& path) {
-    SaveGlossaryFile(glossary, path, call.Step("用語集を保存しています"));
+    if (IsStandardStream(path)) {
+        RefuseTerminalOutput();
+        StreamSink sink(call.out);
+        BinaryWriter writer(sink);
+        glossary.SaveToStream(writer, {}, call.Step("用語集を書き出しています"));
+        call.out.flush();
+        if (!call.out)
+            throw std::runtime_error("標準出力に書き込めません");
+    } else {
+        SaveGlossaryFile(glossary, path, call.Step("用語集を保存しています"));
+    }
     call.StepDone();
+}
+
+void RefuseTerminalOutput() {
+    if (::isatty(STDOUT_FILENO) == 1)
+        throw std::runtime_error("標準出力が端末のため、用語集（バイナリー）は書き出しません。"
+                                 "ファイルかパイプに出力してください");
 }
 
 } // namespace qm::cli

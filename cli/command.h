@@ -107,10 +107,13 @@ inline constexpr size_t kDroppedNamesShown = 10;
 // Tells on err which records a load left out, since a later save loses them.
 void WarnDropped(const Invocation& call, const TStringList& dropped);
 
-// The glossary file (or standard input, for "-") read, and written, with
-// their steps on the progress line.
+// The glossary file (or standard input, for "-") read, and written (to
+// standard output for "-"), with their steps on the progress line.
 void LoadGlossary(const Invocation& call, TTermList& glossary, const std::filesystem::path& path,
                   TStringList* dropped = nullptr);
 void SaveGlossary(const Invocation& call, TTermList& glossary, const std::filesystem::path& path);
+
+// A glossary's bytes are not for a terminal: throws when standard output is one.
+void RefuseTerminalOutput();
 
 } // namespace qm::cli

@@ -84,7 +84,7 @@ int RunFind(Invocation& call) {
     const std::optional<SearchQuery> query = ParseQuery(args.operands[1]);
     TTermList glossary;
     TStringList dropped;
-    LoadGlossaryFile(glossary, args.operands[0], &dropped);
+    LoadGlossary(call, glossary, args.operands[0], &dropped);
     WarnDropped(call, dropped);
     if (!query) {
         call.Warn("検索する語「" + args.operands[1] +

@@ -40,7 +40,7 @@ int RunLint(Invocation& call) {
     // freeing a million terms one by one takes longer than the report.
     TTermList& glossary = CommandGlossary();
     TStringList dropped;
-    LoadGlossaryFile(glossary, args.operands[0], &dropped);
+    LoadGlossary(call, glossary, args.operands[0], &dropped);
     WarnDropped(call, dropped);
     const LinkReport report = WriteLinkReport(
         glossary, options, args.Has("--json") ? LinkReportStyle::JsonLines : LinkReportStyle::Lines,

@@ -70,7 +70,7 @@ int RunPublish(Invocation& call) {
     TEnvOpt opt;
     opt.LoadFromIni(settings);
     if (format == "html5")
-        return PublishHtml5(call, args, glossary, opt);
+        return PublishHtml5(call, args, glossary, opt, {input, settings});
 
     const fs::path frameset = FramesetPath(args, glossary);
     const SiteFiles files = SitePaths(frameset);
@@ -113,8 +113,10 @@ const std::string kPublishHelp =
                 "それもなければ既定値を使います。\n"
                 "出力先のフォルダーがないとき、--to がファイルの名前で終わっていないとき"
                 "（DIR/ や ''）、\n"
-                "4 つのページのどれかが用語集ファイルや設定ファイルと同じファイルのときは、\n"
-                "何も書かず、終了コード 1 で終わります。\n"
+                "4 つのページのどれかが用語集ファイルや設定ファイルと同じファイルのとき\n"
+                "（リンクを通して同じものも）、出力先が普通のファイルでないとき（/dev/null や\n"
+                "FIFO）は、何も書かず、終了コード 1 で終わります。FILE.qmd が - なら標準入力から\n"
+                "読みます。\n"
                 "最終更新日は今日の日付です（SOURCE_DATE_EPOCH があればその日付、UTC）。\n"
                 "本文のページが 10 MB を超えると、ページを書いたうえで、\n"
                 "ブラウザーで開くのに時間がかかることと --format html5 をすすめる\n"

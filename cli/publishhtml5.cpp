@@ -1,5 +1,7 @@
 #include "cli/publishhtml5.h"
 
+#include "cli/fileio.h"
+#include "html/html5publish.h"
 #include "html/html5site.h"
 
 #include <filesystem>
@@ -9,13 +11,17 @@
 namespace qm::cli {
 
 int PublishHtml5(Invocation& call, const Arguments& args, const TTermList& glossary,
-                 const TEnvOpt& opt) {
+                 const TEnvOpt& opt, const std::vector<std::filesystem::path>& inputs) {
     if (!args.Has("--to"))
         throw UsageError("--format html5 には --to で索引のページ（例: site/index.html）を"
                          "指定してください");
     const std::string to(args.Value("--to", ""));
     // Checked before making it absolute, so that "" and "DIR/" are named as given.
     CheckHtml5Destination(to);
+    std::vector<Html5Input> read;
+    for (const auto& input : inputs)
+        read.push_back({IsStandardStream(input) ? "/dev/stdin" : input, InputName(input)});
+    CheckHtml5Inputs(to, read);
     const auto written = SaveAsHtml5(glossary, opt, std::filesystem::absolute(to), PublishClock(),
                                      Html5Tuning(), call.Step("ページを書いています"));
     call.StepDone();
@@ -39,6 +45,9 @@ extern const std::string_view kPublishFormatHelp =
     "ページ#id のリンクは用語を足しても消しても同じ用語を指します。用語が次のページへ\n"
     "移ったときは、検索のスクリプトが移った先へ案内します。書いたファイルを、\n"
     "索引のページを最後にして表示します。\n"
+    "書くファイルのどれかが用語集ファイルや設定ファイルと同じファイルのとき（リンクを通して\n"
+    "同じものも）、書くファイルの名前がフォルダーの外を指すシンボリックリンクのときは、\n"
+    "そのファイルを示し、何も書かずに終了コード 1 で終わります。\n"
     "--format frames（既定）は、従来のフレーム形式の Shift_JIS の 4 ファイルです。\n";
 
 } // namespace qm::cli

@@ -3,6 +3,9 @@
 
 #include "cli/command.h"
 
+#include <filesystem>
+#include <vector>
+
 namespace qm {
 class TTermList;
 class TEnvOpt;
@@ -10,9 +13,11 @@ class TEnvOpt;
 
 namespace qm::cli {
 
-// Publishes and prints the files written, the index page last.
+// Publishes and prints the files written, the index page last. inputs: the
+// files read (the glossary, "-" for standard input, the settings file), which
+// no page may be.
 int PublishHtml5(Invocation& call, const Arguments& args, const TTermList& glossary,
-                 const TEnvOpt& opt);
+                 const TEnvOpt& opt, const std::vector<std::filesystem::path>& inputs);
 
 // The part of publish --help about the formats.
 extern const std::string_view kPublishFormatHelp;

@@ -45,11 +45,11 @@ int RunSalvage(Invocation& call) {
         bytes, glossary, call.Step("読める用語を探しています", ProgressUnit::Bytes));
     call.StepDone();
     if (report.found == 0 && !report.headerWhole)
-        throw std::runtime_error(input.string() +
+        throw std::runtime_error(InputName(input) +
                                  " には、読み出せる用語も用語集のプロパティもありません。" +
-                                 output.string() + " は書き込みませんでした");
+                                 OutputName(output) + " は書き込みませんでした");
 
-    call.Report(input.string() +
+    call.Report(InputName(input) +
                 (report.Damaged() ? " は壊れています" : " に損傷は見つかりません"));
     call.Report("宣言された用語数: " +
                 (report.declared ? std::to_string(*report.declared)
@@ -65,7 +65,7 @@ int RunSalvage(Invocation& call) {
     ReportSkipped(call, report);
     WarnDropped(call, report.dropped);
     SaveGlossary(call, glossary, output);
-    call.Report(output.string() + " に " + std::to_string(glossary.Count()) +
+    call.Report(OutputName(output) + " に " + std::to_string(glossary.Count()) +
                 " 件の用語を保存しました");
     return kExitOk;
 }
@@ -83,6 +83,7 @@ extern const Command kSalvageCommand{
             "\n"
             "標準エラー出力に、ファイルが宣言する用語数、取り出した用語の数、読み飛ばした\n"
             "バイトの範囲（0 から数えたバイト位置）を表示します。\n"
+            "DAMAGED.qmd が - なら標準入力から読み、OUT.qmd が - なら標準出力に書きます。\n"
             "DAMAGED.qmd は変更しません。OUT.qmd が DAMAGED.qmd と同じファイル（リンクを\n"
             "通して同じものを含む）なら何もせずに終了コード 1 で終わります。\n"
             "OUT.qmd は書き終えてから置き換えます。\n",

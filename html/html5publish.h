@@ -14,6 +14,7 @@
 #include "settings/settingspath.h"
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace qm {
@@ -32,8 +33,22 @@ std::filesystem::path Html5StartFolder(const TTermList& glossary,
 // The index page the site gets in a folder: index.html.
 std::filesystem::path Html5IndexPath(const std::filesystem::path& folder);
 
+// Throws Html5DestinationError, before anything is written, when a file of
+// the site with its index page at indexPath (the index, the category pages
+// numbered or not, the stylesheet and scripts, the forwarding pages) already
+// is one of the inputs (through links, hard or symbolic), or is a symbolic
+// link that leads out of the site's folder; the message names that file.
+// Inputs that are empty or do not exist are skipped.
+struct Html5Input {
+    std::filesystem::path path;
+    std::string shown; // how the message names it
+};
+void CheckHtml5Inputs(const std::filesystem::path& indexPath,
+                      const std::vector<Html5Input>& inputs);
+
 // Publishes the site into the folder (SaveAsHtml5) and, once it is written,
 // remembers the folder for the glossary file (not for an unsaved glossary).
+// The glossary file and the settings file are its inputs (CheckHtml5Inputs).
 // Returns the files written, the index page last.
 std::vector<std::filesystem::path>
 PublishHtml5ToFolder(const TTermList& glossary, const TEnvOpt& opt,

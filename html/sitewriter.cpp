@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 #include <system_error>
 
 namespace qm {
@@ -40,6 +41,13 @@ bool Publish(const TTermList& glossary, const TEnvOpt& opt,
     std::error_code ec;
     if (!std::filesystem::is_directory(native.substr(0, slash + 1), ec))
         return false;
+    // A device or FIFO would be written to, and its folder given the pages
+    // named after it (/dev/null_header.html).
+    if (const auto kind = ResolveOutput(nativeFrameset).kind;
+        kind != OutputTarget::Kind::Missing && kind != OutputTarget::Kind::Regular)
+        throw std::runtime_error("出力先 " + native +
+                                 " は通常のファイルではないため、フレームセットのページに"
+                                 "できません");
 
     const SiteFiles files = SitePaths(nativeFrameset);
     const std::string head = HtmlHead(glossary);

@@ -1,12 +1,15 @@
 #include "model/atomicfile.h"
 
-#include <array>
+#include "model/hash.h"
+
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <stdexcept>
-#include <sys/random.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -67,20 +70,60 @@ bool IsInProc(const fs::path& link) {
     return ::statfs(FolderOf(link).c_str(), &sfs) == 0 && sfs.f_type == PROC_SUPER_MAGIC;
 }
 
-std::string RandomName() {
-    static constexpr char kChars[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::array<unsigned char, 6> bytes{};
-    if (::getrandom(bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
-        static thread_local unsigned counter = 0;
-        unsigned seed = static_cast<unsigned>(::getpid()) * 2654435761u + ++counter * 40503u;
-        for (auto& b : bytes)
-            b = static_cast<unsigned char>(seed >>= 3);
+// The one temporary name of a target: a save killed before its rename leaves
+// this file, and the next save of the same target finds it and removes it.
+std::string TemporaryNameFor(const std::string& name) {
+    constexpr std::string_view kSuffix = ".quillmere-save";
+    constexpr size_t kNameMax = 255;
+    if (1 + name.size() + kSuffix.size() <= kNameMax)
+        return "." + name + std::string(kSuffix);
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(HashName(name)));
+    return ".quillmere-" + std::string(hash) + std::string(kSuffix);
+}
+
+bool SameFile(int fd, const fs::path& path) {
+    struct stat open {};
+    struct stat named {};
+    return ::fstat(fd, &open) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+// False only when wait is false and another holds the lock.
+bool LockWhole(int fd, bool wait = true) {
+    for (;;) {
+        if (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) == 0)
+            return true;
+        if (errno == EWOULDBLOCK)
+            return false;
+        if (errno != EINTR)
+            return true; // no locks here (some network file systems): go on without
     }
-    std::string name = ".quillmere-";
-    for (unsigned char b : bytes)
-        name += kChars[b % (sizeof kChars - 1)];
-    return name;
+}
+
+// Removes what a killed save of the same target left at the temporary name.
+// A save in progress holds the lock on its temporary file; that save is
+// waited for (or, without wait, left alone), and then its name is gone or is
+// another save's, left alone. False with errno when something other than a
+// file of ours is there.
+bool RemoveLeftover(const fs::path& temp, bool wait = true) {
+    // Open for writing where it may be: NFS makes an exclusive flock of a
+    // byte-range lock, which needs that.
+    int fd = ::open(temp.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES) // the mode of a read-only file
+        fd = ::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EEXIST;
+        return false;
+    }
+    if (LockWhole(fd, wait) && SameFile(fd, temp))
+        ::unlink(temp.c_str());
+    ::close(fd);
+    return true;
 }
 
 // Opens what exists and is not a regular file, to write into it as it is.
@@ -205,14 +248,24 @@ void AtomicFile::OpenTemporary() {
     // for any new file; a replaced file gets its old mode below.
     if (!gFaults.noUnnamedTemporary)
         fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd_ < 0 && (gFaults.noUnnamedTemporary || errno == EOPNOTSUPP || errno == EISDIR)) {
+    if (fd_ >= 0) {
+        LockWhole(fd_); // before it has a name that anyone could open
+    } else if (gFaults.noUnnamedTemporary || errno == EOPNOTSUPP || errno == EISDIR) {
+        const fs::path name = TemporaryPath();
         for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-            fs::path name = folder / RandomName();
-            fd_ = ::open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-            if (fd_ >= 0)
-                temp_ = std::move(name);
-            else if (errno != EEXIST)
+            fd_ = ::open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd_ >= 0) {
+                LockWhole(fd_);
+                // A save of the same target that took this for a leftover removed it meanwhile.
+                if (SameFile(fd_, name)) {
+                    temp_ = name;
+                    break;
+                }
+                ::close(fd_);
+                fd_ = -1;
+            } else if (errno != EEXIST || !RemoveLeftover(name)) {
                 break;
+            }
         }
     }
     if (fd_ < 0)
@@ -242,13 +295,14 @@ AtomicFile::~AtomicFile() {
 }
 
 void AtomicFile::Discard() noexcept {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    // Removed while still locked: once unlocked, the name may be another save's.
     if (!temp_.empty()) {
         ::unlink(temp_.c_str());
         temp_.clear();
+    }
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
     }
 }
 
@@ -298,31 +352,40 @@ void AtomicFile::Commit() {
     }
 }
 
+fs::path AtomicFile::TemporaryPath() const {
+    return FolderOf(target_) / TemporaryNameFor(target_.filename().native());
+}
+
 void AtomicFile::NameAndReplace() {
     if (temp_.empty()) {
         if (!targetExisted_ && LinkDescriptor(fd_, target_)) {
             ::close(fd_); // flushed already: nothing can be lost any more
             fd_ = -1;
+            // What a killed save left of a file since removed; a save under way is not waited for.
+            RemoveLeftover(TemporaryPath(), false);
             return;
         }
         if (!targetExisted_ && errno != EEXIST)
             Fail(errno);
         // The new file gets a name beside the target, which a rename then replaces at once.
+        const fs::path name = TemporaryPath();
         for (int attempt = 0; temp_.empty(); ++attempt) {
-            fs::path name = FolderOf(target_) / RandomName();
             if (LinkDescriptor(fd_, name))
-                temp_ = std::move(name);
-            else if (errno != EEXIST || attempt == 100)
+                temp_ = name;
+            else if (errno != EEXIST || attempt == 100 || !RemoveLeftover(name))
                 Fail(errno);
         }
     }
+    if (gFaults.killBeforeRename)
+        ::raise(SIGKILL);
+    // Renamed while it is still locked, so that no other save takes it for a leftover.
+    if (::rename(temp_.c_str(), target_.c_str()) != 0)
+        Fail(errno);
+    temp_.clear();
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0 && errno != EINTR)
         Fail(errno);
-    if (::rename(temp_.c_str(), target_.c_str()) != 0)
-        Fail(errno);
-    temp_.clear();
 }
 
 ScopedAtomicFileFaults::ScopedAtomicFileFaults(AtomicFileFaults faults) : previous_(gFaults) {

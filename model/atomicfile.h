@@ -2,10 +2,15 @@
 //
 // A regular file (or one not there yet) is replaced: the bytes go to an
 // unnamed temporary file (O_TMPFILE) in the target's folder, and Commit()
-// flushes it to disk, gives it a name and renames it over the target, so a
-// killed or failed save leaves nothing behind and the target untouched. Only
-// where the file system has no O_TMPFILE is the temporary file a named one
-// (".quillmere-XXXXXX"), removed when the writer is destroyed without Commit().
+// flushes it to disk, gives it a name and renames it over the target. A new
+// target gets its name at once; an existing one is replaced from the name
+// ".NAME.quillmere-save" beside it (".quillmere-HASH.quillmere-save" for a
+// name too long for that). Where the file system has no O_TMPFILE, the bytes
+// are written under that name from the start, and it is removed when the
+// writer is destroyed without Commit(). So a killed save leaves the target
+// whole and at most that one file beside it, which the next save of the same
+// target removes: a save holds a lock on its temporary file (flock) until it
+// is renamed, and a file at that name that nobody holds is a leftover.
 // The replacement keeps the old file's mode, and its owner and group where
 // the process may set them.
 //
@@ -42,6 +47,7 @@ private:
     [[noreturn]] void Fail(int error);
     void Discard() noexcept;
     void NameAndReplace();
+    std::filesystem::path TemporaryPath() const;
 
     std::filesystem::path given_;
     std::filesystem::path target_;
@@ -89,6 +95,7 @@ std::string WithSystemReason(std::string message, int error);
 struct AtomicFileFaults {
     bool noUnnamedTemporary = false; // behave as on a file system without O_TMPFILE
     int fchmodError = 0;             // fchmod of the temporary file fails with this errno
+    bool killBeforeRename = false;   // the process is killed once the new file has its name
 };
 // Sets the faults for its lifetime; not for use while another thread saves.
 class ScopedAtomicFileFaults {

@@ -31,20 +31,6 @@ QString ConfigHome() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
 }
 
-QByteArray MimePackageText() {
-    return QStringLiteral(
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-               "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-               "  <mime-type type=\"%1\">\n"
-               "    <comment>Quillmere用語集</comment>\n"
-               "    <icon name=\"%2\"/>\n"
-               "    <glob pattern=\"*.qmd\"/>\n"
-               "  </mime-type>\n"
-               "</mime-info>\n")
-        .arg(QLatin1String(kGlossaryMimeType), kDocumentIconName)
-        .toUtf8();
-}
-
 std::optional<QByteArray> ReadFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -96,8 +82,15 @@ struct MimeApps {
     static QString ValueOf(const QString& line) {
         return line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed();
     }
-    static QString OurLine() {
-        return QLatin1String(kGlossaryMimeType) + QLatin1Char('=') + QLatin1String(kDesktopId);
+    static QString LineFor(const QString& value) {
+        return QLatin1String(kGlossaryMimeType) + QLatin1Char('=') + value;
+    }
+    // A value of ours: our ids and nothing else.
+    static bool IsOurValue(const QString& value) {
+        const QStringList ids = value.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        return !ids.isEmpty() && std::all_of(ids.begin(), ids.end(), [](const QString& id) {
+            return id == QLatin1String(kDesktopId) || id == QLatin1String(kUserDesktopId);
+        });
     }
 
     // The range of lines of the first such section, header excluded.
@@ -132,27 +125,27 @@ struct MimeApps {
         return ids;
     }
 
-    bool NamesUs() const {
+    bool NamesUs(const QString& value) const {
         const auto section = Section(kDefaultsSection);
         if (!section)
             return false;
         const qsizetype line = OurKeyLine(section->first, section->second);
-        return line >= 0 && ValueOf(lines[line]) == QLatin1String(kDesktopId);
+        return line >= 0 && ValueOf(lines[line]) == value;
     }
 
     // Our line in the section, replacing the type's line there or after its last entry.
-    void SetOurLine(const QString& header) {
+    void SetOurLine(const QString& header, const QString& value) {
         const auto section = Section(header);
         if (!section) {
             if (!lines.isEmpty() && !lines.back().trimmed().isEmpty())
                 lines.append(QString());
             lines.append(header);
-            lines.append(OurLine());
+            lines.append(LineFor(value));
             return;
         }
         const qsizetype line = OurKeyLine(section->first, section->second);
         if (line >= 0) {
-            lines[line] = OurLine();
+            lines[line] = LineFor(value);
             return;
         }
         qsizetype after = section->first; // after the section's last non-blank line
@@ -160,16 +153,16 @@ struct MimeApps {
             if (!lines[i].trimmed().isEmpty())
                 after = i + 1;
         }
-        lines.insert(after, OurLine());
+        lines.insert(after, LineFor(value));
     }
-    void SetDefault() { SetOurLine(kDefaultsSection); }
-    void SetRemoved() { SetOurLine(kRemovedSection); }
+    void SetDefault(const QString& value) { SetOurLine(kDefaultsSection, value); }
+    void SetRemoved() { SetOurLine(kRemovedSection, QLatin1String(kDesktopId)); }
 
     bool RemoveOurLine(const QString& header) {
         bool removed = false;
         for (qsizetype i = 0; i < lines.size();) {
             if (KeyOf(lines[i]) == QLatin1String(kGlossaryMimeType) &&
-                ValueOf(lines[i]) == QLatin1String(kDesktopId) && InSection(i, header)) {
+                IsOurValue(ValueOf(lines[i])) && InSection(i, header)) {
                 lines.removeAt(i);
                 removed = true;
             } else {
@@ -259,6 +252,45 @@ std::optional<QString> InstalledEntryOfThisProgram() {
     return std::nullopt;
 }
 
+// What mimeapps.list names for glossary files: the installed id first, so
+// that a package installed later takes over; only the user's entry where an
+// installed one of another program is there already; the installed one alone
+// where it runs this program.
+QString OurDefault() {
+    if (InstalledEntryOfThisProgram())
+        return QLatin1String(kDesktopId);
+    if (FirstExisting(SystemDataDirs(), kEntryRelative))
+        return QLatin1String(kUserDesktopId);
+    return QLatin1String(kDesktopId) + QLatin1Char(';') + QLatin1String(kUserDesktopId) +
+           QLatin1Char(';');
+}
+
+// The entry of the user's own that versions before wrote under the installed
+// id, which hides an installed package's entry.
+QString OldUserEntry() {
+    return DataHome() + QLatin1Char('/') + kEntryRelative;
+}
+
+QByteArray OldDesktopEntryText(const QString& program) {
+    return QStringLiteral("[Desktop Entry]\n"
+                          "Type=Application\n"
+                          "Name=Quillmere\n"
+                          "Comment=Quillmere用語集を編集します\n"
+                          "Exec=%1 %f\n"
+                          "Icon=quillmere\n"
+                          "MimeType=%2;\n"
+                          "Terminal=false\n")
+        .arg(DesktopExecArgument(program), QLatin1String(kGlossaryMimeType))
+        .toUtf8();
+}
+
+void RemoveOldUserEntry() {
+    const QByteArray text = ReadFile(OldUserEntry()).value_or(QByteArray());
+    const QString program = DesktopExecProgram(DesktopEntryValue(text, QStringLiteral("Exec")));
+    if (!text.isEmpty() && text == OldDesktopEntryText(program))
+        RemoveFile(OldUserEntry());
+}
+
 bool InstalledMimeType() {
     return FirstExisting(SystemDataDirs(), QStringLiteral("mime/packages/quillmere.xml"))
         .has_value();
@@ -324,7 +356,7 @@ AssociationPaths CurrentAssociationPaths() {
     const QString data = DataHome();
     const QString icons = data + QStringLiteral("/icons/hicolor/scalable/");
     return {data + QStringLiteral("/mime/packages/quillmere.xml"),
-            data + QStringLiteral("/applications/") + QLatin1String(kDesktopId),
+            data + QStringLiteral("/applications/") + QLatin1String(kUserDesktopId),
             icons + QStringLiteral("mimetypes/") + kDocumentIconName + QStringLiteral(".svg"),
             icons + QStringLiteral("apps/") + kProgramIconName + QStringLiteral(".svg"),
             ConfigHome() + QStringLiteral("/mimeapps.list")};
@@ -404,7 +436,29 @@ QString DesktopExecProgram(const QString& exec) {
     return program.replace(QStringLiteral("%%"), QStringLiteral("%"));
 }
 
+QByteArray MimePackageText() {
+    return QStringLiteral(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+               "  <mime-type type=\"%1\">\n"
+               "    <comment>Quillmere glossary</comment>\n"
+               "    <comment xml:lang=\"ja\">Quillmere用語集</comment>\n"
+               "    <icon name=\"%2\"/>\n"
+               "    <magic priority=\"50\">\n"
+               "      <match type=\"little32\" offset=\"0\" value=\"1\">\n"
+               "        <match type=\"little32\" offset=\"4\" value=\"1\"/>\n"
+               "      </match>\n"
+               "    </magic>\n"
+               "    <glob pattern=\"*.qmd\"/>\n"
+               "  </mime-type>\n"
+               "</mime-info>\n")
+        .arg(QLatin1String(kGlossaryMimeType), kDocumentIconName)
+        .toUtf8();
+}
+
 QByteArray DesktopEntryText(const QString& program) {
+    // Not in the menus: it is there to open glossary files, and a package
+    // installed later brings the menu entry.
     return QStringLiteral("[Desktop Entry]\n"
                           "Type=Application\n"
                           "Name=Quillmere\n"
@@ -412,6 +466,7 @@ QByteArray DesktopEntryText(const QString& program) {
                           "Exec=%1 %f\n"
                           "Icon=%2\n"
                           "MimeType=%3;\n"
+                          "NoDisplay=true\n"
                           "Terminal=false\n")
         .arg(DesktopExecArgument(program), kProgramIconName, QLatin1String(kGlossaryMimeType))
         .toUtf8();
@@ -425,15 +480,14 @@ void RegisterAssociation() {
         WriteFile(paths.ProgramIcon, IconFileBytes(QStringLiteral("quillmere.svg")));
         WriteFile(paths.MimePackage, MimePackageText());
     }
-    // An entry of our own would hide the installed one, with its menu
-    // categories and keywords.
+    RemoveOldUserEntry();
     if (installed)
         RemoveFile(paths.DesktopEntry);
     else
         WriteFile(paths.DesktopEntry, DesktopEntryText(RunningProgram()));
     MimeApps apps = MimeApps::Read(paths.MimeAppsList);
     apps.RemoveRemoved();
-    apps.SetDefault();
+    apps.SetDefault(OurDefault());
     WriteFile(paths.MimeAppsList, apps.Text());
     RefreshDatabases(paths);
 }
@@ -444,6 +498,7 @@ void UnregisterAssociation() {
     RemoveFile(paths.DesktopEntry);
     RemoveFile(paths.DocumentIcon);
     RemoveFile(paths.ProgramIcon);
+    RemoveOldUserEntry();
     MimeApps apps = MimeApps::Read(paths.MimeAppsList);
     if (apps.RemoveDefault())
         WriteFile(paths.MimeAppsList, apps.Text());
@@ -461,16 +516,20 @@ bool IsAssociated() {
         const auto bytes = ReadFile(path);
         return bytes && *bytes == expected;
     };
-    if (!QFile::exists(paths.DesktopEntry) && InstalledEntryOfThisProgram()) {
+    if (InstalledEntryOfThisProgram()) {
+        // The entry the id leads to, the user's folder first, must be the installed one's.
+        const auto found = FirstExisting(
+            QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation), kEntryRelative);
         return (InstalledMimeType() || holds(paths.MimePackage, MimePackageText())) &&
-               EffectiveDefault() == QLatin1String(kDesktopId);
+               EffectiveDefault() == QLatin1String(kDesktopId) && found && RunsThisProgram(*found);
     }
     return holds(paths.MimePackage, MimePackageText()) &&
            holds(paths.DesktopEntry, DesktopEntryText(RunningProgram())) &&
            holds(paths.DocumentIcon,
                  IconFileBytes(QStringLiteral("application-x-quillmere.svg"))) &&
            holds(paths.ProgramIcon, IconFileBytes(QStringLiteral("quillmere.svg"))) &&
-           MimeApps::Read(paths.MimeAppsList).NamesUs();
+           MimeApps::Read(paths.MimeAppsList).NamesUs(OurDefault()) &&
+           EffectiveDefault() == QLatin1String(kUserDesktopId);
 }
 
 } // namespace qm

@@ -2,12 +2,21 @@
 // XDG way: a MIME package naming the type, a desktop entry that opens it with
 // the running program, the icons, and the default in mimeapps.list.
 //
-//   $XDG_DATA_HOME/mime/packages/quillmere.xml                 type, glob, comment, icon
-//   $XDG_DATA_HOME/applications/quillmere.desktop              Exec <program> %f
+//   $XDG_DATA_HOME/mime/packages/quillmere.xml        type, glob, magic, comment, icon
+//   $XDG_DATA_HOME/applications/quillmere-user.desktop  Exec <program> %f
 //   $XDG_DATA_HOME/icons/hicolor/scalable/mimetypes/application-x-quillmere.svg
 //   $XDG_DATA_HOME/icons/hicolor/scalable/apps/quillmere.svg
 //   $XDG_CONFIG_HOME/mimeapps.list   [Default Applications]
-//   application/x-quillmere=quillmere.desktop
+//   application/x-quillmere=quillmere.desktop;quillmere-user.desktop;
+//
+// The user's entry has an id of its own, so that it never hides the entry of
+// an installed package (quillmere.desktop, which the user's data folder would
+// otherwise override), and the default names the installed id first: the
+// desktop takes the first of the list that exists, so a package installed
+// later opens glossary files without the user's association being touched.
+// Where an entry quillmere.desktop of another program is installed already,
+// the default names only the user's entry: registering is choosing the
+// running program over it.
 #pragma once
 
 #include <QByteArray>
@@ -16,7 +25,8 @@
 namespace qm {
 
 inline constexpr char kGlossaryMimeType[] = "application/x-quillmere";
-inline constexpr char kDesktopId[] = "quillmere.desktop";
+inline constexpr char kDesktopId[] = "quillmere.desktop";          // an installed package's
+inline constexpr char kUserDesktopId[] = "quillmere-user.desktop"; // the user's association's
 
 struct AssociationPaths {
     QString MimePackage;
@@ -37,11 +47,15 @@ QString DesktopExecProgram(const QString& exec);
 // The desktop entry as RegisterAssociation writes it for program.
 QByteArray DesktopEntryText(const QString& program);
 
+// The MIME package, as data/mime/quillmere.xml installs it too.
+QByteArray MimePackageText();
+
 // Writes the association for the running program, taking over *.qmd from any
 // other; then refreshes the MIME and desktop databases when their tools are
 // installed. Where an installed package already has an entry of this program
-// (and the type), only the default is written: an entry of the user's own would
-// hide the installed one. A file that cannot be written throws with its name.
+// (and the type), only the default is written. An entry quillmere.desktop in
+// the user's folder that an earlier version wrote, which would hide an
+// installed one, is removed. A file that cannot be written throws with its name.
 void RegisterAssociation();
 // Removes the files above and our default line; other lines stay. An installed
 // entry that would still open glossary files is set aside in the user's list

@@ -88,7 +88,19 @@ TEST_F(Cli, ExitStatusesForUsageErrorsAndFailures) {
         {{"import", Path("missing.csv"), Path("x.qmd")}, 1, "を開けません"},
         {{"import", Path("good.csv"), Path("no/such/dir/x.qmd")}, 1, "を作成できません"},
         {{"export", Path("bad.qmd"), Path("x.csv")}, 1, "は壊れています"},
+        // Another program's .qmd: not a glossary, whatever its first bytes would mean as one.
+        {{"check", Path("notes.qmd")},
+         1,
+         "quillmere-cli check: " + Path("notes.qmd") + " は Quillmere の用語集ではありません\n"},
+        {{"info", Path("notes.qmd")},
+         1,
+         Path("notes.qmd") + " は Quillmere の用語集ではありません"},
+        {{"lint", Path("notes.qmd")},
+         1,
+         Path("notes.qmd") + " は Quillmere の用語集ではありません"},
+        {{"set", Path("notes.qmd"), "--title", "T"}, 1, "は Quillmere の用語集ではありません"},
     };
+    Write("notes.qmd", "---\ntitle: \"Notes\"\n---\n\nPlain text.\n");
     for (const auto& c : cases) {
         std::string shown;
         for (const auto& a : c.args)
@@ -396,8 +408,9 @@ struct Properties {
     std::string title, htmlFile, showEditor, editor, email, summary, returnLink, returnLabel,
         returnUrl;
 
-    std::string File(const std::string& records, int32_t count, int32_t version = 0) const {
-        return Int(1) + Int(1) + Int(version) + Text(title) + Text(htmlFile) + showEditor +
+    std::string File(const std::string& records, int32_t count, int32_t version = 0,
+                     int32_t minor = 1) const {
+        return Int(1) + Int(minor) + Int(version) + Text(title) + Text(htmlFile) + showEditor +
                Text(editor) + Text(email) + Text(summary) + returnLink + Text(returnLabel) +
                Text(returnUrl) + Int(count) + records;
     }
@@ -444,6 +457,40 @@ TEST_F(Cli, SetChangesOnlyTheGivenPropertiesAndKeepsEveryOtherByte) {
         for (const auto& [field, bytes] : c.changed)
             expected.*field = bytes;
         EXPECT_EQ(Read("g.qmd"), expected.File(records, 2));
+    }
+
+    // Version words, a switch's byte that is neither 0 nor 1, records out of
+    // their order: all copied, from a file and from standard input alike.
+    Properties odd = kOdd;
+    odd.showEditor = "\2";
+    const std::string unordered = Record(Sjis("用語"), Sjis("ようご")) + Record("ABC");
+    const std::string before = odd.File(unordered, 2, 2, 0);
+    struct Kept {
+        std::vector<std::string> options;
+        std::string P::*field;
+        std::string bytes;
+    } kept[] = {
+        {{"--title", "新"}, &P::title, Sjis("新")},
+        {{"--show-editor", "yes"}, &P::showEditor, "\2"}, // true already: the byte stays
+        {{"--show-editor", "no"}, &P::showEditor, std::string(1, '\0')},
+        {{"--return-link", "yes"}, &P::returnLink, "\1"},
+    };
+    for (const auto& c : kept) {
+        SCOPED_TRACE(c.options.front() + " " + c.options.back());
+        Properties expected = odd;
+        expected.*c.field = c.bytes;
+        Write("g.qmd", before);
+        std::vector<std::string> args{"set", Path("g.qmd")};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        Outcome o = Run(args);
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(Read("g.qmd"), expected.File(unordered, 2, 2, 0));
+        Write("g.qmd", before);
+        args[1] = "-";
+        o = test::RunCli(args, dir_, {}, before);
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.out, expected.File(unordered, 2, 2, 0));
+        EXPECT_EQ(Read("g.qmd"), before);
     }
 
     Write("g.qmd", kOdd.File(records, 2));

@@ -81,6 +81,7 @@ TEST_F(CliFiles, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
         {{"import", Path("chain.csv"), Path("c.csv")}, Path("c.csv"), Path("chain.csv")},
         {{"import", "-", Path(".stdin")}, Path(".stdin"), "標準入力", "whatever"},
         {{"export", Path(".stdout"), "-"}, "標準出力", Path(".stdout")}, // the runner's output
+        {{"resave", Path(".stdout"), "-"}, "標準出力", Path(".stdout")}, // written to, not replaced
         {{"publish", Path("g.qmd"), "--to", Path("g.qmd")}, Path("g.qmd"), Path("g.qmd")},
         {{"publish", Path("g.qmd"), "--to", Path("g.html")}, Path("g_header.html"), Path("g.qmd")},
         {{"publish", Path("g.qmd"), "--settings", Path("s_list.ini"), "--to", Path("s.ini")},
@@ -152,6 +153,55 @@ TEST_F(CliFiles, DashIsTheStandardStreamAndDevicesAreWrittenToAsTheyAre) {
 
     EXPECT_FALSE(fs::exists(Path("-")));
     EXPECT_FALSE(fs::exists(Path("x.qmd")));
+}
+
+// "-" for every command: standard input as the input, standard output as the
+// one output, with the same bytes as the command gives with files.
+TEST_F(CliFiles, DashMeansTheSameForEveryCommand) {
+    // Run in the folder, so that a file named "-" would be made here.
+    const fs::path before = fs::current_path();
+    fs::current_path(dir_);
+    const auto reference = [&](std::vector<std::string> args, const std::string& made = "") {
+        Outcome o = Run(std::move(args));
+        EXPECT_EQ(o.status, 0) << o.err;
+        return made.empty() ? o.out : Read(made);
+    };
+    const std::string imported = reference({"import", Path("c.csv"), Path("i.qmd")}, "i.qmd");
+    Write("t.qmd", glossary_);
+    const std::string titled = reference({"set", Path("t.qmd"), "--title", "T"}, "t.qmd");
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<std::string> input;
+        std::string out;
+        std::string made = ""; // the file that holds the output instead
+    } cases[] = {
+        {{"check", "-"}, glossary_, reference({"check", Path("g.qmd")})},
+        {{"info", "-"}, glossary_, reference({"info", Path("g.qmd")})},
+        {{"lint", "-"}, glossary_, reference({"lint", Path("g.qmd")})},
+        {{"find", "-", "CSS"}, glossary_, reference({"find", Path("g.qmd"), "CSS"})},
+        {{"export", "-", "-"}, glossary_, reference({"export", Path("g.qmd"), "-"})},
+        {{"resave", "-", Path("r.qmd")}, glossary_, glossary_, "r.qmd"},
+        {{"salvage", "-", Path("s.qmd")}, glossary_, glossary_, "s.qmd"},
+        {{"resave", Path("g.qmd"), "-"}, std::nullopt, glossary_},
+        {{"resave", "-", "-"}, glossary_, glossary_},
+        {{"salvage", Path("g.qmd"), "-"}, std::nullopt, glossary_},
+        {{"import", Path("c.csv"), "-"}, std::nullopt, imported},
+        {{"import", "-", "-"}, csv_, imported},
+        {{"set", "-", "--title", "T"}, glossary_, titled},
+        {{"set", "-", "--title", "(無題)"}, glossary_, glossary_}, // nothing changed: passed on
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const auto& a : c.args)
+            shown += " " + a;
+        SCOPED_TRACE(shown);
+        Outcome o = Run(c.args, c.input);
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(c.made.empty() ? o.out : Read(c.made), c.out);
+        EXPECT_FALSE(fs::exists(Path("-")));
+        EXPECT_EQ(Read("g.qmd"), glossary_);
+    }
+    fs::current_path(before);
 }
 
 TEST_F(CliFiles, FoldersLoopsAndPathsWithoutANameAreRefused) {

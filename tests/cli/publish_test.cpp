@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
 
 namespace qm::cli {
 namespace {
@@ -149,7 +150,16 @@ TEST_F(Publish, FailuresWriteNothing) {
         {{"publish", withFile, "--settings", Path("none.ini").string()},
          "ファイル " + Path("none.ini").string() + " を開けません"},
         {{"publish", Path("none.qmd").string()}, "を開けません"},
+        // A frameset path that is no regular file: its pages would go beside it.
+        {{"publish", withFile, "--to", "/dev/null"},
+         "出力先 /dev/null は通常のファイルではないため、フレームセットのページにできません"},
+        {{"publish", withFile, "--to", Path("site/fifo.html").string()},
+         "出力先 " + Path("site/fifo.html").string() + " は通常のファイルではないため"},
+        {{"publish", withFile, "--to", Path("site/link.html").string()},
+         "出力先 " + Path("site/link.html").string() + " は通常のファイルではないため"},
     };
+    ASSERT_EQ(::mkfifo(Path("site/fifo.html").c_str(), 0600), 0);
+    fs::create_symlink("/dev/null", Path("site/link.html"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.back());
         Outcome o = Run(c.args);
@@ -159,6 +169,10 @@ TEST_F(Publish, FailuresWriteNothing) {
     }
     EXPECT_FALSE(fs::exists(Path("missing")));
     EXPECT_FALSE(fs::exists(Path("no")));
+    EXPECT_FALSE(fs::exists("/dev/null_header"));
+    EXPECT_EQ(FilesIn("site"), 2u); // the FIFO and the link only
+    fs::remove(Path("site/fifo.html"));
+    fs::remove(Path("site/link.html"));
 
     const std::string noFile = MakeGlossary("");
     Outcome o = Run({"publish", noFile});

@@ -6,6 +6,7 @@
 #include "runcli.h"
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -81,6 +82,87 @@ TEST_F(PublishHtml5, RefusesWhatItCannotDo) {
         EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
     }
     EXPECT_TRUE(fs::is_empty(dir_ / "site"));
+}
+
+// No file of the site may be an input, and none may lead out of its folder.
+TEST_F(PublishHtml5, NoFileOfTheSiteIsAnInputOrOutsideItsFolder) {
+    const fs::path site = dir_ / "site";
+    fs::copy_file(qmd(), site / "g.qmd");
+    ReplaceFile(site / "s.ini", "[Html Config]\r\n");
+    ReplaceFile(dir_ / "elsewhere.js", "kept");
+    const std::string glossary = ReadWholeFile(qmd());
+    struct Case {
+        std::string name; // the file of the site, made before the run
+        std::function<void(const fs::path&)> make;
+        std::vector<std::string> extra; // more arguments
+        std::string err;
+        bool fromStandardInput = false;
+    } cases[] = {
+        {"index.html",
+         [&](const fs::path& p) { fs::create_symlink(qmd(), p); },
+         {},
+         "はシンボリックリンクで、フォルダー " + site.string() + " の外を指しています"},
+        {"a.html",
+         [&](const fs::path& p) { fs::create_hard_link(qmd(), p); },
+         {},
+         "は入力の " + qmd() + " と同じファイルです"},
+        {"a-2.html",
+         [&](const fs::path& p) { fs::create_symlink("g.qmd", p); },
+         {"--settings", (site / "s.ini").string()},
+         "は入力の " + (site / "g.qmd").string() + " と同じファイルです"},
+        {"quillmere.css",
+         [&](const fs::path& p) { fs::create_symlink("s.ini", p); },
+         {"--settings", (site / "s.ini").string()},
+         "は入力の " + (site / "s.ini").string() + " と同じファイルです"},
+        {"ka-7.html",
+         [&](const fs::path& p) { fs::create_hard_link(site / "g.qmd", p); },
+         {},
+         "は入力の 標準入力 と同じファイルです",
+         true},
+        {"quillmere-index.js",
+         [&](const fs::path& p) { fs::create_symlink("../elsewhere.js", p); },
+         {},
+         "の外を指しています"},
+        {"quillmere-search.js",
+         [&](const fs::path& p) { fs::create_symlink(dir_ / "new.js", p); },
+         {},
+         "の外を指しています"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path page = site / c.name;
+        c.make(page);
+        std::vector<std::string> args{"publish", c.fromStandardInput ? "-" : qmd()};
+        if (c.name == "a-2.html")
+            args[1] = (site / "g.qmd").string();
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        for (const char* a : {"--format", "html5", "--to"})
+            args.push_back(a);
+        args.push_back((site / "index.html").string());
+        // Standard input from the glossary in the site's folder itself.
+        std::vector<std::string> launcher;
+        if (c.fromStandardInput)
+            launcher = {"/bin/sh", "-c", "exec \"$0\" \"$@\" < \"$QM_STDIN\""};
+        const Outcome o =
+            test::RunCli(args, dir_,
+                         {"XDG_CONFIG_HOME=" + (dir_ / "config").string(), "HOME=" + dir_.string(),
+                          "LC_ALL=C", "QM_STDIN=" + (site / "g.qmd").string()},
+                         std::nullopt, launcher);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.out, "");
+        EXPECT_NE(o.err.find("出力先のページ " + page.string() + " "), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
+        size_t files = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(site))
+            ++files;
+        EXPECT_EQ(files, 3u) << "nothing written but the link";
+        EXPECT_EQ(ReadWholeFile(qmd()), glossary);
+        EXPECT_EQ(ReadWholeFile(site / "g.qmd"), glossary);
+        EXPECT_EQ(ReadWholeFile(site / "s.ini"), "[Html Config]\r\n");
+        EXPECT_EQ(ReadWholeFile(dir_ / "elsewhere.js"), "kept");
+        EXPECT_FALSE(fs::exists(dir_ / "new.js"));
+        fs::remove(page);
+    }
 }
 
 TEST_F(PublishHtml5, HelpDescribesTheFormat) {

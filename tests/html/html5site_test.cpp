@@ -6,6 +6,7 @@
 #include "settings/lastfolders.h"
 
 #include <algorithm>
+#include <fstream>
 #include <regex>
 #include <set>
 #include <sys/stat.h>
@@ -360,6 +361,20 @@ TEST(Html5Publish, TheWindowsFolderIsRememberedPerGlossary) {
     EXPECT_THROW(PublishHtml5ToFolder(g, TEnvOpt(), dir / "none", dir / "g.qmd", ini, FixedClock()),
                  Html5DestinationError);
     EXPECT_EQ(ReadBytes(ini).find("none"), std::string::npos);
+    // The window's inputs, the glossary file and the settings file, are no pages of the site.
+    fs::create_directories(dir / "fourth");
+    std::ofstream(dir / "g.qmd", std::ios::binary) << "glossary";
+    for (const auto& [page, input] :
+         {std::pair{"index.html", dir / "g.qmd"}, std::pair{"quillmere.css", ini}}) {
+        fs::create_hard_link(input, dir / "fourth" / page);
+        EXPECT_THROW(
+            PublishHtml5ToFolder(g, TEnvOpt(), dir / "fourth", dir / "g.qmd", ini, FixedClock()),
+            Html5DestinationError)
+            << page;
+        fs::remove(dir / "fourth" / page);
+        EXPECT_TRUE(fs::is_empty(dir / "fourth"));
+    }
+    EXPECT_EQ(ReadBytes(dir / "g.qmd"), "glossary");
 }
 
 } // namespace

@@ -139,6 +139,7 @@ TEST(SiteWriter, MissingFolderWritesNothing) {
 TEST(SiteWriter, PagesAreWrittenInOrderAndAFailureStopsThere) {
     // The page that cannot be written is a folder of its name; the pages
     // before it are written, the ones after it (the frameset last) are not.
+    // A frameset path that is a folder is refused before any page.
     const char* order[] = {"g_header.html", "g_list.html", "g_body.html", "g.html"};
     for (int failing = 0; failing < 4; ++failing) {
         TempDir dir;
@@ -152,15 +153,16 @@ TEST(SiteWriter, PagesAreWrittenInOrderAndAFailureStopsThere) {
             EXPECT_TRUE(std::string(e.what()).find(order[failing]) != std::string::npos)
                 << e.what();
         }
+        const int written = failing == 3 ? 0 : failing;
         for (int i = 0; i < 4; ++i) {
             if (i == failing)
                 continue;
-            EXPECT_EQ(fs::is_regular_file(dir / order[i]), i < failing)
+            EXPECT_EQ(fs::is_regular_file(dir / order[i]), i < written)
                 << order[i] << " with " << order[failing] << " failing";
         }
         EXPECT_TRUE(fs::is_directory(dir / order[failing]));
         EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()),
-                  failing + 1)
+                  written + 1)
             << "no temporary file left behind";
     }
 }

@@ -1,6 +1,7 @@
 #include "model/atomicfile.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -273,6 +275,79 @@ TEST_F(AtomicFileTest, AKilledSaveLeavesNothingBehind) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(Read(path), "old");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"g.qmd"});
+}
+
+// A save killed once its new file has a name beside the target, or (without
+// O_TMPFILE) while writing: the next save of the same target removes what it left.
+TEST_P(AtomicFileBothWays, TheNextSaveRemovesWhatAKilledSaveLeft) {
+    const std::string longName(250, 'n');
+    for (const std::string& name : {std::string("g.qmd"), longName}) {
+        const fs::path path = dir_ / name;
+        {
+            ScopedAtomicFileFaults faults(Faults());
+            Save(path, "old");
+        }
+        for (const bool whileWriting : {false, true}) {
+            if (whileWriting && !GetParam())
+                continue; // an unnamed file has no name to leave
+            const pid_t child = ::fork();
+            if (child == 0) {
+                AtomicFileFaults f = Faults();
+                f.killBeforeRename = !whileWriting;
+                ScopedAtomicFileFaults faults(f);
+                AtomicFile file(path);
+                file.Write("new", 3);
+                if (whileWriting)
+                    ::raise(SIGKILL);
+                file.Commit();
+                ::_exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status));
+            EXPECT_EQ(Read(path), "old");
+            const std::vector<std::string> left = Entries();
+            ASSERT_EQ(left.size(), 2u) << name;
+            const std::string temp = left[0] == name ? left[1] : left[0];
+            EXPECT_TRUE(temp.starts_with(".") && temp.ends_with(".quillmere-save")) << temp;
+            EXPECT_LE(temp.size(), 255u);
+            {
+                ScopedAtomicFileFaults faults(Faults());
+                Save(path, "newer");
+            }
+            EXPECT_EQ(Read(path), "newer");
+            EXPECT_EQ(Entries(), std::vector<std::string>{name}) << whileWriting;
+            // A leftover of a save of a file that is not there any more.
+            fs::copy_file(path, dir_ / temp);
+            fs::remove(path);
+            {
+                ScopedAtomicFileFaults faults(Faults());
+                Save(path, "again");
+            }
+            EXPECT_EQ(Read(path), "again");
+            EXPECT_EQ(Entries(), std::vector<std::string>{name});
+            Save(path, "old");
+        }
+        fs::remove(path);
+    }
+}
+
+// A save in progress is no leftover: the next one waits for it.
+TEST_P(AtomicFileBothWays, ASaveInProgressIsWaitedForNotRemoved) {
+    if (!GetParam())
+        GTEST_SKIP() << "an unnamed file is named only for the moment of its rename";
+    ScopedAtomicFileFaults faults(Faults());
+    const fs::path path = dir_ / "g.qmd";
+    Save(path, "old");
+    auto first = std::make_unique<AtomicFile>(path);
+    first->Write("first", 5);
+    std::thread second([&] { Save(path, "second"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    first->Commit();
+    first.reset();
+    second.join();
+    EXPECT_EQ(Read(path), "second");
     EXPECT_EQ(Entries(), std::vector<std::string>{"g.qmd"});
 }
 

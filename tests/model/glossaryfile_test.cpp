@@ -162,6 +162,56 @@ TEST(GlossaryFile, CorruptFilesAreRefusedAndChangeNothing) {
     }
 }
 
+// A file whose first bytes are not version words is named as no glossary at
+// all, not as a glossary with an impossible title length; any small words load.
+TEST(GlossaryFile, FilesThatAreNoGlossaryAreToldApart) {
+    const std::string records = Record("Alpha");
+    struct Case {
+        std::string name;
+        std::string bytes;
+        bool glossary;
+    } cases[] = {
+        {"plain text", "---\ntitle: \"Report\"\n---\n\nSome text.\n", false},
+        {"UTF-16 text", std::string("\xFF\xFE#\0 \0T\0i\0t\0l\0e\0", 16), false},
+        {"empty", "", false},
+        {"shorter than the version words", std::string("\1\0\0\0\1\0\0\0", 8), false},
+        {"a negative word", File(1, records, 1, -1, 0), false},
+        {"a word too large", File(1, records, 1, 1, kMaxVersionWord + 1), false},
+        {"1.1.0", File(1, records), true},
+        {"1.0.2", File(1, records, 1, 0, 2), true},
+        {"0.0.0", File(1, records, 0, 0, 0), true},
+        {"the largest words", File(1, records, kMaxVersionWord, kMaxVersionWord, 7), true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(StartsLikeGlossary(c.bytes), c.glossary) << c.name;
+        TTermList list;
+        AddTerm(list, "Keep");
+        if (c.glossary) {
+            LoadGlossaryBytes(list, c.bytes, "g.qmd");
+            EXPECT_EQ(list.Count(), 1) << c.name;
+            continue;
+        }
+        try {
+            LoadGlossaryBytes(list, c.bytes, "doc.qmd");
+            ADD_FAILURE() << c.name;
+        } catch (const NotAGlossaryError& e) {
+            EXPECT_STREQ(e.what(), "doc.qmd は Quillmere の用語集ではありません") << c.name;
+        }
+        EXPECT_NE(list.FindByName("Keep"), nullptr) << c.name;
+    }
+    // A glossary cut after its version words is a damaged glossary.
+    TTermList list;
+    try {
+        LoadGlossaryBytes(list, File(1, records).substr(0, 14), "cut.qmd");
+        ADD_FAILURE();
+    } catch (const NotAGlossaryError&) {
+        ADD_FAILURE();
+    } catch (const FormatError& e) {
+        EXPECT_TRUE(std::string(e.what()).starts_with("用語集ファイル cut.qmd は壊れています"))
+            << e.what();
+    }
+}
+
 TEST(GlossaryFile, LargeFilesComeBackWholeAcrossBatches) {
     TTermList list;
     for (int i = 0; i < 40000; ++i) {

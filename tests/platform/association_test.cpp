@@ -101,7 +101,11 @@ private slots:
         const QString package = QString::fromUtf8(Read(paths.MimePackage));
         QVERIFY(package.contains("<mime-type type=\"application/x-quillmere\">"));
         QVERIFY(package.contains("<glob pattern=\"*.qmd\"/>"));
-        QVERIFY(package.contains("<comment>Quillmere用語集</comment>"));
+        QVERIFY(package.contains("<comment>Quillmere glossary</comment>"));
+        QVERIFY(package.contains("<comment xml:lang=\"ja\">Quillmere用語集</comment>"));
+        QVERIFY(package.contains("<match type=\"little32\" offset=\"0\" value=\"1\">"));
+        QCOMPARE(Read(paths.MimePackage), Read(QStringLiteral(QM_MIME_PACKAGE)));
+        QCOMPARE(paths.DesktopEntry, xdg.DataHome() + "/applications/quillmere-user.desktop");
         QVERIFY(package.contains("<icon name=\"application-x-quillmere\"/>"));
         QVERIFY(Read(paths.DocumentIcon).startsWith("<svg"));
         QVERIFY(Read(paths.ProgramIcon).startsWith("<svg"));
@@ -113,8 +117,10 @@ private slots:
         QVERIFY(entry.contains("\nType=Application\n"));
         QVERIFY(entry.contains("\nName=Quillmere\n"));
         QVERIFY(entry.contains("\nIcon=quillmere\n"));
-        QCOMPARE(Read(paths.MimeAppsList),
-                 QByteArray("[Default Applications]\napplication/x-quillmere=quillmere.desktop\n"));
+        QVERIFY(entry.contains("\nNoDisplay=true\n"));
+        QCOMPARE(Read(paths.MimeAppsList), QByteArray("[Default Applications]\n"
+                                                      "application/x-quillmere=quillmere.desktop;"
+                                                      "quillmere-user.desktop;\n"));
     }
 
     void theDesktopKnowsTheAssociation() {
@@ -129,7 +135,7 @@ private slots:
         RegisterAssociation();
         QVERIFY(Read(xdg.DataHome() + "/mime/globs2").contains(":application/x-quillmere:*.qmd"));
         QVERIFY(Read(xdg.DataHome() + "/applications/mimeinfo.cache")
-                    .contains("application/x-quillmere=quillmere.desktop;"));
+                    .contains("application/x-quillmere=quillmere-user.desktop;"));
         // xdg-mime without a desktop asks mimetype (libfile-mimeinfo-perl) or else
         // file(1), which knows nothing of the MIME database.
         const bool byDatabase = !QStandardPaths::findExecutable("mimetype").isEmpty();
@@ -138,7 +144,7 @@ private slots:
             QCOMPARE(filetype.out, QStringLiteral("application/x-quillmere"));
         }
         const Run fallback = Tool("xdg-mime", {"query", "default", "application/x-quillmere"});
-        QCOMPARE(fallback.out, QStringLiteral("quillmere.desktop"));
+        QCOMPARE(fallback.out, QStringLiteral("quillmere-user.desktop"));
         const Run validate =
             Tool("desktop-file-validate", {CurrentAssociationPaths().DesktopEntry});
         QCOMPARE(validate.exitCode, 0);
@@ -166,7 +172,8 @@ private slots:
         QCOMPARE(Read(paths.MimeAppsList), QByteArray("# kept as it is\n"
                                                       "[Default Applications]\n"
                                                       "text/html=firefox.desktop\n"
-                                                      "application/x-quillmere=quillmere.desktop\n"
+                                                      "application/x-quillmere=quillmere.desktop;"
+                                                      "quillmere-user.desktop;\n"
                                                       "\n"
                                                       "[Added Associations]\n"
                                                       "image/png=viewer.desktop;\n"));
@@ -193,7 +200,8 @@ private slots:
         RegisterAssociation();
         QVERIFY(IsAssociated());
         QCOMPARE(Read(paths.MimeAppsList), QByteArray("[Default Applications]\n"
-                                                      "application/x-quillmere=quillmere.desktop\n"
+                                                      "application/x-quillmere=quillmere.desktop;"
+                                                      "quillmere-user.desktop;\n"
                                                       "text/plain=editor.desktop\n"));
     }
 
@@ -319,10 +327,92 @@ private slots:
         InstalledPackage installed(xdg, QCoreApplication::applicationFilePath());
         const AssociationPaths paths = CurrentAssociationPaths();
         Write(paths.DesktopEntry, DesktopEntryText(QStringLiteral("/opt/old place/quillmere")));
+        // What versions before wrote, under the installed entry's id.
+        const QString old = xdg.DataHome() + "/applications/quillmere.desktop";
+        Write(old, "[Desktop Entry]\nType=Application\nName=Quillmere\n"
+                   "Comment=Quillmere用語集を編集します\nExec=\"/opt/old place/quillmere\" %f\n"
+                   "Icon=quillmere\nMimeType=application/x-quillmere;\nTerminal=false\n");
         QVERIFY(!IsAssociated()); // the user's old entry hides the installed one
         RegisterAssociation();
         QVERIFY(!QFile::exists(paths.DesktopEntry));
+        QVERIFY(!QFile::exists(old));
         QVERIFY(IsAssociated());
+    }
+
+    // Registered from a build, then installed: the installed program opens
+    // glossary files, with nothing of the user's changed.
+    void aPackageInstalledLaterOpensGlossaryFiles() {
+        FreshXdg xdg;
+        RegisterAssociation();
+        const AssociationPaths paths = CurrentAssociationPaths();
+        QVERIFY(!QFile::exists(xdg.DataHome() + "/applications/quillmere.desktop"));
+        const QString marker = xdg.Root() + "/marker";
+        const auto script = [&](const QString& name) {
+            QString program = xdg.Root() + "/" + name;
+            Write(program, ("#!/bin/sh\nprintf '%s' '" + name + "' > '" + marker + "'\n").toUtf8());
+            QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            return program;
+        };
+        Write(paths.DesktopEntry, DesktopEntryText(script("built")));
+        InstalledPackage installed(xdg, script("installed"));
+        const QString list = QString::fromUtf8(Read(paths.MimeAppsList));
+        QVERIFY(list.contains("\napplication/x-quillmere=quillmere.desktop;"));
+
+        for (const char* tool : {"xdg-open", "mimetype", "update-mime-database"}) {
+            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+                QSKIP("xdg-utils or libfile-mimeinfo-perl is not installed");
+        }
+        const QString glossary = xdg.Root() + "/g.qmd";
+        Write(glossary, QByteArray("\x01\x00\x00\x00\x01\x00\x00\x00", 8));
+        QProcessEnvironment env;
+        for (const char* name : {"PATH", "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
+                                 "XDG_DATA_DIRS", "XDG_CONFIG_DIRS"}) {
+            env.insert(QLatin1String(name), qEnvironmentVariable(name));
+        }
+        env.insert("DISPLAY", ":99");
+        QProcess open;
+        open.setProcessEnvironment(env);
+        open.setProcessChannelMode(QProcess::MergedChannels);
+        open.start("xdg-open", {glossary});
+        QVERIFY(open.waitForFinished(60000));
+        QVERIFY2(open.exitCode() == 0, open.readAll().constData());
+        QTRY_COMPARE(QString::fromUtf8(Read(marker)), QStringLiteral("installed"));
+    }
+
+    // Another program's *.qmd (plain text) beside ours: the first eight bytes
+    // tell a glossary, with or without its extension.
+    void aGlossaryIsKnownByItsFirstBytes() {
+        for (const char* tool : {"gio", "update-mime-database"}) {
+            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+                QSKIP("gio or shared-mime-info is not installed");
+        }
+        FreshXdg xdg;
+        Write(xdg.DataHome() + "/mime/packages/other.xml",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+              "  <mime-type type=\"text/x-other-document\">\n"
+              "    <sub-class-of type=\"text/plain\"/>\n"
+              "    <glob pattern=\"*.qmd\"/>\n"
+              "  </mime-type>\n"
+              "</mime-info>\n");
+        RegisterAssociation();
+        const QByteArray glossary("\x01\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00", 12);
+        const struct {
+            const char* name;
+            QByteArray bytes;
+            const char* type;
+        } cases[] = {
+            {"g.qmd", glossary + QByteArray(4, '\0'), "application/x-quillmere"},
+            {"glossary", glossary + QByteArray(4, '\0'), "application/x-quillmere"},
+            {"notes.qmd", "---\ntitle: Notes\n---\nText.\n", "text/x-other-document"},
+        };
+        for (const auto& c : cases) {
+            const QString file = xdg.Root() + "/" + c.name;
+            Write(file, c.bytes);
+            const Run info = Tool("gio", {"info", "-a", "standard::content-type", file});
+            QVERIFY2(info.out.endsWith(QStringLiteral("standard::content-type: ") + c.type),
+                     qPrintable(c.name + (": " + info.out)));
+        }
     }
 
     void anInstalledEntryOfAnotherProgramDoesNotCount() {
