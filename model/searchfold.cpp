@@ -306,6 +306,71 @@ size_t FindFolded(std::string_view haystack, std::string_view needle, size_t fro
 
 namespace {
 
+bool IsWordByte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// The separator (or line break) that [pos, pos + size) of the text is, or 0.
+size_t SeparatorAt(std::string_view text, size_t pos) {
+    const char c = text[pos];
+    if (c == ';' || c == ',' || c == '/' || c == '\r' || c == '\n' || c == '\xA1' ||
+        c == '\xA4') // ｡ ､ should a folding keep them half-width
+        return 1;
+    if (c == '\x81' && pos + 1 < text.size() &&
+        (text[pos + 1] == '\x41' || text[pos + 1] == '\x42'))
+        return 2; // 、 。
+    return 0;
+}
+
+} // namespace
+
+FoldedWordMatch FindFoldedWord(std::string_view haystack, std::string_view needle) {
+    FoldedWordMatch found = FoldedWordMatch::None;
+    if (needle.empty())
+        return found;
+    const bool wordFirst = IsWordByte(needle.front());
+    size_t last = 0; // the needle's last character (a trail byte can look like a letter)
+    for (size_t i = 0; i < needle.size(); i += IsLeadByte(needle[i]) ? 2 : 1)
+        last = i;
+    const bool wordLast = IsWordByte(needle[last]);
+    // Character starts are walked once, up to each match: the one before a
+    // match, and whether only blanks and separators stand before it.
+    size_t boundary = 0, previous = std::string_view::npos;
+    bool itemStart = true; // at `boundary`: nothing but blanks since the text's or an item's start
+    for (size_t pos = FindFolded(haystack, needle); pos != std::string_view::npos;
+         pos = FindFolded(haystack, needle, pos + (IsLeadByte(haystack[pos]) ? 2 : 1))) {
+        while (boundary < pos) {
+            const size_t separator = SeparatorAt(haystack, boundary);
+            const size_t size =
+                separator
+                    ? separator
+                    : (IsLeadByte(haystack[boundary]) && boundary + 1 < haystack.size() ? 2 : 1);
+            itemStart = separator || (itemStart && IsBlank(haystack[boundary]));
+            previous = boundary;
+            boundary += size;
+        }
+        found = FoldedWordMatch::Inside;
+        const bool startBounded =
+            itemStart ||
+            (wordFirst && (previous == std::string_view::npos || !IsWordByte(haystack[previous])));
+        if (!startBounded)
+            continue;
+        size_t after = pos + needle.size();
+        bool endBounded = wordLast && (after >= haystack.size() || !IsWordByte(haystack[after]));
+        while (!endBounded && after < haystack.size() && IsBlank(haystack[after]))
+            ++after;
+        if (endBounded || after >= haystack.size() || SeparatorAt(haystack, after))
+            return FoldedWordMatch::Whole;
+    }
+    return found;
+}
+
+namespace {
+
 // Every byte form that folds to a character, by the folded character's code.
 const std::unordered_map<unsigned, std::vector<std::string>>& Preimages() {
     static const auto table = [] {

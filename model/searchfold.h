@@ -70,6 +70,16 @@ size_t FindFolded(std::string_view haystack, std::string_view needle, size_t fro
 // Whether folded `text` begins with folded `prefix`, as whole characters.
 bool StartsFolded(std::string_view text, std::string_view prefix);
 
+// How a folded needle stands in a folded text, for ranking explanations: as a
+// whole word somewhere, only inside words, or not at all. An end of a match is
+// a word's end when the needle's character there is a letter or digit (ASCII,
+// as folded) and the text's character beyond it is not one; or when only
+// blanks lie between it and the text's end, a line break or a separator
+// (; , / 、 。): "computer" is a whole word in "a computer." and 東京 in
+// "東京、日本の首都", not in "東京都".
+enum class FoldedWordMatch : uint8_t { None, Inside, Whole };
+FoldedWordMatch FindFoldedWord(std::string_view haystack, std::string_view needle);
+
 // A quick look at an unfolded text for whether its folded form can hold a
 // folded needle: every character of the needle must occur in the text in a
 // form that folds to it (か as か, カ or ｶ). Never false where FindFolded on
