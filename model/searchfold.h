@@ -92,6 +92,9 @@ public:
     // For a needle of one character (other than ー) the answer is exact: its
     // forms are looked for on character boundaries, so no folding is needed.
     bool Exact() const { return exact_; }
+    // For such a needle, FindFoldedWord(SearchFold(text, keepLongVowels),
+    // needle) without folding the text: one walk over its characters.
+    FoldedWordMatch ExactWordMatch(std::string_view text, bool keepLongVowels = false) const;
 
 private:
     // A character of the needle that must occur in one of its forms, and
@@ -106,6 +109,7 @@ private:
     bool ExactIn(std::string_view text) const;
     std::vector<Part> parts_;
     bool exact_ = false;
+    unsigned code_ = 0; // the folded character of an exact needle
 };
 
 // Whether two texts are equal after folding (the link report's near miss).

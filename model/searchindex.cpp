@@ -360,18 +360,32 @@ bool SearchIndex::Chunk::Rank(const SearchQuery& q, const SearchOptions& o,
             if (stopped(i))
                 return false;
             const std::string& text = terms[i]->Explanation;
-            // Folding at most doubles a text; most explanations lack a character.
+            // Folding at most doubles a text; most explanations lack a
+            // character. A query of one character is looked for and placed
+            // without folding the text.
+            const bool exact = q.unfolded.Exact();
             if (best[i] < Rank8(SearchRank::ExplanationWord) || 2 * text.size() < needle.size() ||
-                !q.unfolded.MayOccurIn(text))
+                (!exact && !q.unfolded.MayOccurIn(text)))
                 continue;
-            scratch.clear();
-            SearchFoldAppend(text, scratch);
-            const FoldedWordMatch found = FindFoldedWord(scratch, needle);
+            FoldedWordMatch found;
+            if (exact) {
+                found = q.unfolded.ExactWordMatch(text);
+            } else {
+                scratch.clear();
+                SearchFoldAppend(text, scratch);
+                found = FindFoldedWord(scratch, needle);
+            }
             if (found == FoldedWordMatch::None)
                 continue;
             const bool whole = found == FoldedWordMatch::Whole;
             best[i] = Rank8(whole ? SearchRank::ExplanationWord : SearchRank::ExplanationInside);
-            if (queryDropped || MayHoldLongVowel(text)) {
+            // With every ー kept, one character occurs where it did; only a
+            // whole word may be lost, where a ー after it was left out.
+            if (exact && !queryDropped) {
+                explanationLong[i] =
+                    whole && MayHoldLongVowel(text) &&
+                    q.unfolded.ExactWordMatch(text, true) != FoldedWordMatch::Whole;
+            } else if (queryDropped || MayHoldLongVowel(text)) {
                 scratch.clear();
                 SearchFoldAppend(text, scratch, true);
                 const FoldedWordMatch kept = FindFoldedWord(scratch, q.kept);
@@ -513,40 +527,37 @@ SearchResult SearchIndex::Search(const SearchQuery& query, const SearchOptions& 
             stopped = true;
             return;
         }
+        // The best `limit` of each rank, a max-heap while they come: a hit
+        // that cannot beat the worst kept even without a ー needed is only
+        // counted, so the ー is asked about for few of the hits.
         std::string scratch;
-        const size_t cap =
-            options.limit > SIZE_MAX / 4 ? SIZE_MAX : 2 * std::max<size_t>(options.limit, 512);
         for (size_t i = 0; i < best.size(); ++i) {
             if (best[i] == kNoRank)
                 continue;
             const size_t rank = best[i];
             ++mine.counts[rank];
-            if (options.limit == 0)
-                continue;
+            auto& kept = mine.hits[rank];
             const bool explanation = IsExplanationRank(rank);
-            const bool longVowel =
-                explanation
-                    ? explanationLong[i] != 0
-                    : chunk.NeededLongVowel(i, static_cast<SearchRank>(rank), query, scratch);
             const size_t length = explanation ? chunk.terms[i]->Explanation.size() : 0;
-            mine.hits[rank].push_back(RankedHit{HitKey(longVowel, length, chunk.relatedBy[i]),
-                                                chunk.first + static_cast<uint32_t>(i)});
-            // Kept to twice the limit, then cut back to the best `limit`.
-            if (mine.hits[rank].size() >= cap) {
-                auto& hits = mine.hits[rank];
-                std::nth_element(hits.begin(), hits.begin() + static_cast<ptrdiff_t>(options.limit),
-                                 hits.end());
-                hits.resize(options.limit);
+            RankedHit hit{HitKey(false, length, chunk.relatedBy[i]),
+                          chunk.first + static_cast<uint32_t>(i)};
+            if (kept.size() >= options.limit && (options.limit == 0 || !(hit < kept.front())))
+                continue;
+            if (explanation
+                    ? explanationLong[i] != 0
+                    : chunk.NeededLongVowel(i, static_cast<SearchRank>(rank), query, scratch))
+                hit.key |= kLongVowelBit;
+            if (kept.size() < options.limit) {
+                kept.push_back(hit);
+                std::push_heap(kept.begin(), kept.end());
+            } else if (hit < kept.front()) {
+                std::pop_heap(kept.begin(), kept.end());
+                kept.back() = hit;
+                std::push_heap(kept.begin(), kept.end());
             }
         }
-        for (auto& hits : mine.hits) {
-            if (hits.size() > options.limit) {
-                std::nth_element(hits.begin(), hits.begin() + static_cast<ptrdiff_t>(options.limit),
-                                 hits.end());
-                hits.resize(options.limit);
-            }
-            std::sort(hits.begin(), hits.end());
-        }
+        for (auto& kept : mine.hits)
+            std::sort_heap(kept.begin(), kept.end());
     });
     result.complete = !stopped;
     std::vector<RankedHit> merged;

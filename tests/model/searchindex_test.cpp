@@ -148,6 +148,30 @@ TEST(SearchRank, WholeWords) {
             << c.text << " / " << c.needle;
 }
 
+// A query of one character is placed in an explanation without folding it:
+// held against folding, on random texts, with the ー dropped and kept.
+TEST(SearchRank, OneCharacterWordsWithoutFolding) {
+    Random rng(0x0E1);
+    const char* const needles[] = {"a", "b", "1", "か", "ア", "字", "の", "、", ";", "ｶﾞ", "餌"};
+    size_t whole = 0;
+    for (int round = 0; round < 4000; ++round) {
+        const std::string text =
+            test::Pieces(rng, test::kTextPieces, std::size(test::kTextPieces), 8);
+        const std::string needle = SearchFold(S(rng.Pick(needles)));
+        const FoldedNeedleFilter filter(needle);
+        ASSERT_TRUE(filter.Exact()) << needle;
+        for (bool keep : {false, true}) {
+            std::string folded;
+            SearchFoldAppend(text, folded, keep);
+            const FoldedWordMatch want = FindFoldedWord(folded, needle);
+            ASSERT_EQ(filter.ExactWordMatch(text, keep), want)
+                << Cp932ToUtf8(text) << " / " << Cp932ToUtf8(needle) << (keep ? " kept" : "");
+            whole += want == FoldedWordMatch::Whole;
+        }
+    }
+    EXPECT_GT(whole, 200u);
+}
+
 TEST(SearchRank, RomanisationSpans) {
     struct Case {
         const char* reading;
