@@ -260,16 +260,15 @@ struct SearchIndex::Chunk {
         return bytes;
     }
 
-    // The best rank of every term of the chunk into best (kNoRank for none),
-    // and for a match in the explanation whether it needed an optional ー
-    // into explanationLong; false when stopped. Prefixes term by term;
-    // "contains" by searching a whole column at once, then the term that
-    // holds each hit.
+    // The best rank of every term of the chunk into best (kNoRank for none);
+    // false when stopped. Prefixes term by term; "contains" by searching a
+    // whole column at once, then the term that holds each hit.
     bool Rank(const SearchQuery& q, const SearchOptions& o, const std::stop_token& stop,
-              std::vector<uint8_t>& best, std::vector<uint8_t>& explanationLong) const;
+              std::vector<uint8_t>& best) const;
 
-    // Whether term i's match at `rank` (not in the explanation) needed an
-    // optional ー: whether it fails with every ー kept and spelt.
+    // Whether term i's match at `rank` needed an optional ー: whether it
+    // fails with every ー kept and spelt. Asked only of the hits that may
+    // be shown.
     bool NeededLongVowel(size_t i, SearchRank rank, const SearchQuery& q,
                          std::string& scratch) const;
 };
@@ -303,8 +302,7 @@ constexpr auto Rank8(SearchRank r) {
 } // namespace
 
 bool SearchIndex::Chunk::Rank(const SearchQuery& q, const SearchOptions& o,
-                              const std::stop_token& stop, std::vector<uint8_t>& best,
-                              std::vector<uint8_t>& explanationLong) const {
+                              const std::stop_token& stop, std::vector<uint8_t>& best) const {
     const std::string_view needle = q.folded;
     const size_t count = terms.size();
     best.assign(count, static_cast<uint8_t>(kNoRank));
@@ -353,9 +351,7 @@ bool SearchIndex::Chunk::Rank(const SearchQuery& q, const SearchOptions& o,
     if (Has(o.fields, SearchField::Related))
         MarkColumn(related, needle, Rank8(SearchRank::Related), best);
     if (Has(o.fields, SearchField::Explanation)) {
-        explanationLong.assign(count, 0);
         std::string scratch;
-        const bool queryDropped = q.kept != q.folded;
         for (size_t i = 0; i < count; ++i) {
             if (stopped(i))
                 return false;
@@ -377,21 +373,8 @@ bool SearchIndex::Chunk::Rank(const SearchQuery& q, const SearchOptions& o,
             }
             if (found == FoldedWordMatch::None)
                 continue;
-            const bool whole = found == FoldedWordMatch::Whole;
-            best[i] = Rank8(whole ? SearchRank::ExplanationWord : SearchRank::ExplanationInside);
-            // With every ー kept, one character occurs where it did; only a
-            // whole word may be lost, where a ー after it was left out.
-            if (exact && !queryDropped) {
-                explanationLong[i] =
-                    whole && MayHoldLongVowel(text) &&
-                    q.unfolded.ExactWordMatch(text, true) != FoldedWordMatch::Whole;
-            } else if (queryDropped || MayHoldLongVowel(text)) {
-                scratch.clear();
-                SearchFoldAppend(text, scratch, true);
-                const FoldedWordMatch kept = FindFoldedWord(scratch, q.kept);
-                explanationLong[i] =
-                    whole ? kept != FoldedWordMatch::Whole : kept == FoldedWordMatch::None;
-            }
+            best[i] = Rank8(found == FoldedWordMatch::Whole ? SearchRank::ExplanationWord
+                                                            : SearchRank::ExplanationInside);
         }
     }
     return !stop.stop_requested();
@@ -400,7 +383,23 @@ bool SearchIndex::Chunk::Rank(const SearchQuery& q, const SearchOptions& o,
 bool SearchIndex::Chunk::NeededLongVowel(size_t i, SearchRank rank, const SearchQuery& q,
                                          std::string& scratch) const {
     const SearchField field = FieldOfRank(rank);
-    if ((longVowels[i] & FieldBit(field)) == 0 && q.kept == q.folded)
+    const bool queryDropped = q.kept != q.folded;
+    if (field == SearchField::Explanation) {
+        const std::string& text = terms[i]->Explanation;
+        const bool whole = rank == SearchRank::ExplanationWord;
+        // With every ー kept, one character occurs where it did; only a whole
+        // word may be lost, where a ー after it was left out.
+        if (q.unfolded.Exact() && !queryDropped)
+            return whole && MayHoldLongVowel(text) &&
+                   q.unfolded.ExactWordMatch(text, true) != FoldedWordMatch::Whole;
+        if (!queryDropped && !MayHoldLongVowel(text))
+            return false;
+        scratch.clear();
+        SearchFoldAppend(text, scratch, true);
+        const FoldedWordMatch kept = FindFoldedWord(scratch, q.kept);
+        return whole ? kept != FoldedWordMatch::Whole : kept == FoldedWordMatch::None;
+    }
+    if ((longVowels[i] & FieldBit(field)) == 0 && !queryDropped)
         return false;
     scratch.clear();
     SearchFoldAppend(FieldText(*terms[i], field), scratch, true);
@@ -522,8 +521,8 @@ SearchResult SearchIndex::Search(const SearchQuery& query, const SearchOptions& 
             return;
         const Chunk& chunk = *chunks_[k];
         ChunkHits& mine = found[k];
-        std::vector<uint8_t> best, explanationLong;
-        if (!chunk.Rank(query, options, stop, best, explanationLong)) {
+        std::vector<uint8_t> best;
+        if (!chunk.Rank(query, options, stop, best)) {
             stopped = true;
             return;
         }
@@ -543,9 +542,7 @@ SearchResult SearchIndex::Search(const SearchQuery& query, const SearchOptions& 
                           chunk.first + static_cast<uint32_t>(i)};
             if (kept.size() >= options.limit && (options.limit == 0 || !(hit < kept.front())))
                 continue;
-            if (explanation
-                    ? explanationLong[i] != 0
-                    : chunk.NeededLongVowel(i, static_cast<SearchRank>(rank), query, scratch))
+            if (chunk.NeededLongVowel(i, static_cast<SearchRank>(rank), query, scratch))
                 hit.key |= kLongVowelBit;
             if (kept.size() < options.limit) {
                 kept.push_back(hit);
