@@ -131,8 +131,8 @@ private:
     size_t size_ = 0;
 };
 
-// How many other terms list each term as related (by its exact name), in
-// glossary order.
+// How many other terms list each term as related (by its exact name, as
+// 64-bit hashes of the names compare it), in glossary order.
 std::vector<uint32_t> RelatedCounts(const TTermList& glossary, unsigned threads = 0);
 
 // Where the query matched in a field of a term, as source bytes [first, last)
