@@ -111,6 +111,8 @@ const QueryCase kQueries[] = {
     {"All/latin", "ap", false, kAllSearchFields},
     {"All/romaji", "sakura", false, kAllSearchFields},
     {"All/miss", "ゑゑ", false, kAllSearchFields},
+    // A word-end ー typed: every match is asked again with the ー kept.
+    {"All/long-vowel", "ター", false, kAllSearchFields},
     {"All/one-kana", "の", false, kAllSearchFields},  // the first keystroke: nearly
     {"All/one-letter", "a", false, kAllSearchFields}, // every explanation holds it
 };

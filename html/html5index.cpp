@@ -54,24 +54,37 @@ std::string Html5IndexName(const TTerm& term) {
 }
 
 void AppendHtml5IndexEntry(Html5IndexPart& part, const TTerm& term, size_t number,
-                           std::string_view id) {
+                           std::string_view id, uint32_t relatedBy) {
     const std::string name = Html5IndexName(term);
     part.names += name;
     part.names += '\n';
     const std::string foldedName = FoldedField(term.Name);
-    part.keys += foldedName;
-    part.keys += '\x1f';
     const std::string reading = FoldedField(term.Reading);
-    if (reading != foldedName)
-        part.keys += reading;
-    part.keys += '\x1f';
-    part.keys += FoldedField(term.Spell);
-    const std::string kept = FoldedField(term.Reading, true);
-    if (kept != reading) {
-        part.keys += '\x1f';
-        part.keys += kept;
+    const std::string spell = FoldedField(term.Spell);
+    auto kept = [](std::string_view text, const std::string& folded) {
+        std::string k = FoldedField(text, true);
+        return k == folded ? std::string() : k;
+    };
+    const std::string fields[] = {
+        foldedName,
+        reading != foldedName ? reading : std::string(),
+        spell,
+        kept(term.Reading, reading),
+        kept(term.Name, foldedName),
+        kept(term.Spell, spell),
+    };
+    size_t used = std::size(fields);
+    while (used > 1 && fields[used - 1].empty())
+        --used;
+    for (size_t f = 0; f < used; ++f) {
+        if (f)
+            part.keys += '\x1f';
+        part.keys += fields[f];
     }
     part.keys += '\n';
+    if (relatedBy)
+        part.related += std::to_string(relatedBy);
+    part.related += '\n';
     if (id != IdFromText(name)) {
         part.ids += '"' + std::to_string(number) + "\":";
         AppendScriptString(part.ids, id);
@@ -83,7 +96,7 @@ void WriteHtml5Index(ByteSink& out, const std::vector<std::string>& pages,
                      const std::vector<std::string>& captions, const std::vector<size_t>& starts,
                      const std::vector<Html5IndexPart>& parts) {
     Write(out,
-          "/* Quillmere: the search index of this site */\nquillmereIndex({\n\"version\":1,\n");
+          "/* Quillmere: the search index of this site */\nquillmereIndex({\n\"version\":2,\n");
     WriteStringArray(out, "pages", pages);
     WriteStringArray(out, "captions", captions);
     std::string text = "\"starts\":[";
@@ -109,6 +122,7 @@ void WriteHtml5Index(ByteSink& out, const std::vector<std::string>& pages,
     };
     field("names", &Html5IndexPart::names);
     field("keys", &Html5IndexPart::keys);
+    field("related", &Html5IndexPart::related);
     Write(out, "\"ids\":{");
     bool first = true;
     for (const auto& part : parts) {

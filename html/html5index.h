@@ -6,21 +6,26 @@
 // (SearchFoldScript); neither side has a folding of its own.
 //
 // quillmere-index.js calls quillmereIndex({...}) with:
-//   version  1
+//   version  2
 //   pages    the category pages in glossary order; captions: each one's
 //            category as a result shows it; starts: each one's first term
 //   fold     SearchFoldTableJson()
 //   names    the terms' names as a reader sees them, one a line
 //   keys     per term, one a line, fields split by U+001F: the folded name;
 //            the folded reading (empty when it equals the folded name); the
-//            folded spelling; and the reading folded with its word-end ー
-//            kept, for romanisation, only when that differs from the reading
+//            folded spelling; then the reading, the name and the spelling
+//            folded with their word-end ー kept (for romanisation, and for
+//            ranking a match that needed no optional ー first), each empty
+//            where it equals its folded form; empty fields at the end left out
+//   related  per term, one a line, how many other terms list it as related
+//            (empty for none): the search ranks such a term first
 //   ids      term number → id, for the ids that are not the name with blanks as "_"
 #pragma once
 
 #include "model/binaryio.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +38,7 @@ class TTerm;
 struct Html5IndexPart {
     std::string names;
     std::string keys;
+    std::string related;
     std::string ids; // "n":"id", entries, each followed by ","
 };
 
@@ -41,9 +47,10 @@ struct Html5IndexPart {
 // as "_", unless Html5IndexPart::ids says otherwise.
 std::string Html5IndexName(const TTerm& term);
 
-// Appends a term's entry; number: its place in the whole site, from 0.
+// Appends a term's entry; number: its place in the whole site, from 0;
+// relatedBy: how many other terms list it as related (RelatedCounts).
 void AppendHtml5IndexEntry(Html5IndexPart& part, const TTerm& term, size_t number,
-                           std::string_view id);
+                           std::string_view id, uint32_t relatedBy = 0);
 
 // Writes the index script from the parts of all pages in order.
 void WriteHtml5Index(ByteSink& out, const std::vector<std::string>& pages,

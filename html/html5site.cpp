@@ -9,6 +9,7 @@
 #include "html/pagewriter.h"
 #include "html/webtext.h"
 #include "model/atomicfile.h"
+#include "model/searchindex.h"
 #include "model/term.h"
 #include "model/termlist.h"
 #include "model/termlistbin.h"
@@ -191,7 +192,7 @@ private:
 
 // Writes one category page, and that page's part of the search index.
 void WritePage(const fs::path& folder, const Html5Site& site, const SiteTerms& terms, size_t page,
-               Html5IndexPart& indexPart) {
+               const std::vector<uint32_t>& relatedBy, Html5IndexPart& indexPart) {
     const TermRun& run = terms.Run(page);
     const int category = run.bin->Category();
     const std::string& name = terms.PageName(page);
@@ -211,7 +212,8 @@ void WritePage(const fs::path& folder, const Html5Site& site, const SiteTerms& t
     const Html5Resolve resolve = [&](std::string_view related) { return terms.Resolve(related); };
     for (size_t i = 0; i < list.size(); ++i) {
         AppendHtml5Entry(out, site, *list[i], terms.Id(start + i), name, resolve);
-        AppendHtml5IndexEntry(indexPart, *list[i], start + i, terms.Id(start + i));
+        AppendHtml5IndexEntry(indexPart, *list[i], start + i, terms.Id(start + i),
+                              relatedBy[start + i]); // the site's order is the glossary's
         file.Spill();
     }
     AppendHtml5CategoryEnd(out, site, category, terms.Number(page));
@@ -261,6 +263,7 @@ std::vector<fs::path> SaveAsHtml5(const TTermList& glossary, const TEnvOpt& opt,
 
     std::vector<fs::path> written;
     std::vector<Html5IndexPart> indexParts(terms.Pages());
+    const std::vector<uint32_t> relatedBy = RelatedCounts(glossary, tuning.Threads);
     // Followed, the pages go in waves, so that the calling thread can tell
     // how far they have come between them.
     const size_t wave = std::max<size_t>(
@@ -271,7 +274,7 @@ std::vector<fs::path> SaveAsHtml5(const TTermList& glossary, const TEnvOpt& opt,
     for (size_t first = 0; first < terms.Pages(); first += wave) {
         const size_t count = std::min(wave, terms.Pages() - first);
         ParallelFor(count, tuning.Threads, [&](size_t i) {
-            WritePage(folder, site, terms, first + i, indexParts[first + i]);
+            WritePage(folder, site, terms, first + i, relatedBy, indexParts[first + i]);
         });
         const size_t last = first + count - 1;
         ReportProgress(progress, terms.Start(last) + static_cast<size_t>(terms.Run(last).count),

@@ -384,9 +384,10 @@ bool IsConsonant(char c) {
 // inside the unit. っ with the next unit moves positions two boundaries on.
 class RomajiMatcher {
 public:
-    RomajiMatcher(std::string_view units, std::string_view query)
+    RomajiMatcher(std::string_view units, std::string_view query, bool whole = false,
+                  bool spellLongVowels = false)
         : table_(RomajiTable::Get()), units_(units), query_(query),
-          done_(uint64_t{1} << query.size()) {}
+          done_(uint64_t{1} << query.size()), whole_(whole), spellLong_(spellLongVowels) {}
 
     // The boundary after the unit where a match from `start` ends (prefix
     // match from start), or from any boundary at or after it (anywhere); 0 when
@@ -397,7 +398,7 @@ public:
         for (size_t i = start; i < units_.size(); ++i) {
             if (anywhere)
                 cur |= 1;
-            if (cur & done_)
+            if ((cur & done_) && !whole_)
                 return i;
             size_t end = 0;
             uint64_t reach1 = next1, reach2 = next2;
@@ -415,11 +416,13 @@ public:
 private:
     // Moves the positions of `cur` over unit i; true (with end) on a match.
     bool Step(size_t i, uint64_t cur, uint64_t& reach1, uint64_t& reach2, size_t& end) const {
-        const auto& unit = table_.At(static_cast<unsigned char>(units_[i]));
+        const auto id = static_cast<unsigned char>(units_[i]);
+        const auto& unit = table_.At(id);
+        const bool spellAll = spellLong_ && id >= kLongA && id <= kLongNone;
         for (uint64_t bits = cur; bits; bits &= bits - 1) {
             const size_t pos = static_cast<size_t>(std::countr_zero(bits));
             for (const std::string& s : unit.spellings)
-                if (Advance(pos, s, reach1)) {
+                if ((!spellAll || !s.empty()) && Advance(pos, s, reach1)) {
                     end = i + 1;
                     return true;
                 }
@@ -446,23 +449,25 @@ private:
         if (rest.size() >= s.size()) {
             if (rest.starts_with(s)) {
                 reach |= uint64_t{1} << (pos + s.size());
-                return pos + s.size() == query_.size();
+                return !whole_ && pos + s.size() == query_.size();
             }
             return false;
         }
-        return s.starts_with(rest);
+        return !whole_ && s.starts_with(rest);
     }
 
     bool Doubled(size_t pos, char c, std::string_view s, uint64_t& reach) const {
         if (pos >= query_.size() || query_[pos] != c)
             return false;
-        return pos + 1 == query_.size() || Advance(pos + 1, s, reach);
+        return (!whole_ && pos + 1 == query_.size()) || Advance(pos + 1, s, reach);
     }
 
     const RomajiTable& table_;
     std::string_view units_;
     std::string_view query_;
     uint64_t done_;
+    bool whole_;     // the query must end exactly with the last unit, spelt in full
+    bool spellLong_; // a ー may not be spelt as nothing
 };
 
 } // namespace
@@ -565,6 +570,15 @@ bool MatchRomaji(std::string_view units, std::string_view query, bool atStart) {
     if (query.empty() || query.size() > kMaxRomajiQuery || units.empty())
         return false;
     return RomajiMatcher(units, query).Run(0, !atStart) != 0;
+}
+
+bool MatchRomajiSpan(std::string_view units, std::string_view query, RomajiSpan span,
+                     bool spellLongVowels) {
+    if (query.empty() || query.size() > kMaxRomajiQuery || units.empty())
+        return false;
+    const bool whole = span == RomajiSpan::Whole;
+    return RomajiMatcher(units, query, whole, spellLongVowels)
+               .Run(0, span == RomajiSpan::Anywhere) != 0;
 }
 
 std::optional<std::pair<size_t, size_t>> LocateRomaji(std::string_view units,

@@ -53,6 +53,15 @@ uint32_t RomajiLettersOfQuery(std::string_view query);
 // run of them beginning at any unit (otherwise).
 bool MatchRomaji(std::string_view units, std::string_view query, bool atStart);
 
+// How much of the units a match must cover: a run of them anywhere, a run
+// from the first, or all of them (each spelt in full, the query ending with
+// the last: "tokyo" is とうきょう, "toky" only begins it).
+enum class RomajiSpan : uint8_t { Anywhere, Prefix, Whole };
+// MatchRomaji with the span; with spellLongVowels a ー must be spelt (as its
+// vowel or '-'), not left out: "sakura" then does not find さーくら.
+bool MatchRomajiSpan(std::string_view units, std::string_view query, RomajiSpan span,
+                     bool spellLongVowels = false);
+
 // The units [first, last) of the leftmost match (the shortest from there), for
 // showing it; nullopt when there is none.
 std::optional<std::pair<size_t, size_t>> LocateRomaji(std::string_view units,

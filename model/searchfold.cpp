@@ -306,6 +306,71 @@ size_t FindFolded(std::string_view haystack, std::string_view needle, size_t fro
 
 namespace {
 
+bool IsWordByte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// The separator (or line break) that [pos, pos + size) of the text is, or 0.
+size_t SeparatorAt(std::string_view text, size_t pos) {
+    const char c = text[pos];
+    if (c == ';' || c == ',' || c == '/' || c == '\r' || c == '\n' || c == '\xA1' ||
+        c == '\xA4') // ｡ ､ should a folding keep them half-width
+        return 1;
+    if (c == '\x81' && pos + 1 < text.size() &&
+        (text[pos + 1] == '\x41' || text[pos + 1] == '\x42'))
+        return 2; // 、 。
+    return 0;
+}
+
+} // namespace
+
+FoldedWordMatch FindFoldedWord(std::string_view haystack, std::string_view needle) {
+    FoldedWordMatch found = FoldedWordMatch::None;
+    if (needle.empty())
+        return found;
+    const bool wordFirst = IsWordByte(needle.front());
+    size_t last = 0; // the needle's last character (a trail byte can look like a letter)
+    for (size_t i = 0; i < needle.size(); i += IsLeadByte(needle[i]) ? 2 : 1)
+        last = i;
+    const bool wordLast = IsWordByte(needle[last]);
+    // Character starts are walked once, up to each match: the one before a
+    // match, and whether only blanks and separators stand before it.
+    size_t boundary = 0, previous = std::string_view::npos;
+    bool itemStart = true; // at `boundary`: nothing but blanks since the text's or an item's start
+    for (size_t pos = FindFolded(haystack, needle); pos != std::string_view::npos;
+         pos = FindFolded(haystack, needle, pos + (IsLeadByte(haystack[pos]) ? 2 : 1))) {
+        while (boundary < pos) {
+            const size_t separator = SeparatorAt(haystack, boundary);
+            const size_t size =
+                separator
+                    ? separator
+                    : (IsLeadByte(haystack[boundary]) && boundary + 1 < haystack.size() ? 2 : 1);
+            itemStart = separator || (itemStart && IsBlank(haystack[boundary]));
+            previous = boundary;
+            boundary += size;
+        }
+        found = FoldedWordMatch::Inside;
+        const bool startBounded =
+            itemStart ||
+            (wordFirst && (previous == std::string_view::npos || !IsWordByte(haystack[previous])));
+        if (!startBounded)
+            continue;
+        size_t after = pos + needle.size();
+        bool endBounded = wordLast && (after >= haystack.size() || !IsWordByte(haystack[after]));
+        while (!endBounded && after < haystack.size() && IsBlank(haystack[after]))
+            ++after;
+        if (endBounded || after >= haystack.size() || SeparatorAt(haystack, after))
+            return FoldedWordMatch::Whole;
+    }
+    return found;
+}
+
+namespace {
+
 // Every byte form that folds to a character, by the folded character's code.
 const std::unordered_map<unsigned, std::vector<std::string>>& Preimages() {
     static const auto table = [] {
@@ -373,6 +438,7 @@ FoldedNeedleFilter::FoldedNeedleFilter(std::string_view needle) {
     if (pair < codes.size())
         parts_.push_back({formsOf(codes[pair + 1]), formsOf(codes[pair])});
     exact_ = codes.size() == 1 && codes[0] != kLongVowel;
+    code_ = exact_ ? codes[0] : 0;
 }
 
 namespace {
@@ -391,6 +457,25 @@ size_t UnitLength(std::string_view text, size_t i) {
                           FoldTables::Get().Compose(b, mark);
     return composes ? 2 : 1;
 }
+
+// The next place of each form of a character, without allocating for the few
+// forms most characters have (a scan runs on every explanation).
+class SmallPositions {
+public:
+    explicit SmallPositions(size_t n) : n_(n) {
+        if (n > kInline)
+            more_.resize(n);
+    }
+    size_t* begin() { return n_ > kInline ? more_.data() : inline_.data(); }
+    size_t* end() { return begin() + n_; }
+    size_t& operator[](size_t i) { return begin()[i]; }
+
+private:
+    static constexpr size_t kInline = 16;
+    size_t n_;
+    std::array<size_t, kInline> inline_{};
+    std::vector<size_t> more_;
+};
 
 // Whether a form found at pos of text, where a character that folds on its
 // own begins (checked by the caller), is that whole character: a lone lead
@@ -414,7 +499,7 @@ bool FoldedNeedleFilter::ExactIn(std::string_view text) const {
     const std::vector<std::string>& forms = parts_[0].forms;
     if (forms.empty())
         return false;
-    std::vector<size_t> next(forms.size());
+    SmallPositions next(forms.size());
     auto find = [&](size_t k, size_t from) {
         const char* at = FindBytes(text.data() + from, text.size() - from, forms[k]);
         next[k] = at ? static_cast<size_t>(at - text.data()) : std::string_view::npos;
@@ -433,6 +518,110 @@ bool FoldedNeedleFilter::ExactIn(std::string_view text) const {
         if (boundary == pos && WholeAt(text, pos, forms[k]))
             return true;
         find(k, pos + 1);
+    }
+}
+
+namespace {
+
+// The folded code of the character at i of an unfolded text, as FoldInto
+// reads it, and its length in the text.
+unsigned FoldedCodeAt(std::string_view text, size_t i, size_t& length) {
+    const FoldTables& t = FoldTables::Get();
+    const auto b = static_cast<unsigned char>(text[i]);
+    length = 1;
+    if (b < 0x80)
+        return t.Fold(b);
+    if (IsLeadByte(b) && i + 1 < text.size()) {
+        length = 2;
+        return t.Fold((unsigned{b} << 8) | static_cast<unsigned char>(text[i + 1]));
+    }
+    if (b >= 0xA1 && b <= 0xDF && i + 1 < text.size()) {
+        const auto mark = static_cast<unsigned char>(text[i + 1]);
+        if (mark == kHalfVoicedMark || mark == kHalfSemiVoicedMark) {
+            if (const unsigned composed = t.Compose(b, mark)) {
+                length = 2;
+                return composed;
+            }
+        }
+    }
+    return t.Fold(b);
+}
+
+bool IsWordCode(unsigned code) {
+    return code < 0x80 && IsWordByte(static_cast<char>(code));
+}
+
+bool IsSeparatorCode(unsigned code) {
+    return code == ';' || code == ',' || code == '/' || code == '\r' || code == '\n' ||
+           code == 0xA1 || code == 0xA4 || code == 0x8141 || code == 0x8142;
+}
+
+bool IsBlankCode(unsigned code) {
+    return code == ' ' || code == '\t';
+}
+
+} // namespace
+
+// The rules of FindFoldedWord, at the needle's forms as ExactIn finds them:
+// only the characters around each are folded. With the one rule the folding
+// adds: after a kana, a run of ー that ends the word is left out. (A ー left
+// out before the needle follows a kana, which is neither a blank nor a
+// separator nor a letter, as the ー is not: it changes nothing there.)
+FoldedWordMatch FoldedNeedleFilter::ExactWordMatch(std::string_view text,
+                                                   bool keepLongVowels) const {
+    FoldedWordMatch found = FoldedWordMatch::None;
+    if (!exact_ || parts_[0].forms.empty())
+        return found;
+    const std::vector<std::string>& forms = parts_[0].forms;
+    const bool wordNeedle = IsWordCode(code_);
+    const bool dropsLongVowels = !keepLongVowels && IsKanaCode(code_);
+    const size_t n = text.size();
+    constexpr size_t kNone = std::string_view::npos;
+    SmallPositions next(forms.size());
+    auto find = [&](size_t k, size_t from) {
+        const char* at = FindBytes(text.data() + from, n - from, forms[k]);
+        next[k] = at ? static_cast<size_t>(at - text.data()) : kNone;
+    };
+    for (size_t k = 0; k < forms.size(); ++k)
+        find(k, 0);
+    // The blanks fold from a space, a tab and the ideographic space.
+    auto rawBlank = [&](size_t i) {
+        return text[i] == ' ' || text[i] == '\t' ||
+               (text[i] == '\x81' && i + 1 < n && text[i + 1] == '\x40');
+    };
+    size_t boundary = 0, previous = kNone, lastNonBlank = kNone, step = 0;
+    while (true) {
+        const auto k =
+            static_cast<size_t>(std::min_element(next.begin(), next.end()) - next.begin());
+        const size_t pos = next[k];
+        if (pos == kNone)
+            return found;
+        while (boundary < pos) {
+            previous = boundary;
+            if (!rawBlank(boundary))
+                lastNonBlank = boundary;
+            boundary += UnitLength(text, boundary);
+        }
+        find(k, pos + 1);
+        if (boundary != pos || !WholeAt(text, pos, forms[k]))
+            continue;
+        found = FoldedWordMatch::Inside;
+        const bool itemStart =
+            lastNonBlank == kNone || IsSeparatorCode(FoldedCodeAt(text, lastNonBlank, step));
+        const bool wordStart =
+            wordNeedle && (previous == kNone || !IsWordCode(FoldedCodeAt(text, previous, step)));
+        if (!itemStart && !wordStart)
+            continue;
+        size_t j = pos + forms[k].size();
+        const bool wordEnd = wordNeedle && (j >= n || !IsWordCode(FoldedCodeAt(text, j, step)));
+        // A run of ー after it goes unless a kana follows, which ends no item
+        // either way.
+        while (!wordEnd && dropsLongVowels && j < n && FoldedCodeAt(text, j, step) == kLongVowel)
+            j += step;
+        while (!wordEnd && j < n && IsBlankCode(FoldedCodeAt(text, j, step)))
+            j += step;
+        if (wordEnd || j >= n || IsSeparatorCode(FoldedCodeAt(text, j, step)))
+            return FoldedWordMatch::Whole;
     }
 }
 

@@ -70,6 +70,16 @@ size_t FindFolded(std::string_view haystack, std::string_view needle, size_t fro
 // Whether folded `text` begins with folded `prefix`, as whole characters.
 bool StartsFolded(std::string_view text, std::string_view prefix);
 
+// How a folded needle stands in a folded text, for ranking explanations: as a
+// whole word somewhere, only inside words, or not at all. An end of a match is
+// a word's end when the needle's character there is a letter or digit (ASCII,
+// as folded) and the text's character beyond it is not one; or when only
+// blanks lie between it and the text's end, a line break or a separator
+// (; , / 、 。): "computer" is a whole word in "a computer." and 東京 in
+// "東京、日本の首都", not in "東京都".
+enum class FoldedWordMatch : uint8_t { None, Inside, Whole };
+FoldedWordMatch FindFoldedWord(std::string_view haystack, std::string_view needle);
+
 // A quick look at an unfolded text for whether its folded form can hold a
 // folded needle: every character of the needle must occur in the text in a
 // form that folds to it (か as か, カ or ｶ). Never false where FindFolded on
@@ -82,6 +92,9 @@ public:
     // For a needle of one character (other than ー) the answer is exact: its
     // forms are looked for on character boundaries, so no folding is needed.
     bool Exact() const { return exact_; }
+    // For such a needle, FindFoldedWord(SearchFold(text, keepLongVowels),
+    // needle) without folding the text: one walk over its characters.
+    FoldedWordMatch ExactWordMatch(std::string_view text, bool keepLongVowels = false) const;
 
 private:
     // A character of the needle that must occur in one of its forms, and
@@ -96,6 +109,7 @@ private:
     bool ExactIn(std::string_view text) const;
     std::vector<Part> parts_;
     bool exact_ = false;
+    unsigned code_ = 0; // the folded character of an exact needle
 };
 
 // Whether two texts are equal after folding (the link report's near miss).

@@ -1,5 +1,6 @@
 #include "model/searchindex.h"
 
+#include "model/hash.h"
 #include "model/parallel.h"
 #include "model/romaji.h"
 #include "model/searchfold.h"
@@ -48,7 +49,116 @@ bool Has(unsigned fields, SearchField f) {
     return (fields & FieldBit(f)) != 0;
 }
 
+// Whether a text holds a ー (full- or half-width), so that its folding may
+// have dropped one; now and then a pair of bytes that only looks like one.
+bool MayHoldLongVowel(std::string_view text) {
+    return text.find('\xB0') != std::string_view::npos ||
+           text.find("\x81\x5B") != std::string_view::npos;
+}
+
+// The first term and bin of each run of `perChunk` terms in glossary order,
+// found by position; threads then walk the lists from them.
+struct ChunkStart {
+    const TTerm* term;
+    int bin;
+};
+std::vector<ChunkStart> ChunkStarts(const TTermList& glossary, size_t perChunk) {
+    std::vector<ChunkStart> starts;
+    const auto size = static_cast<size_t>(glossary.Count());
+    size_t binFirst = 0; // glossary position of the current bin's first term
+    int bin = 0;
+    for (size_t pos = 0; pos < size; pos += perChunk) {
+        while (pos >= binFirst + static_cast<size_t>(glossary.Bin(bin).Count()))
+            binFirst += static_cast<size_t>(glossary.Bin(bin++).Count());
+        starts.push_back({glossary.Bin(bin).At(static_cast<int>(pos - binFirst)), bin});
+    }
+    return starts;
+}
+
+// Calls fn(term) for `count` terms in glossary order from a chunk's start;
+// false when stopped.
+template <typename Fn>
+bool WalkChunk(const TTermList& glossary, ChunkStart start, size_t count,
+               const std::stop_token& stop, Fn&& fn) {
+    const TTerm* term = start.term;
+    int at = start.bin;
+    for (size_t i = 0; i < count && term; ++i) {
+        if (i % kStopCheckTerms == 0 && stop.stop_requested())
+            return false;
+        fn(*term);
+        term = term->Next();
+        while (!term && ++at < glossary.BinCount())
+            term = glossary.Bin(at).Head();
+    }
+    return true;
+}
+
+constexpr size_t kCountChunk = 8192;
+constexpr int kHashBucketBits = 6;
+
 } // namespace
+
+std::vector<uint32_t> RelatedCounts(const TTermList& glossary, unsigned threads) {
+    const auto size = static_cast<size_t>(glossary.Count());
+    const std::vector<ChunkStart> starts = ChunkStarts(glossary, kCountChunk);
+    const size_t chunks = starts.size();
+    constexpr size_t kBuckets = size_t{1} << kHashBucketBits;
+    auto bucketOf = [](uint64_t hash) {
+        return static_cast<size_t>(hash >> (64 - kHashBucketBits));
+    };
+    // Per chunk: its names' hashes, and the hashes of the names its related
+    // lists give (each list's names once, its own name left out), by bucket.
+    std::vector<std::vector<uint64_t>> names(chunks);
+    std::vector<std::array<std::vector<uint64_t>, kBuckets>> listed(chunks);
+    const unsigned workers = SearchThreads(threads, chunks);
+    RunInParallel(chunks, workers, [&](size_t k) {
+        const size_t count = std::min(kCountChunk, size - k * kCountChunk);
+        names[k].reserve(count);
+        std::vector<uint64_t> list;
+        WalkChunk(glossary, starts[k], count, {}, [&](const TTerm& term) {
+            const uint64_t own = HashName(term.Name);
+            names[k].push_back(own);
+            list.clear();
+            const std::string_view related = term.Related;
+            for (size_t from = 0; from < related.size();) {
+                size_t end = related.find("\r\n", from);
+                if (end == std::string_view::npos)
+                    end = related.size();
+                if (end > from) {
+                    const uint64_t h = HashName(related.substr(from, end - from));
+                    if (h != own)
+                        list.push_back(h);
+                }
+                from = end + 2;
+            }
+            std::sort(list.begin(), list.end());
+            list.erase(std::unique(list.begin(), list.end()), list.end());
+            for (uint64_t h : list)
+                listed[k][bucketOf(h)].push_back(h);
+        });
+    });
+    std::array<std::vector<uint64_t>, kBuckets> all;
+    RunInParallel(kBuckets, workers, [&](size_t b) {
+        size_t total = 0;
+        for (const auto& chunk : listed)
+            total += chunk[b].size();
+        all[b].reserve(total);
+        for (auto& chunk : listed) {
+            all[b].insert(all[b].end(), chunk[b].begin(), chunk[b].end());
+            std::vector<uint64_t>().swap(chunk[b]);
+        }
+        std::sort(all[b].begin(), all[b].end());
+    });
+    std::vector<uint32_t> counts(size);
+    RunInParallel(chunks, workers, [&](size_t k) {
+        for (size_t i = 0; i < names[k].size(); ++i) {
+            const auto& bucket = all[bucketOf(names[k][i])];
+            const auto [first, last] = std::equal_range(bucket.begin(), bucket.end(), names[k][i]);
+            counts[k * kCountChunk + i] = static_cast<uint32_t>(last - first);
+        }
+    });
+    return counts;
+}
 
 SearchField FieldOfRank(SearchRank rank) {
     switch (rank) {
@@ -56,12 +166,14 @@ SearchField FieldOfRank(SearchRank rank) {
     case SearchRank::NameBegins:
     case SearchRank::NameContains:
         return SearchField::Name;
+    case SearchRank::ReadingEquals:
     case SearchRank::ReadingBegins:
     case SearchRank::ReadingContains:
         return SearchField::Reading;
     case SearchRank::Spell:
         return SearchField::Spell;
-    case SearchRank::Explanation:
+    case SearchRank::ExplanationWord:
+    case SearchRank::ExplanationInside:
         return SearchField::Explanation;
     case SearchRank::Related:
         break;
@@ -88,6 +200,7 @@ const std::string& FieldText(const TTerm& term, SearchField field) {
 SearchQuery SearchQuery::FromCp932(std::string_view text) {
     SearchQuery q;
     q.folded = SearchFold(text);
+    SearchFoldAppend(text, q.kept, true);
     q.romaji = IsRomajiQuery(q.folded);
     q.unfolded = FoldedNeedleFilter(q.folded);
     return q;
@@ -104,10 +217,18 @@ struct SearchIndex::Chunk {
     uint32_t first = 0; // order of terms[0]
     std::vector<const TTerm*> terms;
     Column name, reading, units, spell, related;
-    std::vector<uint32_t> letters; // RomajiLetters of each reading's units
+    std::vector<uint32_t> letters;   // RomajiLetters of each reading's units
+    std::vector<uint8_t> longVowels; // FieldBit()s of the fields that may hold a ー
+    std::vector<uint32_t> relatedBy; // how many other terms list each as related
 
     void Add(const TTerm& term, std::string& kept) {
         terms.push_back(&term);
+        unsigned mayHold = 0;
+        for (SearchField f :
+             {SearchField::Name, SearchField::Reading, SearchField::Spell, SearchField::Related})
+            if (MayHoldLongVowel(FieldText(term, f)))
+                mayHold |= FieldBit(f);
+        longVowels.push_back(static_cast<uint8_t>(mayHold));
         SearchFoldAppend(term.Name, name.bytes);
         name.EndItem();
         kept.clear();
@@ -125,13 +246,15 @@ struct SearchIndex::Chunk {
     void Fit() {
         terms.shrink_to_fit();
         letters.shrink_to_fit();
+        longVowels.shrink_to_fit();
         for (Column* c : {&name, &reading, &units, &spell, &related})
             c->Fit();
     }
     size_t Memory() const {
         // NOLINTNEXTLINE(bugprone-sizeof-expression): the list holds pointers, one each
         size_t bytes = sizeof(*this) + terms.capacity() * sizeof(const TTerm*) +
-                       letters.capacity() * sizeof(uint32_t);
+                       letters.capacity() * sizeof(uint32_t) + longVowels.capacity() +
+                       relatedBy.capacity() * sizeof(uint32_t);
         for (const Column* c : {&name, &reading, &units, &spell, &related})
             bytes += c->Memory();
         return bytes;
@@ -142,6 +265,12 @@ struct SearchIndex::Chunk {
     // whole column at once, then the term that holds each hit.
     bool Rank(const SearchQuery& q, const SearchOptions& o, const std::stop_token& stop,
               std::vector<uint8_t>& best) const;
+
+    // Whether term i's match at `rank` needed an optional ー: whether it
+    // fails with every ー kept and spelt. Asked only of the hits that may
+    // be shown.
+    bool NeededLongVowel(size_t i, SearchRank rank, const SearchQuery& q,
+                         std::string& scratch) const;
 };
 
 namespace {
@@ -181,20 +310,28 @@ bool SearchIndex::Chunk::Rank(const SearchQuery& q, const SearchOptions& o,
     const bool inReading = Has(o.fields, SearchField::Reading);
     const uint32_t queryLetters = q.romaji ? RomajiLettersOfQuery(needle) : 0;
     // Whether the romanisation of reading i may hold the query: its letters first.
-    auto romaji = [&](size_t i, bool atStart) {
+    auto romaji = [&](size_t i, RomajiSpan span) {
         return q.romaji && (queryLetters & ~letters[i]) == 0 &&
-               MatchRomaji(units.At(i), needle, atStart);
+               MatchRomajiSpan(units.At(i), needle, span);
     };
     auto stopped = [&](size_t i) { return i % kStopCheckTerms == 0 && stop.stop_requested(); };
     for (size_t i = 0; i < count; ++i) {
         if (stopped(i))
             return false;
-        if (inName && StartsFolded(name.At(i), needle)) {
-            best[i] = Rank8(name.At(i).size() == needle.size() ? SearchRank::NameEquals
-                                                               : SearchRank::NameBegins);
-        } else if (inReading && (StartsFolded(reading.At(i), needle) || romaji(i, true))) {
-            best[i] = Rank8(SearchRank::ReadingBegins);
+        const bool nameBegins = inName && StartsFolded(name.At(i), needle);
+        if (nameBegins && name.At(i).size() == needle.size()) {
+            best[i] = Rank8(SearchRank::NameEquals);
+            continue;
         }
+        // Only a reading that begins with the query can equal it.
+        const bool readingBegins =
+            inReading && (StartsFolded(reading.At(i), needle) || romaji(i, RomajiSpan::Prefix));
+        if (readingBegins && (reading.At(i) == needle || romaji(i, RomajiSpan::Whole)))
+            best[i] = Rank8(SearchRank::ReadingEquals);
+        else if (nameBegins)
+            best[i] = Rank8(SearchRank::NameBegins);
+        else if (readingBegins)
+            best[i] = Rank8(SearchRank::ReadingBegins);
     }
     if (o.prefixesOnly)
         return true;
@@ -205,7 +342,7 @@ bool SearchIndex::Chunk::Rank(const SearchQuery& q, const SearchOptions& o,
         for (size_t i = 0; q.romaji && i < count; ++i) {
             if (stopped(i))
                 return false;
-            if (best[i] > Rank8(SearchRank::ReadingContains) && romaji(i, false))
+            if (best[i] > Rank8(SearchRank::ReadingContains) && romaji(i, RomajiSpan::Anywhere))
                 best[i] = Rank8(SearchRank::ReadingContains);
         }
     }
@@ -219,27 +356,100 @@ bool SearchIndex::Chunk::Rank(const SearchQuery& q, const SearchOptions& o,
             if (stopped(i))
                 return false;
             const std::string& text = terms[i]->Explanation;
-            // Folding at most doubles a text; most explanations lack a character.
-            if (best[i] <= Rank8(SearchRank::Explanation) || 2 * text.size() < needle.size() ||
-                !q.unfolded.MayOccurIn(text))
+            // Folding at most doubles a text; most explanations lack a
+            // character. A query of one character is looked for and placed
+            // without folding the text.
+            const bool exact = q.unfolded.Exact();
+            if (best[i] < Rank8(SearchRank::ExplanationWord) || 2 * text.size() < needle.size() ||
+                (!exact && !q.unfolded.MayOccurIn(text)))
                 continue;
-            if (q.unfolded.Exact()) {
-                best[i] = Rank8(SearchRank::Explanation);
-                continue;
+            FoldedWordMatch found;
+            if (exact) {
+                found = q.unfolded.ExactWordMatch(text);
+            } else {
+                scratch.clear();
+                SearchFoldAppend(text, scratch);
+                found = FindFoldedWord(scratch, needle);
             }
-            scratch.clear();
-            SearchFoldAppend(text, scratch);
-            if (FindFolded(scratch, needle) != std::string_view::npos)
-                best[i] = Rank8(SearchRank::Explanation);
+            if (found == FoldedWordMatch::None)
+                continue;
+            best[i] = Rank8(found == FoldedWordMatch::Whole ? SearchRank::ExplanationWord
+                                                            : SearchRank::ExplanationInside);
         }
     }
     return !stop.stop_requested();
 }
 
+bool SearchIndex::Chunk::NeededLongVowel(size_t i, SearchRank rank, const SearchQuery& q,
+                                         std::string& scratch) const {
+    const SearchField field = FieldOfRank(rank);
+    const bool queryDropped = q.kept != q.folded;
+    if (field == SearchField::Explanation) {
+        const std::string& text = terms[i]->Explanation;
+        const bool whole = rank == SearchRank::ExplanationWord;
+        // With every ー kept, one character occurs where it did; only a whole
+        // word may be lost, where a ー after it was left out.
+        if (q.unfolded.Exact() && !queryDropped)
+            return whole && MayHoldLongVowel(text) &&
+                   q.unfolded.ExactWordMatch(text, true) != FoldedWordMatch::Whole;
+        if (!queryDropped && !MayHoldLongVowel(text))
+            return false;
+        scratch.clear();
+        SearchFoldAppend(text, scratch, true);
+        const FoldedWordMatch kept = FindFoldedWord(scratch, q.kept);
+        return whole ? kept != FoldedWordMatch::Whole : kept == FoldedWordMatch::None;
+    }
+    if ((longVowels[i] & FieldBit(field)) == 0 && !queryDropped)
+        return false;
+    scratch.clear();
+    SearchFoldAppend(FieldText(*terms[i], field), scratch, true);
+    auto spelt = [&](RomajiSpan span) {
+        return q.romaji && MatchRomajiSpan(units.At(i), q.folded, span, true);
+    };
+    switch (rank) {
+    case SearchRank::NameEquals:
+        return scratch != q.kept;
+    case SearchRank::ReadingEquals:
+        return scratch != q.kept && !spelt(RomajiSpan::Whole);
+    case SearchRank::NameBegins:
+        return !StartsFolded(scratch, q.kept);
+    case SearchRank::ReadingBegins:
+        return !StartsFolded(scratch, q.kept) && !spelt(RomajiSpan::Prefix);
+    case SearchRank::ReadingContains:
+        return FindFolded(scratch, q.kept) == std::string_view::npos &&
+               !spelt(RomajiSpan::Anywhere);
+    default:
+        return FindFolded(scratch, q.kept) == std::string_view::npos;
+    }
+}
+
 namespace {
 
+// A hit's place within its rank, smaller first: whether it needed an optional
+// ー, the explanation's length (explanation ranks only), how many terms do
+// not list it as related; then its place in glossary order.
+struct RankedHit {
+    uint64_t key;
+    uint32_t order;
+    bool operator<(const RankedHit& other) const {
+        return key != other.key ? key < other.key : order < other.order;
+    }
+};
+
+constexpr uint64_t kLongVowelBit = uint64_t{1} << 63;
+
+uint64_t HitKey(bool longVowel, size_t explanationLength, uint32_t relatedBy) {
+    const uint64_t length = std::min<uint64_t>(explanationLength, (uint64_t{1} << 31) - 1);
+    return (longVowel ? kLongVowelBit : 0) | length << 32 | (UINT32_MAX - relatedBy);
+}
+
+bool IsExplanationRank(size_t rank) {
+    return rank == static_cast<size_t>(SearchRank::ExplanationWord) ||
+           rank == static_cast<size_t>(SearchRank::ExplanationInside);
+}
+
 struct ChunkHits {
-    std::array<std::vector<uint32_t>, kSearchRankCount> hits; // positions in the chunk
+    std::array<std::vector<RankedHit>, kSearchRankCount> hits; // the best `limit`, sorted
     std::array<size_t, kSearchRankCount> counts{};
 };
 
@@ -254,20 +464,8 @@ SearchIndex::SearchIndex(const TTermList& glossary, const SearchIndexTuning& tun
                          std::stop_token stop) {
     size_ = static_cast<size_t>(glossary.Count());
     const size_t perChunk = std::max<size_t>(tuning.chunkTerms, 1);
-    // The first term and bin of every chunk, found by position here; the
-    // threads then walk the lists from them.
-    struct Start {
-        const TTerm* term;
-        int bin;
-    };
-    std::vector<Start> starts;
-    size_t binFirst = 0; // glossary position of the current bin's first term
-    int bin = 0;
-    for (size_t pos = 0; pos < size_; pos += perChunk) {
-        while (pos >= binFirst + static_cast<size_t>(glossary.Bin(bin).Count()))
-            binFirst += static_cast<size_t>(glossary.Bin(bin++).Count());
-        starts.push_back({glossary.Bin(bin).At(static_cast<int>(pos - binFirst)), bin});
-    }
+    const std::vector<ChunkStart> starts = ChunkStarts(glossary, perChunk);
+    const std::vector<uint32_t> relatedBy = RelatedCounts(glossary, tuning.threads);
     chunks_.resize(starts.size());
     RunInParallel(starts.size(), SearchThreads(tuning.threads, starts.size()), [&](size_t k) {
         if (stop.stop_requested())
@@ -277,22 +475,16 @@ SearchIndex::SearchIndex(const TTermList& glossary, const SearchIndexTuning& tun
         const size_t count = std::min(perChunk, size_ - k * perChunk);
         chunk->terms.reserve(count);
         chunk->letters.reserve(count);
+        chunk->longVowels.reserve(count);
         for (Column* c :
              {&chunk->name, &chunk->reading, &chunk->units, &chunk->spell, &chunk->related})
             c->ends.reserve(count);
         std::string kept;
-        const TTerm* term = starts[k].term;
-        int at = starts[k].bin;
-        for (size_t i = 0; i < count; ++i) {
-            if (i % kStopCheckTerms == 0 && stop.stop_requested())
-                return;
-            chunk->Add(*term, kept);
-            term = term->Next();
-            while (!term && ++at < glossary.BinCount())
-                term = glossary.Bin(at).Head();
-            if (!term)
-                break;
-        }
+        if (!WalkChunk(glossary, starts[k], count, stop,
+                       [&](const TTerm& term) { chunk->Add(term, kept); }))
+            return;
+        chunk->relatedBy.assign(relatedBy.begin() + static_cast<ptrdiff_t>(chunk->first),
+                                relatedBy.begin() + static_cast<ptrdiff_t>(chunk->first + count));
         chunk->Fit();
         chunks_[k] = std::move(chunk);
     });
@@ -334,26 +526,57 @@ SearchResult SearchIndex::Search(const SearchQuery& query, const SearchOptions& 
             stopped = true;
             return;
         }
+        // The best `limit` of each rank, a max-heap while they come: a hit
+        // that cannot beat the worst kept even without a ー needed is only
+        // counted, so the ー is asked about for few of the hits.
+        std::string scratch;
         for (size_t i = 0; i < best.size(); ++i) {
             if (best[i] == kNoRank)
                 continue;
-            ++mine.counts[best[i]];
-            if (mine.hits[best[i]].size() < options.limit)
-                mine.hits[best[i]].push_back(static_cast<uint32_t>(i));
-        }
-    });
-    result.complete = !stopped;
-    for (size_t r = 0; r < kSearchRankCount; ++r) {
-        for (size_t k = 0; k < chunks_.size(); ++k) {
-            result.perRank[r] += found[k].counts[r];
-            for (uint32_t i : found[k].hits[r]) {
-                if (result.hits.size() >= options.limit)
-                    break;
-                result.hits.push_back(SearchHit{chunks_[k]->terms[i], chunks_[k]->first + i,
-                                                static_cast<SearchRank>(r)});
+            const size_t rank = best[i];
+            ++mine.counts[rank];
+            auto& kept = mine.hits[rank];
+            const bool explanation = IsExplanationRank(rank);
+            const size_t length = explanation ? chunk.terms[i]->Explanation.size() : 0;
+            RankedHit hit{HitKey(false, length, chunk.relatedBy[i]),
+                          chunk.first + static_cast<uint32_t>(i)};
+            if (kept.size() >= options.limit && (options.limit == 0 || !(hit < kept.front())))
+                continue;
+            if (chunk.NeededLongVowel(i, static_cast<SearchRank>(rank), query, scratch))
+                hit.key |= kLongVowelBit;
+            if (kept.size() < options.limit) {
+                kept.push_back(hit);
+                std::push_heap(kept.begin(), kept.end());
+            } else if (hit < kept.front()) {
+                std::pop_heap(kept.begin(), kept.end());
+                kept.back() = hit;
+                std::push_heap(kept.begin(), kept.end());
             }
         }
+        for (auto& kept : mine.hits)
+            std::sort_heap(kept.begin(), kept.end());
+    });
+    result.complete = !stopped;
+    std::vector<RankedHit> merged;
+    for (size_t r = 0; r < kSearchRankCount; ++r) {
+        merged.clear();
+        for (size_t k = 0; k < chunks_.size(); ++k) {
+            result.perRank[r] += found[k].counts[r];
+            if (result.hits.size() < options.limit)
+                merged.insert(merged.end(), found[k].hits[r].begin(), found[k].hits[r].end());
+        }
         result.total += result.perRank[r];
+        const size_t room = options.limit - std::min(options.limit, result.hits.size());
+        if (merged.size() > room) {
+            std::nth_element(merged.begin(), merged.begin() + static_cast<ptrdiff_t>(room),
+                             merged.end());
+            merged.resize(room);
+        }
+        std::sort(merged.begin(), merged.end());
+        for (const RankedHit& hit : merged)
+            result.hits.push_back(SearchHit{
+                TermAt(hit.order), hit.order, static_cast<SearchRank>(r),
+                (hit.key & kLongVowelBit) != 0, UINT32_MAX - static_cast<uint32_t>(hit.key)});
     }
     return result;
 }

@@ -2,17 +2,22 @@
 // related list holds the query after folding both (searchfold.h), and whose
 // reading's romanisation holds a query of Latin letters (romaji.h), best first.
 //
-// Ranks, best first: the name equals the query; the name begins with it; the
-// reading (or its romanisation) begins with it; the name contains it; the
-// reading (or its romanisation) contains it; the spelling, the explanation,
-// the related list contain it. A term counts once, at its best rank; within
-// a rank the glossary's order (category, then list order).
+// Ranks, best first: the name equals the query; the reading (or its
+// romanisation) equals it; the name begins with it; the reading begins with
+// it; the name contains it; the reading contains it; the spelling; the
+// explanation as a whole word (FindFoldedWord); the explanation inside a
+// word; the related list. A term counts once, at its best rank. Within a
+// rank: a match that needed no optional ー (one folded away, or one the
+// romanisation left out: "sakura" in さーくら) first; in the explanation
+// ranks the shorter explanation first; then the term that more other terms
+// list as related; then the glossary's order (category, then list order).
 //
 // SearchIndex keeps beside the glossary the folded names, readings,
-// spellings and related lists and the readings' romanisation, in chunks of
-// terms in glossary order; explanations are folded as they are scanned.
-// Chunks are searched on several threads. It refers to the glossary's
-// terms, so it must be built anew after any change to the glossary.
+// spellings and related lists, the readings' romanisation and how many terms
+// list each one as related, in chunks of terms in glossary order;
+// explanations are folded as they are scanned. Chunks are searched on
+// several threads. It refers to the glossary's terms, so it must be built
+// anew after any change to the glossary.
 #pragma once
 
 #include "model/searchfold.h"
@@ -41,20 +46,24 @@ constexpr unsigned kAllSearchFields = (1u << kSearchFieldCount) - 1;
 
 enum class SearchRank : uint8_t {
     NameEquals,
+    ReadingEquals,
     NameBegins,
     ReadingBegins,
     NameContains,
     ReadingContains,
     Spell,
-    Explanation,
+    ExplanationWord,
+    ExplanationInside,
     Related,
 };
-constexpr int kSearchRankCount = 8;
+constexpr int kSearchRankCount = 10;
+constexpr int kSearchPrefixRanks = 4; // the ranks of SearchOptions::prefixesOnly
 SearchField FieldOfRank(SearchRank rank);
 
 // A query as the search compares it: folded, and whether romanisation applies.
 struct SearchQuery {
     std::string folded;
+    std::string kept; // folded with its word-end ー kept
     bool romaji = false;
     FoldedNeedleFilter unfolded; // passes over explanations that cannot hold it unfolded
 
@@ -69,7 +78,7 @@ struct SearchQuery {
 struct SearchOptions {
     unsigned fields = kAllSearchFields; // FieldBit()s of the fields to look in
     size_t limit = SIZE_MAX;            // hits kept, best first; the counts count all
-    bool prefixesOnly = false;          // only the first three ranks: quick, for a first answer
+    bool prefixesOnly = false;          // only the kSearchPrefixRanks: quick, for a first answer
     unsigned threads = 0;               // 0: the machine's share, at most 8
 };
 
@@ -77,6 +86,8 @@ struct SearchHit {
     const TTerm* term = nullptr;
     uint32_t order = 0; // place in glossary order
     SearchRank rank = SearchRank::NameEquals;
+    bool longVowel = false; // the match needed an optional ー
+    uint32_t relatedBy = 0; // how many other terms list it as related
     SearchField Field() const { return FieldOfRank(rank); }
     bool operator==(const SearchHit&) const = default;
 };
@@ -119,6 +130,10 @@ private:
     std::vector<std::unique_ptr<Chunk>> chunks_;
     size_t size_ = 0;
 };
+
+// How many other terms list each term as related (by its exact name, as
+// 64-bit hashes of the names compare it), in glossary order.
+std::vector<uint32_t> RelatedCounts(const TTermList& glossary, unsigned threads = 0);
 
 // Where the query matched in a field of a term, as source bytes [first, last)
 // of that field's text (for a romanised match, the reading's syllables), for

@@ -17,6 +17,7 @@ run_packages=(
 test_packages=(
     clang libclang-rt-14-dev clang-format clang-tidy libbenchmark-dev libgumbo-dev
     xvfb xauth x11-utils openbox xdotool locales chromium man-db appstream
+    edict jargon
 )
 
 packages=("${run_packages[@]}")

@@ -44,71 +44,21 @@
     this.starts = data.starts;
     this.fold = QuillmereFold(data.fold);
     this.names = lines(data.names);
-    var keys = lines(data.keys);
-    var n = keys.length;
-    this.keyName = new Array(n);
-    this.keyReading = new Array(n);
-    this.keySpell = new Array(n);
-    this.keyKept = new Array(n);
-    for (var i = 0; i < n; i++) {
-      var f = keys[i].split('\x1f');
-      this.keyName[i] = f[0];
-      this.keyReading[i] = f[1] || f[0];
-      this.keySpell[i] = f[2];
-      this.keyKept[i] = f[3] || this.keyReading[i];
-    }
-    this.units = null;
-    this.unitsMade = 0;
+    this.keys = this.fold.searchIndex(data.keys, data.related || '');
     this.ids = data.ids;
     this.byId = null;
   }
-  // The romanisation units of every reading and, for each, the letters its
-  // romanisation can begin a match with. Made a slice at a time while the
-  // page is idle after the index has loaded; a query for them that comes
-  // first makes the rest at once.
-  Index.prototype.romajiUnits = function () {
-    while (this.unitsMade < this.names.length) this.makeUnits(this.names.length);
-    return this.units;
-  };
-  Index.prototype.makeUnits = function (upTo) {
-    var n = this.names.length;
-    if (!this.units) {
-      this.units = new Array(n);
-      this.openers = new Int32Array(n);
-      this.unitsMade = 0;
-    }
-    for (var i = this.unitsMade; i < Math.min(upTo, n); i++) {
-      var units = this.fold.romajiUnits(this.keyKept[i]);
-      this.units[i] = units;
-      this.openers[i] = openers(units);
-    }
-    this.unitsMade = Math.max(this.unitsMade, Math.min(upTo, n));
-  };
+  // The readings' romanisation is made a slice at a time while the page is
+  // idle after the index has loaded; a query for it that comes first makes
+  // the rest at once.
   Index.prototype.makeUnitsWhenIdle = function () {
-    var index = this;
+    var keys = this.keys;
     var idle = window.requestIdleCallback || function (fn) { return setTimeout(fn, 1); };
     idle(function step() {
-      index.makeUnits(index.unitsMade + 2000);
-      if (index.unitsMade < index.names.length) idle(step);
+      keys.makeUnits(keys.unitsMade + 2000);
+      if (keys.unitsMade < keys.size) idle(step);
     });
   };
-
-  // A bit for each character a match can begin with: the first letters of the
-  // units' spellings, and t, which a doubled ch begins with (matcha).
-  function letterBit(ch) {
-    var c = ch.charCodeAt(0) - 97;
-    return c >= 0 && c < 26 ? 1 << c : 1 << 26;
-  }
-  function openers(units) {
-    var bits = 0;
-    for (var u = 0; u < units.length; u++) {
-      var spellings = units[u].spellings;
-      for (var k = 0; k < spellings.length; k++)
-        if (spellings[k].length) bits |= letterBit(spellings[k]);
-      if (units[u].sokuon) bits |= letterBit('t');
-    }
-    return bits;
-  }
 
   Index.prototype.pageOf = function (term) {
     var lo = 0, hi = this.starts.length - 1;
@@ -135,40 +85,10 @@
     return (page === here ? '' : page) + '#' + encodeURIComponent(this.idOf(term));
   };
 
-  // Best first: the name is the query, begins with it, the reading (or its
-  // romanisation) begins with it, the name holds it, the reading holds it,
-  // the spelling holds it. Within a rank, glossary order.
+  // Best first, as the program's search ranks what the index holds (the
+  // folding's script does it: QuillmereFold(...).searchIndex).
   Index.prototype.search = function (query) {
-    var q = this.fold.fold(query.trim());
-    var ranks = [[], [], [], [], [], []];
-    var total = 0;
-    if (!q) return { total: 0, terms: [] };
-    var fold = this.fold;
-    var units = fold.isRomajiQuery(q) ? this.romajiUnits() : null;
-    var opener = units ? letterBit(q) : 0;
-    var n = this.names.length;
-    for (var i = 0; i < n; i++) {
-      var name = this.keyName[i];
-      var reading = this.keyReading[i];
-      var rank = -1;
-      // A romanisation that holds the query somewhere is asked about first:
-      // most readings fail it cheaply, and only those that pass can begin with it.
-      var romaji = units !== null && (this.openers[i] & opener) !== 0 &&
-                   fold.matchRomaji(units[i], q, false);
-      if (name === q) rank = 0;
-      else if (name.startsWith(q)) rank = 1;
-      else if (reading.startsWith(q) || (romaji && fold.matchRomaji(units[i], q, true))) rank = 2;
-      else if (name.indexOf(q) >= 0) rank = 3;
-      else if (reading.indexOf(q) >= 0 || romaji) rank = 4;
-      else if (this.keySpell[i].indexOf(q) >= 0) rank = 5;
-      if (rank < 0) continue;
-      total++;
-      if (ranks[rank].length < LIMIT) ranks[rank].push(i);
-    }
-    var terms = [];
-    for (var r = 0; r < ranks.length && terms.length < LIMIT; r++)
-      for (var k = 0; k < ranks[r].length && terms.length < LIMIT; k++) terms.push(ranks[r][k]);
-    return { total: total, terms: terms };
+    return this.keys.search(query, LIMIT);
   };
 
   // ---- The page ----

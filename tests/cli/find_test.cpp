@@ -61,6 +61,22 @@ TEST_F(Find, PrintsMatchesBestFirst) {
         {{"css", "--json"},
          "{\"name\":\"CSS\",\"reading\":\"しーえすえす\",\"category\":\"Ｃ\",\"field\":\"name\","
          "\"rank\":1}\n"},
+        // The ranks as numbered: the reading equals it (2), begins with it (4),
+        // contains it (6); the explanation as a whole item (8), inside a word (9).
+        {{"saabaa", "--json"},
+         "{\"name\":\"サーバー\",\"reading\":\"さーばー\",\"category\":\"さ\",\"field\":"
+         "\"reading\",\"rank\":2}\n"},
+        {{"sa", "--json"},
+         "{\"name\":\"サーバー\",\"reading\":\"さーばー\",\"category\":\"さ\",\"field\":"
+         "\"reading\",\"rank\":4}\n"
+         "{\"name\":\"著作権\",\"reading\":\"ちょさくけん\",\"category\":\"た\",\"field\":"
+         "\"reading\",\"rank\":6}\n"},
+        {{"スタイルシート", "--json", "--field", "explanation"},
+         "{\"name\":\"CSS\",\"reading\":\"しーえすえす\",\"category\":\"Ｃ\",\"field\":"
+         "\"explanation\",\"rank\":8}\n"},
+        {{"ソフト", "--json"},
+         "{\"name\":\"ブラウザ\",\"reading\":\"ぶらうざ\",\"category\":\"は\",\"field\":"
+         "\"explanation\",\"rank\":9}\n"},
     };
     for (const auto& c : cases) {
         const test::Outcome o = Run(c.args);

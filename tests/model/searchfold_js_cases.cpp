@@ -1,10 +1,15 @@
 // Prints, as one JSON object, the folding table and random texts with what
-// the program folds them to, for searchfold_js_test.mjs to hold the browser's
-// folding (data/search/searchfold.js) against.
+// the program folds them to, and random glossaries' site index keys with the
+// program's search results, for searchfold_js_test.mjs to hold the browser's
+// folding and ranking (data/search/searchfold.js) against.
+#include "html/html5index.h"
 #include "model/jsonstring.h"
 #include "model/romaji.h"
 #include "model/searchfold.h"
+#include "model/searchindex.h"
 #include "model/sjis.h"
+#include "model/termlist.h"
+#include "tests/model/searchreference.h"
 
 #include <cstdint>
 #include <iostream>
@@ -93,6 +98,56 @@ int main() {
         AppendJsonString(out, query);
         out += MatchRomaji(units, query, true) ? ",true" : ",false";
         out += MatchRomaji(units, query, false) ? ",true]" : ",false]";
+    }
+    // The site's search: what the index holds (name, reading, spelling) ranked
+    // as the program ranks it, over glossaries of many sizes.
+    out += "],\"search\":[";
+    test::Random rng(0x517E5);
+    const size_t sizes[] = {1, 2, 6, 40, 300, 2000};
+    bool firstSearch = true;
+    for (size_t terms : sizes) {
+        const auto glossary = test::RandomGlossary(rng, terms);
+        Html5IndexPart part;
+        const std::vector<uint32_t> relatedBy = RelatedCounts(*glossary);
+        size_t number = 0;
+        for (int c = 0; c < glossary->BinCount(); ++c)
+            for (const TTerm* t = glossary->Bin(c).Head(); t; t = t->Next(), ++number)
+                AppendHtml5IndexEntry(part, *t, number, "", relatedBy[number]);
+        const SearchIndex index(*glossary);
+        out += firstSearch ? "{\"keys\":" : ",{\"keys\":";
+        firstSearch = false;
+        AppendJsonString(out, part.keys);
+        out += ",\"related\":";
+        AppendJsonString(out, part.related);
+        out += ",\"queries\":[";
+        for (int round = 0; round < 40; ++round) {
+            std::string query;
+            switch (rng.Below(3)) {
+            case 0:
+                query = test::Pieces(rng, test::kNamePieces, std::size(test::kNamePieces), 2);
+                break;
+            case 1:
+                query = test::Pieces(rng, test::kReadingPieces, std::size(test::kReadingPieces), 3);
+                break;
+            default:
+                for (size_t k = 0, n = 1 + rng.Below(3); k < n; ++k)
+                    query += rng.Pick(test::kRomaji);
+            }
+            if (query.empty())
+                query = "a";
+            SearchOptions options;
+            options.fields = FieldBit(SearchField::Name) | FieldBit(SearchField::Reading) |
+                             FieldBit(SearchField::Spell);
+            options.limit = 1 + rng.Below(60);
+            const SearchResult found = index.Search(SearchQuery::FromCp932(query), options);
+            out += round ? ",[" : "[";
+            AppendJsonString(out, Cp932ToUtf8(query));
+            out += "," + std::to_string(options.limit) + "," + std::to_string(found.total) + ",[";
+            for (size_t h = 0; h < found.hits.size(); ++h)
+                out += (h ? "," : "") + std::to_string(found.hits[h].order);
+            out += "]]";
+        }
+        out += "]}";
     }
     out += "]}";
     std::cout << out;

@@ -1,5 +1,5 @@
-// The browser's search folding (data/search/searchfold.js) against the
-// program's, on the cases that searchfold_js_cases prints.
+// The browser's search folding and ranking (data/search/searchfold.js)
+// against the program's, on the cases that searchfold_js_cases prints.
 // Usage: node searchfold_js_test.mjs CASES_PROGRAM SCRIPT
 import { execFileSync } from "node:child_process";
 import { createRequire } from "node:module";
@@ -26,6 +26,20 @@ for (const [kept, query, atStart, anywhere] of data.romaji) {
   check(f.matchRomaji(units, query, false), anywhere, `anywhere ${kept} ${query}`);
   matches += anywhere;
 }
+// The site's search, ranked as the program ranks what the index holds.
+let searches = 0;
+let found = 0;
+for (const { keys, related, queries } of data.search) {
+  const index = f.searchIndex(keys, related);
+  for (const [query, limit, total, terms] of queries) {
+    const got = index.search(query, limit);
+    check(got.total, total, `total of ${query}`);
+    check(got.terms.join(","), terms.join(","), `ranking of ${query} (limit ${limit})`);
+    searches++;
+    found += total;
+  }
+}
 assert.equal(failures, 0, `${failures} differences`);
 assert.ok(matches > 100, "too few romanised matches to compare");
-console.log(`${data.folds.length} folds and ${data.romaji.length} romanised readings agree`);
+assert.ok(found > 1000, "too few search results to compare");
+console.log(`${data.folds.length} folds, ${data.romaji.length} romanised readings and ${searches} searches agree`);
