@@ -87,15 +87,18 @@ bool IsLowerLatin(char32_t c) {
 // HTML); a run of single-letter morphemes with a small letter in it is a word
 // the dictionary does not know, and so is left unread.
 void UnspellWords(std::vector<TMorpheme>& morphemes) {
+    // A long run's middle, unread, is a letter of it too (see AnalyseInPieces).
     auto letter = [](const TMorpheme& m) {
         const std::u32string s = DecodeUtf8(m.surface);
-        return s.size() == 1 && IsLatinLetter(s[0]);
+        return (s.size() == 1 || m.reading.empty()) && !s.empty() &&
+               std::all_of(s.begin(), s.end(), IsLatinLetter);
     };
     for (size_t i = 0; i < morphemes.size();) {
         size_t end = i;
         bool lower = false;
         while (end < morphemes.size() && letter(morphemes[end])) {
-            lower = lower || IsLowerLatin(DecodeUtf8(morphemes[end].surface)[0]);
+            const std::u32string s = DecodeUtf8(morphemes[end].surface);
+            lower = lower || std::any_of(s.begin(), s.end(), IsLowerLatin);
             ++end;
         }
         if (end - i >= 2 && lower)
@@ -284,6 +287,123 @@ void ReadKanjiCounters(std::vector<TMorpheme>& morphemes) {
     Compact(morphemes);
 }
 
+// MeCab reads a run of letters of one kind (Latin, digits, kana, symbols) by
+// scanning from every place in it to the run's end: quadratic in the run's
+// length (100,000 letters took 8 s). A run longer than any word, kLongRun
+// characters, is no word: MeCab is given only its first and last kEdge
+// characters, so that the words beside it and at its ends are read as
+// before, and its middle (with a morpheme across the seam) becomes one
+// morpheme: kana read as written, digits then read by ReadNumbers, anything
+// else unread, as MeCab leaves such runs (but for capitals and Greek letters,
+// which it would spell out one by one). Kanji and hiragana, whose words the
+// dictionary knows and which MeCab does not scan so, stay whole.
+constexpr size_t kLongRun = 256;
+constexpr size_t kEdge = 32;
+
+int RunKind(char32_t c) {
+    if ((c >= 0x4E00 && c <= 0x9FFF) || c == U'々' || (c >= 0x3040 && c <= 0x309F))
+        return 0; // kanji and hiragana, read through the dictionary's words
+    if (IsLatinLetter(c))
+        return 1;
+    if (IsDigit(c))
+        return 2;
+    if (c >= 0x30A0 && c <= 0x30FF)
+        return 3;
+    return 4 + static_cast<int>(c >> 7); // by block
+}
+
+std::vector<TMorpheme> AnalyseInPieces(const TAnalyser& analyser, std::u32string_view text,
+                                       bool whole) {
+    if (whole || text.size() <= kLongRun)
+        return analyser.Analyse(EncodeUtf8(text));
+    // The text MeCab is given, with each long run's middle left out.
+    struct Run {
+        size_t at;     // of its stand-in in the text given, bytes
+        size_t head;   // bytes of its first kEdge characters
+        size_t tail;   // of its last kEdge characters
+        size_t bytes;  // of the whole run
+        size_t origin; // of the run in the whole text, bytes
+    };
+    std::vector<Run> runs;
+    std::u32string given;
+    size_t bytes = 0, givenBytes = 0; // of the whole text and the text given so far
+    for (size_t i = 0; i < text.size();) {
+        const int kind = RunKind(text[i]);
+        size_t end = i + 1;
+        while (end < text.size() && RunKind(text[end]) == kind)
+            ++end;
+        const std::u32string_view run = text.substr(i, end - i);
+        const size_t runBytes = EncodeUtf8(run).size();
+        if (kind != 0 && run.size() > kLongRun) {
+            const size_t head = EncodeUtf8(run.substr(0, kEdge)).size();
+            const size_t tail = EncodeUtf8(run.substr(run.size() - kEdge)).size();
+            runs.push_back({givenBytes, head, tail, runBytes, bytes});
+            given += run.substr(0, kEdge);
+            given += run.substr(run.size() - kEdge);
+            givenBytes += head + tail;
+        } else {
+            given += run;
+            givenBytes += runBytes;
+        }
+        bytes += runBytes;
+        i = end;
+    }
+    if (runs.empty())
+        return analyser.Analyse(EncodeUtf8(text));
+    const std::string utf8 = EncodeUtf8(text);
+    // Places in the text given, in the whole text: the places asked for only
+    // grow. A morpheme's end at a seam is the end of the run's head.
+    struct Place {
+        const std::vector<Run>& runs;
+        bool ends;
+        size_t next = 0, shift = 0;
+        size_t operator()(size_t q) {
+            while (next < runs.size() && q + (ends ? 0 : 1) > runs[next].at + runs[next].head) {
+                shift += runs[next].bytes - runs[next].head - runs[next].tail;
+                ++next;
+            }
+            return q + shift;
+        }
+    };
+    Place placeStart{runs, false}, placeEnd{runs, true};
+    std::vector<TMorpheme> out;
+    size_t r = 0;          // the next run whose middle is not yet out
+    bool absorbed = false; // a morpheme across run r's seam made its middle's morpheme
+    auto middle = [&](size_t from, size_t to) {
+        TMorpheme m;
+        m.offset = from;
+        m.surface = utf8.substr(from, to - from);
+        if (IsKanaOnly(DecodeUtf8(m.surface)))
+            m.reading = m.surface; // kana as written; else unread (digits: ReadNumbers)
+        out.push_back(std::move(m));
+    };
+    auto middleOf = [&](const Run& run) {
+        middle(run.origin + run.head, run.origin + run.bytes - run.tail);
+    };
+    for (TMorpheme& m : analyser.Analyse(EncodeUtf8(given))) {
+        const size_t start = m.offset, end = m.offset + m.surface.size();
+        while (r < runs.size() && start >= runs[r].at + runs[r].head) {
+            if (!absorbed)
+                middleOf(runs[r]);
+            absorbed = false;
+            ++r;
+        }
+        const size_t from = placeStart(start), to = placeEnd(end);
+        if (r < runs.size() && end > runs[r].at + runs[r].head) { // across the seam
+            middle(from, to);
+            absorbed = true;
+            continue;
+        }
+        m.offset = from;
+        m.surface = utf8.substr(from, to - from);
+        out.push_back(std::move(m));
+    }
+    for (; r < runs.size(); ++r, absorbed = false)
+        if (!absorbed)
+            middleOf(runs[r]);
+    return out;
+}
+
 // Kana that a reading of a Japanese word cannot begin with.
 bool CannotBegin(char32_t c) {
     static constexpr std::u32string_view kKana = U"っんーぁぃぅぇぉゃゅょゎヵヶ";
@@ -380,7 +500,7 @@ void TReadingSuggester::ReadRun(std::string_view run, char32_t before, std::u32s
         return;
     }
     const std::string utf8 = EncodeUtf8(text);
-    std::vector<TMorpheme> morphemes = analyser_->Analyse(utf8);
+    std::vector<TMorpheme> morphemes = AnalyseInPieces(*analyser_, text, options_.analyseWhole);
     if (!options_.analyserOnly) {
         // Old forms the dictionary lacks (寫, 莖) are read through their present
         // ones; each pair has the same UTF-8 length, so offsets and surfaces hold.
@@ -397,7 +517,7 @@ void TReadingSuggester::ReadRun(std::string_view run, char32_t before, std::u32s
             for (char32_t& c : present)
                 if (const char32_t p = PresentForm(c))
                     c = p;
-            morphemes = analyser_->Analyse(EncodeUtf8(present));
+            morphemes = AnalyseInPieces(*analyser_, present, options_.analyseWhole);
             for (TMorpheme& m : morphemes)
                 m.surface = utf8.substr(m.offset, m.surface.size());
         }

@@ -62,6 +62,7 @@ public:
     struct Options {
         bool ownDictionary = true; // rule 3's words of our own
         bool analyserOnly = false; // MeCab's readings and nothing else (for measuring)
+        bool analyseWhole = false; // long runs of letters given to MeCab too (the plain reference)
     };
 
     explicit TReadingSuggester(const std::filesystem::path& dictionary = DefaultDictionary());

@@ -506,6 +506,59 @@ TEST(ReadingRepairs, SoundChangesAndRepeats) {
     }
 }
 
+// Long runs of letters are not given to MeCab (it is quadratic in a run's
+// length); against the plain analysis of the whole, over random names of many
+// sizes, with runs shorter and longer than that. Capitals and Greek letters
+// differ (MeCab would spell a run of them out), so they are tested apart.
+TEST(ReadingLongNames, PiecesReadAsTheWholeDoes) {
+    REQUIRE_DICTIONARY();
+    const TReadingSuggester plain(DefaultDictionary(), {.analyseWhole = true});
+    // Each word ends in a letter of another kind than the runs beside it.
+    const std::vector<std::string> words = {"文字化け", "対策", "の一覧", "1本",
+                                            "Webの",    "、",   "漢字"};
+    const std::vector<std::string> letters = {"a", "5", "ア", "ｶ", "＃", "ひ", "ー"};
+    std::mt19937 rng(5);
+    for (int round = 0; round < 60; ++round) {
+        // Words and runs of one letter (runs part only where a word stands
+        // between them), from a letter to a few times kLongRun.
+        std::string name;
+        const size_t pieces = 1 + rng() % 6;
+        for (size_t p = 0; p < pieces; ++p) {
+            name += words[rng() % words.size()];
+            if (rng() % 2)
+                continue;
+            const std::string& letter = letters[rng() % letters.size()];
+            const size_t length = std::array<size_t, 6>{1, 7, 255, 256, 257, 700}[rng() % 6];
+            for (size_t i = 0; i < length; ++i)
+                name += letter;
+        }
+        const auto fast = WithDictionary().Suggest(S(name));
+        const auto whole = plain.Suggest(S(name));
+        // Where they part, briefly: the names are long.
+        const std::string a = U(fast.Reading), b = U(whole.Reading);
+        const size_t at = static_cast<size_t>(
+            std::mismatch(a.begin(),
+                          a.begin() + static_cast<std::ptrdiff_t>(std::min(a.size(), b.size())),
+                          b.begin())
+                .first -
+            a.begin());
+        EXPECT_TRUE(a == b) << "round " << round << ", from byte " << at << ": "
+                            << a.substr(at > 30 ? at - 30 : 0, 90) << " | "
+                            << b.substr(at > 30 ? at - 30 : 0, 90);
+        EXPECT_EQ(fast.Unread.size(), whole.Unread.size()) << "round " << round;
+    }
+    // Their runs' middles are left unread: no word is that long.
+    std::string greek;
+    for (int i = 0; i < 300; ++i)
+        greek += "ω";
+    EXPECT_TRUE(WithDictionary().Suggest(S(greek)).Partial());
+    const std::string capitals(300, 'Z');
+    const auto s = WithDictionary().Suggest(S(capitals + "対策"));
+    EXPECT_TRUE(s.Partial());
+    EXPECT_TRUE(U(s.Reading).ends_with("たいさく"));
+    EXPECT_EQ(U(WithDictionary().Suggest(S("ZZ")).Reading), "ぜっとぜっと");
+}
+
 TEST(ReadingOldForms, PairsAreWellFormed) {
     std::set<char32_t> old;
     for (const auto& [from, to] : OldForms()) {
