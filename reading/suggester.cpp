@@ -261,16 +261,21 @@ void ReadKanjiCounters(std::vector<TMorpheme>& morphemes) {
             ++j;
         }
         const std::u32string digits = KanjiNumeralDigits(numeral);
-        if (digits.empty() || j == morphemes.size()) {
-            i = j - 1;
-            continue;
-        }
-        const std::u32string counterText = DecodeUtf8(morphemes[j].surface);
-        const TCounter* counter = CounterAt(counterText, 0);
-        const std::u32string lemma = ToHiragana(DecodeUtf8(morphemes[j].lemmaReading));
+        const std::u32string counterText =
+            j < morphemes.size() ? DecodeUtf8(morphemes[j].surface) : std::u32string();
+        const TCounter* counter = digits.empty() ? nullptr : CounterAt(counterText, 0);
+        const std::u32string lemma =
+            j < morphemes.size() ? ToHiragana(DecodeUtf8(morphemes[j].lemmaReading)) : U"";
         if (!counter || counter->name != counterText ||
             std::find(counter->lemmas.begin(), counter->lemmas.end(), lemma) ==
                 counter->lemmas.end()) {
+            // Digits written in kanji (四〇〇, 二〇二六) are a number all the same.
+            if (!digits.empty() && numeral.find(U'〇') != std::u32string::npos && j > i + 1) {
+                morphemes[i].surface = EncodeUtf8(numeral);
+                morphemes[i].reading = EncodeUtf8(NumberReading(digits));
+                for (size_t k = i + 1; k < j; ++k)
+                    morphemes[k].surface.clear();
+            }
             i = j - 1;
             continue;
         }
