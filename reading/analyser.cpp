@@ -1,6 +1,7 @@
 #include "reading/analyser.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <mecab.h>
 
 namespace qm::reading {
@@ -40,9 +41,12 @@ void ReadFeatures(const char* feature, TMorpheme& m) {
         m.voicedStart = fields[14] == "\"濁音形\"" || fields[14] == "\"半濁音形\"" ||
                         fields[14] == "濁音形" || fields[14] == "半濁音形";
         m.doubledEnd = fields[16] == "\"促音形\"" || fields[16] == "促音形";
+        // 濁 or 混合 (voiced, or ぱ as well as ば) among the marks of its start.
         m.voiceable = m.noun && fields[12] == "和" &&
-                      fields[13].find("濁") != std::string_view::npos &&
+                      (fields[13].find("濁") != std::string_view::npos ||
+                       fields[13].find("混合") != std::string_view::npos) &&
                       (fields[14] == "\"基本形\"" || fields[14] == "基本形");
+        m.verbStem = fields[0] == "動詞" && fields[5].starts_with("連用形");
     } else {
         m.reading = field(fields.size() >= 21 ? 20 : 7);
     }

@@ -35,6 +35,7 @@ struct TMorpheme {
     bool noun = false;        // a noun (名詞) of any kind
     // A native noun (和語) in its plain form that compounds may voice (靴 クツ, 登山靴 とざんぐつ).
     bool voiceable = false;
+    bool verbStem = false; // a verb's 連用形, which begins compounds (留め風呂 とめぶろ)
 };
 
 class TAnalyser {

@@ -591,11 +591,12 @@ void TReadingSuggester::Repair(const std::vector<TMorpheme>& morphemes,
         if (!plain.empty() && plain[0] != said[first][0] && Unvoiced(said[first][0]) == plain[0])
             said[first][0] = plain[0];
     }
-    // A native noun after another noun in a compound is voiced (登山靴
-    // とざんぐつ, 夏霧 なつぎり) unless it has a voiced kana already.
+    // A native noun after a noun or a verb's stem in a compound is voiced
+    // (登山靴 とざんぐつ, 夏霧 なつぎり, 留め風呂 とめぶろ) where UniDic marks it as
+    // one that compounds voice, unless it has a voiced kana already.
     for (size_t k = 1; k < morphemes.size(); ++k) {
-        if (!morphemes[k].voiceable || !morphemes[k - 1].noun || said[k].empty() ||
-            said[k - 1].empty())
+        if (!morphemes[k].voiceable || !(morphemes[k - 1].noun || morphemes[k - 1].verbStem) ||
+            said[k].empty() || said[k - 1].empty())
             continue;
         if (std::any_of(said[k].begin(), said[k].end(),
                         [](char32_t c) { return Unvoiced(c) != c; }))

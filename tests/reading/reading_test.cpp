@@ -493,7 +493,9 @@ TEST(ReadingRepairs, SoundChangesAndRepeats) {
         {"人殺し", "ひとごろし"}, // but inside the name
         {"登山靴", "とざんぐつ"}, // a native noun after a noun
         {"夏霧", "なつぎり"},
-        {"爽々", "そうそう"}, // 々 repeats the character before it
+        {"留め風呂", "とめぶろ"},     // after a verb's stem
+        {"南京袋", "なんきんぶくろ"}, // 袋 may be voiced or not: voiced
+        {"爽々", "そうそう"},         // 々 repeats the character before it
         {"洸々", "こうこう"},
         {"時々", "ときどき"}, // where the dictionary knows the word, its reading
         {"寫", "しゃ"},       // old forms through the present ones
@@ -616,9 +618,9 @@ TEST(ReadingAccuracy, EvaluationListsStayAboveTheirMarks) {
     const auto edictList = ReadEvaluationList(QM_SOURCE_DIR "/data/readings/evaluation-edict.tsv");
     const auto edict = Evaluate(WithDictionary(), edictList);
     EXPECT_EQ(edict.total, 3000u);
-    EXPECT_GE(edict.Share(), 0.855);
+    EXPECT_GE(edict.Share(), 0.857);
     const TReadingSuggester alone(DefaultDictionary(), {.analyserOnly = true});
-    EXPECT_GE(edict.exact, Evaluate(alone, edictList).exact + 25);
+    EXPECT_GE(edict.exact, Evaluate(alone, edictList).exact + 30);
     const auto counters =
         Evaluate(WithDictionary(),
                  ReadEvaluationList(QM_SOURCE_DIR "/data/readings/evaluation-counters.tsv"));
