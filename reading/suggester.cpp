@@ -231,8 +231,22 @@ void ReadNumbers(std::u32string_view text, std::vector<TMorpheme>& morphemes) {
         if (said.empty())
             continue;
         const std::u32string_view digits = whole;
+        // A counter the analyser read as another word is none (3分の1: 分 as ぶん).
+        auto readAsCounter = [&](const TCounter& counter) {
+            size_t k = hint;
+            while (k < morphemes.size() && morphemes[k].offset < offsets[end])
+                ++k;
+            if (k == morphemes.size() || morphemes[k].offset != offsets[end] ||
+                DecodeUtf8(morphemes[k].surface) != counter.name ||
+                morphemes[k].lemmaReading.empty())
+                return true;
+            const std::u32string lemma = ToHiragana(DecodeUtf8(morphemes[k].lemmaReading));
+            return std::find(counter.lemmas.begin(), counter.lemmas.end(), lemma) !=
+                   counter.lemmas.end();
+        };
         if (japanese)
-            if (const TCounter* counter = CounterAt(text, end)) {
+            if (const TCounter* counter = CounterAt(text, end);
+                counter && readAsCounter(*counter)) {
                 const size_t to = end + counter->name.size();
                 if (ReplaceSpan(morphemes, hint, offsets[begin], offsets[to],
                                 EncodeUtf8(text.substr(begin, to - begin)),
