@@ -7,7 +7,12 @@
 //    another, as the editor makes them per keystroke, with a copy of the
 //    glossary's readings and with the live glossary: the first after opening,
 //    then the median, 99th percentile and maximum.
-// Exits 3 when suggestions for 1,000,000 names take more than 10 s.
+// 5. one name of 1,000 to 100,000 characters of each kind (Latin letters,
+//    kanji, kana, katakana and digits after a kanji, numbers with counters, a mix): the time per
+//    character should not grow with the length.
+// Exits 3 when suggestions for 1,000,000 names take more than 10 s, or when a
+// name of 100,000 characters takes more than 20 times as long per character
+// as one of 1,000.
 #include "bench/benchutil.h"
 #include "bench/generate.h"
 #include "model/sjis.h"
@@ -72,6 +77,66 @@ void PrintBulk(const char* what, size_t count, unsigned threads, const BulkResul
                 what, count, threads, r.seconds,
                 r.seconds * 1e6 * threads / static_cast<double>(count), r.complete, r.partial,
                 r.none);
+}
+
+// A name of about `chars` characters of one kind, CP932.
+std::string LongName(const char* kind, size_t chars) {
+    const std::string k = kind;
+    std::vector<std::string> pieces;
+    if (k == "latin")
+        pieces = {"a"};
+    else if (k == "kanji")
+        pieces = {qm::Sjis("漢字")};
+    else if (k == "kana")
+        pieces = {qm::Sjis("かな")};
+    else if (k == "katakana")
+        pieces = {qm::Sjis("ア")};
+    else if (k == "digits")
+        pieces = {"5"};
+    else if (k == "counters")
+        pieces = {qm::Sjis("1本"), qm::Sjis("3杯"), qm::Sjis("二十日")};
+    else
+        pieces = {qm::Sjis("文字化け"), "Web",
+                  qm::Sjis("2.0"),      qm::Sjis("一覧"),
+                  qm::Sjis("爽々"),     qm::Sjis("寫"),
+                  qm::Sjis("ｶﾅ"),       qm::Sjis("・"),
+                  qm::Sjis("短気"),     "x"};
+    // After a kanji, so that a run of one kind goes to the analyser too.
+    std::string name = k == "katakana" || k == "digits" ? qm::Sjis("漢字") : "";
+    qm::bench::SplitMix64 rng(11);
+    size_t n = 0;
+    while (n < chars) {
+        const std::string& p = pieces[rng.Below(pieces.size())];
+        name += p;
+        for (size_t i = 0; i < p.size(); i += qm::IsLeadByte(p[i]) ? 2 : 1)
+            ++n;
+    }
+    return name;
+}
+
+// Seconds for one suggestion of each long name; true while every kind stays linear.
+bool LongNames(const qm::reading::TReadingSuggester& suggester) {
+    bool linear = true;
+    for (const char* kind : {"latin", "kanji", "kana", "katakana", "digits", "counters", "mix"}) {
+        double perCharAt1000 = 0;
+        for (size_t chars : {1000u, 10000u, 100000u}) {
+            const std::string name = LongName(kind, chars);
+            const auto t0 = Clock::now();
+            const auto s = suggester.Suggest(name);
+            const double seconds = Since(t0);
+            const double perChar = seconds / static_cast<double>(chars);
+            if (chars == 1000)
+                perCharAt1000 = perChar;
+            else if (chars == 100000 && perChar > 20 * perCharAt1000)
+                linear = false;
+            std::printf("long name, %-8s %6zu characters: %8.2f ms (%.2f us per character)%s\n",
+                        kind, chars, seconds * 1e3, perChar * 1e6,
+                        s.Complete()  ? ""
+                        : s.Partial() ? ", partial"
+                                      : ", none");
+        }
+    }
+    return linear;
 }
 
 } // namespace
@@ -153,6 +218,8 @@ int main(int argc, char** argv) {
         extended[i] = names[i] + names[i + 1] + names[i + 2];
     oneByOne("live glossary, names of three names", qm::reading::TLiveGlossaryReadings(*glossary));
 
+    const bool linear = LongNames(suggester);
+
     std::printf("peak RSS: %.0f MB (the generated glossary included)\n",
                 static_cast<double>(qm::bench::PeakRssBytes()) / 1e6);
     const bool met =
@@ -162,5 +229,6 @@ int main(int argc, char** argv) {
                 terms < 1000000 ? "not measured (fewer names)"
                 : met           ? "met"
                                 : "MISSED");
-    return met ? 0 : 3;
+    std::printf("target: long names linear in their length: %s\n", linear ? "met" : "MISSED");
+    return met && linear ? 0 : 3;
 }

@@ -1,6 +1,7 @@
 #include "reading/analyser.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <mecab.h>
 
 namespace qm::reading {
@@ -9,8 +10,10 @@ namespace {
 
 // The reading among a morpheme's features: IPAdic and NAIST-jdic give it 8th
 // (読み), UniDic 21st (kana, the form as written, not as pronounced). Unknown
-// words have fewer features and so no reading. "*" means none.
-std::string ReadingOf(const char* feature) {
+// words have fewer features and so no reading. "*" means none. UniDic also
+// gives the lemma's reading (7th), the form's changes at its start and end
+// (15th, 17th) and the form before them (24th, formBase).
+void ReadFeatures(const char* feature, TMorpheme& m) {
     std::vector<std::string_view> fields;
     std::string_view f(feature);
     size_t i = 0;
@@ -26,10 +29,27 @@ std::string ReadingOf(const char* feature) {
         fields.push_back(f.substr(i, end - i));
         i = end + 1;
     }
-    const size_t at = fields.size() >= 21 ? 20 : fields.size() >= 8 ? 7 : fields.size();
-    if (at >= fields.size() || fields[at] == "*")
-        return {};
-    return std::string(fields[at]);
+    auto field = [&](size_t at) {
+        return at < fields.size() && fields[at] != "*" ? std::string(fields[at]) : std::string();
+    };
+    m.numeral = fields.size() > 1 && (fields[1] == "数詞" || fields[1] == "数");
+    m.noun = !fields.empty() && fields[0] == "名詞";
+    if (fields.size() >= 24) {
+        m.reading = field(20);
+        m.lemmaReading = field(6);
+        m.plainReading = field(23);
+        m.voicedStart = fields[14] == "\"濁音形\"" || fields[14] == "\"半濁音形\"" ||
+                        fields[14] == "濁音形" || fields[14] == "半濁音形";
+        m.doubledEnd = fields[16] == "\"促音形\"" || fields[16] == "促音形";
+        // 濁 or 混合 (voiced, or ぱ as well as ば) among the marks of its start.
+        m.voiceable = m.noun && fields[12] == "和" &&
+                      (fields[13].find("濁") != std::string_view::npos ||
+                       fields[13].find("混合") != std::string_view::npos) &&
+                      (fields[14] == "\"基本形\"" || fields[14] == "基本形");
+        m.verbStem = fields[0] == "動詞" && fields[5].starts_with("連用形");
+    } else {
+        m.reading = field(fields.size() >= 21 ? 20 : 7);
+    }
 }
 
 // The user's mecabrc is not read (-r /dev/null); argv keeps a folder name
@@ -101,8 +121,11 @@ std::vector<TMorpheme> TAnalyser::Analyse(std::string_view utf8) const {
     for (const MeCab::Node* node = lattice->bos_node(); node; node = node->next) {
         if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE)
             continue;
-        out.push_back({std::string(node->surface, node->length), ReadingOf(node->feature),
-                       static_cast<size_t>(node->surface - utf8.data())});
+        TMorpheme m;
+        m.surface.assign(node->surface, node->length);
+        m.offset = static_cast<size_t>(node->surface - utf8.data());
+        ReadFeatures(node->feature, m);
+        out.push_back(std::move(m));
     }
     return out;
 }

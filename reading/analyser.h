@@ -25,6 +25,17 @@ struct TMorpheme {
     std::string surface; // UTF-8, as it stands in the text given
     std::string reading; // UTF-8 katakana as the dictionary gives it; empty when it gives none
     size_t offset = 0;   // of the surface in the text given, in bytes
+    // What UniDic tells beside the reading (empty or false with other dictionaries):
+    std::string lemmaReading; // katakana of the lemma, the word as listed (分: フン or ブン)
+    std::string
+        plainReading; // katakana of the form before sound changes (ダンキ: タンキ, イッ: イチ)
+    bool voicedStart = false; // the first kana is voiced by a compound (濁音形, 半濁音形)
+    bool doubledEnd = false;  // the last kana became っ before the next word (促音形)
+    bool numeral = false;     // a numeral (数詞)
+    bool noun = false;        // a noun (名詞) of any kind
+    // A native noun (和語) in its plain form that compounds may voice (靴 クツ, 登山靴 とざんぐつ).
+    bool voiceable = false;
+    bool verbStem = false; // a verb's 連用形, which begins compounds (留め風呂 とめぶろ)
 };
 
 class TAnalyser {

@@ -73,6 +73,21 @@ std::u32string NumberReading(std::u32string_view digits) {
     return out.empty() ? std::u32string(kDigitNames[0]) : out;
 }
 
+std::u32string DecimalReading(std::u32string_view whole, std::u32string_view fraction) {
+    std::u32string out = NumberReading(whole);
+    if (out.empty())
+        return out;
+    for (std::u32string_view end : {U"いち", U"はち", U"じゅう"})
+        if (out.ends_with(end)) {
+            out.back() = U'っ'; // いっ, はっ, じゅっ
+            break;
+        }
+    out += U"てん";
+    for (char32_t d : fraction)
+        out += kDigitNames[static_cast<size_t>(Value(d))];
+    return out;
+}
+
 std::u32string EnglishDigit(char32_t digit) {
     static constexpr std::array<std::u32string_view, 10> kEnglish = {
         U"ぜろ",     U"わん",     U"つー",   U"すりー", U"ふぉー",

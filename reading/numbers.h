@@ -17,6 +17,10 @@ bool IsDigit(char32_t c);
 // people read codes. Empty for a text that is not all digits.
 std::u32string NumberReading(std::u32string_view digits);
 
+// A number with digits after its point, as said: 2.05 → にてんぜろご, with the
+// sound change before てん (1.5 → いってんご, 8.2 → はってんに, 10.1 → じゅってんいち).
+std::u32string DecimalReading(std::u32string_view whole, std::u32string_view fraction);
+
 // A single digit as said in English, as in HTML5, MP3, IPv6 or P2P: ふぁいぶ …
 std::u32string EnglishDigit(char32_t digit);
 

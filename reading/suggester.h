@@ -38,6 +38,7 @@
 namespace qm::reading {
 
 class TAnalyser;
+struct TMorpheme;
 
 struct TReadingSuggestion {
     std::string Reading;             // CP932; empty when there is no suggestion
@@ -61,6 +62,7 @@ public:
     struct Options {
         bool ownDictionary = true; // rule 3's words of our own
         bool analyserOnly = false; // MeCab's readings and nothing else (for measuring)
+        bool analyseWhole = false; // long runs of letters given to MeCab too (the plain reference)
     };
 
     explicit TReadingSuggester(const std::filesystem::path& dictionary = DefaultDictionary());
@@ -82,8 +84,15 @@ public:
                                const TKnownReadings* glossary = nullptr) const;
 
 private:
-    void ReadRun(std::string_view run, std::u32string& reading, std::vector<std::u32string>& unread,
-                 bool& needAnalyser) const;
+    // Reads a run the tables did not; before is the last kana read so far (0 at
+    // the name's start).
+    void ReadRun(std::string_view run, char32_t before, std::u32string& reading,
+                 std::vector<std::u32string>& unread, bool& needAnalyser) const;
+    // The sound changes the analyser gets wrong, and readings no Japanese word
+    // has (empties what it cannot repair, which is then unread).
+    void Repair(const std::vector<TMorpheme>& morphemes,
+                const std::vector<std::u32string>& surfaces, std::vector<std::u32string>& said,
+                char32_t before) const;
 
     std::filesystem::path dictionary_;
     Options options_;

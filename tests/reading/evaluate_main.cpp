@@ -32,12 +32,15 @@ int main(int argc, char** argv) {
     }
     for (const auto& file : files) {
         const auto result = Evaluate(suggester, ReadEvaluationList(file));
-        std::printf("%s: %zu of %zu exact (%.1f %%)\n", file.filename().c_str(), result.exact,
-                    result.total, 100.0 * result.Share());
+        std::printf("%s: %zu of %zu exact (%.1f %%); %zu complete but impossible\n",
+                    file.filename().c_str(), result.exact, result.total, 100.0 * result.Share(),
+                    result.impossible.size());
         if (showMisses)
             for (const auto& [item, got] : result.misses)
                 std::printf("  %s\t%s\t(got %s)\n", item.name.c_str(), item.reading.c_str(),
                             got.c_str());
+        for (const auto& [item, got] : result.impossible)
+            std::printf("  impossible: %s\t%s\n", item.name.c_str(), got.c_str());
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "model/sjis.h"
 #include "model/term.h"
 #include "model/termlist.h"
+#include "reading/counters.h"
 #include "reading/kana.h"
 #include "reading/numbers.h"
 #include "reading/suggester.h"
@@ -282,6 +283,308 @@ TEST(ReadingNumbers, InNames) {
     }
 }
 
+const TCounter& CounterNamed(std::u32string_view name) {
+    for (const TCounter& c : Counters())
+        if (c.name == name)
+            return c;
+    throw std::logic_error("no counter " + EncodeUtf8(name));
+}
+
+// The table's rules, without the analyser: the last part of a number takes
+// the counter's form for it.
+TEST(ReadingCounters, NumbersTakeTheFormsOfTheTable) {
+    struct Case {
+        const char32_t* counter;
+        const char32_t* digits;
+        const char32_t* fraction;
+        const char32_t* reading;
+    } cases[] = {
+        {U"本", U"1", U"", U"いっぽん"},
+        {U"本", U"3", U"", U"さんぼん"},
+        {U"本", U"6", U"", U"ろっぽん"},
+        {U"本", U"21", U"", U"にじゅういっぽん"},
+        {U"本", U"10", U"", U"じゅっぽん"},
+        {U"本", U"20", U"", U"にじゅっぽん"},
+        {U"本", U"300", U"", U"さんびゃっぽん"},
+        {U"本", U"600", U"", U"ろっぴゃっぽん"},
+        {U"本", U"3000", U"", U"さんぜんぼん"},
+        {U"本", U"20000", U"", U"にまんぼん"},
+        {U"本", U"100000000", U"", U"いちおくほん"},
+        {U"本", U"1", U"5", U"いってんごほん"},
+        {U"本", U"0", U"", U"ぜろほん"},
+        {U"本", U"007", U"", U"ぜろぜろななほん"},
+        {U"本", U"１", U"", U"いっぽん"},
+        {U"回", U"10", U"", U"じゅっかい"},
+        {U"回", U"1000", U"", U"せんかい"},
+        {U"個", U"100", U"", U"ひゃっこ"},
+        {U"分", U"1", U"", U"いっぷん"},
+        {U"分", U"4", U"", U"よんぷん"},
+        {U"枚", U"1", U"", U"いちまい"},
+        {U"杯", U"3", U"", U"さんばい"},
+        {U"階", U"3", U"", U"さんがい"},
+        {U"人", U"1", U"", U"ひとり"},
+        {U"人", U"2", U"", U"ふたり"},
+        {U"人", U"4", U"", U"よにん"},
+        {U"人", U"21", U"", U"にじゅういちにん"},
+        {U"人", U"14", U"", U"じゅうよにん"},
+        {U"日", U"4", U"", U"よっか"},
+        {U"日", U"14", U"", U"じゅうよっか"},
+        {U"日", U"20", U"", U"はつか"},
+        {U"日", U"11", U"", U"じゅういちにち"},
+        {U"日", U"1", U"", U"いちにち"},
+        {U"時", U"4", U"", U"よじ"},
+        {U"時", U"9", U"", U"くじ"},
+        {U"月", U"4", U"", U"しがつ"},
+        {U"月", U"7", U"", U"しちがつ"},
+        {U"月", U"9", U"", U"くがつ"},
+        {U"歳", U"20", U"", U"はたち"},
+        {U"歳", U"8", U"", U"はっさい"},
+        {U"対", U"1", U"", U"いったい"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(EncodeUtf8(c.digits) + EncodeUtf8(c.counter));
+        EXPECT_EQ(EncodeUtf8(CountedReading(CounterNamed(c.counter), c.digits, c.fraction)),
+                  EncodeUtf8(c.reading));
+    }
+    EXPECT_EQ(CounterAt(U"3時間目", 1)->name, U"時間"); // the longest
+    EXPECT_EQ(CounterAt(U"3時", 0), nullptr);
+}
+
+TEST(ReadingCounters, TheTableIsWellFormed) {
+    // Each form is hiragana and says its part as the part is said: a slip in
+    // the table shows here.
+    constexpr std::array<std::u32string_view, 13> kStarts = {
+        U"い", U"に",     U"さん", U"よ",   U"ご",   U"ろ",  U"なな",
+        U"は", U"きゅう", U"じゅ", U"ひゃ", U"せん", U"まん"};
+    std::set<std::u32string> names;
+    for (const TCounter& c : Counters()) {
+        SCOPED_TRACE(EncodeUtf8(c.name));
+        EXPECT_TRUE(names.insert(c.name).second) << "twice";
+        ASSERT_FALSE(c.lemmas.empty());
+        for (size_t i = 0; i < c.forms.size(); ++i) {
+            EXPECT_TRUE(IsKanaOnly(c.forms[i])) << i;
+            EXPECT_EQ(ToHiragana(c.forms[i]), c.forms[i]);
+            const bool odd = (i == 3 && (c.forms[i].starts_with(U"し"))) || // 4月 しがつ
+                             (i == 6 && c.forms[i].starts_with(U"しち")) || // 7時 しちじ
+                             (i == 8 && c.forms[i].starts_with(U"く"));     // 9時 くじ
+            EXPECT_TRUE(c.forms[i].starts_with(kStarts[i]) || odd) << EncodeUtf8(c.forms[i]);
+        }
+        for (const auto& [number, reading] : c.wholes)
+            EXPECT_TRUE(IsKanaOnly(reading)) << number;
+    }
+}
+
+TEST(ReadingCounters, KanjiNumerals) {
+    struct Case {
+        const char32_t* kanji;
+        const char32_t* digits;
+    } cases[] = {
+        {U"一", U"1"},
+        {U"十", U"10"},
+        {U"二十", U"20"},
+        {U"三百五十", U"350"},
+        {U"千", U"1000"},
+        {U"一万", U"10000"},
+        {U"万", U"10000"},
+        {U"二〇一五", U"2015"},
+        {U"百二十万三千", U"1203000"},
+        {U"一億二千万", U"120000000"},
+        {U"二三", U""}, // two or three
+        {U"万億", U""},
+        {U"一本", U""},
+        {U"", U""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(EncodeUtf8(c.kanji));
+        EXPECT_EQ(EncodeUtf8(KanjiNumeralDigits(c.kanji)), EncodeUtf8(c.digits));
+    }
+}
+
+TEST(ReadingCounters, InNames) {
+    REQUIRE_DICTIONARY();
+    struct Case {
+        const char* name;
+        const char* reading;
+    } cases[] = {
+        {"1回", "いっかい"},
+        {"1分", "いっぷん"},
+        {"1枚", "いちまい"},
+        {"3本", "さんぼん"},
+        {"3杯", "さんばい"},
+        {"6本", "ろっぽん"},
+        {"8百", "はっぴゃく"},
+        {"10回", "じゅっかい"},
+        {"100個", "ひゃっこ"},
+        {"1人", "ひとり"},
+        {"2人", "ふたり"},
+        {"4人", "よにん"},
+        {"4日", "よっか"},
+        {"20日", "はつか"},
+        {"4時", "よじ"},
+        {"7月", "しちがつ"},
+        {"9月", "くがつ"},
+        {"1次", "いちじ"},
+        {"1対1", "いったいいち"},
+        {"一杯", "いっぱい"},
+        {"三本", "さんぼん"},
+        {"十回", "じゅっかい"},
+        {"１０回", "じゅっかい"},
+        {"3万円", "さんまんえん"},
+        {"1,000回", "せんかい"},
+        {"第1回", "だいいっかい"},
+        {"4日間", "よっかかん"},
+        {"十分な時間", "じゅうぶんなじかん"}, // 分 as ぶん: no counter
+        {"3分の1", "さんぶんのいち"},         // the same with digits
+        {"1分間", "いっぷんかん"},
+        {"1つ", "ひとつ"},
+        {"3つ", "みっつ"},
+        {"四〇〇", "よんひゃく"},
+        {"二〇二六年", "にせんにじゅうろくねん"},
+        {"1位", "いちい"},
+        {"紙1枚", "かみいちまい"},
+        {"1.5倍", "いってんごばい"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto s = WithDictionary().Suggest(S(c.name));
+        EXPECT_EQ(U(s.Reading), c.reading);
+        EXPECT_TRUE(s.Complete());
+    }
+}
+
+// Readings no Japanese word has are repaired or left partial, never complete.
+TEST(ReadingRepairs, NoImpossibleReadingIsComplete) {
+    REQUIRE_DICTIONARY();
+    struct Case {
+        const char* name;
+        const char* reading; // what is suggested
+        const char* unread;  // the part named, or empty for a complete reading
+    } cases[] = {
+        {"一覧", "いちらん", ""},   // the plain form of 一 before ら
+        {"絶滅", "ぜつめつ", ""},   // and of a prefix
+        {"立読み", "立よみ", "立"}, // りっ, a prefix with no plain form
+        {"切解く", "切とく", "切"}, // っきり: the analyser has no other word for 切
+        {"ん家", "んいえ", "ん"},   // no reading begins with ん
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto s = WithDictionary().Suggest(S(c.name));
+        EXPECT_EQ(U(s.Reading), c.reading);
+        EXPECT_EQ(s.Complete(), *c.unread == 0);
+        if (*c.unread) {
+            EXPECT_EQ(s.Unread.size() == 1 ? U(s.Unread[0]) : "", c.unread);
+        }
+    }
+    // The author's own kana stay as written, っ and all.
+    EXPECT_EQ(U(WithDictionary().Suggest(S("パッラヴァ朝")).Reading), "ぱっらヴぁちょう");
+    for (const char* list : {"evaluation-edict.tsv", "evaluation-counters.tsv"}) {
+        const auto r =
+            Evaluate(WithDictionary(),
+                     ReadEvaluationList(std::string(QM_SOURCE_DIR "/data/readings/") + list));
+        for (const auto& [item, got] : r.impossible)
+            EXPECT_TRUE(item.name == "パッラヴァ朝") << item.name << " " << got;
+    }
+}
+
+TEST(ReadingRepairs, SoundChangesAndRepeats) {
+    REQUIRE_DICTIONARY();
+    struct Case {
+        const char* name;
+        const char* reading;
+    } cases[] = {
+        {"短気", "たんき"}, // not voiced at the name's start
+        {"殺し", "ころし"},
+        {"人殺し", "ひとごろし"}, // but inside the name
+        {"登山靴", "とざんぐつ"}, // a native noun after a noun
+        {"夏霧", "なつぎり"},
+        {"留め風呂", "とめぶろ"},     // after a verb's stem
+        {"南京袋", "なんきんぶくろ"}, // 袋 may be voiced or not: voiced
+        {"爽々", "そうそう"},         // 々 repeats the character before it
+        {"洸々", "こうこう"},
+        {"時々", "ときどき"}, // where the dictionary knows the word, its reading
+        {"寫", "しゃ"},       // old forms through the present ones
+        {"莖", "くき"},
+        {"寫眞", "しゃしん"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto s = WithDictionary().Suggest(S(c.name));
+        EXPECT_EQ(U(s.Reading), c.reading);
+        EXPECT_TRUE(s.Complete());
+    }
+}
+
+// Long runs of letters are not given to MeCab (it is quadratic in a run's
+// length); against the plain analysis of the whole, over random names of many
+// sizes, with runs shorter and longer than that. Capitals and Greek letters
+// differ (MeCab would spell a run of them out), so they are tested apart.
+TEST(ReadingLongNames, PiecesReadAsTheWholeDoes) {
+    REQUIRE_DICTIONARY();
+    const TReadingSuggester plain(DefaultDictionary(), {.analyseWhole = true});
+    // Each word ends in a letter of another kind than the runs beside it.
+    const std::vector<std::string> words = {"文字化け", "対策", "の一覧", "1本",
+                                            "Webの",    "、",   "漢字"};
+    const std::vector<std::string> letters = {"a", "5", "ア", "ｶ", "＃", "ひ", "ー"};
+    std::mt19937 rng(5);
+    for (int round = 0; round < 60; ++round) {
+        // Words and runs of one letter (runs part only where a word stands
+        // between them), from a letter to a few times kLongRun.
+        std::string name;
+        const size_t pieces = 1 + rng() % 6;
+        for (size_t p = 0; p < pieces; ++p) {
+            name += words[rng() % words.size()];
+            if (rng() % 2)
+                continue;
+            const std::string& letter = letters[rng() % letters.size()];
+            const size_t length = std::array<size_t, 6>{1, 7, 255, 256, 257, 700}[rng() % 6];
+            for (size_t i = 0; i < length; ++i)
+                name += letter;
+        }
+        const auto fast = WithDictionary().Suggest(S(name));
+        const auto whole = plain.Suggest(S(name));
+        // Where they part, briefly: the names are long.
+        const std::string a = U(fast.Reading), b = U(whole.Reading);
+        const size_t at = static_cast<size_t>(
+            std::mismatch(a.begin(),
+                          a.begin() + static_cast<std::ptrdiff_t>(std::min(a.size(), b.size())),
+                          b.begin())
+                .first -
+            a.begin());
+        EXPECT_TRUE(a == b) << "round " << round << ", from byte " << at << ": "
+                            << a.substr(at > 30 ? at - 30 : 0, 90) << " | "
+                            << b.substr(at > 30 ? at - 30 : 0, 90);
+        EXPECT_EQ(fast.Unread.size(), whole.Unread.size()) << "round " << round;
+    }
+    // Their runs' middles are left unread: no word is that long.
+    std::string greek;
+    for (int i = 0; i < 300; ++i)
+        greek += "ω";
+    EXPECT_TRUE(WithDictionary().Suggest(S(greek)).Partial());
+    const std::string capitals(300, 'Z');
+    const auto s = WithDictionary().Suggest(S(capitals + "対策"));
+    EXPECT_TRUE(s.Partial());
+    EXPECT_TRUE(U(s.Reading).ends_with("たいさく"));
+    EXPECT_EQ(U(WithDictionary().Suggest(S("ZZ")).Reading), "ぜっとぜっと");
+}
+
+TEST(ReadingOldForms, PairsAreWellFormed) {
+    std::set<char32_t> old;
+    for (const auto& [from, to] : OldForms()) {
+        const std::u32string pair{from, to};
+        SCOPED_TRACE(EncodeUtf8(pair));
+        EXPECT_NE(from, to);
+        EXPECT_TRUE(old.insert(from).second);
+        EXPECT_EQ(EncodeUtf8(std::u32string(1, from)).size(),
+                  EncodeUtf8(std::u32string(1, to)).size());
+        EXPECT_NO_THROW(Utf8ToCp932(EncodeUtf8(pair)));
+    }
+    for (const auto& [from, to] : OldForms())
+        EXPECT_EQ(PresentForm(to), 0u) << "a chain"; // one step reads it
+    EXPECT_EQ(PresentForm(U'寫'), U'写');
+    EXPECT_EQ(PresentForm(U'写'), 0u);
+    EXPECT_GE(OldForms().size(), 400u);
+}
+
 TEST(ReadingAnalyser, ManyThreadsReadAsOneDoes) {
     REQUIRE_DICTIONARY();
     const auto items = ReadEvaluationList(QM_SOURCE_DIR "/data/readings/evaluation.tsv");
@@ -315,6 +618,17 @@ TEST(ReadingAccuracy, EvaluationListsStayAboveTheirMarks) {
         Evaluate(WithDictionary(),
                  ReadEvaluationList(QM_SOURCE_DIR "/data/readings/evaluation-holdout.tsv"));
     EXPECT_GE(held.Share(), 0.95);
+    // Real words nobody here wrote (EDICT), against the analyser alone.
+    const auto edictList = ReadEvaluationList(QM_SOURCE_DIR "/data/readings/evaluation-edict.tsv");
+    const auto edict = Evaluate(WithDictionary(), edictList);
+    EXPECT_EQ(edict.total, 3000u);
+    EXPECT_GE(edict.Share(), 0.857);
+    const TReadingSuggester alone(DefaultDictionary(), {.analyserOnly = true});
+    EXPECT_GE(edict.exact, Evaluate(alone, edictList).exact + 30);
+    const auto counters =
+        Evaluate(WithDictionary(),
+                 ReadEvaluationList(QM_SOURCE_DIR "/data/readings/evaluation-counters.tsv"));
+    EXPECT_GE(counters.Share(), 0.98);
 }
 
 // LongestAt against a plain scan of every entry, over random names.
