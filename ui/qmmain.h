@@ -181,6 +181,10 @@ public:
     void DeleteToolBtnClick();
     void RefleshRelatedMenuClick();
     void TermNameListDblClick();
+    // From how many terms relate all runs on a thread under a modal busy
+    // notice; smaller glossaries are related at once.
+    static constexpr int RelateAllInlineTerms = 10000;
+    void SetRelateAllInlineTerms(int terms) { relateAllInline_ = terms; } // for tests
 
     // --- Undo and Redo (qmmain_undo.cpp) ---
     void UndoMenuClick();
@@ -268,6 +272,7 @@ private:
     int glossaryChanges_ = 0;           // GlossaryChange scopes open
     TQMSearchDlg* searchDlg_ = nullptr; // made when first asked for
     TQMLinkDlg* linkDlg_ = nullptr;     // made when first asked for
+    int relateAllInline_ = RelateAllInlineTerms;
 };
 
 } // namespace qm

@@ -7,6 +7,8 @@
 #include "ui/qmaddterm.h"
 #include "ui/qmmain.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -14,6 +16,9 @@
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
 
 using namespace qm;
 using namespace qm::test;
@@ -74,6 +79,26 @@ public:
 
     FreshXdg xdg;
     std::unique_ptr<TQMMainForm> form;
+};
+
+// Calls see for every event of the application while it lives.
+class EventSpy : public QObject {
+public:
+    explicit EventSpy(std::function<void(QObject*, QEvent*)> see) : see_(std::move(see)) {
+        qApp->installEventFilter(this);
+    }
+    ~EventSpy() override { qApp->removeEventFilter(this); }
+    EventSpy(const EventSpy&) = delete;
+    EventSpy& operator=(const EventSpy&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        see_(watched, event);
+        return false;
+    }
+
+private:
+    std::function<void(QObject*, QEvent*)> see_;
 };
 
 // The related rows of the editor become names, chosen in the chooser.
@@ -498,6 +523,49 @@ private slots:
         QCOMPARE(w.form->TermList->Modified, done);
         QCOMPARE(w.TitleMarked(), done);
         QCOMPARE(w.RelatedOf("Cat"), (QStringList{"Alpha", "Delta"}));
+    }
+
+    // A large glossary is related on a thread of its own, under a modal busy
+    // notice (nothing can change the glossary meanwhile); it stays one change.
+    void aLargeGlossaryIsRelatedUnderAModalBusyNotice() {
+        Window w(false);
+        w.form->SetRelateAllInlineTerms(0); // this small one counts as large
+        std::vector<std::pair<std::string, std::string>> before;
+        for (const char* name : {"Alpha", "Beta", "Cat"})
+            before.emplace_back(name, w.Find(name)->Related);
+        struct Seen {
+            bool shown = false, modal = false, mainBlocked = false;
+            QString text;
+        } seen;
+        EventSpy spy([&](QObject* o, QEvent* e) {
+            auto* notice = qobject_cast<QDialog*>(o);
+            if (e->type() != QEvent::Show || !notice ||
+                notice->objectName() != QStringLiteral("BusyNotice"))
+                return;
+            seen.shown = true;
+            seen.modal = notice->windowModality() == Qt::ApplicationModal;
+            seen.mainBlocked = notice->parentWidget() == w.form.get();
+            seen.text = Child<QLabel>(*notice, "BusyLabel")->text();
+        });
+        ScriptedMessageBoxes boxes;
+        boxes.Then(IDOK);
+        boxes.Then(IDOK);
+        MainWidgets(*w.form).RefleshRelatedMenu->trigger();
+        QVERIFY(seen.shown);
+        QVERIFY(seen.modal);
+        QVERIFY(seen.mainBlocked);
+        QCOMPARE(seen.text, QStringLiteral("全用語の相互関連づけを行っています…"));
+        QVERIFY(!w.form->findChild<QDialog*>(QStringLiteral("BusyNotice")));
+        QCOMPARE(boxes.Calls().size(), size_t(2));
+        QCOMPARE(boxes.Calls()[1].Text, QStringLiteral("全用語の相互関連づけを完了しました。"));
+        QCOMPARE(w.RelatedOf("Alpha"), (QStringList{"Beta", "Cat"}));
+        QCOMPARE(w.form->Undo.Size(), size_t(1));
+        MainWidgets(*w.form).UndoMenu->trigger();
+        for (const auto& [name, related] : before)
+            QCOMPARE(w.form->TermList->FindAnywhere(name)->Related, related);
+        QVERIFY(!w.form->Undo.CanUndo());
+        MainWidgets(*w.form).RedoMenu->trigger();
+        QCOMPARE(w.RelatedOf("Alpha"), (QStringList{"Beta", "Cat"}));
     }
 
     // --- The related-name offer ---
