@@ -30,6 +30,7 @@
 #include <QStatusTipEvent>
 #include <QToolButton>
 #include <algorithm>
+#include <optional>
 #include <system_error>
 
 namespace qm {
@@ -123,7 +124,8 @@ void TQMMainForm::SetUpForm() {
     // Another window may have opened or saved a glossary since.
     connect(ui_->FileMenu, &QMenu::aboutToShow, this, [this] {
         RunCommand([this] {
-            Memory = TWindowMemory::Load(SettingsFileName());
+            WithSettings(SettingsUse::Read,
+                         [this] { Memory = TWindowMemory::Load(SettingsFileName()); });
             UpdateRecentMenu();
         });
     });
@@ -207,7 +209,10 @@ void TQMMainForm::FormCreate(const std::filesystem::path& argument) {
     const std::filesystem::path settings = SettingsFileName();
     std::error_code ec;
     if (std::filesystem::exists(settings, ec)) {
-        if (const auto pos = EnvOpt->LoadFromIni(settings))
+        std::optional<TWindowPos> pos;
+        if (!WithSettings(SettingsUse::Read, [&] { pos = EnvOpt->LoadFromIni(settings); }))
+            EnvOpt = std::make_unique<TEnvOpt>();
+        if (pos)
             ApplyWindowPos(*pos);
     } else {
         const QString welcome = QStringLiteral("Quillmereの世界へようこそ！");
@@ -219,10 +224,10 @@ void TQMMainForm::FormCreate(const std::filesystem::path& argument) {
                        caption, MB_YESNO) == IDYES) {
             RegisterAssociation();
         }
-        EnvOpt->SaveToIni(CurrentWindowPos(), settings);
+        WithSettings(SettingsUse::Record, [&] { EnvOpt->SaveToIni(CurrentWindowPos(), settings); });
     }
 
-    Memory = TWindowMemory::Load(settings);
+    WithSettings(SettingsUse::Read, [&] { Memory = TWindowMemory::Load(settings); });
     UpdateRecentMenu();
 
     for (int category = 0; category < CategoryCount; ++category)
@@ -239,7 +244,9 @@ void TQMMainForm::FormDestroy() {
     if (destroyed_ || !EnvOpt)
         return;
     destroyed_ = true;
-    RunCommand([this] { EnvOpt->SaveWindowPos(CurrentWindowPos()); });
+    RunCommand([this] {
+        WithSettings(SettingsUse::Record, [this] { EnvOpt->SaveWindowPos(CurrentWindowPos()); });
+    });
     if (TermList) {
         TermList->Clear();
         TermList->FreeBins();
@@ -463,7 +470,7 @@ void TQMMainForm::RelatedListBoxClick() {
 void TQMMainForm::OpenGlossary(const std::filesystem::path& path) {
     GlossaryChange change(*this);
     LoadGlossaryFile(*TermList, path); // leaves the glossary as it was when it throws
-    HistoryList->Clear();              // it referred to terms that are gone now
+    HistoryList->Clear(); // it referred to terms that are gone now
     Undo.Clear();
     UpdateUndoMenu();
     FileName = path;

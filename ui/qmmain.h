@@ -258,6 +258,13 @@ private:
     void ShowChangedGlossary(std::optional<TTermPlace> focus);
     // Notes an opened or saved glossary in the recent list and the last folder.
     void RememberGlossary(const std::filesystem::path& path);
+    // What a failure of the settings file costs: the settings read at start
+    // (defaults are used), or the recent list and folders recorded.
+    enum class SettingsUse { Read, Record };
+    // Runs act on the settings file. Its failure never stops the glossary
+    // work around it: the first of a run is told, naming the file, the reason
+    // and what use was lost. Returns whether act succeeded.
+    bool WithSettings(SettingsUse use, const std::function<void()>& act);
     // A glossary chooser starts in folder, proposing the bare name it last had.
     static void StartChooserIn(TFileDialog& dialog, const std::filesystem::path& folder);
 
@@ -273,6 +280,7 @@ private:
     TQMSearchDlg* searchDlg_ = nullptr; // made when first asked for
     TQMLinkDlg* linkDlg_ = nullptr;     // made when first asked for
     int relateAllInline_ = RelateAllInlineTerms;
+    bool settingsTold_ = false; // a failure of the settings file was told this run
 };
 
 } // namespace qm

@@ -4,9 +4,12 @@
 #include "model/glossaryfile.h"
 #include "model/sjis.h"
 #include "platform/busycursor.h"
+#include "platform/catchpoint.h"
 #include "platform/messagebox.h"
 #include "platform/shell.h"
 #include "platform/textconv.h"
+#include "settings/inifile.h"
+#include "settings/settingspath.h"
 #include "ui/qmmain.h"
 #include "ui/qmproperty.h"
 #include "ui_qmmain.h"
@@ -272,11 +275,37 @@ void TQMMainForm::StartChooserIn(TFileDialog& dialog, const std::filesystem::pat
     dialog.FileName = dialog.FileName.mid(dialog.FileName.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+// The list is kept for this run even when the file cannot hold it.
 void TQMMainForm::RememberGlossary(const std::filesystem::path& path) {
     const std::filesystem::path absolute = Absolute(path);
-    Memory =
-        TWindowMemory::Update(SettingsFileName(), [&](TWindowMemory& m) { m.NoteUsed(absolute); });
+    auto note = [&](TWindowMemory& m) { m.NoteUsed(absolute); };
+    if (!WithSettings(SettingsUse::Record,
+                      [&] { Memory = TWindowMemory::Update(SettingsFileName(), note); }))
+        note(Memory);
     UpdateRecentMenu();
+}
+
+bool TQMMainForm::WithSettings(SettingsUse use, const std::function<void()>& act) {
+    try {
+        act();
+        return true;
+    } catch (const std::exception& e) {
+        if (std::exchange(settingsTold_, true))
+            return false;
+        QString reason = ErrorMessage(e);
+        if (const auto* written = dynamic_cast<const IniWriteError*>(&e);
+            written && !written->Reason().empty())
+            reason += QStringLiteral("\r\n") + QString::fromStdString(written->Reason());
+        const QString what =
+            use == SettingsUse::Read
+                ? QStringLiteral("を読み込めませんでした。既定の設定で続けます。")
+                : QStringLiteral("に書き込めませんでした。最近使った用語集の一覧、最後に使った"
+                                 "フォルダー、ウィンドウの位置は記録されません。");
+        ShowMessageBox(QStringLiteral("設定ファイル ") + PathToQString(SettingsFileName()) + what +
+                           QStringLiteral("\r\n\r\n") + reason,
+                       QStringLiteral("警告"), MB_OK);
+        return false;
+    }
 }
 
 void TQMMainForm::UpdateRecentMenu() {
@@ -308,8 +337,10 @@ void TQMMainForm::OpenRecent(size_t index) {
             PathToQString(path) +
                 QStringLiteral(" が見つかりません。\r\n最近使った用語集の一覧から外します。"),
             QStringLiteral("警告"), MB_OK);
-        Memory =
-            TWindowMemory::Update(SettingsFileName(), [&](TWindowMemory& m) { m.Forget(path); });
+        auto forget = [&](TWindowMemory& m) { m.Forget(path); };
+        if (!WithSettings(SettingsUse::Record,
+                          [&] { Memory = TWindowMemory::Update(SettingsFileName(), forget); }))
+            forget(Memory);
         UpdateRecentMenu();
         return;
     }
