@@ -31,6 +31,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <optional>
+#include <stdexcept>
 #include <system_error>
 
 namespace qm {
@@ -235,7 +236,7 @@ void TQMMainForm::FormCreate(const std::filesystem::path& argument) {
     if (!argument.empty())
         OpenGlossary(LongFileName(argument));
     UpdateHistoryButtons();
-    UpdateTitle(false);
+    UpdateTitle(TermList->Modified); // what a damaged file held is still to be saved
 }
 
 void TQMMainForm::FormDestroy() {
@@ -469,7 +470,13 @@ void TQMMainForm::RelatedListBoxClick() {
 
 void TQMMainForm::OpenGlossary(const std::filesystem::path& path) {
     GlossaryChange change(*this);
-    LoadGlossaryFile(*TermList, path); // leaves the glossary as it was when it throws
+    try {
+        LoadGlossaryFile(*TermList, path); // leaves the glossary as it was when it throws
+    } catch (const std::runtime_error& error) {
+        if (OfferSalvage(path, error))
+            return;
+        throw;
+    }
     HistoryList->Clear(); // it referred to terms that are gone now
     Undo.Clear();
     UpdateUndoMenu();

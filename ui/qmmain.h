@@ -36,6 +36,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -163,6 +164,11 @@ public:
     static std::optional<std::filesystem::path> DroppedGlossary(const QMimeData* data);
     // Opens a dropped glossary through the save question.
     void OpenDropped(const std::filesystem::path& path);
+    // After the glossary at path failed to load with error: when salvage
+    // finds a damaged glossary there (not some other file), asks whether to
+    // open what it holds as a new untitled glossary, never writing the file.
+    // Returns whether the question was asked (false: error still to be told).
+    bool OfferSalvage(const std::filesystem::path& path, const std::exception& error);
 
     // --- Term commands (qmmain_term.cpp) ---
     void ExecTermDialog(TTermDialogMode mode, TTerm* term);
@@ -265,6 +271,8 @@ private:
     // work around it: the first of a run is told, naming the file, the reason
     // and what use was lost. Returns whether act succeeded.
     bool WithSettings(SettingsUse use, const std::function<void()>& act);
+    // The salvaged glossary, untitled and modified, shown as an opened one.
+    void ShowSalvaged(std::unique_ptr<TTermList> salvaged);
     // A glossary chooser starts in folder, proposing the bare name it last had.
     static void StartChooserIn(TFileDialog& dialog, const std::filesystem::path& folder);
 

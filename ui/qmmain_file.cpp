@@ -2,7 +2,9 @@
 // output, Properties, and the save question asked before a glossary is given up.
 #include "html/sitewriter.h"
 #include "model/glossaryfile.h"
+#include "model/salvage.h"
 #include "model/sjis.h"
+#include "model/termlist.h"
 #include "platform/busycursor.h"
 #include "platform/catchpoint.h"
 #include "platform/messagebox.h"
@@ -20,6 +22,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QUrl>
+#include <fstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -368,6 +371,117 @@ void TQMMainForm::OpenDropped(const std::filesystem::path& path) {
     if (!QuerySave())
         return;
     OpenGlossary(path);
+}
+
+// --- A damaged glossary ---
+
+namespace {
+
+constexpr size_t kRangesTold = 10;
+
+std::optional<std::string> ReadBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    if (in.bad())
+        return std::nullopt;
+    return bytes;
+}
+
+QString Number(uint64_t n) {
+    return QString::number(n);
+}
+
+// What salvage found, as the CLI's salvage tells it.
+QString SalvageSummary(const std::filesystem::path& path, const SalvageReport& report) {
+    QString text = PathToQString(path) +
+                   QStringLiteral(" から読み出せた用語を、新しい無題の用語集として開きました。"
+                                  "元のファイルは書き換えていません。\r\n\r\n");
+    text += QStringLiteral("宣言された用語数: ") +
+            (report.declared ? QString::number(*report.declared)
+                             : QStringLiteral("不明（用語数の前でファイルが壊れています）")) +
+            QStringLiteral("\r\n");
+    text += QStringLiteral("取り出した用語: ") + Number(report.Kept());
+    if (report.beyondDeclared > 0)
+        text += QStringLiteral("（宣言された数より後ろにあった ") + Number(report.beyondDeclared) +
+                QStringLiteral(" 件を含む）");
+    text += QStringLiteral("\r\n");
+    if (!report.dropped.empty())
+        text += QStringLiteral("索引の分類に入らず除いた用語: ") + Number(report.dropped.size()) +
+                QStringLiteral("\r\n");
+    if (!report.headerWhole)
+        text += QStringLiteral("用語集のプロパティは途中までしか読めませんでした。"
+                               "読めなかったものは既定の値です。\r\n");
+    if (report.skipped.empty()) {
+        text += QStringLiteral("読み飛ばした範囲: なし");
+        return text;
+    }
+    uint64_t total = 0;
+    for (const auto& range : report.skipped)
+        total += range.to - range.from;
+    text += QStringLiteral("読み飛ばした範囲: ") + Number(report.skipped.size()) +
+            QStringLiteral(" か所、計 ") + Number(total) + QStringLiteral(" バイト");
+    for (size_t i = 0; i < report.skipped.size() && i < kRangesTold; ++i) {
+        const auto& range = report.skipped[i];
+        text += QStringLiteral("\r\n  ") + Number(range.from) + QStringLiteral(" バイト目から ") +
+                Number(range.to - range.from) + QStringLiteral(" バイト（") + Number(range.from) +
+                QStringLiteral("–") + Number(range.to - 1) + QStringLiteral("）");
+    }
+    if (report.skipped.size() > kRangesTold)
+        text += QStringLiteral("\r\n  ほか ") + Number(report.skipped.size() - kRangesTold) +
+                QStringLiteral(" か所");
+    return text;
+}
+
+} // namespace
+
+bool TQMMainForm::OfferSalvage(const std::filesystem::path& path, const std::exception& error) {
+    const std::optional<std::string> bytes = ReadBytes(path);
+    if (!bytes)
+        return false; // not read at all: the error says why
+    auto salvaged = std::make_unique<TTermList>();
+    SalvageReport report;
+    {
+        TBusyCursor busy;
+        report = SalvageGlossary(*bytes, *salvaged);
+    }
+    // Neither a term nor the properties: some other kind of file.
+    if (!report.Damaged() || (report.found == 0 && !report.headerWhole))
+        return false;
+    if (ShowMessageBox(ErrorMessage(error) +
+                           QStringLiteral("\r\n\r\n読み出せる用語を、新しい無題の用語集として"
+                                          "開きますか？（このファイルは書き換えません）"),
+                       QStringLiteral("確認"), MB_YESNO) != IDYES)
+        return true;
+    ShowSalvaged(std::move(salvaged));
+    ShowMessageBox(SalvageSummary(path, report), QStringLiteral("確認"), MB_OK);
+    return true;
+}
+
+// As a glossary opened, but untitled and to be saved: Save asks for a name.
+void TQMMainForm::ShowSalvaged(std::unique_ptr<TTermList> salvaged) {
+    GlossaryChange change(*this);
+    salvaged->Modified = true;
+    SetGlossary(std::move(salvaged));
+    HistoryList->Clear();
+    Undo.Clear();
+    UpdateUndoMenu();
+    FileName.clear();
+    OpenDialog.FileName.clear();
+    CurrentCategory = 0;
+    for (int category = CategoryCount - 1; category >= 0; --category) {
+        UpdateIndexHint(category);
+        if (TermList->Bin(category).Count() > 0)
+            CurrentCategory = category;
+    }
+    PutIndexButtonDown(CurrentCategory);
+    if (TTerm* head = TermList->Bin(CurrentCategory).Head())
+        HistoryList->Push(head);
+    UpdateHistoryButtons();
+    FillTermNameList(CurrentCategory);
+    UpdateTitle(true);
+    ShowTotalCount(TermList->Count());
 }
 
 void TQMMainForm::SaveHtmlMenuClick() {
