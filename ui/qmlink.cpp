@@ -182,6 +182,9 @@ TQMLinkDlg::~TQMLinkDlg() {
 // --- The glossary and its report ---
 
 void TQMLinkDlg::GlossaryAboutToChange() {
+    // A change made elsewhere: the findings the presses were meant for are gone.
+    if (queuedRemovals_ > 0 && !repairing_)
+        TellUnusedRemovals(QStringLiteral("用語集がほかで変わったため"));
     RememberSelection();
     ++generation_;
     StopReport();
@@ -274,7 +277,6 @@ void TQMLinkDlg::ReportReady(std::shared_ptr<const LinkReport> report, uint64_t 
 
 void TQMLinkDlg::ShowReport(std::shared_ptr<const LinkReport> report) {
     report_ = std::move(report);
-    notice_.clear();
     ShowCounts();
     ShowKind(ui_->KindList->indexOfTopLevelItem(ui_->KindList->currentItem()));
     // Not from inside the report's arrival: the removal makes it anew.
@@ -295,10 +297,14 @@ void TQMLinkDlg::RemoveQueued() {
         if (generation_ != before)
             return; // the glossary changed: the next press waits for its report
     }
+    TellUnusedRemovals(QStringLiteral("削除できる項目がないため"));
+}
+
+void TQMLinkDlg::TellUnusedRemovals(const QString& why) {
     const int left = std::exchange(queuedRemovals_, 0);
     QApplication::beep();
-    notice_ = QStringLiteral("削除できる項目がないため、検査中に押された Delete キー ") +
-              QString::number(left) + QStringLiteral(" 回分は何もしませんでした。");
+    notice_ = why + QStringLiteral("、検査中に押された Delete キー ") + QString::number(left) +
+              QStringLiteral(" 回分は何もしませんでした。");
     ShowCounts();
 }
 
@@ -453,7 +459,9 @@ void TQMLinkDlg::UpdateActions() {
 void TQMLinkDlg::Repair() {
     if (const LinkFinding* f = CurrentFinding(); f && RepairOf(f->kind) != LinkRepair::None) {
         const LinkFinding finding = *f;
+        repairing_ = true; // the main window's slot catches what it throws
         emit RepairChosen(finding, FindingRelatedName(finding));
+        repairing_ = false;
         ui_->FindingList->setFocus(); // the button pressed may be gone with its finding
     }
 }
@@ -510,6 +518,10 @@ bool TQMLinkDlg::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress ||
         (watched != ui_->FindingList && watched != ui_->KindList))
         return QDialog::eventFilter(watched, event);
+    if (!notice_.isEmpty()) { // told; the next key brings the counts back
+        notice_.clear();
+        ShowCounts();
+    }
     switch (static_cast<QKeyEvent*>(event)->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:

@@ -93,6 +93,8 @@ private:
     void Repair();
     // One removal asked for while the report was being made, once it is shown.
     void RemoveQueued();
+    // The removals waiting are given up, and why is told in the status line.
+    void TellUnusedRemovals(const QString& why);
     void AddTerm();
     void ShowCurrent();
 
@@ -107,6 +109,7 @@ private:
     QString error_;
     QString notice_;         // what became of keys pressed while busy, until the next report
     int queuedRemovals_ = 0; // Delete presses waiting for the report
+    bool repairing_ = false; // the change under way is a repair asked for here
     bool placed_ = false;
     // Where the selection was before the report was made anew.
     struct Remembered {

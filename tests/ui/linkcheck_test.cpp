@@ -702,12 +702,15 @@ private slots:
     void deletePressedWhileTheReportIsMadeWaitsForIt_data() {
         QTest::addColumn<int>("dangling");
         QTest::addColumn<int>("presses");
-        QTest::newRow("three presses, five dangling") << 5 << 3;
-        QTest::newRow("four presses, two dangling") << 2 << 4;
+        QTest::addColumn<bool>("changedElsewhere");
+        QTest::newRow("three presses, five dangling") << 5 << 3 << false;
+        QTest::newRow("four presses, two dangling") << 2 << 4 << false;
+        QTest::newRow("a change elsewhere meanwhile") << 5 << 3 << true;
     }
     void deletePressedWhileTheReportIsMadeWaitsForIt() {
         QFETCH(int, dangling);
         QFETCH(int, presses);
+        QFETCH(bool, changedElsewhere);
         Window w;
         {
             auto g = std::make_unique<TTermList>();
@@ -733,7 +736,10 @@ private slots:
         QVERIFY(d.Busy());
         QCOMPARE(LinkWidgets(d).StatusLabel->text(),
                  QStringLiteral("検査しています…（待っている削除 %1 件）").arg(presses - 1));
-        const int removed = std::min(presses, dangling);
+        if (changedElsewhere) { // as an edit in the main window gives it
+            const TQMMainForm::GlossaryChange change(*w.form);
+        }
+        const int removed = changedElsewhere ? 1 : std::min(presses, dangling);
         QVERIFY(QTest::qWaitFor(
             [&] { return w.form->Undo.Size() == size_t(removed) && Window::Ready(d); }, 20000));
         QTest::qWait(20); // a removal more, if one were still to come
@@ -741,11 +747,13 @@ private slots:
         for (int i = 0; i < dangling; ++i)
             QCOMPARE(w.Find(("D" + std::to_string(i)).c_str())->Related.empty(), i < removed);
         QVERIFY(ReportIsCurrent(d, *w.form->TermList));
-        if (presses > dangling)
+        if (presses > removed)
             QCOMPARE(LinkWidgets(d).StatusLabel->text(),
-                     QStringLiteral("削除できる項目がないため、検査中に押された Delete キー %1 "
-                                    "回分は何もしませんでした。")
-                         .arg(presses - dangling));
+                     (changedElsewhere ? QStringLiteral("用語集がほかで変わったため")
+                                       : QStringLiteral("削除できる項目がないため")) +
+                         QStringLiteral("、検査中に押された Delete キー %1 回分は何もしません"
+                                        "でした。")
+                             .arg(presses - removed));
     }
 };
 
