@@ -379,11 +379,16 @@ namespace {
 
 constexpr size_t kRangesTold = 10;
 
+// The whole file in one read: a damaged glossary may be hundreds of megabytes.
 std::optional<std::string> ReadBytes(const std::filesystem::path& path) {
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(path, ec);
     std::ifstream in(path, std::ios::binary);
-    if (!in)
+    if (ec || !in)
         return std::nullopt;
-    std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    std::string bytes(static_cast<size_t>(size), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(in.gcount()));
     if (in.bad())
         return std::nullopt;
     return bytes;
