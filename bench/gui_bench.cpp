@@ -8,7 +8,8 @@
 // report made anew after a change, a change while it is made, switching the
 // kind shown, scrolling through millions of findings, and Delete pressed
 // three times 50 ms apart on its dangling findings; and 全相互関連付け of that
-// glossary with the event loop's gaps meanwhile.
+// glossary with the event loop's gaps meanwhile; and that glossary opened
+// damaged, its salvaged terms shown.
 //
 // Manual time: each iteration puts the window in its starting state untimed,
 // then measures the one operation; the summary gives the median and the
@@ -691,6 +692,32 @@ void BM_RelateAll(benchmark::State& state) {
     }
 }
 
+// A damaged glossary of 1,000,000 terms (its last record cut short) opened:
+// the error's question answered はい, the salvaged terms shown untitled.
+void BM_OpenDamaged(benchmark::State& state) {
+    const std::filesystem::path damaged = Scratch().Path() / "damaged.qmd";
+    std::filesystem::copy_file(MillionFile(), damaged,
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::resize_file(damaged, std::filesystem::file_size(damaged) - 3);
+    TQMMainForm& form = Window();
+    ScriptedMessageBoxes boxes;
+    for (auto _ : state) {
+        form.SetGlossary(std::make_unique<TTermList>()); // the previous one freed untimed
+        form.HistoryList->Clear();
+        Settle();
+        boxes.Then(IDYES);
+        boxes.Then(IDOK);
+        const auto start = Clock::now();
+        form.OpenGlossary(damaged);
+        Settle();
+        Record(state, "Window/OpenDamaged/1000000", start);
+        if (form.TermList->Count() != static_cast<int>(kOpenTerms) - 1) {
+            state.SkipWithError("not the terms expected");
+            break;
+        }
+    }
+}
+
 // --- summary ---
 
 bool PrintSummary() {
@@ -703,6 +730,7 @@ bool PrintSummary() {
         {"switch to a category of 100,000 terms", "Window/SwitchCategory/100000", 0.1},
         {"jump to a related term in it", "Window/RelatedJump/100000", 0.1},
         {"open a glossary of 1,000,000 terms", "Window/OpenGlossary/1000000", 2.0},
+        {"open it damaged: salvaged and shown", "Window/OpenDamaged/1000000", 2.0},
         {"publish it as the modern site", "Window/PublishHtml5/1000000", 3.0},
         // A keystroke with no visible delay: within one frame at 60 Hz.
         {"editor keystroke, reading suggested", "Window/EditorKeystroke/1000000", 1.0 / 60},
@@ -766,6 +794,10 @@ void Register() {
         ->Unit(benchmark::kMillisecond)
         ->Iterations(20);
     benchmark::RegisterBenchmark("Window/OpenGlossary/1000000", BM_OpenGlossary)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("Window/OpenDamaged/1000000", BM_OpenDamaged)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
