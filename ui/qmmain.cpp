@@ -209,7 +209,8 @@ void TQMMainForm::FormCreate(const std::filesystem::path& argument) {
 
     const std::filesystem::path settings = SettingsFileName();
     std::error_code ec;
-    if (std::filesystem::exists(settings, ec)) {
+    // One that cannot even be looked at is there, unreadable: no first start.
+    if (std::filesystem::exists(settings, ec) || ec) {
         std::optional<TWindowPos> pos;
         if (!WithSettings(SettingsUse::Read, [&] { pos = EnvOpt->LoadFromIni(settings); }))
             EnvOpt = std::make_unique<TEnvOpt>();

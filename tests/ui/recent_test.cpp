@@ -229,10 +229,19 @@ private slots:
 
     // The glossary given still opens, on the default options, and the File
     // menu opens without a word.
+    void anUnreadableSettingsFileFallsBackToTheDefaults_data() {
+        QTest::addColumn<bool>("loop");
+        QTest::newRow("a folder") << false;
+        QTest::newRow("a link to itself: not even its kind is known") << true;
+    }
     void anUnreadableSettingsFileFallsBackToTheDefaults() {
+        QFETCH(bool, loop);
         Fixture f;
         std::filesystem::remove(f.xdg.SettingsFile());
-        std::filesystem::create_directories(f.xdg.SettingsFile());
+        if (loop)
+            std::filesystem::create_symlink(f.xdg.SettingsFile().filename(), f.xdg.SettingsFile());
+        else
+            std::filesystem::create_directories(f.xdg.SettingsFile());
         ScriptedMessageBoxes boxes;
         boxes.Then(IDOK);
         auto form = f.Start(f.File(1));
