@@ -17,10 +17,12 @@
 #include "ui_qmmain.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFontMetrics>
 #include <QMenu>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 #include <fstream>
 #include <stdexcept>
@@ -28,6 +30,9 @@
 
 namespace qm {
 namespace {
+
+// How often a dropped glossary looks again whether the window is free.
+constexpr int kDropRetryMs = 100;
 
 bool FileExists(const std::filesystem::path& path) {
     std::error_code ec;
@@ -366,6 +371,13 @@ std::optional<std::filesystem::path> TQMMainForm::DroppedGlossary(const QMimeDat
 }
 
 void TQMMainForm::OpenDropped(const std::filesystem::path& path) {
+    // Not inside another command's modal loop (its question, relate all's
+    // notice), whose glossary it would replace: it waits for the loop's end.
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(kDropRetryMs, this,
+                           [this, path] { RunCommand([&] { OpenDropped(path); }); });
+        return;
+    }
     activateWindow();
     raise();
     if (!QuerySave())

@@ -1,5 +1,6 @@
 #include "model/term.h"
 #include "model/termlist.h"
+#include "platform/catchpoint.h"
 #include "platform/listbox.h"
 #include "platform/messagebox.h"
 #include "tests/ui/mainwidgets.h"
@@ -566,6 +567,39 @@ private slots:
         QVERIFY(!w.form->Undo.CanUndo());
         MainWidgets(*w.form).RedoMenu->trigger();
         QCOMPARE(w.RelatedOf("Alpha"), (QStringList{"Beta", "Cat"}));
+    }
+
+    // A glossary dropped just before relate all began (the drop opens it
+    // once the drop has ended, from the event loop) opens once relate all
+    // has ended, not inside its busy loop: the change is made and recorded
+    // on the glossary it began on. (The notice's modality refuses drops.)
+    void aGlossaryDroppedMeanwhileOpensAfterwards() {
+        Window w(false);
+        w.form->SetRelateAllInlineTerms(0);
+        const auto other = w.xdg.File("other.qmd");
+        WriteGlossary(other, {{"Omega", "", "Zeta"}, {"Zeta"}});
+        bool dropped = false;
+        EventSpy spy([&](QObject* o, QEvent* e) {
+            if (e->type() != QEvent::Show || o->objectName() != QStringLiteral("BusyNotice") ||
+                std::exchange(dropped, true))
+                return;
+            QMetaObject::invokeMethod(
+                w.form.get(), [&] { RunCommand([&] { w.form->OpenDropped(other); }); },
+                Qt::QueuedConnection);
+        });
+        ScriptedMessageBoxes boxes;
+        boxes.Then(IDOK);
+        boxes.Then(IDOK);
+        boxes.Then(IDNO); // the save question of the drop, once relate all is done
+        MainWidgets(*w.form).RefleshRelatedMenu->trigger();
+        QVERIFY(dropped);
+        QCOMPARE(w.form->Undo.Size(), size_t(1)); // recorded on the glossary it changed
+        QCOMPARE(w.RelatedOf("Alpha"), (QStringList{"Beta", "Cat"}));
+        QVERIFY(QTest::qWaitFor([&] { return w.form->FileName == other; }, 5000));
+        QCOMPARE(w.form->TermList->Count(), 2);
+        QCOMPARE(w.RelatedOf("Zeta"), QStringList{}); // not related: that was the other one
+        QCOMPARE(boxes.Calls().size(), size_t(3));
+        QCOMPARE(boxes.Calls()[2].Text, QStringLiteral("現在編集中の用語集を保存しますか？"));
     }
 
     // --- The related-name offer ---
