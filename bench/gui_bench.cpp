@@ -6,7 +6,10 @@
 // and the search window on that glossary: a keystroke, fast typing, and the
 // index built anew after a change; and the link report window on it: the
 // report made anew after a change, a change while it is made, switching the
-// kind shown, and scrolling through millions of findings.
+// kind shown, scrolling through millions of findings, and Delete pressed
+// three times 50 ms apart on its dangling findings; and 全相互関連付け of that
+// glossary with the event loop's gaps meanwhile; and that glossary opened
+// damaged, its salvaged terms shown.
 //
 // Manual time: each iteration puts the window in its starting state untimed,
 // then measures the one operation; the summary gives the median and the
@@ -19,6 +22,7 @@
 #include "model/termlist.h"
 #include "platform/filedialog.h"
 #include "platform/listbox.h"
+#include "platform/messagebox.h"
 #include "settings/envopt.h"
 #include "ui/qmaddterm.h"
 #include "ui/qmlink.h"
@@ -628,6 +632,92 @@ void BM_LinkScroll(benchmark::State& state) {
     }
 }
 
+// Delete pressed three times 50 ms apart on the dangling findings: the first
+// removes one and the report is made anew; the two pressed meanwhile wait for
+// it. Timed from the first press to the third removal's report shown.
+void BM_LinkDeleteThrice(benchmark::State& state) {
+    LinkWindow& w = LinksAtMillion();
+    for (auto _ : state) {
+        w.AwaitReport();
+        w.ShowKind(TQMLinkDlg::RowOf(LinkFindingKind::Dangling));
+        Settle();
+        w.findings->setCurrentIndex(w.findings->model()->index(0, 1));
+        const size_t before = w.form->Undo.Size();
+        const auto start = Clock::now();
+        for (int press = 0; press < 3; ++press) {
+            const auto at = Clock::now();
+            while (press > 0 && Clock::now() - at < std::chrono::milliseconds(50))
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+            QCoreApplication::sendEvent(w.findings, &down);
+        }
+        while ((w.form->Undo.Size() < before + 3 || w.dialog->Busy() || !w.dialog->Report()) &&
+               Since(start) < 60)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        Record(state, "Link/DeleteThrice", start);
+        if (w.form->Undo.Size() != before + 3) {
+            state.SkipWithError("not three repairs");
+            break;
+        }
+    }
+}
+
+// 全相互関連付け of the glossary of 1,000,000 terms from the menu, both
+// questions answered at once; then undone, untimed.
+void BM_RelateAll(benchmark::State& state) {
+    TQMMainForm& form = Window();
+    if (form.TermList->Count() != static_cast<int>(kOpenTerms)) {
+        form.OpenGlossary(MillionFile());
+        Settle();
+    }
+    QAction* relate = Named<QAction>(form, QStringLiteral("RefleshRelatedMenu"));
+    QAction* undo = Named<QAction>(form, QStringLiteral("UndoMenu"));
+    ScriptedMessageBoxes boxes;
+    for (auto _ : state) {
+        boxes.Then(IDOK);
+        boxes.Then(IDOK);
+        Settle();
+        StallMeter stalls;
+        const auto start = Clock::now();
+        relate->trigger();
+        Record(state, "Window/RelateAll/1000000", start);
+        RecordStalls("Window/RelateAll/Stall", stalls);
+        if (!form.Undo.NextUndo() ||
+            form.Undo.NextUndo()->Label != QStringLiteral("全相互関連付け")) {
+            state.SkipWithError("nothing recorded");
+            break;
+        }
+        undo->trigger();
+        Settle();
+    }
+}
+
+// A damaged glossary of 1,000,000 terms (its last record cut short) opened:
+// the error's question answered はい, the salvaged terms shown untitled.
+void BM_OpenDamaged(benchmark::State& state) {
+    const std::filesystem::path damaged = Scratch().Path() / "damaged.qmd";
+    std::filesystem::copy_file(MillionFile(), damaged,
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::resize_file(damaged, std::filesystem::file_size(damaged) - 3);
+    TQMMainForm& form = Window();
+    ScriptedMessageBoxes boxes;
+    for (auto _ : state) {
+        form.SetGlossary(std::make_unique<TTermList>()); // the previous one freed untimed
+        form.HistoryList->Clear();
+        Settle();
+        boxes.Then(IDYES);
+        boxes.Then(IDOK);
+        const auto start = Clock::now();
+        form.OpenGlossary(damaged);
+        Settle();
+        Record(state, "Window/OpenDamaged/1000000", start);
+        if (form.TermList->Count() != static_cast<int>(kOpenTerms) - 1) {
+            state.SkipWithError("not the terms expected");
+            break;
+        }
+    }
+}
+
 // --- summary ---
 
 bool PrintSummary() {
@@ -640,6 +730,7 @@ bool PrintSummary() {
         {"switch to a category of 100,000 terms", "Window/SwitchCategory/100000", 0.1},
         {"jump to a related term in it", "Window/RelatedJump/100000", 0.1},
         {"open a glossary of 1,000,000 terms", "Window/OpenGlossary/1000000", 2.0},
+        {"open it damaged: salvaged and shown", "Window/OpenDamaged/1000000", 2.0},
         {"publish it as the modern site", "Window/PublishHtml5/1000000", 3.0},
         // A keystroke with no visible delay: within one frame at 60 Hz.
         {"editor keystroke, reading suggested", "Window/EditorKeystroke/1000000", 1.0 / 60},
@@ -665,6 +756,12 @@ bool PrintSummary() {
         {"a change while it is made: stopped", "Link/ChangeWhileMaking/Stopped", 0.05},
         {"another kind shown", "Link/SwitchKind", 0.1},
         {"the findings scrolled and painted", "Link/Scroll", 0.016},
+        // Three reports made anew, each within the limit of one.
+        {"Delete thrice, 50 ms apart: three removals shown", "Link/DeleteThrice", 15.0},
+        // The command as the user meets it: the core's RelateAll (its own target,
+        // qm_bench_glossary) and the change recorded for 元に戻す.
+        {"relate all, 1,000,000 terms, recorded", "Window/RelateAll/1000000", 5.0},
+        {"... the event loop's longest gap (wall)", "Window/RelateAll/Stall/Gap", 0.15},
     };
     bool allMet = true;
     std::printf("\nSummary (window offscreen; median and slowest of the iterations)\n");
@@ -697,6 +794,10 @@ void Register() {
         ->Unit(benchmark::kMillisecond)
         ->Iterations(20);
     benchmark::RegisterBenchmark("Window/OpenGlossary/1000000", BM_OpenGlossary)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("Window/OpenDamaged/1000000", BM_OpenDamaged)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
@@ -742,6 +843,14 @@ void Register() {
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(20);
+    benchmark::RegisterBenchmark("Link/DeleteThrice/1000000", BM_LinkDeleteThrice)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("Window/RelateAll/1000000", BM_RelateAll)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
 }
 
 } // namespace

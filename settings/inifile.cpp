@@ -339,7 +339,7 @@ IniDocument ReadIniFile(const std::filesystem::path& path) {
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return IniDocument();
-        throw std::runtime_error(CannotOpenMessage(path));
+        throw std::runtime_error(WithSystemReason(CannotOpenMessage(path), errno));
     }
     ::close(fd);
     FileSource source(path);
@@ -365,8 +365,10 @@ void WriteIniFile(const IniDocument& doc, const std::filesystem::path& path) {
         AtomicFile file(path);
         doc.WriteTo(file);
         file.Commit();
-    } catch (const std::runtime_error&) {
-        throw std::runtime_error(message);
+    } catch (const std::filesystem::filesystem_error& e) {
+        throw IniWriteError(message, e.code().message());
+    } catch (const std::runtime_error& e) {
+        throw IniWriteError(message, e.what());
     }
 }
 

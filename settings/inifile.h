@@ -19,8 +19,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qm {
@@ -77,11 +79,24 @@ private:
 std::optional<int32_t> ParseIniInteger(std::string_view text);
 
 // The document in a file; a file that does not exist (nor its folder) reads
-// as an empty document. Other failures throw "ファイル %s を開けません".
+// as an empty document. Other failures throw "ファイル %s を開けません" with
+// the system's reason.
 IniDocument ReadIniFile(const std::filesystem::path& path);
 
+// What WriteIniFile throws: the message says "%s に書き込めません", and
+// Reason() what stopped it, as the system told (the folder read-only, the disk full).
+class IniWriteError : public std::runtime_error {
+public:
+    IniWriteError(const std::string& message, std::string reason)
+        : std::runtime_error(message), reason_(std::move(reason)) {}
+    const std::string& Reason() const { return reason_; }
+
+private:
+    std::string reason_;
+};
+
 // Replaces the file atomically, creating its folder when missing. On failure
-// the file is left as it was and std::runtime_error says "%s に書き込めません".
+// the file is left as it was and IniWriteError says "%s に書き込めません".
 void WriteIniFile(const IniDocument& doc, const std::filesystem::path& path);
 
 } // namespace qm

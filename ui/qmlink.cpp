@@ -10,6 +10,7 @@
 #include "ui_qmlink.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QTimer>
@@ -181,6 +182,9 @@ TQMLinkDlg::~TQMLinkDlg() {
 // --- The glossary and its report ---
 
 void TQMLinkDlg::GlossaryAboutToChange() {
+    // A change made elsewhere: the findings the presses were meant for are gone.
+    if (queuedRemovals_ > 0 && !repairing_)
+        TellUnusedRemovals(QStringLiteral("用語集がほかで変わったため"));
     RememberSelection();
     ++generation_;
     StopReport();
@@ -275,6 +279,33 @@ void TQMLinkDlg::ShowReport(std::shared_ptr<const LinkReport> report) {
     report_ = std::move(report);
     ShowCounts();
     ShowKind(ui_->KindList->indexOfTopLevelItem(ui_->KindList->currentItem()));
+    // Not from inside the report's arrival: the removal makes it anew.
+    if (queuedRemovals_ > 0)
+        QTimer::singleShot(0, this, [this] { RunCommand([this] { RemoveQueued(); }); });
+}
+
+// The press goes to the finding its selection shows now, as the user sees
+// it; where there is nothing to remove the presses left are told, not dropped.
+void TQMLinkDlg::RemoveQueued() {
+    if (queuedRemovals_ == 0 || job_ || !report_)
+        return;
+    const LinkFinding* f = CurrentFinding();
+    const uint64_t before = generation_;
+    if (f && RepairOf(f->kind) == LinkRepair::RemoveName) {
+        --queuedRemovals_;
+        Repair();
+        if (generation_ != before)
+            return; // the glossary changed: the next press waits for its report
+    }
+    TellUnusedRemovals(QStringLiteral("削除できる項目がないため"));
+}
+
+void TQMLinkDlg::TellUnusedRemovals(const QString& why) {
+    const int left = std::exchange(queuedRemovals_, 0);
+    QApplication::beep();
+    notice_ = why + QStringLiteral("、検査中に押された Delete キー ") + QString::number(left) +
+              QStringLiteral(" 回分は何もしませんでした。");
+    ShowCounts();
 }
 
 void TQMLinkDlg::ShowCounts() {
@@ -291,8 +322,13 @@ void TQMLinkDlg::ShowCounts() {
     QString status;
     if (!error_.isEmpty())
         status = QStringLiteral("検査できませんでした：") + error_;
+    else if (job_ && queuedRemovals_ > 0)
+        status = QStringLiteral("検査しています…（待っている削除 ") +
+                 QString::number(queuedRemovals_) + QStringLiteral(" 件）");
     else if (job_)
         status = QStringLiteral("検査しています…");
+    else if (!notice_.isEmpty())
+        status = notice_;
     else if (!report_)
         status = QString();
     else if (total == 0)
@@ -423,7 +459,9 @@ void TQMLinkDlg::UpdateActions() {
 void TQMLinkDlg::Repair() {
     if (const LinkFinding* f = CurrentFinding(); f && RepairOf(f->kind) != LinkRepair::None) {
         const LinkFinding finding = *f;
+        repairing_ = true; // the main window's slot catches what it throws
         emit RepairChosen(finding, FindingRelatedName(finding));
+        repairing_ = false;
         ui_->FindingList->setFocus(); // the button pressed may be gone with its finding
     }
 }
@@ -466,6 +504,7 @@ void TQMLinkDlg::showEvent(QShowEvent* event) {
 
 // A report nobody will see is not worth finishing; it is made again on show.
 void TQMLinkDlg::hideEvent(QHideEvent* event) {
+    queuedRemovals_ = 0; // closed: the findings they were meant for are no longer shown
     if (job_) {
         ++generation_;
         StopReport();
@@ -479,12 +518,21 @@ bool TQMLinkDlg::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress ||
         (watched != ui_->FindingList && watched != ui_->KindList))
         return QDialog::eventFilter(watched, event);
+    if (!notice_.isEmpty()) { // told; the next key brings the counts back
+        notice_.clear();
+        ShowCounts();
+    }
     switch (static_cast<QKeyEvent*>(event)->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
         ShowCurrent();
         return true;
     case Qt::Key_Delete:
+        if (watched == ui_->FindingList && job_) {
+            ++queuedRemovals_;
+            ShowCounts();
+            return true;
+        }
         if (watched == ui_->FindingList && ui_->RemoveBtn->isVisible()) {
             Repair();
             return true;

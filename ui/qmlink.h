@@ -11,7 +11,9 @@
 // the change is done (the report is made anew: at once when the window is
 // shown, else when it is next shown). A small glossary's report is made at
 // once, so the list never goes blank; from InlineTerms terms on it is made on
-// a thread of its own while the window tells that it is busy.
+// a thread of its own while the window tells that it is busy. The Delete key
+// pressed meanwhile is not lost: each press waits for the new report and
+// removes what its selection then shows, one after the other.
 #pragma once
 
 #include "model/linkreport.h" // signals' arguments are complete for Qt's meta types
@@ -89,6 +91,10 @@ private:
     void RememberSelection();
     // The button pressed for the current finding.
     void Repair();
+    // One removal asked for while the report was being made, once it is shown.
+    void RemoveQueued();
+    // The removals waiting are given up, and why is told in the status line.
+    void TellUnusedRemovals(const QString& why);
     void AddTerm();
     void ShowCurrent();
 
@@ -101,6 +107,9 @@ private:
     uint64_t generation_ = 0; // counts the glossary's changes; older reports are dropped
     size_t inlineTerms_ = InlineTerms;
     QString error_;
+    QString notice_;         // what became of keys pressed while busy, until the next report
+    int queuedRemovals_ = 0; // Delete presses waiting for the report
+    bool repairing_ = false; // the change under way is a repair asked for here
     bool placed_ = false;
     // Where the selection was before the report was made anew.
     struct Remembered {

@@ -30,6 +30,8 @@
 #include <QStatusTipEvent>
 #include <QToolButton>
 #include <algorithm>
+#include <optional>
+#include <stdexcept>
 #include <system_error>
 
 namespace qm {
@@ -123,7 +125,8 @@ void TQMMainForm::SetUpForm() {
     // Another window may have opened or saved a glossary since.
     connect(ui_->FileMenu, &QMenu::aboutToShow, this, [this] {
         RunCommand([this] {
-            Memory = TWindowMemory::Load(SettingsFileName());
+            WithSettings(SettingsUse::Read,
+                         [this] { Memory = TWindowMemory::Load(SettingsFileName()); });
             UpdateRecentMenu();
         });
     });
@@ -206,8 +209,12 @@ void TQMMainForm::FormCreate(const std::filesystem::path& argument) {
 
     const std::filesystem::path settings = SettingsFileName();
     std::error_code ec;
-    if (std::filesystem::exists(settings, ec)) {
-        if (const auto pos = EnvOpt->LoadFromIni(settings))
+    // One that cannot even be looked at is there, unreadable: no first start.
+    if (std::filesystem::exists(settings, ec) || ec) {
+        std::optional<TWindowPos> pos;
+        if (!WithSettings(SettingsUse::Read, [&] { pos = EnvOpt->LoadFromIni(settings); }))
+            EnvOpt = std::make_unique<TEnvOpt>();
+        if (pos)
             ApplyWindowPos(*pos);
     } else {
         const QString welcome = QStringLiteral("Quillmereの世界へようこそ！");
@@ -219,10 +226,10 @@ void TQMMainForm::FormCreate(const std::filesystem::path& argument) {
                        caption, MB_YESNO) == IDYES) {
             RegisterAssociation();
         }
-        EnvOpt->SaveToIni(CurrentWindowPos(), settings);
+        WithSettings(SettingsUse::Record, [&] { EnvOpt->SaveToIni(CurrentWindowPos(), settings); });
     }
 
-    Memory = TWindowMemory::Load(settings);
+    WithSettings(SettingsUse::Read, [&] { Memory = TWindowMemory::Load(settings); });
     UpdateRecentMenu();
 
     for (int category = 0; category < CategoryCount; ++category)
@@ -230,7 +237,7 @@ void TQMMainForm::FormCreate(const std::filesystem::path& argument) {
     if (!argument.empty())
         OpenGlossary(LongFileName(argument));
     UpdateHistoryButtons();
-    UpdateTitle(false);
+    UpdateTitle(TermList->Modified); // what a damaged file held is still to be saved
 }
 
 void TQMMainForm::FormDestroy() {
@@ -239,7 +246,9 @@ void TQMMainForm::FormDestroy() {
     if (destroyed_ || !EnvOpt)
         return;
     destroyed_ = true;
-    RunCommand([this] { EnvOpt->SaveWindowPos(CurrentWindowPos()); });
+    RunCommand([this] {
+        WithSettings(SettingsUse::Record, [this] { EnvOpt->SaveWindowPos(CurrentWindowPos()); });
+    });
     if (TermList) {
         TermList->Clear();
         TermList->FreeBins();
@@ -462,8 +471,14 @@ void TQMMainForm::RelatedListBoxClick() {
 
 void TQMMainForm::OpenGlossary(const std::filesystem::path& path) {
     GlossaryChange change(*this);
-    LoadGlossaryFile(*TermList, path); // leaves the glossary as it was when it throws
-    HistoryList->Clear();              // it referred to terms that are gone now
+    try {
+        LoadGlossaryFile(*TermList, path); // leaves the glossary as it was when it throws
+    } catch (const std::runtime_error& error) {
+        if (OfferSalvage(path, error))
+            return;
+        throw;
+    }
+    HistoryList->Clear(); // it referred to terms that are gone now
     Undo.Clear();
     UpdateUndoMenu();
     FileName = path;

@@ -36,6 +36,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -163,6 +164,11 @@ public:
     static std::optional<std::filesystem::path> DroppedGlossary(const QMimeData* data);
     // Opens a dropped glossary through the save question.
     void OpenDropped(const std::filesystem::path& path);
+    // After the glossary at path failed to load with error: when salvage
+    // finds a damaged glossary there (not some other file), asks whether to
+    // open what it holds as a new untitled glossary, never writing the file.
+    // Returns whether the question was asked (false: error still to be told).
+    bool OfferSalvage(const std::filesystem::path& path, const std::exception& error);
 
     // --- Term commands (qmmain_term.cpp) ---
     void ExecTermDialog(TTermDialogMode mode, TTerm* term);
@@ -181,6 +187,10 @@ public:
     void DeleteToolBtnClick();
     void RefleshRelatedMenuClick();
     void TermNameListDblClick();
+    // From how many terms relate all runs on a thread under a modal busy
+    // notice; smaller glossaries are related at once.
+    static constexpr int RelateAllInlineTerms = 10000;
+    void SetRelateAllInlineTerms(int terms) { relateAllInline_ = terms; } // for tests
 
     // --- Undo and Redo (qmmain_undo.cpp) ---
     void UndoMenuClick();
@@ -254,6 +264,15 @@ private:
     void ShowChangedGlossary(std::optional<TTermPlace> focus);
     // Notes an opened or saved glossary in the recent list and the last folder.
     void RememberGlossary(const std::filesystem::path& path);
+    // What a failure of the settings file costs: the settings read at start
+    // (defaults are used), or the recent list and folders recorded.
+    enum class SettingsUse { Read, Record };
+    // Runs act on the settings file. Its failure never stops the glossary
+    // work around it: the first of a run is told, naming the file, the reason
+    // and what use was lost. Returns whether act succeeded.
+    bool WithSettings(SettingsUse use, const std::function<void()>& act);
+    // The salvaged glossary, untitled and modified, shown as an opened one.
+    void ShowSalvaged(std::unique_ptr<TTermList> salvaged);
     // A glossary chooser starts in folder, proposing the bare name it last had.
     static void StartChooserIn(TFileDialog& dialog, const std::filesystem::path& folder);
 
@@ -268,6 +287,8 @@ private:
     int glossaryChanges_ = 0;           // GlossaryChange scopes open
     TQMSearchDlg* searchDlg_ = nullptr; // made when first asked for
     TQMLinkDlg* linkDlg_ = nullptr;     // made when first asked for
+    int relateAllInline_ = RelateAllInlineTerms;
+    bool settingsTold_ = false; // a failure of the settings file was told this run
 };
 
 } // namespace qm

@@ -2,26 +2,37 @@
 // output, Properties, and the save question asked before a glossary is given up.
 #include "html/sitewriter.h"
 #include "model/glossaryfile.h"
+#include "model/salvage.h"
 #include "model/sjis.h"
+#include "model/termlist.h"
 #include "platform/busycursor.h"
+#include "platform/catchpoint.h"
 #include "platform/messagebox.h"
 #include "platform/shell.h"
 #include "platform/textconv.h"
+#include "settings/inifile.h"
+#include "settings/settingspath.h"
 #include "ui/qmmain.h"
 #include "ui/qmproperty.h"
 #include "ui_qmmain.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFontMetrics>
 #include <QMenu>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
+#include <fstream>
 #include <stdexcept>
 #include <system_error>
 
 namespace qm {
 namespace {
+
+// How often a dropped glossary looks again whether the window is free.
+constexpr int kDropRetryMs = 100;
 
 bool FileExists(const std::filesystem::path& path) {
     std::error_code ec;
@@ -275,11 +286,37 @@ void TQMMainForm::StartChooserIn(TFileDialog& dialog, const std::filesystem::pat
     dialog.FileName = dialog.FileName.mid(dialog.FileName.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+// The list is kept for this run even when the file cannot hold it.
 void TQMMainForm::RememberGlossary(const std::filesystem::path& path) {
     const std::filesystem::path absolute = Absolute(path);
-    Memory =
-        TWindowMemory::Update(SettingsFileName(), [&](TWindowMemory& m) { m.NoteUsed(absolute); });
+    auto note = [&](TWindowMemory& m) { m.NoteUsed(absolute); };
+    if (!WithSettings(SettingsUse::Record,
+                      [&] { Memory = TWindowMemory::Update(SettingsFileName(), note); }))
+        note(Memory);
     UpdateRecentMenu();
+}
+
+bool TQMMainForm::WithSettings(SettingsUse use, const std::function<void()>& act) {
+    try {
+        act();
+        return true;
+    } catch (const std::exception& e) {
+        if (std::exchange(settingsTold_, true))
+            return false;
+        QString reason = ErrorMessage(e);
+        if (const auto* written = dynamic_cast<const IniWriteError*>(&e);
+            written && !written->Reason().empty())
+            reason += QStringLiteral("\r\n") + QString::fromStdString(written->Reason());
+        const QString what =
+            use == SettingsUse::Read
+                ? QStringLiteral("を読み込めませんでした。既定の設定で続けます。")
+                : QStringLiteral("に書き込めませんでした。最近使った用語集の一覧、最後に使った"
+                                 "フォルダー、ウィンドウの位置は記録されません。");
+        ShowMessageBox(QStringLiteral("設定ファイル ") + PathToQString(SettingsFileName()) + what +
+                           QStringLiteral("\r\n\r\n") + reason,
+                       QStringLiteral("警告"), MB_OK);
+        return false;
+    }
 }
 
 void TQMMainForm::UpdateRecentMenu() {
@@ -311,8 +348,10 @@ void TQMMainForm::OpenRecent(size_t index) {
             PathToQString(path) +
                 QStringLiteral(" が見つかりません。\r\n最近使った用語集の一覧から外します。"),
             QStringLiteral("警告"), MB_OK);
-        Memory =
-            TWindowMemory::Update(SettingsFileName(), [&](TWindowMemory& m) { m.Forget(path); });
+        auto forget = [&](TWindowMemory& m) { m.Forget(path); };
+        if (!WithSettings(SettingsUse::Record,
+                          [&] { Memory = TWindowMemory::Update(SettingsFileName(), forget); }))
+            forget(Memory);
         UpdateRecentMenu();
         return;
     }
@@ -335,11 +374,134 @@ std::optional<std::filesystem::path> TQMMainForm::DroppedGlossary(const QMimeDat
 }
 
 void TQMMainForm::OpenDropped(const std::filesystem::path& path) {
+    // Not inside another command's modal loop (its question, relate all's
+    // notice), whose glossary it would replace: it waits for the loop's end.
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(kDropRetryMs, this,
+                           [this, path] { RunCommand([&] { OpenDropped(path); }); });
+        return;
+    }
     activateWindow();
     raise();
     if (!QuerySave())
         return;
     OpenGlossary(path);
+}
+
+// --- A damaged glossary ---
+
+namespace {
+
+constexpr size_t kRangesTold = 10;
+
+// The whole file in one read: a damaged glossary may be hundreds of megabytes.
+std::optional<std::string> ReadBytes(const std::filesystem::path& path) {
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(path, ec);
+    std::ifstream in(path, std::ios::binary);
+    if (ec || !in)
+        return std::nullopt;
+    std::string bytes(static_cast<size_t>(size), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    if (in.bad())
+        return std::nullopt;
+    return bytes;
+}
+
+QString Number(uint64_t n) {
+    return QString::number(n);
+}
+
+// What salvage found, as the CLI's salvage tells it.
+QString SalvageSummary(const std::filesystem::path& path, const SalvageReport& report) {
+    QString text = PathToQString(path) +
+                   QStringLiteral(" から読み出せた用語を、新しい無題の用語集として開きました。"
+                                  "元のファイルは書き換えていません。\r\n\r\n");
+    text += QStringLiteral("宣言された用語数: ") +
+            (report.declared ? QString::number(*report.declared)
+                             : QStringLiteral("不明（用語数の前でファイルが壊れています）")) +
+            QStringLiteral("\r\n");
+    text += QStringLiteral("取り出した用語: ") + Number(report.Kept());
+    if (report.beyondDeclared > 0)
+        text += QStringLiteral("（宣言された数より後ろにあった ") + Number(report.beyondDeclared) +
+                QStringLiteral(" 件を含む）");
+    text += QStringLiteral("\r\n");
+    if (!report.dropped.empty())
+        text += QStringLiteral("索引の分類に入らず除いた用語: ") + Number(report.dropped.size()) +
+                QStringLiteral("\r\n");
+    if (!report.headerWhole)
+        text += QStringLiteral("用語集のプロパティは途中までしか読めませんでした。"
+                               "読めなかったものは既定の値です。\r\n");
+    if (report.skipped.empty()) {
+        text += QStringLiteral("読み飛ばした範囲: なし");
+        return text;
+    }
+    uint64_t total = 0;
+    for (const auto& range : report.skipped)
+        total += range.to - range.from;
+    text += QStringLiteral("読み飛ばした範囲: ") + Number(report.skipped.size()) +
+            QStringLiteral(" か所、計 ") + Number(total) + QStringLiteral(" バイト");
+    for (size_t i = 0; i < report.skipped.size() && i < kRangesTold; ++i) {
+        const auto& range = report.skipped[i];
+        text += QStringLiteral("\r\n  ") + Number(range.from) + QStringLiteral(" バイト目から ") +
+                Number(range.to - range.from) + QStringLiteral(" バイト（") + Number(range.from) +
+                QStringLiteral("–") + Number(range.to - 1) + QStringLiteral("）");
+    }
+    if (report.skipped.size() > kRangesTold)
+        text += QStringLiteral("\r\n  ほか ") + Number(report.skipped.size() - kRangesTold) +
+                QStringLiteral(" か所");
+    return text;
+}
+
+} // namespace
+
+bool TQMMainForm::OfferSalvage(const std::filesystem::path& path, const std::exception& error) {
+    const std::optional<std::string> bytes = ReadBytes(path);
+    if (!bytes)
+        return false; // not read at all: the error says why
+    auto salvaged = std::make_unique<TTermList>();
+    SalvageReport report;
+    {
+        TBusyCursor busy;
+        report = SalvageGlossary(*bytes, *salvaged);
+    }
+    // Neither a term nor the properties: some other kind of file.
+    if (!report.Damaged() || (report.found == 0 && !report.headerWhole))
+        return false;
+    if (ShowMessageBox(ErrorMessage(error) +
+                           QStringLiteral("\r\n\r\n読み出せる用語を、新しい無題の用語集として"
+                                          "開きますか？（このファイルは書き換えません）"),
+                       QStringLiteral("確認"), MB_YESNO) != IDYES)
+        return true;
+    ShowSalvaged(std::move(salvaged));
+    ShowMessageBox(SalvageSummary(path, report), QStringLiteral("確認"), MB_OK);
+    return true;
+}
+
+// As a glossary opened, but untitled and to be saved: Save asks for a name.
+void TQMMainForm::ShowSalvaged(std::unique_ptr<TTermList> salvaged) {
+    GlossaryChange change(*this);
+    salvaged->Modified = true;
+    SetGlossary(std::move(salvaged));
+    HistoryList->Clear();
+    Undo.Clear();
+    UpdateUndoMenu();
+    FileName.clear();
+    OpenDialog.FileName.clear();
+    CurrentCategory = 0;
+    for (int category = CategoryCount - 1; category >= 0; --category) {
+        UpdateIndexHint(category);
+        if (TermList->Bin(category).Count() > 0)
+            CurrentCategory = category;
+    }
+    PutIndexButtonDown(CurrentCategory);
+    if (TTerm* head = TermList->Bin(CurrentCategory).Head())
+        HistoryList->Push(head);
+    UpdateHistoryButtons();
+    FillTermNameList(CurrentCategory);
+    UpdateTitle(true);
+    ShowTotalCount(TermList->Count());
 }
 
 void TQMMainForm::SaveHtmlMenuClick() {

@@ -2,6 +2,7 @@
 // offer to add a related name that no term bears.
 #include "model/indexcategory.h"
 #include "model/term.h"
+#include "platform/busycursor.h"
 #include "platform/listbox.h"
 #include "platform/messagebox.h"
 #include "platform/textconv.h"
@@ -10,8 +11,16 @@
 #include "ui/termedits.h"
 #include "ui_qmmain.h"
 
+#include <QCloseEvent>
+#include <QDialog>
+#include <QEventLoop>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+#include <exception>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace qm {
 namespace {
@@ -20,6 +29,55 @@ namespace {
 QString TermLabel(const TTerm& term, const char* what) {
     return QStringLiteral("用語「") + ToQString(term.Name) + QStringLiteral("」") +
            QString::fromUtf8(what);
+}
+
+// The notice over work that holds the glossary: modal, so that nothing can
+// change the glossary meanwhile, and not to be closed, for the work cannot stop.
+class TBusyNotice : public QDialog {
+public:
+    TBusyNotice(QWidget* owner, const QString& text)
+        : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+        setObjectName(QStringLiteral("BusyNotice"));
+        setWindowTitle(QStringLiteral("Quillmere"));
+        setWindowModality(Qt::ApplicationModal);
+        auto* layout = new QVBoxLayout(this);
+        auto* label = new QLabel(text, this);
+        label->setObjectName(QStringLiteral("BusyLabel"));
+        auto* bar = new QProgressBar(this);
+        bar->setObjectName(QStringLiteral("BusyBar"));
+        bar->setRange(0, 0); // how far the work is, nobody can tell
+        bar->setTextVisible(false);
+        bar->setAccessibleName(text);
+        layout->addWidget(label);
+        layout->addWidget(bar);
+        setFixedSize(sizeHint().expandedTo(QSize(320, 0)));
+    }
+    void reject() override {} // Esc
+
+protected:
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
+
+// Runs work on a thread of its own under the busy notice; what it throws is
+// thrown here.
+void RunUnderBusyNotice(QWidget* owner, const QString& text, const std::function<void()>& work) {
+    TBusyNotice notice(owner, text);
+    notice.show();
+    TBusyCursor busy;
+    QEventLoop loop;
+    std::exception_ptr failed;
+    std::jthread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    if (failed)
+        std::rethrow_exception(failed);
 }
 
 } // namespace
@@ -111,7 +169,11 @@ void TQMMainForm::RelateAllTerms() {
     {
         GlossaryChange changing(*this);
         TChangeRecorder change(*TermList, QStringLiteral("全相互関連付け"), TermNotifier());
-        RelateAllRecorded(change);
+        if (TermList->Count() < relateAllInline_)
+            RelateAllRecorded(change);
+        else
+            RunUnderBusyNotice(this, QStringLiteral("全用語の相互関連づけを行っています…"),
+                               [&change] { RelateAllRecorded(change); });
         PushChange(change.Finish());
     }
     ShowMessageBox(QStringLiteral("全用語の相互関連づけを完了しました。"), QStringLiteral("確認"),

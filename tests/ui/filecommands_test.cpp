@@ -325,6 +325,107 @@ private slots:
         QCOMPARE(form->TermList->Count(), 4);
     }
 
+    // --- A damaged glossary ---
+
+    // Its error comes with the offer to open what it still holds; はい opens
+    // that untitled and tells what salvage found. The file is never written.
+    void aDamagedGlossaryOffersWhatItHolds_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("atStart");
+        QTest::newRow("cut short, はい") << "cut" << IDYES << false;
+        QTest::newRow("garbled, はい, at start-up") << "garbled" << IDYES << true;
+        QTest::newRow("cut short, いいえ") << "cut" << IDNO << false;
+    }
+    void aDamagedGlossaryOffersWhatItHolds() {
+        QFETCH(QString, damage);
+        QFETCH(int, answer);
+        QFETCH(bool, atStart);
+        Fixture f;
+        const auto whole = f.xdg.File("whole.qmd");
+        WriteGlossary(whole, {{"Alpha0"},
+                              {"Alpha1"},
+                              {"Alpha2"},
+                              {"Alpha3"},
+                              {"Alpha4"},
+                              {"Alpha5"},
+                              {"Alpha6"},
+                              {"Alpha7"},
+                              {"Alpha8"},
+                              {"Alpha9"}});
+        std::string bytes = ReadFile(whole);
+        if (damage == QStringLiteral("cut")) {
+            bytes.resize(bytes.size() - 3);
+        } else { // the length before Alpha5's name swallows the rest
+            const size_t name = bytes.find("Alpha5");
+            QVERIFY(name != std::string::npos);
+            bytes.replace(name - 4, 4, "\xFF\xFF\xFF\x7F");
+        }
+        const auto bad = f.xdg.File("bad.qmd");
+        WriteFile(bad, bytes);
+
+        ScriptedMessageBoxes boxes;
+        ScriptedFileDialogs choosers;
+        boxes.Then(answer);
+        boxes.Then(IDOK);
+        std::unique_ptr<TQMMainForm> form;
+        if (atStart) {
+            form = f.Start(bad);
+        } else {
+            form = f.Start(f.sample);
+            choosers.Choose(Q(bad));
+            MainWidgets(*form).OpenMenu->trigger();
+        }
+        const bool yes = answer == IDYES;
+        QCOMPARE(boxes.Calls().size(), size_t(yes ? 2 : 1));
+        QCOMPARE(boxes.Calls()[0].Caption, QStringLiteral("確認"));
+        QCOMPARE(boxes.Calls()[0].Flags, MB_YESNO);
+        QVERIFY(boxes.Calls()[0].Text.contains(Q(bad))); // the error
+        QVERIFY(boxes.Calls()[0].Text.contains(QStringLiteral("新しい無題の用語集")));
+        if (!yes) {
+            QCOMPARE(form->FileName, f.sample);
+            QCOMPARE(form->TermList->Count(), 4);
+            QCOMPARE(boxes.Unexpected(), size_t(0));
+            return;
+        }
+        const int kept = 9; // all but the one cut or garbled
+        const QString report = boxes.Calls()[1].Text;
+        QCOMPARE(boxes.Calls()[1].Caption, QStringLiteral("確認"));
+        QVERIFY(report.contains(QStringLiteral("宣言された用語数: 10")));
+        QVERIFY2(report.contains(QStringLiteral("取り出した用語: %1").arg(kept)),
+                 qPrintable(report));
+        QVERIFY(report.contains(QStringLiteral("読み飛ばした範囲: 1 か所")));
+        QVERIFY(form->FileName.empty());
+        QCOMPARE(form->TermList->Count(), kept);
+        QVERIFY(form->TermList->Modified);
+        QCOMPARE(form->windowTitle(), QStringLiteral("Quillmere - (無題) (更新)"));
+        QCOMPARE(MainWidgets(*form).TermEdit->text(), QStringLiteral("Alpha0"));
+        QCOMPARE(MainWidgets(*form).StatusPanel0->text(),
+                 QStringLiteral("総用語数： %1").arg(kept));
+        QCOMPARE(form->Undo.Size(), size_t(0));
+        // 上書き保存 asks for a name; the damaged file stays as it was.
+        choosers.Cancel();
+        MainWidgets(*form).SaveMenu->trigger();
+        QCOMPARE(choosers.Calls().back().Dialog.FileName, QString());
+        QCOMPARE(ReadFile(bad), bytes);
+        QCOMPARE(boxes.Unexpected(), size_t(0));
+    }
+
+    // A file that is no glossary at all is only told.
+    void aFileThatIsNoGlossaryGetsNoOffer() {
+        Fixture f;
+        auto form = f.Start(f.sample);
+        const auto text = f.xdg.File("notes.qmd");
+        WriteFile(text, "These are notes, not a glossary.\r\nSecond line of them.\r\n");
+        ScriptedMessageBoxes boxes;
+        ScriptedFileDialogs choosers;
+        choosers.Choose(Q(text));
+        MainWidgets(*form).OpenMenu->trigger();
+        QCOMPARE(boxes.Calls().size(), size_t(1));
+        QCOMPARE(boxes.Calls()[0].Caption, QStringLiteral("Quillmere"));
+        QCOMPARE(form->FileName, f.sample);
+    }
+
     // --- Save and Save As ---
 
     void saveAsWritesTheGlossaryUnderTheChosenName_data() {

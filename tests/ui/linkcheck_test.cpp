@@ -24,6 +24,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -693,6 +694,66 @@ private slots:
         QVERIFY(Window::Ready(*d));
         QVERIFY(ReportIsCurrent(*d, *w.form->TermList));
         QCOMPARE(RowCount(*d), static_cast<int>(d->Report()->findings.size()));
+    }
+
+    // Delete pressed again while the report is made anew waits for it and
+    // removes what the selection then shows; presses with nothing left to
+    // remove are told, not lost without a word.
+    void deletePressedWhileTheReportIsMadeWaitsForIt_data() {
+        QTest::addColumn<int>("dangling");
+        QTest::addColumn<int>("presses");
+        QTest::addColumn<bool>("changedElsewhere");
+        QTest::newRow("three presses, five dangling") << 5 << 3 << false;
+        QTest::newRow("four presses, two dangling") << 2 << 4 << false;
+        QTest::newRow("a change elsewhere meanwhile") << 5 << 3 << true;
+    }
+    void deletePressedWhileTheReportIsMadeWaitsForIt() {
+        QFETCH(int, dangling);
+        QFETCH(int, presses);
+        QFETCH(bool, changedElsewhere);
+        Window w;
+        {
+            auto g = std::make_unique<TTermList>();
+            for (int i = 0; i < dangling; ++i) {
+                auto t =
+                    std::make_unique<TTerm>("D" + std::to_string(i), std::string(), std::string(),
+                                            std::string(), "Gone" + std::to_string(i) + "\r\n");
+                g->Add(t);
+            }
+            SaveGlossaryFile(*g, w.xdg.File("dangling.qmd"));
+        }
+        ScriptedFileDialogs files;
+        files.Choose(PathToQString(w.xdg.File("dangling.qmd")));
+        w.M().OpenMenu->trigger();
+        TQMLinkDlg& d = w.OpenLinks();
+        d.SetInlineTerms(0); // each new report is made on a thread
+        ChooseKind(d, TQMLinkDlg::RowOf(LinkFindingKind::Dangling));
+        QCOMPARE(RowCount(d), dangling);
+        QTableView* list = LinkWidgets(d).FindingList;
+        list->setCurrentIndex(list->model()->index(0, 1));
+        for (int i = 0; i < presses; ++i)
+            QTest::keyClick(list, Qt::Key_Delete); // the first repairs, the rest find it busy
+        QVERIFY(d.Busy());
+        QCOMPARE(LinkWidgets(d).StatusLabel->text(),
+                 QStringLiteral("検査しています…（待っている削除 %1 件）").arg(presses - 1));
+        if (changedElsewhere) { // as an edit in the main window gives it
+            const TQMMainForm::GlossaryChange change(*w.form);
+        }
+        const int removed = changedElsewhere ? 1 : std::min(presses, dangling);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return w.form->Undo.Size() == size_t(removed) && Window::Ready(d); }, 20000));
+        QTest::qWait(20); // a removal more, if one were still to come
+        QCOMPARE(w.form->Undo.Size(), size_t(removed));
+        for (int i = 0; i < dangling; ++i)
+            QCOMPARE(w.Find(("D" + std::to_string(i)).c_str())->Related.empty(), i < removed);
+        QVERIFY(ReportIsCurrent(d, *w.form->TermList));
+        if (presses > removed)
+            QCOMPARE(LinkWidgets(d).StatusLabel->text(),
+                     (changedElsewhere ? QStringLiteral("用語集がほかで変わったため")
+                                       : QStringLiteral("削除できる項目がないため")) +
+                         QStringLiteral("、検査中に押された Delete キー %1 回分は何もしません"
+                                        "でした。")
+                             .arg(presses - removed));
     }
 };
 

@@ -678,9 +678,12 @@ private slots:
         const QString title = form->windowTitle();
 
         ScriptedMessageBoxes boxes;
-        QVERIFY(!RunCommand([&] { form->OpenGlossary(bad); }));
+        if (!missing)
+            boxes.Then(IDNO); // the error, with the offer to open what it holds: declined
+        QCOMPARE(RunCommand([&] { form->OpenGlossary(bad); }), !missing);
         QCOMPARE(boxes.Calls().size(), size_t(1));
-        QCOMPARE(boxes.Calls()[0].Caption, QStringLiteral("Quillmere"));
+        QCOMPARE(boxes.Calls()[0].Caption,
+                 missing ? QStringLiteral("Quillmere") : QStringLiteral("確認"));
         QVERIFY(boxes.Calls()[0].Text.contains(QStringLiteral("bad.qmd")));
         QCOMPARE(form->FileName, f.sample);
         QCOMPARE(form->TermList.get(), glossary);

@@ -177,6 +177,91 @@ private slots:
                  QStringLiteral("&1 ") + PathToQString(odd).replace("&", "&&"));
     }
 
+    // --- A settings file that cannot be read or written ---
+
+    // The settings file made a folder: it can be neither read nor replaced,
+    // whoever runs the tests. The glossary work goes on; the first failure is
+    // told, once.
+    void anUnwritableSettingsFileNeverRedirectsTheGlossary() {
+        Fixture f;
+        ScriptedMessageBoxes boxes; // outlives the window: its last write fails too
+        auto form = f.Start(f.File(1));
+        const MainWidgets w(*form);
+        const std::string first = ReadFile(f.File(1));
+        std::filesystem::remove(f.xdg.SettingsFile());
+        std::filesystem::create_directories(f.xdg.SettingsFile());
+        ScriptedFileDialogs choosers;
+        const auto saved = f.xdg.File("saved.qmd");
+        choosers.Choose(PathToQString(saved));
+        boxes.Then(IDOK);
+        w.SaveAsMenu->trigger();
+        QCOMPARE(boxes.Calls().size(), size_t(1));
+        QCOMPARE(boxes.Calls()[0].Caption, QStringLiteral("警告"));
+        QVERIFY(boxes.Calls()[0].Text.startsWith(QStringLiteral("設定ファイル ") +
+                                                 PathToQString(f.xdg.SettingsFile())));
+        QVERIFY(boxes.Calls()[0].Text.contains(QStringLiteral("最近使った用語集の一覧")));
+        QCOMPARE(form->FileName, saved);
+        QCOMPARE(Shown(w)[0], QStringLiteral("&1 ") + PathToQString(saved)); // for this run
+        // The next 上書き保存 writes the new file, not the old one.
+        form->TermList->Modified = true;
+        form->TermList->Title = "changed";
+        w.SaveMenu->trigger();
+        QCOMPARE(ReadFile(f.File(1)), first);
+        QVERIFY(ReadFile(saved) != first);
+        QVERIFY(!form->TermList->Modified);
+        // Open, New, the File menu and the close question's はい go on, untold.
+        choosers.Choose(PathToQString(f.File(2)));
+        w.OpenMenu->trigger();
+        QCOMPARE(form->FileName, f.File(2));
+        emit w.FileMenu->aboutToShow();
+        w.NewMenu->trigger();
+        QVERIFY(form->FileName.empty());
+        form->OpenGlossary(f.File(3));
+        form->TermList->Modified = true;
+        boxes.Then(IDYES);
+        QVERIFY(form->close());
+        QVERIFY(!form->TermList->Modified);
+        QCOMPARE(boxes.Calls().size(), size_t(2)); // the warning and the close question
+        form.reset();
+        QCOMPARE(boxes.Unexpected(), size_t(0));
+        QCOMPARE(choosers.Unexpected(), size_t(0));
+    }
+
+    // The glossary given still opens, on the default options, and the File
+    // menu opens without a word.
+    void anUnreadableSettingsFileFallsBackToTheDefaults_data() {
+        QTest::addColumn<bool>("loop");
+        QTest::newRow("a folder") << false;
+        QTest::newRow("a link to itself: not even its kind is known") << true;
+    }
+    void anUnreadableSettingsFileFallsBackToTheDefaults() {
+        QFETCH(bool, loop);
+        Fixture f;
+        std::filesystem::remove(f.xdg.SettingsFile());
+        if (loop)
+            std::filesystem::create_symlink(f.xdg.SettingsFile().filename(), f.xdg.SettingsFile());
+        else
+            std::filesystem::create_directories(f.xdg.SettingsFile());
+        ScriptedMessageBoxes boxes;
+        boxes.Then(IDOK);
+        auto form = f.Start(f.File(1));
+        QCOMPARE(form->FileName, f.File(1));
+        QCOMPARE(form->TermList->Count(), 2);
+        QVERIFY(*form->EnvOpt == TEnvOpt());
+        QCOMPARE(boxes.Calls().size(), size_t(1));
+        QCOMPARE(boxes.Calls()[0].Caption, QStringLiteral("警告"));
+        QVERIFY(boxes.Calls()[0].Text.startsWith(QStringLiteral("設定ファイル ") +
+                                                 PathToQString(f.xdg.SettingsFile())));
+        QVERIFY(boxes.Calls()[0].Text.contains(QStringLiteral("既定の設定で続けます")));
+        const MainWidgets w(*form);
+        for (int i = 0; i < 3; ++i)
+            emit w.FileMenu->aboutToShow();
+        QCOMPARE(Shown(w).size(), 1);
+        form.reset();
+        QCOMPARE(boxes.Calls().size(), size_t(1));
+        QCOMPARE(boxes.Unexpected(), size_t(0));
+    }
+
     // --- Drag and drop ---
 
     void aDroppedGlossaryOpensThroughTheSaveQuestion() {

@@ -1,5 +1,6 @@
 #include "model/term.h"
 #include "model/termlist.h"
+#include "platform/catchpoint.h"
 #include "platform/listbox.h"
 #include "platform/messagebox.h"
 #include "tests/ui/mainwidgets.h"
@@ -7,6 +8,8 @@
 #include "ui/qmaddterm.h"
 #include "ui/qmmain.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -14,6 +17,9 @@
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
 
 using namespace qm;
 using namespace qm::test;
@@ -74,6 +80,26 @@ public:
 
     FreshXdg xdg;
     std::unique_ptr<TQMMainForm> form;
+};
+
+// Calls see for every event of the application while it lives.
+class EventSpy : public QObject {
+public:
+    explicit EventSpy(std::function<void(QObject*, QEvent*)> see) : see_(std::move(see)) {
+        qApp->installEventFilter(this);
+    }
+    ~EventSpy() override { qApp->removeEventFilter(this); }
+    EventSpy(const EventSpy&) = delete;
+    EventSpy& operator=(const EventSpy&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        see_(watched, event);
+        return false;
+    }
+
+private:
+    std::function<void(QObject*, QEvent*)> see_;
 };
 
 // The related rows of the editor become names, chosen in the chooser.
@@ -498,6 +524,82 @@ private slots:
         QCOMPARE(w.form->TermList->Modified, done);
         QCOMPARE(w.TitleMarked(), done);
         QCOMPARE(w.RelatedOf("Cat"), (QStringList{"Alpha", "Delta"}));
+    }
+
+    // A large glossary is related on a thread of its own, under a modal busy
+    // notice (nothing can change the glossary meanwhile); it stays one change.
+    void aLargeGlossaryIsRelatedUnderAModalBusyNotice() {
+        Window w(false);
+        w.form->SetRelateAllInlineTerms(0); // this small one counts as large
+        std::vector<std::pair<std::string, std::string>> before;
+        for (const char* name : {"Alpha", "Beta", "Cat"})
+            before.emplace_back(name, w.Find(name)->Related);
+        struct Seen {
+            bool shown = false, modal = false, mainBlocked = false;
+            QString text;
+        } seen;
+        EventSpy spy([&](QObject* o, QEvent* e) {
+            auto* notice = qobject_cast<QDialog*>(o);
+            if (e->type() != QEvent::Show || !notice ||
+                notice->objectName() != QStringLiteral("BusyNotice"))
+                return;
+            seen.shown = true;
+            seen.modal = notice->windowModality() == Qt::ApplicationModal;
+            seen.mainBlocked = notice->parentWidget() == w.form.get();
+            seen.text = Child<QLabel>(*notice, "BusyLabel")->text();
+        });
+        ScriptedMessageBoxes boxes;
+        boxes.Then(IDOK);
+        boxes.Then(IDOK);
+        MainWidgets(*w.form).RefleshRelatedMenu->trigger();
+        QVERIFY(seen.shown);
+        QVERIFY(seen.modal);
+        QVERIFY(seen.mainBlocked);
+        QCOMPARE(seen.text, QStringLiteral("全用語の相互関連づけを行っています…"));
+        QVERIFY(!w.form->findChild<QDialog*>(QStringLiteral("BusyNotice")));
+        QCOMPARE(boxes.Calls().size(), size_t(2));
+        QCOMPARE(boxes.Calls()[1].Text, QStringLiteral("全用語の相互関連づけを完了しました。"));
+        QCOMPARE(w.RelatedOf("Alpha"), (QStringList{"Beta", "Cat"}));
+        QCOMPARE(w.form->Undo.Size(), size_t(1));
+        MainWidgets(*w.form).UndoMenu->trigger();
+        for (const auto& [name, related] : before)
+            QCOMPARE(w.form->TermList->FindAnywhere(name)->Related, related);
+        QVERIFY(!w.form->Undo.CanUndo());
+        MainWidgets(*w.form).RedoMenu->trigger();
+        QCOMPARE(w.RelatedOf("Alpha"), (QStringList{"Beta", "Cat"}));
+    }
+
+    // A glossary dropped just before relate all began (the drop opens it
+    // once the drop has ended, from the event loop) opens once relate all
+    // has ended, not inside its busy loop: the change is made and recorded
+    // on the glossary it began on. (The notice's modality refuses drops.)
+    void aGlossaryDroppedMeanwhileOpensAfterwards() {
+        Window w(false);
+        w.form->SetRelateAllInlineTerms(0);
+        const auto other = w.xdg.File("other.qmd");
+        WriteGlossary(other, {{"Omega", "", "Zeta"}, {"Zeta"}});
+        bool dropped = false;
+        EventSpy spy([&](QObject* o, QEvent* e) {
+            if (e->type() != QEvent::Show || o->objectName() != QStringLiteral("BusyNotice") ||
+                std::exchange(dropped, true))
+                return;
+            QMetaObject::invokeMethod(
+                w.form.get(), [&] { RunCommand([&] { w.form->OpenDropped(other); }); },
+                Qt::QueuedConnection);
+        });
+        ScriptedMessageBoxes boxes;
+        boxes.Then(IDOK);
+        boxes.Then(IDOK);
+        boxes.Then(IDNO); // the save question of the drop, once relate all is done
+        MainWidgets(*w.form).RefleshRelatedMenu->trigger();
+        QVERIFY(dropped);
+        QCOMPARE(w.form->Undo.Size(), size_t(1)); // recorded on the glossary it changed
+        QCOMPARE(w.RelatedOf("Alpha"), (QStringList{"Beta", "Cat"}));
+        QVERIFY(QTest::qWaitFor([&] { return w.form->FileName == other; }, 5000));
+        QCOMPARE(w.form->TermList->Count(), 2);
+        QCOMPARE(w.RelatedOf("Zeta"), QStringList{}); // not related: that was the other one
+        QCOMPARE(boxes.Calls().size(), size_t(3));
+        QCOMPARE(boxes.Calls()[2].Text, QStringLiteral("現在編集中の用語集を保存しますか？"));
     }
 
     // --- The related-name offer ---
