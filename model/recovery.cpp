@@ -11,6 +11,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <pwd.h>
+#include <random>
 #include <stdexcept>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -117,6 +118,15 @@ fs::path HomeFolder() {
     if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && pw.pw_dir)
         return pw.pw_dir;
     return "/";
+}
+
+// recovery-XXXXXXXX: a name no other journal has, most likely at the first try.
+std::string RandomStem(std::random_device& random) {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string stem = "recovery-";
+    for (int i = 0; i < 8; ++i)
+        stem.push_back(kLetters[random() % (sizeof kLetters - 1)]);
+    return stem;
 }
 
 bool IsJournalName(const std::string& name) {
@@ -240,36 +250,54 @@ std::unique_ptr<TRecoveryJournal> TRecoveryJournal::Create(const fs::path& folde
     fs::create_directories(folder, ec);
     if (ec)
         Throw("復元用のフォルダ " + folder.string() + " を作れません", ec.value());
-    // Made under a name no search takes for a journal, locked, written and
-    // flushed, then renamed: a journal is never seen without its header.
-    std::string making = (folder / (std::string(kMaking) + "XXXXXX")).native();
-    const int fd = ::mkostemp(making.data(), O_CLOEXEC);
-    if (fd < 0)
-        Throw(CannotCreateMessage(folder / "recovery.qmj"), errno);
+    // Written, flushed and locked before it has a name: no search ever sees
+    // a journal without its header, and a kill meanwhile leaves nothing. The
+    // unnamed file is made where the file system can; elsewhere a named one
+    // that no search takes for a journal, renamed when whole.
+    std::string making;
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        making = (folder / (std::string(kMaking) + "XXXXXX")).native();
+        fd = ::mkostemp(making.data(), O_CLOEXEC);
+        if (fd < 0)
+            Throw(CannotCreateMessage(folder / "recovery.qmj"), errno);
+    }
     const auto fail = [&](const std::string& message, int error) {
-        ::unlink(making.c_str());
+        if (!making.empty())
+            ::unlink(making.c_str());
         ::close(fd);
         Throw(message, error);
     };
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-        fail(CannotCreateMessage(making), errno);
+        fail(CannotCreateMessage(folder), errno);
     std::string header(kMagic);
     header += Frame(kHeader, HeaderPayload(base));
     try {
-        WriteAll(fd, header, making);
-    } catch (const std::runtime_error&) {
-        ::unlink(making.c_str());
-        ::close(fd);
-        throw;
+        WriteAll(fd, header, folder);
+    } catch (const std::runtime_error& e) {
+        fail(e.what(), 0);
     }
     if (::fdatasync(fd) != 0)
-        fail(CannotWriteJournal(making), errno);
-    const std::string suffix = making.substr(making.size() - 6);
-    const fs::path file = folder / ("recovery-" + suffix + std::string(kSuffix));
-    if (::rename(making.c_str(), file.c_str()) != 0)
-        fail(CannotCreateMessage(file), errno);
-    SyncFolder(folder);
-    return std::unique_ptr<TRecoveryJournal>(new TRecoveryJournal(file, fd, base, 0));
+        fail(CannotWriteJournal(folder), errno);
+    std::random_device random;
+    for (int attempt = 0;; ++attempt) {
+        const fs::path file = folder / (RandomStem(random) + std::string(kSuffix));
+        int result = 0;
+        if (making.empty()) {
+            const std::string self = "/proc/self/fd/" + std::to_string(fd);
+            result = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, file.c_str(), AT_SYMLINK_FOLLOW);
+        } else {
+            result = ::link(making.c_str(), file.c_str());
+            if (result == 0)
+                ::unlink(making.c_str());
+        }
+        if (result == 0) {
+            SyncFolder(folder);
+            return std::unique_ptr<TRecoveryJournal>(new TRecoveryJournal(file, fd, base, 0));
+        }
+        if (errno != EEXIST || attempt == 100)
+            fail(CannotCreateMessage(file), errno);
+    }
 }
 
 std::unique_ptr<TRecoveryJournal> TRecoveryJournal::Adopt(std::unique_ptr<TOrphanJournal> orphan) {
@@ -366,8 +394,8 @@ void TOrphanJournal::Read() {
     std::string bytes(static_cast<size_t>(st.st_size), '\0');
     size_t got = 0;
     while (got < bytes.size()) {
-        const ssize_t n = ::pread(fd_, bytes.data() + got, bytes.size() - got,
-                                  static_cast<off_t>(got));
+        const ssize_t n =
+            ::pread(fd_, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -450,9 +478,8 @@ std::vector<std::unique_ptr<TOrphanJournal>> TOrphanJournal::Find(const fs::path
         }
         auto orphan = std::unique_ptr<TOrphanJournal>(new TOrphanJournal(entry.path(), fd));
         orphan->Read();
-        found.push_back(
-            {std::move(orphan),
-             static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec});
+        found.push_back({std::move(orphan), static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 +
+                                                st.st_mtim.tv_nsec});
     }
     std::stable_sort(found.begin(), found.end(),
                      [](const Found& a, const Found& b) { return a.MTimeNs > b.MTimeNs; });

@@ -22,7 +22,7 @@ struct TQMMainForm::RecoveryState {
     bool Replaying = false;
     bool Offering = false;
     bool Started = false; // start-up is over: an opening offers its journals
-    bool Warned = false; // a failure told once until the next base
+    bool Warned = false;  // a failure told once until the next base
 };
 
 namespace {
@@ -44,9 +44,8 @@ QString BaseName(const TBaseIdentity& base) {
 TQMMainForm::RecoveryState& TQMMainForm::Recovery() {
     if (!recovery_) {
         recovery_ = std::make_shared<RecoveryState>();
-        Undo.SetObserver([this](TUndoEvent event, const TGlossaryChange* change) {
-            FollowUndo(event, change);
-        });
+        Undo.SetObserver(
+            [this](TUndoEvent event, const TGlossaryChange* change) { FollowUndo(event, change); });
     }
     return *recovery_;
 }
@@ -216,10 +215,10 @@ bool TQMMainForm::OfferRecovery(const std::optional<std::string>& key) {
                 OpenGlossary(base.Path);
             }
             r.Offering = false;
-            ShowMessageBox(QStringLiteral("復元用の記録 %1 を読めません（%2）。")
-                                   .arg(file, Utf8(failure)) +
-                               QStringLiteral("\r\n記録は削除せずに残します。"),
-                           kWarning, MB_OK);
+            ShowMessageBox(
+                QStringLiteral("復元用の記録 %1 を読めません（%2）。").arg(file, Utf8(failure)) +
+                    QStringLiteral("\r\n記録は削除せずに残します。"),
+                kWarning, MB_OK);
             continue;
         }
         r.Base = base;

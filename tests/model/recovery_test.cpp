@@ -3,11 +3,10 @@
 // program's journal from an orphan, adopting an orphan, and the base's identity.
 #include "model/recovery.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -101,7 +100,8 @@ TEST_F(RecoveryTest, ATornOrDamagedTailIsLeftOut) {
         file = journal->File();
         ends.push_back(fs::file_size(file));
         for (int i = 0; i < 5; ++i) {
-            journal->Append('C', std::string(static_cast<size_t>(i * 7), static_cast<char>('a' + i)));
+            journal->Append('C',
+                            std::string(static_cast<size_t>(i * 7), static_cast<char>('a' + i)));
             ends.push_back(fs::file_size(file));
         }
     }

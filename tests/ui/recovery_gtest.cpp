@@ -171,7 +171,8 @@ TEST(RecoveryJournal, StepsPastTheJournalsBeginningAreWrittenWhole) {
     TJournalMirror mirror;
     undo.SetObserver([&](TUndoEvent event, const TGlossaryChange* change) {
         const char kind = mirror.Follow(event);
-        records.push_back({kind, kind == 'U' || kind == 'R' ? std::string() : EncodeChange(*change)});
+        records.push_back(
+            {kind, kind == 'U' || kind == 'R' ? std::string() : EncodeChange(*change)});
     });
     add("Beta");
     undo.Undo(glossary, {});
