@@ -50,7 +50,7 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 }
 
 const std::pair<const char*, const char*> kNames[] = {
-    {"Alpha", ""}, {"alpha", ""},     {"Beta", ""},       {"漢字", "かんじ"},
+    {"Alpha", ""},      {"alpha", ""},    {"Beta", ""},         {"漢字", "かんじ"},
     {"幹事", "かんじ"}, {"桜", "さくら"}, {"データ", "でーた"}, {"Gamma", ""},
 };
 
