@@ -115,9 +115,8 @@ void Measure(size_t terms, const std::filesystem::path& scratch) {
                     undo.Add(Clock::now() - t0);
                 }
             }
-            Print(journal ? "edit, journalled (PushChange and command)"
-                          : "edit, no journal",
-                  terms, change);
+            Print(journal ? "edit, journalled (PushChange and command)" : "edit, no journal", terms,
+                  change);
             Print(journal ? "undo, journalled" : "undo, no journal", terms, undo);
             if (journal)
                 Print("… until the change is on the disk (after it)", terms, durable);
@@ -142,8 +141,8 @@ void Measure(size_t terms, const std::filesystem::path& scratch) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
-                                                                     : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     bench::ScratchDir scratch;
     for (const char* name : {"XDG_STATE_HOME", "XDG_CONFIG_HOME"})
         ::setenv(name, (scratch.Path() / name).c_str(), 1);

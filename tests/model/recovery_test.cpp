@@ -140,7 +140,7 @@ TEST_F(RecoveryTest, AnUnreadableHeaderIsToldAndTheFileKept) {
     } cases[] = {
         {"recovery-empty01.qmj", ""},
         {"recovery-other01.qmj", "not a journal at all"},
-        {"recovery-cut0001.qmj", "QMRECOV1\x20\x00"},
+        {"recovery-cut0001.qmj", std::string("QMRECOV1\x20\x00", 10)},
     };
     for (const auto& c : cases)
         Put(folder_ / c.name, c.bytes);

@@ -285,6 +285,29 @@ private slots:
             QCOMPARE(form->TermList->Count(), 0);
         }
     }
+
+    void aJournalThatCannotBeWrittenIsToldOnceUntilTheNextSave() {
+        Fixture f;
+        const fs::path blocker = f.xdg.File("blocker"); // a file where the folder would be
+        std::ofstream(blocker) << "x";
+        qputenv("XDG_STATE_HOME", QByteArray::fromStdString(blocker.native()));
+        auto form = f.Start(f.file);
+        ScriptedMessageBoxes boxes;
+        boxes.Then(IDOK);
+        AddTerm(*form, "Gamma");
+        AddTerm(*form, "Delta");
+        form->UndoMenuClick();
+        QCOMPARE(boxes.Calls().size(), size_t(1));
+        QCOMPARE(boxes.Calls()[0].Caption, QStringLiteral("警告"));
+        QVERIFY(boxes.Calls()[0].Text.contains(QStringLiteral("復元用の記録に書けません")));
+        QVERIFY(form->SyncRecovery().empty());
+        QVERIFY(form->TermList->FindByName(S("Gamma"))); // the change itself is made
+        QVERIFY(form->SaveGlossary());
+        boxes.Then(IDOK);
+        AddTerm(*form, "Eta");
+        QCOMPARE(boxes.Calls().size(), size_t(2));
+        QCOMPARE(boxes.Unexpected(), size_t(0));
+    }
 };
 
 QTEST_MAIN(RecoveryTest)
