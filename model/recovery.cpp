@@ -314,6 +314,11 @@ std::unique_ptr<TRecoveryJournal> TRecoveryJournal::Adopt(std::unique_ptr<TOrpha
 void TRecoveryJournal::Append(char kind, std::string_view payload) {
     if (fd_ < 0)
         throw std::logic_error("Append: the journal was removed");
+    {
+        std::lock_guard lock(mutex_);
+        if (syncError_ != 0) // what went before may not be on the disk
+            Throw(CannotWriteJournal(file_), syncError_);
+    }
     const std::string frame = Frame(kind, payload);
     WriteAll(fd_, frame, file_);
     ++records_;

@@ -101,7 +101,9 @@ public:
     TRecoveryJournal& operator=(const TRecoveryJournal&) = delete;
 
     // Writes the record at once (a killed program keeps it); a thread of the
-    // journal's flushes it to the disk right after. Throws std::runtime_error.
+    // journal's flushes it to the disk right after. Throws std::runtime_error,
+    // also when an earlier flush failed. After a failure the journal's records
+    // up to the one that failed stay readable; append no more.
     void Append(char kind, std::string_view payload);
     // Waits until every record appended is on the disk; throws when it failed.
     void Sync();

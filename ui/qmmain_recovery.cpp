@@ -23,6 +23,9 @@ struct TQMMainForm::RecoveryState {
     bool Offering = false;
     bool Started = false; // start-up is over: an opening offers its journals
     bool Warned = false;  // a failure told once until the next base
+    // A record could not be written: the journal keeps (and holds) what it
+    // has, which a restore would still give back, and takes no more.
+    bool Stopped = false;
 };
 
 namespace {
@@ -60,6 +63,7 @@ void TQMMainForm::FollowUndo(TUndoEvent event, const TGlossaryChange* change) {
         r.Journal.reset();
         r.Mirror = {};
         r.Warned = false;
+        r.Stopped = false;
         r.Base = TBaseIdentity{}; // New; Open names its file after (RecoveryOpened)
         if (event == TUndoEvent::MarkedClean && !FileName.empty()) {
             try {
@@ -71,10 +75,10 @@ void TQMMainForm::FollowUndo(TUndoEvent event, const TGlossaryChange* change) {
         }
         return;
     }
+    if (r.Stopped)
+        return;
     const auto fail = [&](const std::string& reason) {
-        if (r.Journal)
-            r.Journal->Remove();
-        r.Journal.reset();
+        r.Stopped = r.Journal != nullptr;
         if (std::exchange(r.Warned, true))
             return;
         ShowMessageBox(QStringLiteral("保存されていない変更を復元用の記録に書けません（") +

@@ -3,11 +3,13 @@
 // program's journal from an orphan, adopting an orphan, and the base's identity.
 #include "model/recovery.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <random>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -180,6 +182,27 @@ TEST_F(RecoveryTest, AnAdoptedJournalGoesOnAfterItsLastWholeRecord) {
     ASSERT_EQ(orphans[0]->Records().size(), 2u);
     EXPECT_EQ(orphans[0]->Records()[0].Payload, "first");
     EXPECT_EQ(orphans[0]->Records()[1].Kind, 'U');
+}
+
+// A write that fails half way (here: past the file size limit) throws, and
+// the records before it stay readable.
+TEST_F(RecoveryTest, AFailedWriteKeepsTheRecordsBeforeIt) {
+    auto journal = TRecoveryJournal::Create(folder_, SomeBase());
+    journal->Append('C', "kept");
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = static_cast<rlim_t>(fs::file_size(journal->File()) + 100);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    EXPECT_THROW(journal->Append('C', std::string(1000, 'x')), std::runtime_error);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    const fs::path file = journal->File();
+    journal.reset();
+    auto orphans = TOrphanJournal::Find(folder_);
+    ASSERT_EQ(orphans.size(), 1u);
+    ASSERT_EQ(orphans[0]->Records().size(), 1u);
+    EXPECT_EQ(orphans[0]->Records()[0].Payload, "kept");
 }
 
 TEST_F(RecoveryTest, ALeftoverOfAJournalBeingMadeGoesOnlyWhenOld) {
