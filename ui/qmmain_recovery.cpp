@@ -228,7 +228,9 @@ bool TQMMainForm::OfferRecovery(const std::optional<std::string>& key) {
         r.Base = base;
         r.Warned = false;
         r.Journal = TRecoveryJournal::Adopt(std::move(orphan));
-        ShowChangedGlossary(std::nullopt);
+        // The term of the last change in force is shown, as after a redo of it.
+        const TGlossaryChange* last = Undo.NextUndo();
+        ShowChangedGlossary(last ? last->FocusAfterRedo() : std::nullopt);
         return true;
     }
     return false;

@@ -196,6 +196,41 @@ TEST(RecoveryJournal, StepsPastTheJournalsBeginningAreWrittenWhole) {
     EXPECT_TRUE(replayed.Modified); // not known to be the file's
 }
 
+// Past the stack's limit the oldest changes drop out of both stacks alike.
+TEST(RecoveryJournal, TheStacksLimitIsKeptAlike) {
+    TTermList glossary;
+    TUndoStack undo;
+    const std::string base = FileBytes(glossary);
+    std::vector<TJournalRecord> records;
+    TJournalMirror mirror;
+    undo.SetObserver([&](TUndoEvent event, const TGlossaryChange* change) {
+        const char kind = mirror.Follow(event);
+        records.push_back(
+            {kind, kind == 'U' || kind == 'R' ? std::string() : EncodeChange(*change)});
+    });
+    const size_t pushes = TUndoStack::Limit + 20;
+    for (size_t i = 0; i < pushes; ++i) {
+        TChangeRecorder rec(glossary, QStringLiteral("追加"));
+        auto t = std::make_unique<TTerm>("T" + std::to_string(i), "", "", "", "");
+        rec.Add(t);
+        undo.Push(rec.Finish());
+    }
+    while (undo.CanUndo())
+        undo.Undo(glossary, {});
+    for (int i = 0; i < 5; ++i)
+        undo.Redo(glossary, {});
+    for (const TJournalRecord& r : records)
+        ASSERT_NE(r.Kind, 'B'); // every undo was of a change the journal holds
+    TTermList replayed;
+    LoadGlossaryBytes(replayed, base, "base");
+    TUndoStack replayedUndo;
+    const TJournalMirror back = ReplayJournal(records, replayed, replayedUndo);
+    EXPECT_EQ(FileBytes(replayed), FileBytes(glossary));
+    EXPECT_EQ(replayed.Count(), 20 + 5);
+    EXPECT_EQ(back.Size(), TUndoStack::Limit);
+    EXPECT_EQ(back.Applied(), 5u);
+}
+
 TEST(RecoveryJournal, ARecordCutShortOrForeignIsRefused) {
     TTermList glossary;
     auto a = std::make_unique<TTerm>("Alpha", "", "", "x", "Beta\r\n");

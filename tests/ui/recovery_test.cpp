@@ -169,6 +169,7 @@ private slots:
         QVERIFY(TitleMarked(*form));
         QCOMPARE(form->FileName, f.file);
         QCOMPARE(MainWidgets(*form).StatusPanel0->text(), QStringLiteral("総用語数： 5"));
+        QCOMPARE(MainWidgets(*form).TermEdit->text(), QStringLiteral("Theta")); // the last change
         // Back to the file's bytes by undo, and forth again.
         form->UndoMenuClick();
         form->UndoMenuClick();
