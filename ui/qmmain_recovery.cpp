@@ -81,10 +81,12 @@ void TQMMainForm::FollowUndo(TUndoEvent event, const TGlossaryChange* change) {
         r.Stopped = r.Journal != nullptr;
         if (std::exchange(r.Warned, true))
             return;
-        ShowMessageBox(QStringLiteral("保存されていない変更を復元用の記録に書けません（") +
-                           Utf8(reason) +
-                           QStringLiteral("）。\r\n異常終了に備えて、早めに保存してください。"),
-                       kWarning, MB_OK);
+        // Told once the command is over: it may be in the middle of a change.
+        const QString text = QStringLiteral("保存されていない変更を復元用の記録に書けません（") +
+                             Utf8(reason) +
+                             QStringLiteral("）。\r\n異常終了に備えて、早めに保存してください。");
+        QMetaObject::invokeMethod(
+            this, [text] { ShowMessageBox(text, kWarning, MB_OK); }, Qt::QueuedConnection);
     };
     try {
         if (!r.Journal) {

@@ -296,8 +296,12 @@ private slots:
         ScriptedMessageBoxes boxes;
         boxes.Then(IDOK);
         AddTerm(*form, "Gamma");
+        QCOMPARE(boxes.Calls().size(), size_t(0)); // not inside the command
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes.Calls().size(), size_t(1));
         AddTerm(*form, "Delta");
         form->UndoMenuClick();
+        QCoreApplication::processEvents();
         QCOMPARE(boxes.Calls().size(), size_t(1));
         QCOMPARE(boxes.Calls()[0].Caption, QStringLiteral("警告"));
         QVERIFY(boxes.Calls()[0].Text.contains(QStringLiteral("復元用の記録に書けません")));
@@ -306,6 +310,7 @@ private slots:
         QVERIFY(form->SaveGlossary());
         boxes.Then(IDOK);
         AddTerm(*form, "Eta");
+        QCoreApplication::processEvents();
         QCOMPARE(boxes.Calls().size(), size_t(2));
         QCOMPARE(boxes.Unexpected(), size_t(0));
     }
