@@ -286,6 +286,8 @@ std::unique_ptr<TRecoveryJournal> TRecoveryJournal::Create(const fs::path& folde
         if (making.empty()) {
             const std::string self = "/proc/self/fd/" + std::to_string(fd);
             result = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, file.c_str(), AT_SYMLINK_FOLLOW);
+            if (result != 0 && errno == ENOENT) // no /proc: the call that needs privilege
+                result = ::linkat(fd, "", AT_FDCWD, file.c_str(), AT_EMPTY_PATH);
         } else {
             result = ::link(making.c_str(), file.c_str());
             if (result == 0)
