@@ -74,6 +74,7 @@ TQMMainForm::TQMMainForm(const std::filesystem::path& argument, QWidget* parent)
             [this] { RunCommand([this] { ShowHelpContext(1); }); });
 
     RunCommand([&] { FormCreate(argument); });
+    RunCommand([&] { StartRecovery(argument.empty()); });
 }
 
 TQMMainForm::~TQMMainForm() {
@@ -243,6 +244,7 @@ void TQMMainForm::FormCreate(const std::filesystem::path& argument) {
 void TQMMainForm::FormDestroy() {
     delete std::exchange(searchDlg_, nullptr); // their threads read the glossary
     delete std::exchange(linkDlg_, nullptr);
+    EndRecovery();
     if (destroyed_ || !EnvOpt)
         return;
     destroyed_ = true;
@@ -497,6 +499,7 @@ void TQMMainForm::OpenGlossary(const std::filesystem::path& path) {
     UpdateTitle(false);
     ShowTotalCount(TermList->Count());
     RememberGlossary(path);
+    RecoveryOpened(path);
 }
 
 // There are no short (8.3) names to expand here.

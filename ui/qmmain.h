@@ -15,6 +15,7 @@
 //   qmmain_help.cpp  Options, help, the two web pages, About
 //   qmmain_search.cpp the search window
 //   qmmain_link.cpp  the link report window and its repairs
+//   qmmain_recovery.cpp the recovery journal of unsaved changes
 //
 // The window's widgets, menus and their captions, hints, shortcuts and places
 // are its form, ui/qmmain.ui; a new command is an action there and one line in
@@ -228,6 +229,20 @@ public:
     // its terms are live), one undoable change. relatedName as the report read it.
     void RepairLink(const LinkFinding& finding, const std::string& relatedName);
 
+    // --- The recovery journal (qmmain_recovery.cpp) ---
+    // At the end of start-up: tells of recovery files that cannot be read and,
+    // when no glossary was named, offers the unsaved work of a run that did
+    // not end cleanly. Every change is journalled from then on.
+    void StartRecovery(bool offerAny);
+    // A glossary was opened (by OpenGlossary): the base of its journal, and
+    // the unsaved work left of it offered.
+    void RecoveryOpened(const std::filesystem::path& path);
+    // A clean exit: the journal goes.
+    void EndRecovery();
+    // Waits until every change journalled is on the disk; the journal's file
+    // (empty: none).
+    std::filesystem::path SyncRecovery();
+
 signals:
     void GlossaryAboutToChange();
     // A term is about to be destroyed by a command, an undo or a redo;
@@ -289,6 +304,14 @@ private:
     TQMLinkDlg* linkDlg_ = nullptr;     // made when first asked for
     int relateAllInline_ = RelateAllInlineTerms;
     bool settingsTold_ = false; // a failure of the settings file was told this run
+
+    struct RecoveryState;
+    RecoveryState& Recovery();
+    void FollowUndo(TUndoEvent event, const TGlossaryChange* change);
+    // Offers the orphan journals of the glossary of that key (none: of any
+    // glossary, at start); true when one was restored.
+    bool OfferRecovery(const std::optional<std::string>& key);
+    std::shared_ptr<RecoveryState> recovery_; // shared: its type is the recovery file's own
 };
 
 } // namespace qm

@@ -291,6 +291,7 @@ void TUndoStack::Push(TGlossaryChange change) {
         if (clean_)
             clean_ = *clean_ == 0 ? std::nullopt : std::optional<size_t>(*clean_ - 1);
     }
+    Tell(TUndoEvent::Pushed, &changes_.back());
 }
 
 const TGlossaryChange* TUndoStack::NextUndo() const {
@@ -308,6 +309,7 @@ const TGlossaryChange& TUndoStack::Undo(TTermList& glossary, const TTermReplaced
     Revert(change, glossary, replaced);
     --applied_;
     glossary.Modified = !IsClean();
+    Tell(TUndoEvent::Undone, &change);
     return change;
 }
 
@@ -318,6 +320,7 @@ const TGlossaryChange& TUndoStack::Redo(TTermList& glossary, const TTermReplaced
     Reapply(change, glossary, replaced);
     ++applied_;
     glossary.Modified = !IsClean();
+    Tell(TUndoEvent::Redone, &change);
     return change;
 }
 
@@ -325,10 +328,18 @@ void TUndoStack::Clear() {
     changes_.clear();
     applied_ = 0;
     clean_ = 0;
+    Tell(TUndoEvent::Cleared, nullptr);
+}
+
+void TUndoStack::ClearUnsaved() {
+    changes_.clear();
+    applied_ = 0;
+    clean_.reset();
 }
 
 void TUndoStack::MarkClean() {
     clean_ = applied_;
+    Tell(TUndoEvent::MarkedClean, nullptr);
 }
 
 } // namespace qm

@@ -158,12 +158,20 @@ private:
     std::optional<TGlossaryProperties> properties_;
 };
 
+// What the stack did, told to its observer after it did it (the recovery
+// journal follows the glossary's changes by it).
+enum class TUndoEvent { Pushed, Undone, Redone, Cleared, MarkedClean };
+using TUndoObserver = std::function<void(TUndoEvent, const TGlossaryChange*)>;
+
 // The changes in the order they were made, and how many of them are in force.
 // The clean point is the state the glossary's file holds; Modified follows it
 // through undo and redo.
 class TUndoStack {
 public:
     static constexpr size_t Limit = 100;
+
+    // Told of each Push, Undo, Redo, Clear and MarkClean (with the change, or none).
+    void SetObserver(TUndoObserver observer) { observer_ = std::move(observer); }
 
     void Push(TGlossaryChange change);
     bool CanUndo() const { return applied_ > 0; }
@@ -176,6 +184,9 @@ public:
     const TGlossaryChange& Redo(TTermList& glossary, const TTermReplaced& replaced);
 
     void Clear(); // no changes; the glossary as it is counts as its file
+    // No changes, and no state reachable is the file's (a restored glossary
+    // whose earlier changes are not known). The observer is not told.
+    void ClearUnsaved();
     void MarkClean();
     bool IsClean() const { return clean_ == applied_; }
     size_t Size() const { return changes_.size(); }
@@ -184,6 +195,12 @@ private:
     std::deque<TGlossaryChange> changes_;
     size_t applied_ = 0;
     std::optional<size_t> clean_ = 0; // none: no state reachable by undo or redo is the file's
+    TUndoObserver observer_;
+
+    void Tell(TUndoEvent event, const TGlossaryChange* change) const {
+        if (observer_)
+            observer_(event, change);
+    }
 };
 
 } // namespace qm

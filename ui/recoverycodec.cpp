@@ -1,0 +1,226 @@
+#include "ui/recoverycodec.h"
+
+#include "model/recovery.h"
+#include "model/termlist.h"
+
+#include <stdexcept>
+
+namespace qm {
+namespace {
+
+void PutPlace(TRecordWriter& w, const TTermPlace& place) {
+    w.U32(static_cast<uint32_t>(place.Category));
+    w.U32(static_cast<uint32_t>(place.Position));
+}
+
+TTermPlace GetPlace(TRecordReader& r) {
+    TTermPlace place;
+    place.Category = static_cast<int>(r.U32());
+    place.Position = static_cast<int>(r.U32());
+    return place;
+}
+
+void PutTexts(TRecordWriter& w, const TTermTexts& t) {
+    w.Text(t.Name);
+    w.Text(t.Reading);
+    w.Text(t.Spell);
+    w.Text(t.Explanation);
+    w.Text(t.Related);
+}
+
+TTermTexts GetTexts(TRecordReader& r) {
+    TTermTexts t;
+    t.Name = r.Text();
+    t.Reading = r.Text();
+    t.Spell = r.Text();
+    t.Explanation = r.Text();
+    t.Related = r.Text();
+    return t;
+}
+
+void PutProperties(TRecordWriter& w, const std::optional<TGlossaryProperties>& p) {
+    w.U8(p ? 1 : 0);
+    if (!p)
+        return;
+    w.Text(p->Title);
+    w.Text(p->HtmlFile);
+    w.U8(p->ShowEditor ? 1 : 0);
+    w.Text(p->Editor);
+    w.Text(p->EMail);
+    w.Text(p->Summary);
+    w.U8(p->ReturnLink ? 1 : 0);
+    w.Text(p->ReturnLabel);
+    w.Text(p->ReturnURL);
+}
+
+std::optional<TGlossaryProperties> GetProperties(TRecordReader& r) {
+    if (r.U8() == 0)
+        return std::nullopt;
+    TGlossaryProperties p;
+    p.Title = r.Text();
+    p.HtmlFile = r.Text();
+    p.ShowEditor = r.U8() != 0;
+    p.Editor = r.Text();
+    p.EMail = r.Text();
+    p.Summary = r.Text();
+    p.ReturnLink = r.U8() != 0;
+    p.ReturnLabel = r.Text();
+    p.ReturnURL = r.Text();
+    return p;
+}
+
+// Nothing is reserved from a count: a damaged one ends in a short read.
+size_t GetCount(TRecordReader& r) {
+    return r.U32();
+}
+
+TGlossaryChange DecodeRecord(const TJournalRecord& record) {
+    try {
+        return DecodeChange(record.Payload);
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error(std::string("変更の記録が読めません（") + e.what() + "）");
+    }
+}
+
+} // namespace
+
+std::string EncodeChange(const TGlossaryChange& change) {
+    TRecordWriter w;
+    const QByteArray label = change.Label.toUtf8();
+    w.Text(std::string_view(label.constData(), static_cast<size_t>(label.size())));
+    w.U32(static_cast<uint32_t>(change.Removed.size()));
+    for (const TPlacedTerm& t : change.Removed) {
+        PutPlace(w, t.Place);
+        PutTexts(w, t.Texts);
+    }
+    w.U32(static_cast<uint32_t>(change.Added.size()));
+    for (const TPlacedTerm& t : change.Added) {
+        PutPlace(w, t.Place);
+        PutTexts(w, t.Texts);
+    }
+    w.U32(static_cast<uint32_t>(change.Rewritten.size()));
+    for (const TRewrittenTerm& t : change.Rewritten) {
+        PutPlace(w, t.Place);
+        PutTexts(w, t.Before);
+        // Only Explanation and Related differ after a rewrite.
+        w.Text(t.After.Explanation);
+        w.Text(t.After.Related);
+    }
+    PutProperties(w, change.PropertiesBefore);
+    PutProperties(w, change.PropertiesAfter);
+    return std::move(w.Bytes());
+}
+
+TGlossaryChange DecodeChange(std::string_view bytes) {
+    TRecordReader r(bytes);
+    TGlossaryChange change;
+    const std::string label = r.Text();
+    change.Label = QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size()));
+    for (size_t n = GetCount(r); n > 0; --n) {
+        TPlacedTerm t;
+        t.Place = GetPlace(r);
+        t.Texts = GetTexts(r);
+        change.Removed.push_back(std::move(t));
+    }
+    for (size_t n = GetCount(r); n > 0; --n) {
+        TPlacedTerm t;
+        t.Place = GetPlace(r);
+        t.Texts = GetTexts(r);
+        change.Added.push_back(std::move(t));
+    }
+    for (size_t n = GetCount(r); n > 0; --n) {
+        TRewrittenTerm t;
+        t.Place = GetPlace(r);
+        t.Before = GetTexts(r);
+        t.After = t.Before;
+        t.After.Explanation = r.Text();
+        t.After.Related = r.Text();
+        change.Rewritten.push_back(std::move(t));
+    }
+    change.PropertiesBefore = GetProperties(r);
+    change.PropertiesAfter = GetProperties(r);
+    if (!r.AtEnd())
+        throw std::runtime_error("変更の後に余分なバイトがあります");
+    return change;
+}
+
+char TJournalMirror::Follow(TUndoEvent event) {
+    switch (event) {
+    case TUndoEvent::Pushed:
+        size_ = ++applied_;
+        if (size_ > TUndoStack::Limit) {
+            --size_;
+            --applied_;
+        }
+        return 'C';
+    case TUndoEvent::Undone:
+        if (applied_ > 0) {
+            --applied_;
+            return 'U';
+        }
+        size_ = 0;
+        return 'B';
+    case TUndoEvent::Redone:
+        if (applied_ < size_) {
+            ++applied_;
+            return 'R';
+        }
+        size_ = applied_ = 0;
+        return 'F';
+    case TUndoEvent::Cleared:
+    case TUndoEvent::MarkedClean:
+        size_ = applied_ = 0;
+        return 0;
+    }
+    return 0;
+}
+
+TJournalMirror ReplayJournal(const std::vector<TJournalRecord>& records, TTermList& glossary,
+                             TUndoStack& undo, const TTermReplaced& replaced) {
+    TJournalMirror mirror;
+    for (const TJournalRecord& record : records) {
+        try {
+            switch (record.Kind) {
+            case 'C': {
+                TGlossaryChange change = DecodeRecord(record);
+                Reapply(change, glossary, replaced);
+                undo.Push(std::move(change));
+                mirror.Follow(TUndoEvent::Pushed);
+                break;
+            }
+            case 'U':
+                if (!undo.CanUndo())
+                    throw std::runtime_error("元に戻す変更がありません");
+                undo.Undo(glossary, replaced);
+                mirror.Follow(TUndoEvent::Undone);
+                break;
+            case 'R':
+                if (!undo.CanRedo())
+                    throw std::runtime_error("やり直す変更がありません");
+                undo.Redo(glossary, replaced);
+                mirror.Follow(TUndoEvent::Redone);
+                break;
+            case 'B':
+            case 'F': {
+                const TGlossaryChange change = DecodeRecord(record);
+                if (record.Kind == 'B')
+                    Revert(change, glossary, replaced);
+                else
+                    Reapply(change, glossary, replaced);
+                undo.ClearUnsaved();
+                mirror = TJournalMirror{};
+                break;
+            }
+            default:
+                throw std::runtime_error("知らない種類の記録があります");
+            }
+        } catch (const std::logic_error& e) {
+            // The undo layer's: the record does not fit the glossary.
+            throw std::runtime_error(std::string("記録が用語集に合いません（") + e.what() + "）");
+        }
+    }
+    glossary.Modified = !undo.IsClean();
+    return mirror;
+}
+
+} // namespace qm
