@@ -317,7 +317,9 @@ TEST(SearchIndex, AgreesWithAPlainScanOnRandomGlossaries) {
             }
         }
     }
-    EXPECT_GT(matched, 10000u); // the queries did find things, at every rank and tie-break
+    // The queries did find things, at every rank and tie-break. The stream of
+    // random choices differs between compilers (argument order), hence the margin.
+    EXPECT_GT(matched, 5000u);
     for (size_t r = 0; r < kSearchRankCount; ++r)
         EXPECT_GT(seen[r], 20u) << "rank " << r;
     EXPECT_GT(longVowels, 100u);
