@@ -41,6 +41,7 @@
 #include "model/wordclass.h"
 
 #include <algorithm>
+#include <bit>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -457,7 +458,24 @@ struct Task {
     std::vector<uint32_t> mentioned;
     std::vector<uint32_t> entryBegin; // per term of the task, and the end
     std::vector<Entry> entries;
+    // A long list's entries by the folded name they reach (Entry::rep), so
+    // that whether it lists a term is one look-up, not a walk of the list:
+    // per term of the task where its table begins in repSlots (kNone for a
+    // short list); a slot holds an entry's place in its list, or kNone.
+    std::vector<uint32_t> repTableAt;
+    std::vector<uint32_t> repSlots;
 };
+
+// A list longer than this is looked up by its table (Task::repTableAt).
+constexpr size_t kLongList = 16;
+
+size_t RepTableSize(size_t entries) {
+    return std::bit_ceil(2 * entries);
+}
+
+size_t RepSlotOf(uint32_t rep, size_t mask) {
+    return (rep * size_t{0x9E3779B97F4A7C15}) >> 32 & mask;
+}
 
 bool HasLineBreak(std::string_view s) {
     return s.find_first_of("\r\n") != std::string_view::npos;
@@ -468,6 +486,39 @@ size_t CharCount(std::string_view s) {
     for (size_t i = 0; i < s.size(); ++count)
         i += IsLeadByte(s[i]) && i + 1 < s.size() ? 2 : 1;
     return count;
+}
+
+// A Latin letter in capitals, ASCII or full width, beginning at `at`.
+bool IsCapitalAt(std::string_view s, size_t at) {
+    const auto b = static_cast<unsigned char>(s[at]);
+    if (b >= 'A' && b <= 'Z')
+        return true;
+    if (!IsLeadByte(b) || at + 1 >= s.size())
+        return false;
+    const unsigned code = DoubleByteCode(s, at);
+    return code >= 0x8260 && code <= 0x8279;
+}
+
+bool IsLowercaseAt(std::string_view s, size_t at) {
+    const auto b = static_cast<unsigned char>(s[at]);
+    if (b >= 'a' && b <= 'z')
+        return true;
+    if (!IsLeadByte(b) || at + 1 >= s.size())
+        return false;
+    const unsigned code = DoubleByteCode(s, at);
+    return code >= 0x8281 && code <= 0x829A;
+}
+
+// A name of two or more capitals and nothing else (ＩＮ, ITS): an explanation
+// mentions it only in capitals, not in the word "in" or "its".
+bool IsCapitalsName(std::string_view name) {
+    size_t count = 0;
+    for (size_t i = 0; i < name.size(); ++count) {
+        if (!IsCapitalAt(name, i))
+            return false;
+        i += IsLeadByte(name[i]) ? 2 : 1;
+    }
+    return count >= 2;
 }
 
 class ReportMaker {
@@ -844,9 +895,16 @@ private:
                 if (findable_[i] && reached_[g] == kNone)
                     reached_[g] = i;
             });
+        // Members of one folded name are met on one thread.
+        capitals_.assign(n, 0);
         foldIndex_.Build(
             foldedHash_, [&](uint32_t i) { return folded_[i]; }, threads_, rep_,
-            [](uint32_t, uint32_t) {});
+            [&](uint32_t i, uint32_t r) {
+                const bool caps = IsCapitalsName(names_[i]);
+                capitals_[r] = static_cast<uint8_t>(i == r ? caps : capitals_[r] && caps);
+                if (caps)
+                    anyCapitals_.store(true, std::memory_order_relaxed);
+            });
         listed_ = std::make_unique<std::atomic<uint8_t>[]>(n);
     }
 
@@ -968,6 +1026,31 @@ private:
             if (bearers_[g] > 1 && reached_[g] != i)
                 Add(task,
                     Finding(LinkFindingKind::Duplicate, i, LinkFinding::kNoEntry, reached_[g]));
+            if (Wants(LinkFindingKind::OneWay))
+                IndexLongList(task, i - from);
+        }
+    }
+
+    void IndexLongList(Task& task, size_t local) const {
+        const uint32_t begin = task.entryBegin[local], end = task.entryBegin[local + 1];
+        if (end - begin <= kLongList)
+            return;
+        if (task.repTableAt.empty())
+            task.repTableAt.assign(task.entryBegin.size() - 1, kNone);
+        task.repTableAt[local] = static_cast<uint32_t>(task.repSlots.size());
+        const size_t size = RepTableSize(end - begin);
+        if (task.repSlots.size() + size >= kNone)
+            throw std::length_error("related lists too long");
+        task.repSlots.resize(task.repSlots.size() + size, kNone);
+        uint32_t* slots = task.repSlots.data() + task.repTableAt[local];
+        for (uint32_t k = 0; k < end - begin; ++k) {
+            const uint32_t rep = task.entries[begin + k].rep;
+            if (rep == kNone)
+                continue;
+            size_t p = RepSlotOf(rep, size - 1);
+            while (slots[p] != kNone)
+                p = (p + 1) & (size - 1);
+            slots[p] = k;
         }
     }
 
@@ -1038,16 +1121,27 @@ private:
 
     // Whether term t lists term i: a name that HasRelated would take for i's
     // (i's own, or one that differs only in letter case), or a near miss of it.
+    // Every entry that does has i's folded name (rep_[i]): one of i's own
+    // name has it too.
     bool Lists(uint32_t t, uint32_t i) const {
         const auto [first, last] = EntriesOf(t);
-        for (const Entry* entry = first; entry < last; ++entry) {
-            if (entry->group == group_[i])
-                return true;
-            if (entry->rep != rep_[i])
-                continue;
-            if (entry->group == kNone || EqualsIgnoreCase(names_[entry->group], names_[i]))
-                return true;
+        auto takes = [&](const Entry& entry) {
+            return entry.group == group_[i] ||
+                   (entry.rep == rep_[i] &&
+                    (entry.group == kNone || EqualsIgnoreCase(names_[entry.group], names_[i])));
+        };
+        const Task& task = tasks_[t / perTask_];
+        if (static_cast<size_t>(last - first) > kLongList) {
+            const uint32_t* slots = task.repSlots.data() + task.repTableAt[t % perTask_];
+            const size_t mask = RepTableSize(static_cast<size_t>(last - first)) - 1;
+            for (size_t p = RepSlotOf(rep_[i], mask); slots[p] != kNone; p = (p + 1) & mask)
+                if (first[slots[p]].rep == rep_[i] && takes(first[slots[p]]))
+                    return true;
+            return false;
         }
+        for (const Entry* entry = first; entry < last; ++entry)
+            if (takes(*entry))
+                return true;
         return false;
     }
 
@@ -1107,6 +1201,8 @@ private:
         std::vector<uint16_t> codes, symbols;
         std::vector<uint32_t> origins;
         std::vector<WordClass> classes;
+        std::vector<uint8_t> lowercase; // per symbol, with names of capitals only
+        const bool capitals = anyCapitals_.load(std::memory_order_relaxed);
         std::vector<uint32_t> textEnd; // per term of the row: where its text ends
         FoldedNameMatcher::Scratch scratch;
         std::vector<Mention> hits, mentions;
@@ -1114,6 +1210,7 @@ private:
         for (size_t group = from; group < to;) {
             symbols.clear();
             classes.clear();
+            lowercase.clear();
             textEnd.clear();
             const size_t groupBegin = group;
             for (; group < to && group - groupBegin < kLinkTextsScannedTogether &&
@@ -1146,6 +1243,12 @@ private:
                         symbols[base + c] = matcher_.SymbolOf(codes[c]);
                         classes[base + c] = WordClassAt(part, origins[c]);
                     }
+                    if (capitals) {
+                        lowercase.resize(base + codes.size() + 1);
+                        for (size_t c = 0; c < codes.size(); ++c)
+                            lowercase[base + c] = IsLowercaseAt(part, origins[c]);
+                        lowercase.back() = 0;
+                    }
                     symbols.back() = 0;
                     classes.back() = WordClass::Other;
                 }
@@ -1160,6 +1263,11 @@ private:
             matcher_.ScanSymbols(
                 symbols.data(), symbols.size(), scratch,
                 [&](uint32_t term, size_t first, size_t end) {
+                    if (capitals && capitals_[term] &&
+                        std::any_of(lowercase.begin() + static_cast<std::ptrdiff_t>(first),
+                                    lowercase.begin() + static_cast<std::ptrdiff_t>(end),
+                                    [](uint8_t c) { return c != 0; }))
+                        return;
                     if (IsWholeWord(classes, first, end))
                         hits.push_back({static_cast<uint32_t>(first), term});
                 },
@@ -1228,6 +1336,10 @@ private:
     std::vector<uint32_t> rep_;     // the first term of the same folded name
     std::vector<uint32_t> reached_; // per group: the term FindByName finds, or none
     std::vector<uint32_t> bearers_; // per group: how many bear the name
+    // Per folded name's first term: every term of that folded name is named
+    // in capitals only (IsCapitalsName).
+    std::vector<uint8_t> capitals_;
+    std::atomic<bool> anyCapitals_{false};
     std::unique_ptr<std::atomic<uint8_t>[]> listed_;
     FoldedNameMatcher matcher_;
     std::vector<Task> tasks_;

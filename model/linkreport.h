@@ -19,7 +19,9 @@
 // - unlinked-mention: what a reader sees of the explanation (outside tags)
 //   holds the name of another term, folded, as a whole word
 //   (model/wordclass.h), a name of at least two folded characters; and the
-//   related list holds no name that folds as it does;
+//   related list holds no name that folds as it does; a name of two or more
+//   capitals and nothing else (ＩＮ, ITS: every term folding to it is so
+//   named) only where the text has it in capitals too, not in "in" or "its";
 // - markup: see model/markupcheck.h; in explanations, the title and the
 //   header's text (見出し文章);
 // - orphan: a term no other term lists (information only).

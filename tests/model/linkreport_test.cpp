@@ -155,6 +155,13 @@ TEST(LinkReport, MentionsAreWholeWordsOfWhatAReaderSees) {
         {"TCP/IP", true},
         {"IP2", false},
         {"鯖", false},
+        // A name of capitals is mentioned in capitals only, of either width.
+        {"ip", false},
+        {"Ip", false},
+        {"iP", false},
+        {"ｉｐアドレス", false},
+        {"ＩＰ", true},
+        {"ＩP", true},
     };
     for (const Case& c : cases) {
         TTermList g;
@@ -279,6 +286,22 @@ TEST(WordClass, Edges) {
 
 // --- the fast report against a plain one ---
 
+// Two or more capitals, ASCII or full width, and nothing else.
+bool CapitalsOnly(std::string_view name) {
+    size_t count = 0;
+    for (size_t i = 0; i < name.size(); ++count) {
+        if (name[i] >= 'A' && name[i] <= 'Z') {
+            ++i;
+        } else if (name.substr(i, 2) >= S("Ａ") && name.substr(i, 2) <= S("Ｚ") &&
+                   i + 1 < name.size()) {
+            i += 2;
+        } else {
+            return false;
+        }
+    }
+    return count >= 2;
+}
+
 struct Plain {
     std::vector<TTerm*> order; // glossary order
     const TTermList& g;
@@ -402,6 +425,10 @@ struct Plain {
                         [&](std::string_view f) { held = held || SearchFold(f) == folded; });
             if (held)
                 continue;
+            // A name of capitals (all that fold to it) is mentioned in capitals only.
+            const bool capitals = std::all_of(order.begin(), order.end(), [&](TTerm* v) {
+                return SearchFold(v->Name) != folded || CapitalsOnly(v->Name);
+            });
             size_t base = 0;
             std::optional<size_t> first;
             for (const TextSpan& span : spans) {
@@ -418,7 +445,14 @@ struct Plain {
                 for (size_t at = FindFolded(ft.text, folded); at != std::string::npos && !first;) {
                     const size_t c = static_cast<size_t>(
                         std::find(charAt.begin(), charAt.end(), at) - charAt.begin());
-                    if (IsWholeWord(classes, c, c + chars))
+                    bool lower = false;
+                    for (size_t j = c; capitals && j < c + chars; ++j) {
+                        const char b = part[ft.origin[charAt[j]]];
+                        const std::string_view ch = part.substr(ft.origin[charAt[j]], 2);
+                        lower = lower || (b >= 'a' && b <= 'z') ||
+                                (ch >= S("ａ") && ch <= S("ｚ") && ch.size() == 2);
+                    }
+                    if (IsWholeWord(classes, c, c + chars) && !lower)
                         first = base + at;
                     else if (c + 1 < charAt.size())
                         at = FindFolded(ft.text, folded, charAt[c + 1]);
@@ -461,7 +495,9 @@ std::string PlainLine(const LinkFinding& f, LinkReportStyle style) {
 // Random glossaries over a few characters in their forms that fold alike.
 class RandomGlossary {
 public:
-    explicit RandomGlossary(uint32_t seed) : rng_(seed) {}
+    // With longLists, related lists long enough to be looked up by their table.
+    explicit RandomGlossary(uint32_t seed, bool longLists = false)
+        : rng_(seed), longLists_(longLists) {}
 
     std::unique_ptr<TTermList> Make(size_t terms) {
         auto g = std::make_unique<TTermList>();
@@ -525,7 +561,7 @@ private:
     }
     std::string Related(const std::vector<std::string>& names) {
         std::string s;
-        const size_t n = Below(5);
+        const size_t n = longLists_ ? 10 + Below(30) : Below(5);
         for (size_t i = 0; i < n; ++i) {
             s += Chance(10) ? std::string() : Chance(20) ? NewName() : Variant(names);
             if (i + 1 < n || !Chance(10))
@@ -554,9 +590,10 @@ private:
     }
 
     std::mt19937 rng_;
+    bool longLists_;
     // With what JSON escapes.
-    const std::vector<std::string> kLatin = {"A", "b", "B",  S("ａ"), "1",
-                                             "I", "P", "\"", "\\",    "\t"};
+    const std::vector<std::string> kLatin = {"A", "b", "B",     S("ａ"), "1",  "I",
+                                             "i", "P", S("Ｐ"), "\"",    "\\", "\t"};
     const std::vector<std::string> kKana = {S("あ"), S("い"), S("か")};
     const std::vector<std::string> kKanaForms = {S("ア"),    S("あ"), "\xB1",  S("カ"), S("が"),
                                                  "\xB6\xDE", S("ー"), S("ぃ"), S("イ")};
@@ -570,7 +607,7 @@ private:
 
 TEST(LinkReport, SameAsPlainOnRandomGlossaries) {
     for (size_t terms : {0u, 1u, 2u, 3u, 5u, 8u, 13u, 30u, 60u, 120u}) {
-        for (uint32_t seed = 1; seed <= (terms < 50 ? 12u : 5u); ++seed) {
+        for (uint32_t seed = 1; seed <= (terms < 50 ? 16u : 6u); ++seed) {
             RandomGlossary random(seed * 1000 + static_cast<uint32_t>(terms));
             const auto g = random.Make(terms);
             const LinkReport plain = Plain(*g).Make();
@@ -624,6 +661,30 @@ TEST(LinkReport, SameAsPlainOnRandomGlossaries) {
                 ASSERT_EQ(lines, expectedLines) << terms << " terms, seed " << seed;
                 ASSERT_EQ(report.counts, plain.counts);
             }
+        }
+    }
+}
+
+TEST(LinkReport, SameAsPlainWithLongLists) {
+    for (size_t terms : {1u, 5u, 20u, 45u}) {
+        for (uint32_t seed = 1; seed <= 4; ++seed) {
+            RandomGlossary random(seed * 77 + static_cast<uint32_t>(terms), true);
+            const auto g = random.Make(terms);
+            LinkReportOptions options;
+            options.kinds = LinkKindBit(LinkFindingKind::OneWay) |
+                            LinkKindBit(LinkFindingKind::NearMiss) |
+                            LinkKindBit(LinkFindingKind::Dangling);
+            options.threads = 1 + seed % 3;
+            options.termsPerTask = 1 + seed % 5;
+            LinkReport plain = Plain(*g).Make();
+            std::erase_if(plain.findings, [&](const LinkFinding& f) {
+                return !(options.kinds & LinkKindBit(f.kind));
+            });
+            const LinkReport fast = MakeLinkReport(*g, options);
+            ASSERT_EQ(fast.findings.size(), plain.findings.size()) << terms << ", " << seed;
+            for (size_t i = 0; i < plain.findings.size(); ++i)
+                ASSERT_EQ(Key(fast.findings[i]), Key(plain.findings[i]))
+                    << terms << " terms, seed " << seed << ", finding " << i;
         }
     }
 }
