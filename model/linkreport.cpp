@@ -89,9 +89,11 @@ struct MessageTexts {
           duplicateEnd(encode("」）に届きます")),
           duplicateNone(encode("同じ名前の用語がほかにもあり、どれにもリンクは届きません")),
           mention(encode("説明に「")), mentionEnd(encode("」とありますが、関連用語にありません")),
-          orphan(encode("どの用語の関連用語にも挙げられていません")), field{encode("説明"),
-                                                                            encode("タイトル"),
-                                                                            encode("見出し文章")},
+          orphan(encode("どの用語の関連用語にも挙げられていません")),
+          field{encode("説明"), encode("タイトル"), encode("見出し文章"), encode("用語"),
+                encode("読み"), encode("スペル"),   encode("関連用語")},
+          close(encode("」")), tagIn(encode("にタグ「")),
+          tagInEnd(encode("」があります（そのまま書き出されるため、公開するページが崩れます）")),
           no(encode("の")), ni(encode("に")), ga(encode(" が")),
           unclosedComment(encode("「<!--」が「-->」で閉じていません（後ろがすべて表示されなく"
                                  "なります）")),
@@ -112,7 +114,8 @@ struct MessageTexts {
     std::string open, noSuchTerm, emptyLine, unfindable, nearMiss, nearMissEnd, oneWay, selfExact,
         selfEnd, duplicate, duplicateAt, duplicateReading, duplicateEnd, duplicateNone, mention,
         mentionEnd, orphan;
-    std::array<std::string, 3> field;
+    std::array<std::string, 7> field;
+    std::string close, tagIn, tagInEnd;
     std::string no, ni, ga, unclosedComment, unclosedTag, lineBreakInTag, unclosedRunsOn,
         unclosedHides, plaintext, strayMiddle, strayEnd, nested, misplacedEnd, lineBreakInScript;
 };
@@ -148,9 +151,41 @@ template <Encoding kEnc> void AppendText(std::string& out, std::string_view cp93
     }
 }
 
+std::string_view RelatedNameIn(const LinkFinding& finding);
+
+// The one-line text of the term that holds markup (MarkupField::Name …).
+std::string_view FieldText(const LinkFinding& f) {
+    if (!f.term)
+        return {};
+    switch (f.field) {
+    case MarkupField::Name:
+        return f.term->Name;
+    case MarkupField::Reading:
+        return f.term->Reading;
+    case MarkupField::Spell:
+        return f.term->Spell;
+    case MarkupField::Related:
+        return RelatedNameIn(f);
+    default:
+        return {};
+    }
+}
+
 template <Encoding kEnc> void AppendMarkupMessage(const LinkFinding& f, std::string& out) {
     const MessageTexts& t = Texts<kEnc>();
     out += t.field[static_cast<size_t>(f.field)];
+    if (f.problem == MarkupProblem::TagInField) {
+        const std::string_view text = FieldText(f);
+        if (f.field == MarkupField::Related) {
+            out += t.open;
+            AppendText<kEnc>(out, text);
+            out += t.close;
+        }
+        out += t.tagIn;
+        AppendText<kEnc>(out, MarkupAt(text, f.offset));
+        out += t.tagInEnd;
+        return;
+    }
     const std::string_view element = HtmlElementName(f.element);
     switch (f.problem) {
     case MarkupProblem::UnclosedComment:
@@ -185,6 +220,8 @@ template <Encoding kEnc> void AppendMarkupMessage(const LinkFinding& f, std::str
     case MarkupProblem::LineBreakInScript:
         out.append(t.no).append(" <").append(element).append(">").append(t.lineBreakInScript);
         return;
+    case MarkupProblem::TagInField:
+        return; // told above
     }
 }
 
@@ -982,6 +1019,32 @@ private:
         }
     }
 
+    // Tags in term i's name, reading, spelling and related names.
+    void FieldMarkup(std::vector<Found>& out, uint32_t i) const {
+        const TTerm& term = *terms_[i];
+        auto look = [&](MarkupField field, std::string_view text, uint32_t entry) {
+            const int64_t at = FirstMarkup(text);
+            if (at < 0)
+                return;
+            Found f;
+            f.kind = LinkFindingKind::Markup;
+            f.field = field;
+            f.problem = MarkupProblem::TagInField;
+            f.offset = static_cast<uint32_t>(at);
+            f.entry = entry;
+            f.term = i;
+            out.push_back(f);
+        };
+        look(MarkupField::Name, term.Name, LinkFinding::kNoEntry);
+        look(MarkupField::Reading, term.Reading, LinkFinding::kNoEntry);
+        look(MarkupField::Spell, term.Spell, LinkFinding::kNoEntry);
+        if (term.Related.find('<') == std::string::npos)
+            return;
+        uint32_t k = 0;
+        ForEachLine(term.Related,
+                    [&](std::string_view line) { look(MarkupField::Related, line, k++); });
+    }
+
     // Pass 1 over terms [from, to): the related names and the duplicates.
     // The names are looked up in order, each asking for its slot in the
     // table some names ahead, and a little later for what the slot leads to.
@@ -1225,10 +1288,12 @@ private:
                 spans.clear();
                 ScanMarkup(text, true, wantMarkup ? &issues : nullptr,
                            wantMentions ? &spans : nullptr);
-                if (wantMarkup)
-                    AddMarkup(task.found[static_cast<size_t>(LinkFindingKind::Markup)],
-                              static_cast<uint32_t>(group), MarkupField::Explanation, text,
+                if (wantMarkup) {
+                    auto& markup = task.found[static_cast<size_t>(LinkFindingKind::Markup)];
+                    FieldMarkup(markup, static_cast<uint32_t>(group));
+                    AddMarkup(markup, static_cast<uint32_t>(group), MarkupField::Explanation, text,
                               &issues);
+                }
                 for (const TextSpan& span : spans) {
                     // The words' edges are the source's (folding makes katakana
                     // hiragana), so each folded character's class is its source's.

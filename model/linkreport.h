@@ -23,7 +23,9 @@
 //   capitals and nothing else (ＩＮ, ITS: every term folding to it is so
 //   named) only where the text has it in capitals too, not in "in" or "its";
 // - markup: see model/markupcheck.h; in explanations, the title and the
-//   header's text (見出し文章);
+//   header's text (見出し文章); and any tag or comment in a name, reading,
+//   spelling or related name (FirstMarkup), which the framed site prints as
+//   they stand: one finding for each such text, before the explanation's;
 // - orphan: a term no other term lists (information only).
 // One finding per problem: a related name gives at most one of dangling,
 // near-miss, one-way and self; a term no link can reach because another
@@ -76,7 +78,7 @@ constexpr bool IsLinkInformation(LinkFindingKind kind) {
 }
 
 // Where markup was found.
-enum class MarkupField : uint8_t { Explanation, Title, Summary };
+enum class MarkupField : uint8_t { Explanation, Title, Summary, Name, Reading, Spell, Related };
 
 // Why a related name leads nowhere.
 enum class DanglingReason : uint8_t {
@@ -97,7 +99,8 @@ struct LinkFinding {
     // The related name's position in the term's list (dangling, near-miss,
     // one-way, self), counting lines as ForEachLine cuts them.
     uint32_t entry = kNoEntry;
-    uint32_t offset = 0; // markup: where it begins in the text
+    uint32_t offset = 0; // markup: where it begins in the text (the related
+                         // name's, for MarkupField::Related, whose entry is set)
     // The term the finding is in; none for markup in the title or summary.
     TTerm* term = nullptr;
     // near-miss: the term meant; one-way: the term listed; duplicate: the term

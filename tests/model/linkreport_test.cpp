@@ -262,6 +262,52 @@ TEST(MarkupCheck, VisibleParts) {
     EXPECT_EQ(seen, "前|太字|後|末|");
 }
 
+TEST(MarkupCheck, FirstMarkupOfAOneLineText) {
+    struct Case {
+        const char* text;
+        int64_t at;
+        const char* tag;
+    } cases[] = {
+        {"TCP/IP", -1, ""},
+        {"a < b", -1, ""},
+        {"<3", -1, ""},
+        {"x<", -1, ""},
+        {"<TABLE>", 0, "<TABLE>"},
+        {"太字<b>", 4, "<b>"},
+        {"a<b", 1, "<b"},
+        {"<!-- c -->名", 0, "<!-- c -->"},
+        {"</a>", 0, "</a>"},
+        {"<a href=\"x>y\">", 0, "<a href=\"x>"},
+        {"x<font color=red size=7 face=\"漢字漢字漢字漢字漢字\">", 1,
+         "<font color=red size=7 face=\"漢字漢字漢"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = S(c.text);
+        EXPECT_EQ(FirstMarkup(text), c.at) << c.text;
+        if (c.at >= 0) {
+            EXPECT_EQ(Cp932ToUtf8(MarkupAt(text, static_cast<size_t>(c.at))), c.tag) << c.text;
+        }
+    }
+}
+
+TEST(LinkReport, TagsInNamesReadingsSpellingsAndRelatedNames) {
+    TTermList g;
+    auto term =
+        std::make_unique<TTerm>(S("<TABLE>"), S("てーぶる<b>"), "<i>x", "", S("a\r\n<b>b</b>\r\n"));
+    ASSERT_TRUE(g.Add(term));
+    LinkReportOptions o;
+    o.kinds = LinkKindBit(LinkFindingKind::Markup);
+    EXPECT_EQ(Render(MakeLinkReport(g, o)),
+              "markup\t<TABLE>\t-\t用語にタグ「<TABLE>」があります（そのまま書き出されるため、"
+              "公開するページが崩れます）\n"
+              "markup\t<TABLE>\t-\t読みにタグ「<b>」があります（そのまま書き出されるため、"
+              "公開するページが崩れます）\n"
+              "markup\t<TABLE>\t-\tスペルにタグ「<i>」があります（そのまま書き出されるため、"
+              "公開するページが崩れます）\n"
+              "markup\t<TABLE>\t-\t関連用語「<b>b</b>」にタグ「<b>」があります（そのまま書き出"
+              "されるため、公開するページが崩れます）\n");
+}
+
 TEST(WordClass, Edges) {
     struct Case {
         const char* text;
@@ -391,6 +437,20 @@ struct Plain {
             });
             if (Bearers(t->Name) > 1 && g.FindByName(t->Name) != t)
                 add(LinkFindingKind::Duplicate, t, LinkFinding::kNoEntry, g.FindByName(t->Name));
+            auto tag = [&](MarkupField field, std::string_view text, uint32_t entry) {
+                if (const int64_t at = FirstMarkup(text); at >= 0) {
+                    LinkFinding* f = add(LinkFindingKind::Markup, t, entry);
+                    f->field = field;
+                    f->problem = MarkupProblem::TagInField;
+                    f->offset = static_cast<uint32_t>(at);
+                }
+            };
+            tag(MarkupField::Name, t->Name, LinkFinding::kNoEntry);
+            tag(MarkupField::Reading, t->Reading, LinkFinding::kNoEntry);
+            tag(MarkupField::Spell, t->Spell, LinkFinding::kNoEntry);
+            uint32_t line = 0;
+            ForEachLine(t->Related,
+                        [&](std::string_view e) { tag(MarkupField::Related, e, line++); });
             markup(t, MarkupField::Explanation, t->Explanation);
             Mentions(t, [&](TTerm* u) {
                 add(LinkFindingKind::UnlinkedMention, t, LinkFinding::kNoEntry, u);
@@ -505,7 +565,9 @@ public:
         while (names.size() < terms) {
             std::string name = Chance(15) && !names.empty() ? Pick(names) : NewName();
             std::string reading = Chance(5) ? "a" : S("か") + Word(kKana, 1 + Below(2));
-            auto term = std::make_unique<TTerm>(name, reading);
+            if (Chance(3))
+                reading += Pick(kMarkup);
+            auto term = std::make_unique<TTerm>(name, reading, Chance(5) ? Pick(kMarkup) : "");
             if (g->Add(term))
                 names.push_back(name);
         }
@@ -533,6 +595,8 @@ private:
         return s;
     }
     std::string NewName() {
+        if (Chance(4))
+            return Word(kLatin, 1) + Pick(kMarkup) + Word(kLatin, Below(2));
         switch (Below(4)) {
         case 0:
             return Word(kLatin, 1 + Below(3));
