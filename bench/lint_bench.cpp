@@ -104,7 +104,7 @@ Run RunProcess(std::vector<std::string> args) {
     const auto start = Clock::now();
     pid_t pid = 0;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        return -1;
+        return {};
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);

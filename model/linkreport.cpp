@@ -45,6 +45,7 @@
 #include <condition_variable>
 #include <exception>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -464,13 +465,139 @@ private:
     std::array<Shard, kShards> shards_;
 };
 
-enum class EntryKind : uint8_t { Link, Unfindable, NearMiss, Self, Dangling };
+// Slip: a name no term bears even folded, one slip from one term's (see
+// Slips); its group is then that term's rep, its rep still none.
+enum class EntryKind : uint8_t { Link, Unfindable, NearMiss, Self, Dangling, Slip };
 
 // What pass 1 learnt of one related name.
 struct Entry {
     uint32_t group = kNone; // the first term bearing the name exactly
     uint32_t rep = kNone;   // the first term whose name folds as the name does
     EntryKind kind = EntryKind::Dangling;
+};
+
+// --- slips: a related name that leads nowhere, though one term's name is
+// within a slip of it ---
+
+// A folded name's characters without blanks and punctuation: one CP932
+// code each (a byte, or lead << 8 | trail).
+bool IsBlankOrPunctuation(uint16_t c) {
+    if (c < 0x80)
+        return !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
+    if (c < 0x100)
+        return c >= 0xA1 && c <= 0xA5; // half-width 。「」、・
+    // Full-width blank and punctuation; not ー and the marks of repetition.
+    return (c >= 0x8140 && c <= 0x8151) || (c >= 0x815C && c <= 0x81AC);
+}
+
+void AppendSkeleton(std::string_view folded, std::vector<uint16_t>& out) {
+    for (size_t i = 0; i < folded.size();) {
+        uint16_t c = static_cast<unsigned char>(folded[i]);
+        if (IsLeadByte(folded[i]) && i + 1 < folded.size()) {
+            c = static_cast<uint16_t>(DoubleByteCode(folded, i));
+            i += 2;
+        } else {
+            ++i;
+        }
+        if (!IsBlankOrPunctuation(c))
+            out.push_back(c);
+    }
+}
+
+// Whether b is a one letter left out, added, changed or swapped with the next.
+bool OneSlipApart(std::span<const uint16_t> a, std::span<const uint16_t> b) {
+    if (a.size() > b.size())
+        std::swap(a, b);
+    if (b.size() - a.size() > 1)
+        return false;
+    size_t i = 0;
+    while (i < a.size() && a[i] == b[i])
+        ++i;
+    if (a.size() < b.size())
+        return std::equal(a.begin() + static_cast<std::ptrdiff_t>(i), a.end(),
+                          b.begin() + static_cast<std::ptrdiff_t>(i + 1));
+    if (i == a.size())
+        return false; // the same
+    const auto rest = [&](size_t from) {
+        return std::equal(a.begin() + static_cast<std::ptrdiff_t>(from), a.end(),
+                          b.begin() + static_cast<std::ptrdiff_t>(from));
+    };
+    return rest(i + 1) || (i + 1 < a.size() && a[i] == b[i + 1] && a[i + 1] == b[i] && rest(i + 2));
+}
+
+constexpr uint64_t kSlipBase = 0x100000001B3ull;
+
+uint64_t SlipMix(uint64_t h, size_t length) {
+    h ^= length * kGoldenGamma;
+    h = (h ^ (h >> 30)) * kMixMultiplier1;
+    h = (h ^ (h >> 27)) * kMixMultiplier2;
+    return h ^ (h >> 31);
+}
+
+uint64_t SkeletonHash(std::span<const uint16_t> c) {
+    uint64_t h = 0;
+    for (uint16_t x : c)
+        h = h * kSlipBase + x + 1u;
+    return SlipMix(h, c.size());
+}
+
+// The hashes of c with each of its characters left out, in turn.
+void DeletionHashes(std::span<const uint16_t> c, std::vector<uint64_t>& out,
+                    std::vector<uint64_t>& scratch) {
+    const size_t n = c.size();
+    out.clear();
+    if (n == 0)
+        return;
+    // scratch: powers of the base, then the suffixes' hashes.
+    scratch.assign(2 * n + 1, 0);
+    uint64_t* power = scratch.data();
+    uint64_t* suffix = scratch.data() + n;
+    power[0] = 1;
+    for (size_t k = 1; k < n; ++k)
+        power[k] = power[k - 1] * kSlipBase;
+    for (size_t m = n; m-- > 0;)
+        suffix[m] = (c[m] + 1u) * power[n - 1 - m] + suffix[m + 1];
+    uint64_t prefix = 0;
+    for (size_t j = 0; j < n; ++j) {
+        out.push_back(SlipMix(prefix * power[n - 1 - j] + suffix[j + 1], n - 1));
+        prefix = prefix * kSlipBase + c[j] + 1u;
+    }
+}
+
+// Hashes → who bears them, several each, filled from several threads.
+class SlipTable {
+public:
+    void Reset(size_t keys) {
+        size_ = std::bit_ceil(std::max<size_t>(16, 2 * keys));
+        slots_ = std::make_unique<std::atomic<uint64_t>[]>(size_);
+    }
+    void Insert(uint64_t h, uint32_t who) {
+        const uint64_t slot = (h >> 32 << 32) | (who + 1u);
+        for (size_t p = h & (size_ - 1), probes = 0;; p = (p + 1) & (size_ - 1)) {
+            if (++probes > size_)
+                ProbeLimitExceeded("リンク検査の書き誤りの表", size_);
+            uint64_t empty = 0;
+            if (slots_[p].compare_exchange_strong(empty, slot, std::memory_order_relaxed))
+                return;
+        }
+    }
+    template <typename Fn> void ForEach(uint64_t h, Fn&& fn) const {
+        if (!slots_)
+            return;
+        for (size_t p = h & (size_ - 1), probes = 0; probes < size_; p = (p + 1) & (size_ - 1)) {
+            ++probes;
+            const uint64_t slot = slots_[p].load(std::memory_order_relaxed);
+            if (slot == 0)
+                return;
+            if (slot >> 32 == h >> 32)
+                fn(static_cast<uint32_t>(slot) - 1u);
+        }
+    }
+    void Prefetch(uint64_t h) const { __builtin_prefetch(&slots_[h & (size_ - 1)]); }
+
+private:
+    size_t size_ = 0;
+    std::unique_ptr<std::atomic<uint64_t>[]> slots_;
 };
 
 // A finding as the report keeps it until it gives it out: terms by their
@@ -501,6 +628,13 @@ struct Task {
     // short list); a slot holds an entry's place in its list, or kNone.
     std::vector<uint32_t> repTableAt;
     std::vector<uint32_t> repSlots;
+    // The related names that lead nowhere, even folded: where slips are
+    // looked for.
+    struct Nowhere {
+        std::string_view line;
+        uint32_t term, entry; // entry: in `entries`
+    };
+    std::vector<Nowhere> nowhere;
 };
 
 // A list longer than this is looked up by its table (Task::repTableAt).
@@ -606,6 +740,8 @@ public:
                 },
                 [this] { ScanOver(); });
         }
+        if (!Stopped())
+            Slips();
         if (!Stopped())
             RunTasks([&](size_t t, size_t from, size_t to) { Conclude(tasks_[t], from, to); });
     }
@@ -1094,6 +1230,202 @@ private:
         }
     }
 
+    // The related names that lead nowhere, even folded, which one term's name
+    // is within a slip of: equal once blanks and punctuation are ignored
+    // (TCP/ IP, TCP/IP), or, for a name of five or more such characters, one
+    // letter left out, added, changed or swapped with the next (Javscript,
+    // JavaScript). Such a name is a near miss of that term (or its term's own
+    // name: self); of several terms, it stays dangling. Runs after pass 1,
+    // while the explanations are scanned (which read of the entries only
+    // their rep, left as it is), and before pass 2.
+    //
+    // The names that lead nowhere are few beside the terms: their forms
+    // (whole, and each with a letter left out) go into two tables, and every
+    // term's name, and its forms with a letter left out, are looked up there.
+    void Slips() {
+        const unsigned kinds =
+            LinkKindBit(LinkFindingKind::Dangling) | LinkKindBit(LinkFindingKind::NearMiss) |
+            LinkKindBit(LinkFindingKind::Self) | LinkKindBit(LinkFindingKind::OneWay) |
+            LinkKindBit(LinkFindingKind::Orphan);
+        if (!(options_.kinds & kinds))
+            return;
+        const size_t taskCount = tasks_.size();
+        std::vector<size_t> firstOf(taskCount + 1, 0);
+        for (size_t t = 0; t < taskCount; ++t)
+            firstOf[t + 1] = firstOf[t] + tasks_[t].nowhere.size();
+        const size_t count = firstOf.back();
+        if (count == 0)
+            return;
+        if (count >= kNone)
+            throw std::length_error("too many related names");
+        std::vector<std::vector<uint16_t>> skeletons(taskCount);
+        std::vector<std::vector<uint32_t>> skeletonEnd(taskCount);
+        std::vector<size_t> letters(taskCount, 0); // of the skeletons of four or more
+        RunInParallel(taskCount, threads_, [&](size_t t) {
+            std::string folded;
+            for (const Task::Nowhere& n : tasks_[t].nowhere) {
+                folded.clear();
+                SearchFoldAppend(n.line, folded);
+                const size_t before = skeletons[t].size();
+                AppendSkeleton(folded, skeletons[t]);
+                if (skeletons[t].size() - before >= 4)
+                    letters[t] += skeletons[t].size() - before;
+                skeletonEnd[t].push_back(static_cast<uint32_t>(skeletons[t].size()));
+            }
+        });
+        auto skeletonOf = [&](uint32_t d) {
+            const size_t t =
+                static_cast<size_t>(std::upper_bound(firstOf.begin(), firstOf.end(), d) -
+                                    firstOf.begin()) -
+                1;
+            const size_t k = d - firstOf[t];
+            const uint32_t begin = k ? skeletonEnd[t][k - 1] : 0;
+            return std::span<const uint16_t>(skeletons[t].data() + begin,
+                                             skeletonEnd[t][k] - begin);
+        };
+        SlipTable whole, lessOne;
+        whole.Reset(count);
+        size_t lessOneKeys = 0;
+        for (size_t n : letters)
+            lessOneKeys += n;
+        lessOne.Reset(lessOneKeys);
+        RunInParallel(taskCount, threads_, [&](size_t t) {
+            std::vector<uint64_t> hashes, scratch;
+            for (size_t k = 0; k < tasks_[t].nowhere.size(); ++k) {
+                const auto d = static_cast<uint32_t>(firstOf[t] + k);
+                const std::span<const uint16_t> skeleton = skeletonOf(d);
+                if (skeleton.empty())
+                    continue;
+                whole.Insert(SkeletonHash(skeleton), d);
+                if (skeleton.size() < 4)
+                    continue;
+                DeletionHashes(skeleton, hashes, scratch);
+                for (uint64_t h : hashes)
+                    lessOne.Insert(h, d);
+            }
+        });
+        struct Candidate {
+            uint32_t d, rep;
+            bool whole;
+        };
+        std::vector<std::vector<Candidate>> found(taskCount);
+        RunTasks([&](size_t t, size_t from, size_t to) {
+            std::vector<uint16_t> skeleton;
+            std::vector<uint64_t> hashes, scratch;
+            std::vector<Candidate>& out = found[t];
+            for (size_t i = from; i < to; ++i) {
+                if (rep_[i] != i)
+                    continue;
+                skeleton.clear();
+                AppendSkeleton(folded_[i], skeleton);
+                if (skeleton.empty())
+                    continue;
+                const auto rep = static_cast<uint32_t>(i);
+                const uint64_t h = SkeletonHash(skeleton);
+                whole.ForEach(h, [&](uint32_t d) {
+                    const std::span<const uint16_t> other = skeletonOf(d);
+                    if (std::equal(other.begin(), other.end(), skeleton.begin(), skeleton.end()))
+                        out.push_back({d, rep, true});
+                });
+                if (skeleton.size() < 5)
+                    continue;
+                auto slip = [&](uint32_t d) {
+                    if (OneSlipApart(skeletonOf(d), skeleton))
+                        out.push_back({d, rep, false});
+                };
+                lessOne.ForEach(h, slip); // a letter added
+                DeletionHashes(skeleton, hashes, scratch);
+                for (uint64_t less : hashes) {
+                    whole.ForEach(less, slip);   // a letter left out
+                    lessOne.ForEach(less, slip); // changed, or swapped
+                }
+            }
+        });
+        std::vector<Candidate> all;
+        for (std::vector<Candidate>& f : found)
+            all.insert(all.end(), f.begin(), f.end());
+        found = {};
+        std::sort(all.begin(), all.end(), [](const Candidate& a, const Candidate& b) {
+            return a.d != b.d ? a.d < b.d : a.whole != b.whole ? a.whole : a.rep < b.rep;
+        });
+        // Per task, its names' meant terms: (index in nowhere, term meant).
+        std::vector<std::vector<std::pair<uint32_t, uint32_t>>> meant(taskCount);
+        for (size_t c = 0; c < all.size();) {
+            const uint32_t d = all[c].d;
+            size_t end = c;
+            while (end < all.size() && all[end].d == d)
+                ++end;
+            // The whole ones first: of the same kind as the first, one term only.
+            bool one = true;
+            for (size_t k = c + 1; k < end && all[k].whole == all[c].whole; ++k)
+                one = one && all[k].rep == all[c].rep;
+            if (one) {
+                const size_t t =
+                    static_cast<size_t>(std::upper_bound(firstOf.begin(), firstOf.end(), d) -
+                                        firstOf.begin()) -
+                    1;
+                meant[t].push_back({static_cast<uint32_t>(d - firstOf[t]), all[c].rep});
+            }
+            c = end;
+        }
+        RunInParallel(taskCount, threads_, [&](size_t t) {
+            if (!meant[t].empty())
+                ApplySlips(tasks_[t], t * perTask_, meant[t]);
+            std::vector<Task::Nowhere>().swap(tasks_[t].nowhere);
+        });
+    }
+
+    void ApplySlips(Task& task, size_t from,
+                    const std::vector<std::pair<uint32_t, uint32_t>>& meant) const {
+        std::vector<Found> nearMisses, selves;
+        std::vector<std::pair<uint32_t, uint32_t>> gone; // (term, entry) no longer dangling
+        for (const auto& [n, target] : meant) {
+            const Task::Nowhere& nowhere = task.nowhere[n];
+            const size_t local = nowhere.term - from;
+            const uint32_t k = nowhere.entry - task.entryBegin[local];
+            Entry& e = task.entries[nowhere.entry];
+            gone.push_back({nowhere.term, k});
+            if (target == rep_[nowhere.term]) {
+                e.kind = EntryKind::Self;
+                selves.push_back(Finding(LinkFindingKind::Self, nowhere.term, k));
+                continue;
+            }
+            e.kind = EntryKind::Slip;
+            e.group = target;
+            Mark(target);
+            nearMisses.push_back(Finding(LinkFindingKind::NearMiss, nowhere.term, k, target));
+            if (!task.repTableAt.empty() && task.repTableAt[local] != kNone) {
+                const uint32_t begin = task.entryBegin[local], end = task.entryBegin[local + 1];
+                const size_t size = RepTableSize(end - begin);
+                uint32_t* slots = task.repSlots.data() + task.repTableAt[local];
+                size_t p = RepSlotOf(target, size - 1);
+                while (slots[p] != kNone)
+                    p = (p + 1) & (size - 1);
+                slots[p] = k;
+            }
+        }
+        auto before = [](const Found& a, const Found& b) {
+            return a.term != b.term ? a.term < b.term : a.entry < b.entry;
+        };
+        auto merge = [&](LinkFindingKind kind, const std::vector<Found>& more) {
+            if (more.empty() || !Wants(kind))
+                return;
+            std::vector<Found>& list = task.found[static_cast<size_t>(kind)];
+            std::vector<Found> merged;
+            merged.reserve(list.size() + more.size());
+            std::merge(list.begin(), list.end(), more.begin(), more.end(),
+                       std::back_inserter(merged), before);
+            list = std::move(merged);
+        };
+        merge(LinkFindingKind::NearMiss, nearMisses);
+        merge(LinkFindingKind::Self, selves);
+        std::vector<Found>& dangling = task.found[static_cast<size_t>(LinkFindingKind::Dangling)];
+        std::erase_if(dangling, [&](const Found& f) {
+            return f.reason == DanglingReason::NoSuchTerm &&
+                   std::binary_search(gone.begin(), gone.end(), std::pair{f.term, f.entry});
+        });
+    }
+
     void IndexLongList(Task& task, size_t local) const {
         const uint32_t begin = task.entryBegin[local], end = task.entryBegin[local + 1];
         if (end - begin <= kLongList)
@@ -1158,6 +1490,8 @@ private:
             foldIndex_.Find(folded, HashOf(folded), [&](uint32_t j) { return folded_[j]; });
         if (rep == kNone) {
             Add(task, Finding(LinkFindingKind::Dangling, i, k));
+            task.nowhere.push_back(
+                {line, static_cast<uint32_t>(i), static_cast<uint32_t>(task.entries.size())});
             return e;
         }
         e.rep = rep;
@@ -1189,6 +1523,8 @@ private:
     bool Lists(uint32_t t, uint32_t i) const {
         const auto [first, last] = EntriesOf(t);
         auto takes = [&](const Entry& entry) {
+            if (entry.kind == EntryKind::Slip)
+                return entry.group == rep_[i];
             return entry.group == group_[i] ||
                    (entry.rep == rep_[i] &&
                     (entry.group == kNone || EqualsIgnoreCase(names_[entry.group], names_[i])));
@@ -1198,7 +1534,7 @@ private:
             const uint32_t* slots = task.repSlots.data() + task.repTableAt[t % perTask_];
             const size_t mask = RepTableSize(static_cast<size_t>(last - first)) - 1;
             for (size_t p = RepSlotOf(rep_[i], mask); slots[p] != kNone; p = (p + 1) & mask)
-                if (first[slots[p]].rep == rep_[i] && takes(first[slots[p]]))
+                if (takes(first[slots[p]]))
                     return true;
             return false;
         }

@@ -14,10 +14,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <random>
+#include <set>
 #include <tuple>
 
 namespace qm {
@@ -115,6 +117,50 @@ TEST(LinkReport, HowRelatedNamesAreTold) {
               "one-way 漢字 0 「Apple」はこの用語を関連用語に挙げていません\n"
               "self Apple 0 自分自身「apple」を関連用語に挙げています\n"
               "self Apple 2 自分自身「ＡＰＰＬＥ」を関連用語に挙げています\n");
+}
+
+TEST(LinkReport, SlipsAreNearMisses) {
+    struct Case {
+        const char* related;
+        const char* meant; // "" for dangling, "self" for the lister's own name
+    } cases[] = {
+        {"TCP/ IP", "TCP/IP"},
+        {"TCP IP", "TCP/IP"},
+        {"ＴＣＰ・ＩＰ", "TCP/IP"},
+        {"Javscript", "JavaScript"},   // left out
+        {"JavaaScript", "JavaScript"}, // added
+        {"JavaSxript", "JavaScript"},  // changed
+        {"JaavScript", "JavaScript"},  // swapped
+        {"JvaaScrpt", ""},             // two slips
+        {"Scrpit", "Script"},
+        {"Pelr", ""},            // a slip of names of five or more only
+        {"Databsae", ""},        // a slip of two names
+        {"Databse", "Datab.se"}, // the same but for marks comes first
+        {"Data-base", "Database"},
+        {"Listr", "self"},
+    };
+    for (const Case& c : cases) {
+        TTermList g;
+        Add(g, "TCP/IP", "", "", "");
+        Add(g, "JavaScript", "", "", "");
+        Add(g, "Script", "", "", "");
+        Add(g, "Perl", "", "", "");
+        Add(g, "Database", "", "", "");
+        Add(g, "Datable", "", "", "");
+        Add(g, "Datab.se", "", "", "");
+        TTerm* lister = Add(g, "Lister", "", "", std::string(c.related) + "\r\n");
+        const LinkReport report = MakeLinkReport(g);
+        std::string got;
+        for (const LinkFinding& f : report.findings)
+            if (f.term == lister && f.kind != LinkFindingKind::Orphan)
+                got += std::string(LinkFindingKindName(f.kind)) +
+                       (f.target ? " " + Cp932ToUtf8(f.target->Name) : "");
+        const std::string want = std::string(c.meant).empty() ? "dangling"
+                                 : std::string(c.meant) == "self"
+                                     ? "self"
+                                     : "near-miss " + std::string(c.meant);
+        EXPECT_EQ(got, want) << c.related;
+    }
 }
 
 TEST(LinkReport, OneWayAsTheMutualLinksSeeIt) {
@@ -370,10 +416,65 @@ struct Plain {
     bool Lists(const TTerm* q, const TTerm* t) const {
         bool lists = false;
         ForEachLine(q->Related, [&](std::string_view f) {
-            lists = lists || EqualsIgnoreCase(f, t->Name) ||
-                    (!f.empty() && !Bears(f) && SearchFold(f) == SearchFold(t->Name));
+            lists =
+                lists || EqualsIgnoreCase(f, t->Name) ||
+                (!f.empty() && !Bears(f) && SearchFold(f) == SearchFold(t->Name)) ||
+                (!f.empty() && !Bears(f) && !FirstFolding(f) && Slip(f) == FirstFolding(t->Name));
         });
         return lists;
+    }
+
+    // The folded name's characters but blanks and punctuation.
+    static std::vector<std::string> Skeleton(std::string_view name) {
+        const std::string folded = SearchFold(name);
+        std::vector<std::string> out;
+        for (size_t i = 0; i < folded.size();) {
+            const size_t n = IsLeadByte(folded[i]) && i + 1 < folded.size() ? 2 : 1;
+            const std::string c = folded.substr(i, n);
+            i += n;
+            const auto b = static_cast<unsigned char>(c[0]);
+            const bool punct = n == 1 ? (b < 0x80 && !std::isalnum(b)) || (b >= 0xA1 && b <= 0xA5)
+                                      : (c >= "\x81\x40" && c <= "\x81\x51") ||
+                                            (c >= "\x81\x5C" && c <= "\x81\xAC");
+            if (!punct)
+                out.push_back(c);
+        }
+        return out;
+    }
+    // Edit distance with swaps of neighbours, plainly.
+    static size_t Distance(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+        std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+        for (size_t i = 0; i <= a.size(); ++i)
+            for (size_t j = 0; j <= b.size(); ++j) {
+                if (i == 0 || j == 0) {
+                    d[i][j] = i + j;
+                    continue;
+                }
+                d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1,
+                                    d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+                if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                    d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+            }
+        return d[a.size()][b.size()];
+    }
+    // The term a related name that leads nowhere slips from, if one only.
+    TTerm* Slip(std::string_view line) const {
+        const auto mine = Skeleton(line);
+        if (mine.empty())
+            return nullptr;
+        std::set<TTerm*> same, near;
+        for (TTerm* u : order) {
+            if (FirstFolding(u->Name) != u)
+                continue;
+            const auto theirs = Skeleton(u->Name);
+            if (theirs == mine)
+                same.insert(u);
+            else if (theirs.size() >= 5 && Distance(mine, theirs) == 1)
+                near.insert(u);
+        }
+        if (!same.empty())
+            return same.size() == 1 ? *same.begin() : nullptr;
+        return near.size() == 1 ? *near.begin() : nullptr;
     }
     size_t Bearers(std::string_view name) const {
         return static_cast<size_t>(
@@ -430,6 +531,13 @@ struct Plain {
                     } else {
                         listed[rep] = true;
                         add(LinkFindingKind::NearMiss, t, entry, rep);
+                    }
+                } else if (TTerm* meant = Slip(e)) {
+                    if (meant == FirstFolding(t->Name)) {
+                        add(LinkFindingKind::Self, t, entry);
+                    } else {
+                        listed[meant] = true;
+                        add(LinkFindingKind::NearMiss, t, entry, meant);
                     }
                 } else {
                     add(LinkFindingKind::Dangling, t, entry);
@@ -595,6 +703,8 @@ private:
         return s;
     }
     std::string NewName() {
+        if (Chance(25))
+            return Word(kLatin, 4 + Below(3)) + Word(kKanaForms, Below(2));
         if (Chance(4))
             return Word(kLatin, 1) + Pick(kMarkup) + Word(kLatin, Below(2));
         switch (Below(4)) {
@@ -612,16 +722,53 @@ private:
     // width, katakana as hiragana, half-width, with ー.
     std::string Variant(const std::vector<std::string>& names) {
         std::string name = Pick(names);
-        switch (Below(6)) {
+        switch (Below(8)) {
         case 0:
             return SearchFold(name);
         case 1:
             return name + S("ー");
         case 2:
             return Word(kLatin, 1) + name;
+        case 3:
+            return Slip(name);
+        case 4:
+            return Slip(Slip(name));
         default:
             return name;
         }
+    }
+    // A letter left out, added, changed or swapped, or a blank or a mark put in.
+    std::string Slip(const std::string& name) {
+        std::vector<std::string> c;
+        for (size_t i = 0; i < name.size();) {
+            const size_t n = IsLeadByte(name[i]) && i + 1 < name.size() ? 2 : 1;
+            c.push_back(name.substr(i, n));
+            i += n;
+        }
+        const size_t at = Below(c.size() + 1);
+        switch (Below(5)) {
+        case 0:
+            if (at < c.size())
+                c.erase(c.begin() + static_cast<std::ptrdiff_t>(at));
+            break;
+        case 1:
+            c.insert(c.begin() + static_cast<std::ptrdiff_t>(at), Pick(kLatin));
+            break;
+        case 2:
+            if (at < c.size())
+                c[at] = Pick(kKanaForms);
+            break;
+        case 3:
+            if (at + 1 < c.size())
+                std::swap(c[at], c[at + 1]);
+            break;
+        default:
+            c.insert(c.begin() + static_cast<std::ptrdiff_t>(at), Pick(kMarks));
+        }
+        std::string out;
+        for (const std::string& x : c)
+            out += x;
+        return out;
     }
     std::string Related(const std::vector<std::string>& names) {
         std::string s;
@@ -662,6 +809,7 @@ private:
     const std::vector<std::string> kKanaForms = {S("ア"),    S("あ"), "\xB1",  S("カ"), S("が"),
                                                  "\xB6\xDE", S("ー"), S("ぃ"), S("イ")};
     const std::vector<std::string> kKanji = {S("漢"), S("字"), S("表")};
+    const std::vector<std::string> kMarks = {" ", "/", "-", S("・"), S("　"), ".", "\xA5"};
     const std::vector<std::string> kGlue = {" ", S("。"), "\r\n", S("の"), "-", "x"};
     const std::vector<std::string> kMarkup = {
         "<b>",     "</b>",     "<a href=\"x\">", "</a>",    "<!-- ",    " -->",
