@@ -22,6 +22,7 @@
 #include <string_view>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -161,18 +162,30 @@ struct Growth {
     uint64_t mentionRss = 0, explanationBytes = 0, checkRss = 0;
 };
 
+// Writes what make() gives to path in a process of its own, so that this one
+// does not grow: a child's peak RSS counts its parent's at the start.
+template <typename Make> void WriteApart(const std::filesystem::path& path, Make make) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        WriteAndSync(path, make());
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
 Growth MeasureGrowth() {
     Growth out;
     ScratchDir dir;
     const auto mutual = dir.Path() / "mutual.qmd";
-    WriteAndSync(mutual, AllListAllBytes(4000));
+    WriteApart(mutual, [] { return AllListAllBytes(4000); });
     std::vector<double> oneWay;
     for (int i = 0; i < 3; ++i)
         oneWay.push_back(RunSeconds({QM_CLI_PATH, "lint", mutual.string(), "--kind", "one-way"}));
     out.oneWaySeconds = Median(oneWay);
     const auto longText = dir.Path() / "long.qmd";
     out.explanationBytes = 196u << 20;
-    WriteAndSync(longText, LongExplanationBytes(out.explanationBytes));
+    WriteApart(longText, [&] { return LongExplanationBytes(out.explanationBytes); });
     out.mentionRss =
         RunProcess({QM_CLI_PATH, "lint", longText.string(), "--kind", "unlinked-mention"}).peakRss;
     out.checkRss = RunProcess({QM_CLI_PATH, "check", longText.string()}).peakRss;
@@ -200,6 +213,12 @@ Processes CompareProcesses(size_t terms, int runs) {
 }
 
 // --- summary ---
+
+// Measured before the benchmarks load their glossaries (see WriteApart).
+Growth& Grown() {
+    static Growth grown = MeasureGrowth();
+    return grown;
+}
 
 bool GrowthSummary();
 
@@ -238,7 +257,7 @@ bool PrintSummary() {
 }
 
 bool GrowthSummary() {
-    const Growth g = MeasureGrowth();
+    const Growth& g = Grown();
     const bool oneWayOk = g.oneWaySeconds > 0 && g.oneWaySeconds <= 2;
     const bool memoryOk = g.mentionRss > 0 && g.mentionRss < 3 * g.explanationBytes;
     std::printf("4,000 terms listing all the others: lint --kind one-way %.2f s (median of 3): "
@@ -277,6 +296,13 @@ int main(int argc, char** argv) {
     // --growth: only the glossaries that grew too fast, in a few seconds.
     if (argc == 2 && std::string_view(argv[1]) == "--growth")
         return qm::bench::GrowthSummary() ? 0 : 3;
+    // --write FILE: the glossary of 1,000,000 terms, to time another build's
+    // lint and check on beside this one's.
+    if (argc == 3 && std::string_view(argv[1]) == "--write") {
+        qm::bench::WriteAndSync(argv[2], qm::bench::CorpusOf(qm::bench::kLarge).bytes);
+        return 0;
+    }
+    qm::bench::Grown();
     qm::bench::Register();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -41,8 +41,10 @@
 #include "model/wordclass.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <condition_variable>
+#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <iterator>
@@ -564,40 +566,71 @@ void DeletionHashes(std::span<const uint16_t> c, std::vector<uint64_t>& out,
     }
 }
 
-// Hashes → who bears them, several each, filled from several threads.
+// Hashes → who bears them, several each, filled from several threads. Nearly
+// every look-up finds nothing, so a filter of two bits a key, in one word of
+// a bit set small enough for the caches, turns most away before the slots.
 class SlipTable {
 public:
+    // The memory comes zeroed from the system, page by page as the threads
+    // touch it, not zeroed on one thread first.
     void Reset(size_t keys) {
         size_ = std::bit_ceil(std::max<size_t>(16, 2 * keys));
-        slots_ = std::make_unique<std::atomic<uint64_t>[]>(size_);
+        slots_.reset(Zeroed(size_));
+        words_ = std::bit_ceil(std::max<size_t>(8, keys / 8)); // 8 bits a key
+        filter_.reset(Zeroed(words_));
     }
+    bool MayHold(uint64_t h) const {
+        const uint64_t bits = FilterBits(h);
+        return (Word(filter_.get(), FilterWord(h)).load(std::memory_order_relaxed) & bits) == bits;
+    }
+    void PrefetchFilter(uint64_t h) const { __builtin_prefetch(&filter_[FilterWord(h)]); }
+    void Prefetch(uint64_t h) const { __builtin_prefetch(&slots_[h & (size_ - 1)]); }
     void Insert(uint64_t h, uint32_t who) {
+        Word(filter_.get(), FilterWord(h)).fetch_or(FilterBits(h), std::memory_order_relaxed);
         const uint64_t slot = (h >> 32 << 32) | (who + 1u);
         for (size_t p = h & (size_ - 1), probes = 0;; p = (p + 1) & (size_ - 1)) {
             if (++probes > size_)
                 ProbeLimitExceeded("リンク検査の書き誤りの表", size_);
             uint64_t empty = 0;
-            if (slots_[p].compare_exchange_strong(empty, slot, std::memory_order_relaxed))
+            if (Word(slots_.get(), p)
+                    .compare_exchange_strong(empty, slot, std::memory_order_relaxed))
                 return;
         }
     }
     template <typename Fn> void ForEach(uint64_t h, Fn&& fn) const {
-        if (!slots_)
+        if (!slots_ || !MayHold(h))
             return;
         for (size_t p = h & (size_ - 1), probes = 0; probes < size_; p = (p + 1) & (size_ - 1)) {
             ++probes;
-            const uint64_t slot = slots_[p].load(std::memory_order_relaxed);
+            const uint64_t slot = Word(slots_.get(), p).load(std::memory_order_relaxed);
             if (slot == 0)
                 return;
             if (slot >> 32 == h >> 32)
                 fn(static_cast<uint32_t>(slot) - 1u);
         }
     }
-    void Prefetch(uint64_t h) const { __builtin_prefetch(&slots_[h & (size_ - 1)]); }
 
 private:
-    size_t size_ = 0;
-    std::unique_ptr<std::atomic<uint64_t>[]> slots_;
+    size_t FilterWord(uint64_t h) const { return (h >> 20) & (words_ - 1); }
+    static uint64_t FilterBits(uint64_t h) {
+        return (uint64_t{1} << (h & 63)) | (uint64_t{1} << ((h >> 6) & 63));
+    }
+
+    struct Free {
+        void operator()(uint64_t* p) const { std::free(p); }
+    };
+    static uint64_t* Zeroed(size_t words) {
+        auto* p = static_cast<uint64_t*>(std::calloc(words, sizeof(uint64_t)));
+        if (!p)
+            throw std::bad_alloc();
+        return p;
+    }
+    static std::atomic_ref<uint64_t> Word(uint64_t* words, size_t at) {
+        return std::atomic_ref<uint64_t>(words[at]);
+    }
+
+    size_t size_ = 0, words_ = 0;
+    std::unique_ptr<uint64_t[], Free> slots_, filter_;
 };
 
 // A finding as the report keeps it until it gives it out: terms by their
@@ -631,11 +664,17 @@ struct Task {
     // The related names that lead nowhere, even folded: where slips are
     // looked for.
     struct Nowhere {
-        std::string_view line;
         uint32_t term, entry; // entry: in `entries`
+        uint32_t skeletonEnd; // its folded form without blanks and marks, in `skeletons`
     };
     std::vector<Nowhere> nowhere;
+    std::vector<uint16_t> skeletons;
 };
+
+// An explanation longer than this many pieces (LinkReportOptions::textPiece)
+// is scanned for names a piece at a time.
+constexpr size_t kLinkTextPiece = 65536;
+constexpr size_t kLongTextPieces = 16;
 
 // A list longer than this is looked up by its table (Task::repTableAt).
 constexpr size_t kLongList = 16;
@@ -700,7 +739,8 @@ public:
                 std::optional<Encoding> names = std::nullopt)
         : glossary_(glossary), options_(options), lineNames_(names),
           threads_(options.threads ? options.threads : MachineThreads(kLinkMaxThreads)),
-          perTask_(options.termsPerTask ? options.termsPerTask : kLinkTermsPerTask) {}
+          perTask_(options.termsPerTask ? options.termsPerTask : kLinkTermsPerTask),
+          piece_(options.textPiece ? options.textPiece : kLinkTextPiece) {}
 
     bool Wants(LinkFindingKind kind) const { return options_.kinds & LinkKindBit(kind); }
     bool Stopped() const { return options_.stop && options_.stop->load(); }
@@ -1116,6 +1156,7 @@ private:
             if (patternWorthy_[i]) {
                 patterns.push_back(folded_[i]);
                 ids.push_back(static_cast<uint32_t>(i));
+                longestName_ = std::max(longestName_, CharCount(folded_[i]));
             }
         }
         matcher_ = FoldedNameMatcher(patterns, threads_, ids, options_.stop);
@@ -1258,30 +1299,23 @@ private:
             return;
         if (count >= kNone)
             throw std::length_error("too many related names");
-        std::vector<std::vector<uint16_t>> skeletons(taskCount);
-        std::vector<std::vector<uint32_t>> skeletonEnd(taskCount);
         std::vector<size_t> letters(taskCount, 0); // of the skeletons of four or more
-        RunInParallel(taskCount, threads_, [&](size_t t) {
-            std::string folded;
-            for (const Task::Nowhere& n : tasks_[t].nowhere) {
-                folded.clear();
-                SearchFoldAppend(n.line, folded);
-                const size_t before = skeletons[t].size();
-                AppendSkeleton(folded, skeletons[t]);
-                if (skeletons[t].size() - before >= 4)
-                    letters[t] += skeletons[t].size() - before;
-                skeletonEnd[t].push_back(static_cast<uint32_t>(skeletons[t].size()));
-            }
-        });
+        auto skeletonIn = [&](size_t t, size_t k) {
+            const std::vector<Task::Nowhere>& nowhere = tasks_[t].nowhere;
+            const uint32_t begin = k ? nowhere[k - 1].skeletonEnd : 0;
+            return std::span<const uint16_t>(tasks_[t].skeletons.data() + begin,
+                                             nowhere[k].skeletonEnd - begin);
+        };
+        for (size_t t = 0; t < taskCount; ++t)
+            for (size_t k = 0; k < tasks_[t].nowhere.size(); ++k)
+                if (const size_t n = skeletonIn(t, k).size(); n >= 4)
+                    letters[t] += n;
         auto skeletonOf = [&](uint32_t d) {
             const size_t t =
                 static_cast<size_t>(std::upper_bound(firstOf.begin(), firstOf.end(), d) -
                                     firstOf.begin()) -
                 1;
-            const size_t k = d - firstOf[t];
-            const uint32_t begin = k ? skeletonEnd[t][k - 1] : 0;
-            return std::span<const uint16_t>(skeletons[t].data() + begin,
-                                             skeletonEnd[t][k] - begin);
+            return skeletonIn(t, d - firstOf[t]);
         };
         SlipTable whole, lessOne;
         whole.Reset(count);
@@ -1291,9 +1325,18 @@ private:
         lessOne.Reset(lessOneKeys);
         RunInParallel(taskCount, threads_, [&](size_t t) {
             std::vector<uint64_t> hashes, scratch;
+            // Inserted some at a time, each slot asked for first.
+            std::vector<std::pair<uint64_t, uint32_t>> batch;
+            auto flush = [&] {
+                for (const auto& [h, d] : batch)
+                    lessOne.Prefetch(h);
+                for (const auto& [h, d] : batch)
+                    lessOne.Insert(h, d);
+                batch.clear();
+            };
             for (size_t k = 0; k < tasks_[t].nowhere.size(); ++k) {
                 const auto d = static_cast<uint32_t>(firstOf[t] + k);
-                const std::span<const uint16_t> skeleton = skeletonOf(d);
+                const std::span<const uint16_t> skeleton = skeletonIn(t, k);
                 if (skeleton.empty())
                     continue;
                 whole.Insert(SkeletonHash(skeleton), d);
@@ -1301,8 +1344,11 @@ private:
                     continue;
                 DeletionHashes(skeleton, hashes, scratch);
                 for (uint64_t h : hashes)
-                    lessOne.Insert(h, d);
+                    batch.push_back({h, d});
+                if (batch.size() >= 64)
+                    flush();
             }
+            flush();
         });
         struct Candidate {
             uint32_t d, rep;
@@ -1333,8 +1379,12 @@ private:
                     if (OneSlipApart(skeletonOf(d), skeleton))
                         out.push_back({d, rep, false});
                 };
-                lessOne.ForEach(h, slip); // a letter added
                 DeletionHashes(skeleton, hashes, scratch);
+                for (uint64_t less : hashes) {
+                    whole.PrefetchFilter(less);
+                    lessOne.PrefetchFilter(less);
+                }
+                lessOne.ForEach(h, slip); // a letter added
                 for (uint64_t less : hashes) {
                     whole.ForEach(less, slip);   // a letter left out
                     lessOne.ForEach(less, slip); // changed, or swapped
@@ -1372,6 +1422,7 @@ private:
             if (!meant[t].empty())
                 ApplySlips(tasks_[t], t * perTask_, meant[t]);
             std::vector<Task::Nowhere>().swap(tasks_[t].nowhere);
+            std::vector<uint16_t>().swap(tasks_[t].skeletons);
         });
     }
 
@@ -1490,8 +1541,10 @@ private:
             foldIndex_.Find(folded, HashOf(folded), [&](uint32_t j) { return folded_[j]; });
         if (rep == kNone) {
             Add(task, Finding(LinkFindingKind::Dangling, i, k));
-            task.nowhere.push_back(
-                {line, static_cast<uint32_t>(i), static_cast<uint32_t>(task.entries.size())});
+            AppendSkeleton(folded, task.skeletons);
+            task.nowhere.push_back({static_cast<uint32_t>(i),
+                                    static_cast<uint32_t>(task.entries.size()),
+                                    static_cast<uint32_t>(task.skeletons.size())});
             return e;
         }
         e.rep = rep;
@@ -1612,6 +1665,7 @@ private:
             lowercase.clear();
             textEnd.clear();
             const size_t groupBegin = group;
+            std::optional<std::string_view> alone; // a long explanation, scanned by pieces
             for (; group < to && group - groupBegin < kLinkTextsScannedTogether &&
                    symbols.size() < kLinkSymbolsScannedTogether;
                  ++group) {
@@ -1620,6 +1674,9 @@ private:
                 if (group + 2 < to)
                     __builtin_prefetch(terms_[group + 2]);
                 const std::string_view text = terms_[group]->Explanation;
+                const bool longText = wantMentions && text.size() > kLongTextPieces * piece_;
+                if (longText && group > groupBegin)
+                    break; // scanned alone, after the row made so far
                 issues.clear();
                 spans.clear();
                 ScanMarkup(text, true, wantMarkup ? &issues : nullptr,
@@ -1629,6 +1686,11 @@ private:
                     FieldMarkup(markup, static_cast<uint32_t>(group));
                     AddMarkup(markup, static_cast<uint32_t>(group), MarkupField::Explanation, text,
                               &issues);
+                }
+                if (longText) {
+                    alone = text;
+                    ++group;
+                    break;
                 }
                 for (const TextSpan& span : spans) {
                     // The words' edges are the source's (folding makes katakana
@@ -1640,15 +1702,20 @@ private:
                     const size_t base = symbols.size();
                     symbols.resize(base + codes.size() + 1);
                     classes.resize(base + codes.size() + 1);
-                    for (size_t c = 0; c < codes.size(); ++c) {
-                        symbols[base + c] = matcher_.SymbolOf(codes[c]);
-                        classes[base + c] = WordClassAt(part, origins[c]);
-                    }
                     if (capitals) {
                         lowercase.resize(base + codes.size() + 1);
-                        for (size_t c = 0; c < codes.size(); ++c)
-                            lowercase[base + c] = IsLowercaseAt(part, origins[c]);
+                        for (size_t c = 0; c < codes.size(); ++c) {
+                            symbols[base + c] = matcher_.SymbolOf(codes[c]);
+                            classes[base + c] = WordClassAt(part, origins[c]);
+                            lowercase[base + c] = classes[base + c] == WordClass::Alnum &&
+                                                  IsLowercaseAt(part, origins[c]);
+                        }
                         lowercase.back() = 0;
+                    } else {
+                        for (size_t c = 0; c < codes.size(); ++c) {
+                            symbols[base + c] = matcher_.SymbolOf(codes[c]);
+                            classes[base + c] = WordClassAt(part, origins[c]);
+                        }
                     }
                     symbols.back() = 0;
                     classes.back() = WordClass::Other;
@@ -1658,6 +1725,13 @@ private:
             if (!wantMentions) {
                 task.mentionEnd.resize(task.mentionEnd.size() + textEnd.size(),
                                        static_cast<uint32_t>(task.mentioned.size()));
+                continue;
+            }
+            if (alone) {
+                hits.clear();
+                LongTextMentions(*alone, spans, scratch, hits);
+                MentionsOf(task, groupBegin, from, hits);
+                task.mentionEnd.push_back(static_cast<uint32_t>(task.mentioned.size()));
                 continue;
             }
             hits.clear();
@@ -1686,6 +1760,92 @@ private:
                 task.mentionEnd.push_back(static_cast<uint32_t>(task.mentioned.size()));
             }
         }
+    }
+
+    // The names a long explanation mentions (its visible parts: spans), for
+    // MentionsOf: its text is folded and scanned a piece at a time, not
+    // whole, which took several times its size. Each piece is folded with
+    // some characters around it, so that words and names across its edges
+    // are seen as in the whole; only names beginning inside it count, placed
+    // as a row of this text alone would place them. Each name is kept once,
+    // at its first place, as it goes.
+    void LongTextMentions(std::string_view text, const std::vector<TextSpan>& spans,
+                          FoldedNameMatcher::Scratch& scratch, std::vector<Mention>& out) const {
+        constexpr size_t kBefore = 16; // characters folded before a piece
+        const size_t after = 2 * longestName_ + 16;
+        auto next = [](std::string_view s, size_t at) {
+            return at + (IsLeadByte(s[at]) && at + 1 < s.size() ? 2 : 1);
+        };
+        std::vector<uint16_t> codes, symbols;
+        std::vector<uint32_t> origins;
+        std::vector<WordClass> classes;
+        std::vector<uint8_t> lowercase;
+        const bool capitals = anyCapitals_.load(std::memory_order_relaxed);
+        std::vector<uint32_t> first(matcher_.NameCount() ? terms_.size() : 0, kNone);
+        std::vector<uint32_t> named; // the terms in `first`, in the order met
+        uint32_t position = 0;       // where the piece begins in that row
+        for (const TextSpan& span : spans) {
+            const std::string_view part = text.substr(span.begin, span.end - span.begin);
+            std::array<size_t, kBefore> back{}; // the last characters' starts, round
+            size_t seen = 0;                    // characters walked
+            for (size_t a = 0; a < part.size();) {
+                const size_t from = seen >= kBefore ? back[seen % kBefore] : 0;
+                size_t z = a;
+                while (z < part.size() && z - a < piece_) {
+                    back[seen++ % kBefore] = z;
+                    z = next(part, z);
+                }
+                size_t w = z;
+                for (size_t k = 0; k < after && w < part.size(); ++k)
+                    w = next(part, w);
+                const std::string_view window = part.substr(from, w - from);
+                codes.clear();
+                origins.clear();
+                SearchFoldCharacters(window, codes, origins);
+                symbols.resize(codes.size() + 1);
+                classes.resize(codes.size() + 1);
+                lowercase.assign(capitals ? codes.size() + 1 : 0, 0);
+                size_t sa = codes.size(), sz = codes.size(); // the piece's symbols
+                for (size_t c = 0; c < codes.size(); ++c) {
+                    symbols[c] = matcher_.SymbolOf(codes[c]);
+                    classes[c] = WordClassAt(window, origins[c]);
+                    if (capitals)
+                        lowercase[c] = IsLowercaseAt(window, origins[c]);
+                    const size_t at = from + origins[c];
+                    if (at >= a && sa == codes.size())
+                        sa = c;
+                    if (at >= z && sz == codes.size())
+                        sz = c;
+                }
+                if (sz < sa)
+                    sz = sa;
+                symbols.back() = 0;
+                classes.back() = WordClass::Other;
+                matcher_.ScanSymbols(
+                    symbols.data(), symbols.size(), scratch,
+                    [&](uint32_t term, size_t f, size_t end) {
+                        if (f < sa || f >= sz)
+                            return;
+                        if (capitals && capitals_[term] &&
+                            std::any_of(lowercase.begin() + static_cast<std::ptrdiff_t>(f),
+                                        lowercase.begin() + static_cast<std::ptrdiff_t>(end),
+                                        [](uint8_t c) { return c != 0; }))
+                            return;
+                        if (!IsWholeWord(classes, f, end))
+                            return;
+                        const auto at = static_cast<uint32_t>(position + (f - sa));
+                        if (first[term] == kNone)
+                            named.push_back(term);
+                        first[term] = std::min(first[term], at);
+                    },
+                    [&](size_t c) { return c >= sa && c < sz && MayBeginWord(classes, c); });
+                position += static_cast<uint32_t>(sz - sa);
+                a = z;
+            }
+            ++position; // the 0 after a part
+        }
+        for (uint32_t term : named)
+            out.push_back({first[term], term});
     }
 
     // The names term i's explanation mentions, as found: each once, where it
@@ -1721,6 +1881,8 @@ private:
     const std::optional<Encoding> lineNames_;
     const unsigned threads_;
     const size_t perTask_;
+    const size_t piece_; // an explanation longer than kLongTextPieces of these is scanned by pieces
+    size_t longestName_ = 0; // in folded characters, of the names looked for
 
     std::vector<TTerm*> terms_; // glossary order
     std::vector<uint8_t> category_;

@@ -110,9 +110,13 @@ struct LinkFinding {
 };
 
 struct LinkReportOptions {
-    unsigned kinds = kAllLinkKinds;          // LinkKindBit of the kinds wanted
-    unsigned threads = 0;                    // 0: MachineThreads(kLinkMaxThreads)
-    size_t termsPerTask = 0;                 // 0: a size that suits large glossaries
+    unsigned kinds = kAllLinkKinds; // LinkKindBit of the kinds wanted
+    unsigned threads = 0;           // 0: MachineThreads(kLinkMaxThreads)
+    size_t termsPerTask = 0;        // 0: a size that suits large glossaries
+    // An explanation longer than 16 pieces of this many bytes is scanned for
+    // names a piece at a time, so that the scan's memory does not grow with
+    // it; 0: 64 KiB.
+    size_t textPiece = 0;
     const std::atomic<bool>* stop = nullptr; // set to give up early
 };
 

@@ -130,9 +130,10 @@ size_t RawTextEnd(std::string_view s, size_t from, std::string_view lowerName) {
     return kNpos;
 }
 
+// Looks no further than `to`: a text without line breaks is not searched to
+// its end at every tag.
 bool HasCrLf(std::string_view s, size_t from, size_t to) {
-    const size_t p = s.find("\r\n", from);
-    return p != kNpos && p + 1 < to;
+    return s.substr(from, to - from).find("\r\n") != kNpos;
 }
 
 class Scanner {

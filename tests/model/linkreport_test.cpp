@@ -782,7 +782,7 @@ private:
     }
     std::string Explanation(const std::vector<std::string>& names) {
         std::string s;
-        const size_t n = Below(8);
+        const size_t n = longLists_ ? 10 + Below(40) : Below(8);
         for (size_t i = 0; i < n; ++i) {
             switch (Below(5)) {
             case 0:
@@ -826,6 +826,8 @@ TEST(LinkReport, SameAsPlainOnRandomGlossaries) {
             LinkReportOptions options;
             options.threads = 1 + seed % 4;
             options.termsPerTask = 1 + seed % 7;
+            // Explanations of more than 16 pieces scanned by pieces, of 1 to 3 bytes.
+            options.textPiece = seed % 2 ? 1 + seed % 3 : 0;
             const LinkReport fast = MakeLinkReport(*g, options);
             ASSERT_EQ(fast.counts, plain.counts) << terms << " terms, seed " << seed;
             for (size_t i = 0; i < plain.findings.size(); ++i)
@@ -877,7 +879,9 @@ TEST(LinkReport, SameAsPlainOnRandomGlossaries) {
     }
 }
 
-TEST(LinkReport, SameAsPlainWithLongLists) {
+// Long related lists (looked up by their tables) and long explanations
+// (scanned by pieces).
+TEST(LinkReport, SameAsPlainWithLongListsAndTexts) {
     for (size_t terms : {1u, 5u, 20u, 45u}) {
         for (uint32_t seed = 1; seed <= 4; ++seed) {
             RandomGlossary random(seed * 77 + static_cast<uint32_t>(terms), true);
@@ -885,9 +889,11 @@ TEST(LinkReport, SameAsPlainWithLongLists) {
             LinkReportOptions options;
             options.kinds = LinkKindBit(LinkFindingKind::OneWay) |
                             LinkKindBit(LinkFindingKind::NearMiss) |
-                            LinkKindBit(LinkFindingKind::Dangling);
+                            LinkKindBit(LinkFindingKind::Dangling) |
+                            LinkKindBit(LinkFindingKind::UnlinkedMention);
             options.threads = 1 + seed % 3;
             options.termsPerTask = 1 + seed % 5;
+            options.textPiece = seed % 2 ? 0 : 1 + seed % 7;
             LinkReport plain = Plain(*g).Make();
             std::erase_if(plain.findings, [&](const LinkFinding& f) {
                 return !(options.kinds & LinkKindBit(f.kind));
