@@ -1108,15 +1108,20 @@ private:
                 if (findable_[i] && reached_[g] == kNone)
                     reached_[g] = i;
             });
-        // Members of one folded name are met on one thread.
+        // Members of one folded name are met on one thread, in order.
         capitals_.assign(n, 0);
+        uncapitalised_.assign(n, kNone);
         foldIndex_.Build(
             foldedHash_, [&](uint32_t i) { return folded_[i]; }, threads_, rep_,
             [&](uint32_t i, uint32_t r) {
                 const bool caps = IsCapitalsName(names_[i]);
-                capitals_[r] = static_cast<uint8_t>(i == r ? caps : capitals_[r] && caps);
-                if (caps)
-                    anyCapitals_.store(true, std::memory_order_relaxed);
+                if (i == r) {
+                    capitals_[r] = caps;
+                    if (caps)
+                        anyCapitals_.store(true, std::memory_order_relaxed);
+                }
+                if (!caps && uncapitalised_[r] == kNone)
+                    uncapitalised_[r] = i;
             });
         listed_ = std::make_unique<std::atomic<uint8_t>[]>(n);
     }
@@ -1738,12 +1743,9 @@ private:
             matcher_.ScanSymbols(
                 symbols.data(), symbols.size(), scratch,
                 [&](uint32_t term, size_t first, size_t end) {
-                    if (capitals && capitals_[term] &&
-                        std::any_of(lowercase.begin() + static_cast<std::ptrdiff_t>(first),
-                                    lowercase.begin() + static_cast<std::ptrdiff_t>(end),
-                                    [](uint8_t c) { return c != 0; }))
-                        return;
-                    if (IsWholeWord(classes, first, end))
+                    if (capitals)
+                        term = Capitalised(term, lowercase, first, end);
+                    if (term != kNone && IsWholeWord(classes, first, end))
                         hits.push_back({static_cast<uint32_t>(first), term});
                 },
                 [&](size_t c) { return MayBeginWord(classes, c); });
@@ -1826,12 +1828,9 @@ private:
                     [&](uint32_t term, size_t f, size_t end) {
                         if (f < sa || f >= sz)
                             return;
-                        if (capitals && capitals_[term] &&
-                            std::any_of(lowercase.begin() + static_cast<std::ptrdiff_t>(f),
-                                        lowercase.begin() + static_cast<std::ptrdiff_t>(end),
-                                        [](uint8_t c) { return c != 0; }))
-                            return;
-                        if (!IsWholeWord(classes, f, end))
+                        if (capitals)
+                            term = Capitalised(term, lowercase, f, end);
+                        if (term == kNone || !IsWholeWord(classes, f, end))
                             return;
                         const auto at = static_cast<uint32_t>(position + (f - sa));
                         if (first[term] == kNone)
@@ -1846,6 +1845,19 @@ private:
         }
         for (uint32_t term : named)
             out.push_back({first[term], term});
+    }
+
+    // The term that a name found at symbols [first, end) mentions: a name in
+    // capitals (ＡＮＤ) only where the text has it in capitals; elsewhere
+    // ("and") the first term of that folded name not so named (ａｎｄ), if
+    // any. kNone for none.
+    uint32_t Capitalised(uint32_t rep, const std::vector<uint8_t>& lowercase, size_t first,
+                         size_t end) const {
+        if (!capitals_[rep] || std::none_of(lowercase.begin() + static_cast<std::ptrdiff_t>(first),
+                                            lowercase.begin() + static_cast<std::ptrdiff_t>(end),
+                                            [](uint8_t c) { return c != 0; }))
+            return rep;
+        return uncapitalised_[rep];
     }
 
     // The names term i's explanation mentions, as found: each once, where it
@@ -1866,11 +1878,12 @@ private:
         const size_t local = i - from;
         const uint32_t firstEntry = task.entryBegin[local], endEntry = task.entryBegin[local + 1];
         for (const Mention& m : mentions) {
-            if (m.term == rep_[i])
+            const uint32_t rep = rep_[m.term]; // itself, but for names not in capitals
+            if (rep == rep_[i])
                 continue; // its own name, or one that folds as it does
             bool listed = false;
             for (uint32_t e = firstEntry; e < endEntry && !listed; ++e)
-                listed = task.entries[e].rep == m.term;
+                listed = task.entries[e].rep == rep;
             if (!listed)
                 task.mentioned.push_back(m.term);
         }
@@ -1899,9 +1912,10 @@ private:
     std::vector<uint32_t> rep_;     // the first term of the same folded name
     std::vector<uint32_t> reached_; // per group: the term FindByName finds, or none
     std::vector<uint32_t> bearers_; // per group: how many bear the name
-    // Per folded name's first term: every term of that folded name is named
-    // in capitals only (IsCapitalsName).
+    // Per folded name's first term: it is named in capitals only
+    // (IsCapitalsName); and the first term of that folded name that is not.
     std::vector<uint8_t> capitals_;
+    std::vector<uint32_t> uncapitalised_;
     std::atomic<bool> anyCapitals_{false};
     std::unique_ptr<std::atomic<uint8_t>[]> listed_;
     FoldedNameMatcher matcher_;

@@ -20,8 +20,9 @@
 //   holds the name of another term, folded, as a whole word
 //   (model/wordclass.h), a name of at least two folded characters; and the
 //   related list holds no name that folds as it does; a name of two or more
-//   capitals and nothing else (ＩＮ, ITS: every term folding to it is so
-//   named) only where the text has it in capitals too, not in "in" or "its";
+//   capitals and nothing else (ＩＮ, ITS) only where the text has it in
+//   capitals too, not in "in" or "its" (which mention the first term of that
+//   folded name not so named, ｉｎ, if there is one);
 // - markup: see model/markupcheck.h; in explanations, the title and the
 //   header's text (見出し文章); and any tag or comment in a name, reading,
 //   spelling or related name (FirstMarkup), which the framed site prints as

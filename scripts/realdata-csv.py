@@ -69,7 +69,7 @@ def jargon_rows(path):
             related = []
             for ref in re.findall(r"\{+([^{}]+)\}+", body):
                 ref = " ".join(ref.split())
-                if ref != name and ref not in related:
+                if ref and ref != name and ref not in related:
                     related.append(ref)
             body = re.sub(r"\{+([^{}]+)\}+", lambda r: r.group(1), body)
             paragraphs = [" ".join(p.split()) for p in re.split(r"\n\s*\n", body)]

@@ -224,6 +224,19 @@ TEST(LinkReport, MentionsAreWholeWordsOfWhatAReaderSees) {
     }
 }
 
+TEST(LinkReport, CapitalsMentionedByCapitalsAndTheRestByTheRest) {
+    TTermList g;
+    Add(g, "ＡＮＤ", "あんど", "", "");
+    Add(g, "ａｎｄ", "あんど", "", "");
+    Add(g, "ＩＮ", "いん", "", "");
+    Add(g, "A1", "", "cats and dogs, AND gates, in and out", "");
+    LinkReportOptions o;
+    o.kinds = LinkKindBit(LinkFindingKind::UnlinkedMention);
+    EXPECT_EQ(Render(MakeLinkReport(g, o)),
+              "unlinked-mention\tA1\tａｎｄ\t説明に「ａｎｄ」とありますが、関連用語にありません\n"
+              "unlinked-mention\tA1\tＡＮＤ\t説明に「ＡＮＤ」とありますが、関連用語にありません\n");
+}
+
 TEST(LinkReport, MentionNotReportedWhenListedOrOwnOrShort) {
     TTermList g;
     Add(g, "サーバー", "さーばー", "", "");
@@ -593,12 +606,15 @@ struct Plain {
                         [&](std::string_view f) { held = held || SearchFold(f) == folded; });
             if (held)
                 continue;
-            // A name of capitals (all that fold to it) is mentioned in capitals only.
-            const bool capitals = std::all_of(order.begin(), order.end(), [&](TTerm* v) {
-                return SearchFold(v->Name) != folded || CapitalsOnly(v->Name);
-            });
+            // A name of capitals is mentioned in capitals only; elsewhere the
+            // first term of the same folded name not so named is, if any.
+            const bool capitals = CapitalsOnly(name->Name);
+            std::optional<size_t> lowerTerm;
+            for (size_t v = 0; v < order.size() && !lowerTerm; ++v)
+                if (SearchFold(order[v]->Name) == folded && !CapitalsOnly(order[v]->Name))
+                    lowerTerm = v;
             size_t base = 0;
-            std::optional<size_t> first;
+            std::map<size_t, size_t> first; // term's position in order → first offset
             for (const TextSpan& span : spans) {
                 const std::string_view part =
                     std::string_view(t->Explanation).substr(span.begin, span.end - span.begin);
@@ -610,7 +626,7 @@ struct Plain {
                     charAt.push_back(i);
                     classes.push_back(WordClassAt(part, ft.origin[i]));
                 }
-                for (size_t at = FindFolded(ft.text, folded); at != std::string::npos && !first;) {
+                for (size_t at = FindFolded(ft.text, folded); at != std::string::npos;) {
                     const size_t c = static_cast<size_t>(
                         std::find(charAt.begin(), charAt.end(), at) - charAt.begin());
                     bool lower = false;
@@ -620,19 +636,18 @@ struct Plain {
                         lower = lower || (b >= 'a' && b <= 'z') ||
                                 (ch >= S("ａ") && ch <= S("ｚ") && ch.size() == 2);
                     }
-                    if (IsWholeWord(classes, c, c + chars) && !lower)
-                        first = base + at;
-                    else if (c + 1 < charAt.size())
+                    const std::optional<size_t> whose = lower ? lowerTerm : std::optional(u);
+                    if (IsWholeWord(classes, c, c + chars) && whose)
+                        first.emplace(*whose, base + at); // kept when there already
+                    if (c + 1 < charAt.size())
                         at = FindFolded(ft.text, folded, charAt[c + 1]);
                     else
                         break;
                 }
-                if (first)
-                    break;
                 base += ft.text.size();
             }
-            if (first)
-                hits.push_back({*first, u});
+            for (const auto& [v, at] : first)
+                hits.push_back({at, v});
         }
         std::sort(hits.begin(), hits.end());
         for (const auto& [at, u] : hits)
