@@ -506,6 +506,18 @@ void AppendSkeleton(std::string_view folded, std::vector<uint16_t>& out) {
     }
 }
 
+// A character a slip may leave out, add, change or swap: a Latin letter or
+// kana. Not a digit (IPv4, IPv6) nor a kanji (内部リンク, 外部リンク; 会社,
+// 社会), which make another word.
+bool IsSlipLetter(uint16_t c) {
+    if (c < 0x80)
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (c < 0x100)
+        return c >= 0xA6 && c <= 0xDF; // half-width katakana
+    return (c >= 0x8260 && c <= 0x8279) || (c >= 0x8281 && c <= 0x829A) ||
+           (c >= 0x829F && c <= 0x82F1) || (c >= 0x8340 && c <= 0x8396) || c == 0x815B;
+}
+
 // Whether b is a one letter left out, added, changed or swapped with the next.
 bool OneSlipApart(std::span<const uint16_t> a, std::span<const uint16_t> b) {
     if (a.size() > b.size())
@@ -516,14 +528,16 @@ bool OneSlipApart(std::span<const uint16_t> a, std::span<const uint16_t> b) {
     while (i < a.size() && a[i] == b[i])
         ++i;
     if (a.size() < b.size())
-        return std::equal(a.begin() + static_cast<std::ptrdiff_t>(i), a.end(),
-                          b.begin() + static_cast<std::ptrdiff_t>(i + 1));
+        return IsSlipLetter(b[i]) && std::equal(a.begin() + static_cast<std::ptrdiff_t>(i), a.end(),
+                                                b.begin() + static_cast<std::ptrdiff_t>(i + 1));
     if (i == a.size())
         return false; // the same
     const auto rest = [&](size_t from) {
         return std::equal(a.begin() + static_cast<std::ptrdiff_t>(from), a.end(),
                           b.begin() + static_cast<std::ptrdiff_t>(from));
     };
+    if (!IsSlipLetter(a[i]) || !IsSlipLetter(b[i]))
+        return false;
     return rest(i + 1) || (i + 1 < a.size() && a[i] == b[i + 1] && a[i + 1] == b[i] && rest(i + 2));
 }
 
@@ -1280,8 +1294,9 @@ private:
     // is within a slip of: equal once blanks and punctuation are ignored
     // (TCP/ IP, TCP/IP), or, for a name of five or more such characters, one
     // letter left out, added, changed or swapped with the next (Javscript,
-    // JavaScript). Such a name is a near miss of that term (or its term's own
-    // name: self); of several terms, it stays dangling. Runs after pass 1,
+    // JavaScript; IsSlipLetter), the lister's own name aside. Such a name is a
+    // near miss of that term (or its term's own name, the same but for blanks
+    // and marks: self); of several terms, it stays dangling. Runs after pass 1,
     // while the explanations are scanned (which read of the entries only
     // their rep, left as it is), and before pass 2.
     //
@@ -1410,17 +1425,23 @@ private:
             size_t end = c;
             while (end < all.size() && all[end].d == d)
                 ++end;
-            // The whole ones first: of the same kind as the first, one term only.
+            const size_t t =
+                static_cast<size_t>(std::upper_bound(firstOf.begin(), firstOf.end(), d) -
+                                    firstOf.begin()) -
+                1;
+            const uint32_t own = rep_[tasks_[t].nowhere[d - firstOf[t]].term];
+            // The whole ones first, else the slips of names but the lister's
+            // own (a term lists 外部リンク, not itself misspelt): one term only.
+            std::optional<uint32_t> only;
             bool one = true;
-            for (size_t k = c + 1; k < end && all[k].whole == all[c].whole; ++k)
-                one = one && all[k].rep == all[c].rep;
-            if (one) {
-                const size_t t =
-                    static_cast<size_t>(std::upper_bound(firstOf.begin(), firstOf.end(), d) -
-                                        firstOf.begin()) -
-                    1;
-                meant[t].push_back({static_cast<uint32_t>(d - firstOf[t]), all[c].rep});
+            for (size_t k = c; k < end && all[k].whole == all[c].whole; ++k) {
+                if (!all[k].whole && all[k].rep == own)
+                    continue;
+                one = one && (!only || *only == all[k].rep);
+                only = all[k].rep;
             }
+            if (one && only)
+                meant[t].push_back({static_cast<uint32_t>(d - firstOf[t]), *only});
             c = end;
         }
         RunInParallel(taskCount, threads_, [&](size_t t) {

@@ -137,7 +137,12 @@ TEST(LinkReport, SlipsAreNearMisses) {
         {"Databsae", ""},        // a slip of two names
         {"Databse", "Datab.se"}, // the same but for marks comes first
         {"Data-base", "Database"},
-        {"Listr", "self"},
+        {"Listr", ""},       // a term lists another, not itself misspelt
+        {"Lis-ter", "self"}, // but blanks and marks aside, it does
+        {"JavaScrip4", ""},  // digits and kanji make other words
+        {"TCP/IP6", ""},
+        {"漢Script", ""},
+        {"Scrupt", "Script"},
     };
     for (const Case& c : cases) {
         TTermList g;
@@ -429,10 +434,10 @@ struct Plain {
     bool Lists(const TTerm* q, const TTerm* t) const {
         bool lists = false;
         ForEachLine(q->Related, [&](std::string_view f) {
-            lists =
-                lists || EqualsIgnoreCase(f, t->Name) ||
-                (!f.empty() && !Bears(f) && SearchFold(f) == SearchFold(t->Name)) ||
-                (!f.empty() && !Bears(f) && !FirstFolding(f) && Slip(f) == FirstFolding(t->Name));
+            lists = lists || EqualsIgnoreCase(f, t->Name) ||
+                    (!f.empty() && !Bears(f) && SearchFold(f) == SearchFold(t->Name)) ||
+                    (!f.empty() && !Bears(f) && !FirstFolding(f) &&
+                     Slip(f, q) == FirstFolding(t->Name));
         });
         return lists;
     }
@@ -470,8 +475,53 @@ struct Plain {
             }
         return d[a.size()][b.size()];
     }
-    // The term a related name that leads nowhere slips from, if one only.
-    TTerm* Slip(std::string_view line) const {
+    // A Latin letter or kana.
+    static bool SlipLetter(const std::string& c) {
+        const auto b = static_cast<unsigned char>(c[0]);
+        if (c.size() == 1)
+            return std::isalpha(b) || (b >= 0xA6 && b <= 0xDF);
+        return (c >= "\x82\x60" && c <= "\x82\x79") || (c >= "\x82\x81" && c <= "\x82\x9A") ||
+               (c >= "\x82\x9F" && c <= "\x82\xF1") || (c >= "\x83\x40" && c <= "\x83\x96") ||
+               c == "\x81\x5B";
+    }
+    // Whether b is a, one letter left out, added, changed or swapped: every
+    // such mending of a tried.
+    static bool OneSlip(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+        if (Distance(a, b) != 1)
+            return false;
+        for (size_t i = 0; i <= a.size(); ++i) {
+            for (const std::string& c : b) { // added, or changed
+                if (!SlipLetter(c))
+                    continue;
+                auto x = a;
+                x.insert(x.begin() + static_cast<std::ptrdiff_t>(i), c);
+                if (x == b)
+                    return true;
+                if (i < a.size() && SlipLetter(a[i])) {
+                    x = a;
+                    x[i] = c;
+                    if (x == b)
+                        return true;
+                }
+            }
+            if (i < a.size() && SlipLetter(a[i])) { // left out, or swapped
+                auto x = a;
+                x.erase(x.begin() + static_cast<std::ptrdiff_t>(i));
+                if (x == b)
+                    return true;
+                if (i + 1 < a.size() && SlipLetter(a[i + 1])) {
+                    x = a;
+                    std::swap(x[i], x[i + 1]);
+                    if (x == b)
+                        return true;
+                }
+            }
+        }
+        return false;
+    }
+    // The term a related name of lister's that leads nowhere slips from, if
+    // one only.
+    TTerm* Slip(std::string_view line, const TTerm* lister) const {
         const auto mine = Skeleton(line);
         if (mine.empty())
             return nullptr;
@@ -482,7 +532,7 @@ struct Plain {
             const auto theirs = Skeleton(u->Name);
             if (theirs == mine)
                 same.insert(u);
-            else if (theirs.size() >= 5 && Distance(mine, theirs) == 1)
+            else if (theirs.size() >= 5 && u != FirstFolding(lister->Name) && OneSlip(mine, theirs))
                 near.insert(u);
         }
         if (!same.empty())
@@ -545,7 +595,7 @@ struct Plain {
                         listed[rep] = true;
                         add(LinkFindingKind::NearMiss, t, entry, rep);
                     }
-                } else if (TTerm* meant = Slip(e)) {
+                } else if (TTerm* meant = Slip(e, t)) {
                     if (meant == FirstFolding(t->Name)) {
                         add(LinkFindingKind::Self, t, entry);
                     } else {
