@@ -690,6 +690,9 @@ struct Task {
 constexpr size_t kLinkTextPiece = 65536;
 constexpr size_t kLongTextPieces = 16;
 
+// Related lists longer than this on average (bytes) make the tasks smaller.
+constexpr size_t kLongListsBytes = 512;
+
 // A list longer than this is looked up by its table (Task::repTableAt).
 constexpr size_t kLongList = 16;
 
@@ -770,6 +773,10 @@ public:
     // the caller go on (WaitForTexts).
     void Links() {
         Walk();
+        // Long related lists make a task long: a few thousand terms that list
+        // each other would be one task on one thread.
+        if (!options_.termsPerTask && relatedBytes_ > kLongListsBytes * terms_.size())
+            perTask_ = std::clamp<size_t>(terms_.size() / (4 * threads_), 16, perTask_);
         tasks_.resize((terms_.size() + perTask_ - 1) / perTask_);
         PrepareNames();
         if (Wants(LinkFindingKind::UnlinkedMention) && !Stopped())
@@ -1044,13 +1051,17 @@ private:
             throw std::length_error("too many terms");
         terms_.resize(total);
         category_.resize(total);
+        std::vector<size_t> bytes(runs.size(), 0);
         RunInParallel(runs.size(), threads_, [&](size_t r) {
             const TTerm* p = runs[r].first;
             for (size_t k = 0; k < runs[r].count; ++k, p = p->Next()) {
                 terms_[runs[r].at + k] = const_cast<TTerm*>(p);
                 category_[runs[r].at + k] = runs[r].category;
+                bytes[r] += p->Related.size();
             }
         });
+        for (size_t b : bytes)
+            relatedBytes_ += b;
     }
 
     // Pass 0's names, folded names and hashes.
@@ -1914,7 +1925,8 @@ private:
     const LinkReportOptions& options_;
     const std::optional<Encoding> lineNames_;
     const unsigned threads_;
-    const size_t perTask_;
+    size_t perTask_;          // terms; fewer where the related lists are long
+    size_t relatedBytes_ = 0; // of every related list
     const size_t piece_; // an explanation longer than kLongTextPieces of these is scanned by pieces
     size_t longestName_ = 0; // in folded characters, of the names looked for
 
