@@ -776,7 +776,7 @@ public:
         // Long related lists make a task long: a few thousand terms that list
         // each other would be one task on one thread.
         if (!options_.termsPerTask && relatedBytes_ > kLongListsBytes * terms_.size())
-            perTask_ = std::clamp<size_t>(terms_.size() / (4 * threads_), 16, perTask_);
+            perTask_ = std::clamp<size_t>(terms_.size() / (size_t{4} * threads_), 16, perTask_);
         tasks_.resize((terms_.size() + perTask_ - 1) / perTask_);
         PrepareNames();
         if (Wants(LinkFindingKind::UnlinkedMention) && !Stopped())
