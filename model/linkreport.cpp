@@ -8,7 +8,8 @@
 //    term folding to it, each built in shards side by side; and, on a thread
 //    of its own while the tables are built and passes 1 and 2 go on, a trie
 //    of all folded names for the mentions (model/foldedmatcher.h);
-// 1. every related name looked up in the tables, once;
+// 1. every related name looked up in the tables, once; then those that lead
+//    nowhere looked for among slips of the names (Slips);
 // 2. one-way links, from what pass 1 noted of each listed term's own list,
 //    and orphans, from the marks pass 1 left on every term a name reached;
 // 3. once pass 1 and the trie are done, on threads of their own while pass 2

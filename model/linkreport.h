@@ -7,10 +7,15 @@
 // that leads nowhere, and to find names of other terms in explanations.
 //
 // Kinds, in the order the report gives them:
-// - dangling: a related name no term bears, not even after folding (also an
-//   empty line, and a name whose term FindByName cannot find);
+// - dangling: a related name no term bears, not even after folding nor as a
+//   slip (below); also an empty line, and a name whose term FindByName cannot
+//   find;
 // - near-miss: a related name no term bears, though one does after folding
-//   (case, width, kana, a word-end ー); names the term it probably means;
+//   (case, width, kana, a word-end ー), or else one term alone is a slip
+//   away: the same once blanks and punctuation are ignored (TCP/ IP), or, for
+//   names of five or more such characters, one Latin letter or kana left out,
+//   added, changed or swapped with the next (Javscript), the lister's own
+//   name aside; names the term it probably means;
 // - one-way: A lists B, and B does not list A (as HasRelated, without regard
 //   to letter case; a near-miss of A's name in B's list counts as listing it);
 // - self: a term lists its own name (also in another spelling that folds to it);
