@@ -1678,6 +1678,7 @@ private:
     // character among those scanned) and whose (the term of the name).
     struct Mention {
         uint32_t at, term;
+        uint32_t rep; // the first term of its folded name (term, but for Capitalised)
     };
 
     // Pass 3 over terms [from, to). The visible text of several explanations
@@ -1775,11 +1776,10 @@ private:
             hits.clear();
             matcher_.ScanSymbols(
                 symbols.data(), symbols.size(), scratch,
-                [&](uint32_t term, size_t first, size_t end) {
-                    if (capitals)
-                        term = Capitalised(term, lowercase, first, end);
+                [&](uint32_t rep, size_t first, size_t end) {
+                    const uint32_t term = capitals ? Capitalised(rep, lowercase, first, end) : rep;
                     if (term != kNone && IsWholeWord(classes, first, end))
-                        hits.push_back({static_cast<uint32_t>(first), term});
+                        hits.push_back({static_cast<uint32_t>(first), term, rep});
                 },
                 [&](size_t c) { return MayBeginWord(classes, c); });
             std::sort(hits.begin(), hits.end(), [](const Mention& a, const Mention& b) {
@@ -1858,11 +1858,10 @@ private:
                 classes.back() = WordClass::Other;
                 matcher_.ScanSymbols(
                     symbols.data(), symbols.size(), scratch,
-                    [&](uint32_t term, size_t f, size_t end) {
+                    [&](uint32_t rep, size_t f, size_t end) {
                         if (f < sa || f >= sz)
                             return;
-                        if (capitals)
-                            term = Capitalised(term, lowercase, f, end);
+                        const uint32_t term = capitals ? Capitalised(rep, lowercase, f, end) : rep;
                         if (term == kNone || !IsWholeWord(classes, f, end))
                             return;
                         const auto at = static_cast<uint32_t>(position + (f - sa));
@@ -1877,7 +1876,7 @@ private:
             ++position; // the 0 after a part
         }
         for (uint32_t term : named)
-            out.push_back({first[term], term});
+            out.push_back({first[term], term, rep_[term]});
     }
 
     // The term that a name found at symbols [first, end) mentions: a name in
@@ -1911,12 +1910,11 @@ private:
         const size_t local = i - from;
         const uint32_t firstEntry = task.entryBegin[local], endEntry = task.entryBegin[local + 1];
         for (const Mention& m : mentions) {
-            const uint32_t rep = rep_[m.term]; // itself, but for names not in capitals
-            if (rep == rep_[i])
+            if (m.rep == rep_[i])
                 continue; // its own name, or one that folds as it does
             bool listed = false;
             for (uint32_t e = firstEntry; e < endEntry && !listed; ++e)
-                listed = task.entries[e].rep == rep;
+                listed = task.entries[e].rep == m.rep;
             if (!listed)
                 task.mentioned.push_back(m.term);
         }
