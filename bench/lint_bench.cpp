@@ -2,8 +2,10 @@
 // loaded from their file as after opening it: the whole report in memory, and
 // the report without the explanations (no mentions, no markup); then
 // `quillmere-cli lint` as a whole process, as text and as JSON Lines, against
-// `quillmere-cli check` on the same file. A summary against the target at the
-// end; exits 3 when it is missed.
+// `quillmere-cli check` on the same file. Then two glossaries that grew too
+// fast before: 4,000 terms that each list all the others (one-way links,
+// 16 million links), and one explanation of 196 MB (the mentions' memory). A
+// summary against the targets at the end; exits 3 when one is missed.
 #include "bench/benchutil.h"
 #include "bench/generate.h"
 #include "model/linkreport.h"
@@ -17,7 +19,10 @@
 #include <map>
 #include <spawn.h>
 #include <string>
+#include <string_view>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -84,7 +89,12 @@ void Report(benchmark::State& state, size_t terms, const char* name, unsigned ki
 
 // --- lint against check, whole processes ---
 
-double RunSeconds(std::vector<std::string> args) {
+struct Run {
+    double seconds = -1;
+    uint64_t peakRss = 0; // bytes
+};
+
+Run RunProcess(std::vector<std::string> args) {
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());
@@ -95,14 +105,91 @@ double RunSeconds(std::vector<std::string> args) {
     const auto start = Clock::now();
     pid_t pid = 0;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        return -1;
+        return {};
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
     posix_spawn_file_actions_destroy(&actions);
     // lint says 3 when it finds a problem, which the generated glossary has.
     if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 3))
-        return -1;
-    return std::chrono::duration<double>(Clock::now() - start).count();
+        return {};
+    return {std::chrono::duration<double>(Clock::now() - start).count(),
+            static_cast<uint64_t>(usage.ru_maxrss) * 1024};
+}
+
+double RunSeconds(std::vector<std::string> args) {
+    return RunProcess(std::move(args)).seconds;
+}
+
+// --- glossaries that grew too fast ---
+
+// `terms` terms, each listing all the others.
+std::string AllListAllBytes(size_t terms) {
+    TTermList g;
+    std::vector<std::string> names;
+    for (size_t i = 0; i < terms; ++i)
+        names.push_back("term" + std::to_string(i));
+    for (size_t i = 0; i < terms; ++i) {
+        std::string related;
+        for (size_t j = 0; j < terms; ++j)
+            if (j != i)
+                related.append(names[j]).append("\r\n");
+        auto term = std::make_unique<TTerm>(names[i], "", "", "", std::move(related));
+        g.Add(term);
+    }
+    return FileBytes(g);
+}
+
+// 1,000 terms and one explanation of about `bytes` bytes that mentions some.
+std::string LongExplanationBytes(size_t bytes) {
+    TTermList g;
+    for (size_t i = 0; i < 1000; ++i) {
+        auto term = std::make_unique<TTerm>("name" + std::to_string(i), "");
+        g.Add(term);
+    }
+    const std::string sentence = "see name17 and name923, or in HTML the <b>name5</b>; ";
+    std::string text;
+    text.reserve(bytes + sentence.size());
+    while (text.size() < bytes)
+        text += sentence;
+    auto term = std::make_unique<TTerm>("long", "", "", std::move(text));
+    g.Add(term);
+    return FileBytes(g);
+}
+
+struct Growth {
+    double oneWaySeconds = -1;
+    uint64_t mentionRss = 0, explanationBytes = 0, checkRss = 0;
+};
+
+// Writes what make() gives to path in a process of its own, so that this one
+// does not grow: a child's peak RSS counts its parent's at the start.
+template <typename Make> void WriteApart(const std::filesystem::path& path, Make make) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        WriteAndSync(path, make());
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+Growth MeasureGrowth() {
+    Growth out;
+    ScratchDir dir;
+    const auto mutual = dir.Path() / "mutual.qmd";
+    WriteApart(mutual, [] { return AllListAllBytes(4000); });
+    std::vector<double> oneWay;
+    for (int i = 0; i < 3; ++i)
+        oneWay.push_back(RunSeconds({QM_CLI_PATH, "lint", mutual.string(), "--kind", "one-way"}));
+    out.oneWaySeconds = Median(oneWay);
+    const auto longText = dir.Path() / "long.qmd";
+    out.explanationBytes = 196u << 20;
+    WriteApart(longText, [&] { return LongExplanationBytes(out.explanationBytes); });
+    out.mentionRss =
+        RunProcess({QM_CLI_PATH, "lint", longText.string(), "--kind", "unlinked-mention"}).peakRss;
+    out.checkRss = RunProcess({QM_CLI_PATH, "check", longText.string()}).peakRss;
+    return out;
 }
 
 struct Processes {
@@ -126,6 +213,14 @@ Processes CompareProcesses(size_t terms, int runs) {
 }
 
 // --- summary ---
+
+// Measured before the benchmarks load their glossaries (see WriteApart).
+Growth& Grown() {
+    static Growth grown = MeasureGrowth();
+    return grown;
+}
+
+bool GrowthSummary();
 
 bool PrintSummary() {
     bool met = true;
@@ -156,8 +251,25 @@ bool PrintSummary() {
                 "<= 2 x: %s\n",
                 p.check, p.lint, p.lint / p.check, p.lintJson, p.lintJson / p.check, p.lintLinks,
                 p.lintLinks / p.check, ok ? "met" : "MISSED");
+    met = GrowthSummary() && met;
     std::printf("targets: %s\n", met ? "all met" : "MISSED (see above)");
     return met;
+}
+
+bool GrowthSummary() {
+    const Growth& g = Grown();
+    const bool oneWayOk = g.oneWaySeconds > 0 && g.oneWaySeconds <= 2;
+    const bool memoryOk = g.mentionRss > 0 && g.mentionRss < 3 * g.explanationBytes;
+    std::printf("4,000 terms listing all the others: lint --kind one-way %.2f s (median of 3): "
+                "<= 2 s: %s\n",
+                g.oneWaySeconds, oneWayOk ? "met" : "MISSED");
+    std::printf("an explanation of %.0f MB: lint --kind unlinked-mention peak RSS %.0f MB "
+                "(%.2f x; check %.0f MB): < 3 x: %s\n",
+                static_cast<double>(g.explanationBytes) / 1e6,
+                static_cast<double>(g.mentionRss) / 1e6,
+                static_cast<double>(g.mentionRss) / static_cast<double>(g.explanationBytes),
+                static_cast<double>(g.checkRss) / 1e6, memoryOk ? "met" : "MISSED");
+    return oneWayOk && memoryOk;
 }
 
 void Register() {
@@ -181,6 +293,16 @@ void Register() {
 } // namespace qm::bench
 
 int main(int argc, char** argv) {
+    // --growth: only the glossaries that grew too fast, in a few seconds.
+    if (argc == 2 && std::string_view(argv[1]) == "--growth")
+        return qm::bench::GrowthSummary() ? 0 : 3;
+    // --write FILE: the glossary of 1,000,000 terms, to time another build's
+    // lint and check on beside this one's.
+    if (argc == 3 && std::string_view(argv[1]) == "--write") {
+        qm::bench::WriteAndSync(argv[2], qm::bench::CorpusOf(qm::bench::kLarge).bytes);
+        return 0;
+    }
+    qm::bench::Grown();
     qm::bench::Register();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

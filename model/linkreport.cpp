@@ -8,7 +8,8 @@
 //    term folding to it, each built in shards side by side; and, on a thread
 //    of its own while the tables are built and passes 1 and 2 go on, a trie
 //    of all folded names for the mentions (model/foldedmatcher.h);
-// 1. every related name looked up in the tables, once;
+// 1. every related name looked up in the tables, once; then those that lead
+//    nowhere looked for among slips of the names (Slips);
 // 2. one-way links, from what pass 1 noted of each listed term's own list,
 //    and orphans, from the marks pass 1 left on every term a name reached;
 // 3. once pass 1 and the trie are done, on threads of their own while pass 2
@@ -41,9 +42,13 @@
 #include "model/wordclass.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <condition_variable>
+#include <cstdlib>
 #include <exception>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -88,9 +93,11 @@ struct MessageTexts {
           duplicateEnd(encode("」）に届きます")),
           duplicateNone(encode("同じ名前の用語がほかにもあり、どれにもリンクは届きません")),
           mention(encode("説明に「")), mentionEnd(encode("」とありますが、関連用語にありません")),
-          orphan(encode("どの用語の関連用語にも挙げられていません")), field{encode("説明"),
-                                                                            encode("タイトル"),
-                                                                            encode("見出し文章")},
+          orphan(encode("どの用語の関連用語にも挙げられていません")),
+          field{encode("説明"), encode("タイトル"), encode("見出し文章"), encode("用語"),
+                encode("読み"), encode("スペル"),   encode("関連用語")},
+          close(encode("」")), tagIn(encode("にタグ「")),
+          tagInEnd(encode("」があります（そのまま書き出されるため、公開するページが崩れます）")),
           no(encode("の")), ni(encode("に")), ga(encode(" が")),
           unclosedComment(encode("「<!--」が「-->」で閉じていません（後ろがすべて表示されなく"
                                  "なります）")),
@@ -111,7 +118,8 @@ struct MessageTexts {
     std::string open, noSuchTerm, emptyLine, unfindable, nearMiss, nearMissEnd, oneWay, selfExact,
         selfEnd, duplicate, duplicateAt, duplicateReading, duplicateEnd, duplicateNone, mention,
         mentionEnd, orphan;
-    std::array<std::string, 3> field;
+    std::array<std::string, 7> field;
+    std::string close, tagIn, tagInEnd;
     std::string no, ni, ga, unclosedComment, unclosedTag, lineBreakInTag, unclosedRunsOn,
         unclosedHides, plaintext, strayMiddle, strayEnd, nested, misplacedEnd, lineBreakInScript;
 };
@@ -147,9 +155,41 @@ template <Encoding kEnc> void AppendText(std::string& out, std::string_view cp93
     }
 }
 
+std::string_view RelatedNameIn(const LinkFinding& finding);
+
+// The one-line text of the term that holds markup (MarkupField::Name …).
+std::string_view FieldText(const LinkFinding& f) {
+    if (!f.term)
+        return {};
+    switch (f.field) {
+    case MarkupField::Name:
+        return f.term->Name;
+    case MarkupField::Reading:
+        return f.term->Reading;
+    case MarkupField::Spell:
+        return f.term->Spell;
+    case MarkupField::Related:
+        return RelatedNameIn(f);
+    default:
+        return {};
+    }
+}
+
 template <Encoding kEnc> void AppendMarkupMessage(const LinkFinding& f, std::string& out) {
     const MessageTexts& t = Texts<kEnc>();
     out += t.field[static_cast<size_t>(f.field)];
+    if (f.problem == MarkupProblem::TagInField) {
+        const std::string_view text = FieldText(f);
+        if (f.field == MarkupField::Related) {
+            out += t.open;
+            AppendText<kEnc>(out, text);
+            out += t.close;
+        }
+        out += t.tagIn;
+        AppendText<kEnc>(out, MarkupAt(text, f.offset));
+        out += t.tagInEnd;
+        return;
+    }
     const std::string_view element = HtmlElementName(f.element);
     switch (f.problem) {
     case MarkupProblem::UnclosedComment:
@@ -184,6 +224,8 @@ template <Encoding kEnc> void AppendMarkupMessage(const LinkFinding& f, std::str
     case MarkupProblem::LineBreakInScript:
         out.append(t.no).append(" <").append(element).append(">").append(t.lineBreakInScript);
         return;
+    case MarkupProblem::TagInField:
+        return; // told above
     }
 }
 
@@ -426,13 +468,184 @@ private:
     std::array<Shard, kShards> shards_;
 };
 
-enum class EntryKind : uint8_t { Link, Unfindable, NearMiss, Self, Dangling };
+// Slip: a name no term bears even folded, one slip from one term's (see
+// Slips); its group is then that term's rep, its rep still none.
+enum class EntryKind : uint8_t { Link, Unfindable, NearMiss, Self, Dangling, Slip };
 
 // What pass 1 learnt of one related name.
 struct Entry {
     uint32_t group = kNone; // the first term bearing the name exactly
     uint32_t rep = kNone;   // the first term whose name folds as the name does
     EntryKind kind = EntryKind::Dangling;
+};
+
+// --- slips: a related name that leads nowhere, though one term's name is
+// within a slip of it ---
+
+// A folded name's characters without blanks and punctuation: one CP932
+// code each (a byte, or lead << 8 | trail).
+bool IsBlankOrPunctuation(uint16_t c) {
+    if (c < 0x80)
+        return !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
+    if (c < 0x100)
+        return c >= 0xA1 && c <= 0xA5; // half-width 。「」、・
+    // Full-width blank and punctuation; not ー and the marks of repetition.
+    return (c >= 0x8140 && c <= 0x8151) || (c >= 0x815C && c <= 0x81AC);
+}
+
+void AppendSkeleton(std::string_view folded, std::vector<uint16_t>& out) {
+    for (size_t i = 0; i < folded.size();) {
+        uint16_t c = static_cast<unsigned char>(folded[i]);
+        if (IsLeadByte(folded[i]) && i + 1 < folded.size()) {
+            c = static_cast<uint16_t>(DoubleByteCode(folded, i));
+            i += 2;
+        } else {
+            ++i;
+        }
+        if (!IsBlankOrPunctuation(c))
+            out.push_back(c);
+    }
+}
+
+// A character a slip may leave out, add, change or swap: a Latin letter or
+// kana. Not a digit (IPv4, IPv6) nor a kanji (内部リンク, 外部リンク; 会社,
+// 社会), which make another word.
+bool IsSlipLetter(uint16_t c) {
+    if (c < 0x80)
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (c < 0x100)
+        return c >= 0xA6 && c <= 0xDF; // half-width katakana
+    return (c >= 0x8260 && c <= 0x8279) || (c >= 0x8281 && c <= 0x829A) ||
+           (c >= 0x829F && c <= 0x82F1) || (c >= 0x8340 && c <= 0x8396) || c == 0x815B;
+}
+
+// Whether b is a one letter left out, added, changed or swapped with the next.
+bool OneSlipApart(std::span<const uint16_t> a, std::span<const uint16_t> b) {
+    if (a.size() > b.size())
+        std::swap(a, b);
+    if (b.size() - a.size() > 1)
+        return false;
+    size_t i = 0;
+    while (i < a.size() && a[i] == b[i])
+        ++i;
+    if (a.size() < b.size())
+        return IsSlipLetter(b[i]) && std::equal(a.begin() + static_cast<std::ptrdiff_t>(i), a.end(),
+                                                b.begin() + static_cast<std::ptrdiff_t>(i + 1));
+    if (i == a.size())
+        return false; // the same
+    const auto rest = [&](size_t from) {
+        return std::equal(a.begin() + static_cast<std::ptrdiff_t>(from), a.end(),
+                          b.begin() + static_cast<std::ptrdiff_t>(from));
+    };
+    if (!IsSlipLetter(a[i]) || !IsSlipLetter(b[i]))
+        return false;
+    return rest(i + 1) || (i + 1 < a.size() && a[i] == b[i + 1] && a[i + 1] == b[i] && rest(i + 2));
+}
+
+constexpr uint64_t kSlipBase = 0x100000001B3ull;
+
+uint64_t SlipMix(uint64_t h, size_t length) {
+    h ^= length * kGoldenGamma;
+    h = (h ^ (h >> 30)) * kMixMultiplier1;
+    h = (h ^ (h >> 27)) * kMixMultiplier2;
+    return h ^ (h >> 31);
+}
+
+uint64_t SkeletonHash(std::span<const uint16_t> c) {
+    uint64_t h = 0;
+    for (uint16_t x : c)
+        h = h * kSlipBase + x + 1u;
+    return SlipMix(h, c.size());
+}
+
+// The hashes of c with each of its characters left out, in turn.
+void DeletionHashes(std::span<const uint16_t> c, std::vector<uint64_t>& out,
+                    std::vector<uint64_t>& scratch) {
+    const size_t n = c.size();
+    out.clear();
+    if (n == 0)
+        return;
+    // scratch: powers of the base, then the suffixes' hashes.
+    scratch.assign(2 * n + 1, 0);
+    uint64_t* power = scratch.data();
+    uint64_t* suffix = scratch.data() + n;
+    power[0] = 1;
+    for (size_t k = 1; k < n; ++k)
+        power[k] = power[k - 1] * kSlipBase;
+    for (size_t m = n; m-- > 0;)
+        suffix[m] = (c[m] + 1u) * power[n - 1 - m] + suffix[m + 1];
+    uint64_t prefix = 0;
+    for (size_t j = 0; j < n; ++j) {
+        out.push_back(SlipMix(prefix * power[n - 1 - j] + suffix[j + 1], n - 1));
+        prefix = prefix * kSlipBase + c[j] + 1u;
+    }
+}
+
+// Hashes → who bears them, several each, filled from several threads. Nearly
+// every look-up finds nothing, so a filter of two bits a key, in one word of
+// a bit set small enough for the caches, turns most away before the slots.
+class SlipTable {
+public:
+    // The memory comes zeroed from the system, page by page as the threads
+    // touch it, not zeroed on one thread first.
+    void Reset(size_t keys) {
+        size_ = std::bit_ceil(std::max<size_t>(16, 2 * keys));
+        slots_.reset(Zeroed(size_));
+        words_ = std::bit_ceil(std::max<size_t>(8, keys / 8)); // 8 bits a key
+        filter_.reset(Zeroed(words_));
+    }
+    bool MayHold(uint64_t h) const {
+        const uint64_t bits = FilterBits(h);
+        return (Word(filter_.get(), FilterWord(h)).load(std::memory_order_relaxed) & bits) == bits;
+    }
+    void PrefetchFilter(uint64_t h) const { __builtin_prefetch(&filter_[FilterWord(h)]); }
+    void Prefetch(uint64_t h) const { __builtin_prefetch(&slots_[h & (size_ - 1)]); }
+    void Insert(uint64_t h, uint32_t who) {
+        Word(filter_.get(), FilterWord(h)).fetch_or(FilterBits(h), std::memory_order_relaxed);
+        const uint64_t slot = (h >> 32 << 32) | (who + 1u);
+        for (size_t p = h & (size_ - 1), probes = 0;; p = (p + 1) & (size_ - 1)) {
+            if (++probes > size_)
+                ProbeLimitExceeded("リンク検査の書き誤りの表", size_);
+            uint64_t empty = 0;
+            if (Word(slots_.get(), p)
+                    .compare_exchange_strong(empty, slot, std::memory_order_relaxed))
+                return;
+        }
+    }
+    template <typename Fn> void ForEach(uint64_t h, Fn&& fn) const {
+        if (!slots_ || !MayHold(h))
+            return;
+        for (size_t p = h & (size_ - 1), probes = 0; probes < size_; p = (p + 1) & (size_ - 1)) {
+            ++probes;
+            const uint64_t slot = Word(slots_.get(), p).load(std::memory_order_relaxed);
+            if (slot == 0)
+                return;
+            if (slot >> 32 == h >> 32)
+                fn(static_cast<uint32_t>(slot) - 1u);
+        }
+    }
+
+private:
+    size_t FilterWord(uint64_t h) const { return (h >> 20) & (words_ - 1); }
+    static uint64_t FilterBits(uint64_t h) {
+        return (uint64_t{1} << (h & 63)) | (uint64_t{1} << ((h >> 6) & 63));
+    }
+
+    struct Free {
+        void operator()(uint64_t* p) const { std::free(p); }
+    };
+    static uint64_t* Zeroed(size_t words) {
+        auto* p = static_cast<uint64_t*>(std::calloc(words, sizeof(uint64_t)));
+        if (!p)
+            throw std::bad_alloc();
+        return p;
+    }
+    static std::atomic_ref<uint64_t> Word(uint64_t* words, size_t at) {
+        return std::atomic_ref<uint64_t>(words[at]);
+    }
+
+    size_t size_ = 0, words_ = 0;
+    std::unique_ptr<uint64_t[], Free> slots_, filter_;
 };
 
 // A finding as the report keeps it until it gives it out: terms by their
@@ -457,7 +670,40 @@ struct Task {
     std::vector<uint32_t> mentioned;
     std::vector<uint32_t> entryBegin; // per term of the task, and the end
     std::vector<Entry> entries;
+    // A long list's entries by the folded name they reach (Entry::rep), so
+    // that whether it lists a term is one look-up, not a walk of the list:
+    // per term of the task where its table begins in repSlots (kNone for a
+    // short list); a slot holds an entry's place in its list, or kNone.
+    std::vector<uint32_t> repTableAt;
+    std::vector<uint32_t> repSlots;
+    // The related names that lead nowhere, even folded: where slips are
+    // looked for.
+    struct Nowhere {
+        uint32_t term, entry; // entry: in `entries`
+        uint32_t skeletonEnd; // its folded form without blanks and marks, in `skeletons`
+    };
+    std::vector<Nowhere> nowhere;
+    std::vector<uint16_t> skeletons;
 };
+
+// An explanation longer than this many pieces (LinkReportOptions::textPiece)
+// is scanned for names a piece at a time.
+constexpr size_t kLinkTextPiece = 65536;
+constexpr size_t kLongTextPieces = 16;
+
+// Related lists longer than this on average (bytes) make the tasks smaller.
+constexpr size_t kLongListsBytes = 512;
+
+// A list longer than this is looked up by its table (Task::repTableAt).
+constexpr size_t kLongList = 16;
+
+size_t RepTableSize(size_t entries) {
+    return std::bit_ceil(2 * entries);
+}
+
+size_t RepSlotOf(uint32_t rep, size_t mask) {
+    return (rep * size_t{0x9E3779B97F4A7C15}) >> 32 & mask;
+}
 
 bool HasLineBreak(std::string_view s) {
     return s.find_first_of("\r\n") != std::string_view::npos;
@@ -470,6 +716,39 @@ size_t CharCount(std::string_view s) {
     return count;
 }
 
+// A Latin letter in capitals, ASCII or full width, beginning at `at`.
+bool IsCapitalAt(std::string_view s, size_t at) {
+    const auto b = static_cast<unsigned char>(s[at]);
+    if (b >= 'A' && b <= 'Z')
+        return true;
+    if (!IsLeadByte(b) || at + 1 >= s.size())
+        return false;
+    const unsigned code = DoubleByteCode(s, at);
+    return code >= 0x8260 && code <= 0x8279;
+}
+
+bool IsLowercaseAt(std::string_view s, size_t at) {
+    const auto b = static_cast<unsigned char>(s[at]);
+    if (b >= 'a' && b <= 'z')
+        return true;
+    if (!IsLeadByte(b) || at + 1 >= s.size())
+        return false;
+    const unsigned code = DoubleByteCode(s, at);
+    return code >= 0x8281 && code <= 0x829A;
+}
+
+// A name of two or more capitals and nothing else (ＩＮ, ITS): an explanation
+// mentions it only in capitals, not in the word "in" or "its".
+bool IsCapitalsName(std::string_view name) {
+    size_t count = 0;
+    for (size_t i = 0; i < name.size(); ++count) {
+        if (!IsCapitalAt(name, i))
+            return false;
+        i += IsLeadByte(name[i]) ? 2 : 1;
+    }
+    return count >= 2;
+}
+
 class ReportMaker {
 public:
     // With `names`, every term's name is converted beforehand for lines in
@@ -478,7 +757,8 @@ public:
                 std::optional<Encoding> names = std::nullopt)
         : glossary_(glossary), options_(options), lineNames_(names),
           threads_(options.threads ? options.threads : MachineThreads(kLinkMaxThreads)),
-          perTask_(options.termsPerTask ? options.termsPerTask : kLinkTermsPerTask) {}
+          perTask_(options.termsPerTask ? options.termsPerTask : kLinkTermsPerTask),
+          piece_(options.textPiece ? options.textPiece : kLinkTextPiece) {}
 
     bool Wants(LinkFindingKind kind) const { return options_.kinds & LinkKindBit(kind); }
     bool Stopped() const { return options_.stop && options_.stop->load(); }
@@ -494,6 +774,10 @@ public:
     // the caller go on (WaitForTexts).
     void Links() {
         Walk();
+        // Long related lists make a task long: a few thousand terms that list
+        // each other would be one task on one thread.
+        if (!options_.termsPerTask && relatedBytes_ > kLongListsBytes * terms_.size())
+            perTask_ = std::clamp<size_t>(terms_.size() / (size_t{4} * threads_), 16, perTask_);
         tasks_.resize((terms_.size() + perTask_ - 1) / perTask_);
         PrepareNames();
         if (Wants(LinkFindingKind::UnlinkedMention) && !Stopped())
@@ -518,6 +802,8 @@ public:
                 },
                 [this] { ScanOver(); });
         }
+        if (!Stopped())
+            Slips();
         if (!Stopped())
             RunTasks([&](size_t t, size_t from, size_t to) { Conclude(tasks_[t], from, to); });
     }
@@ -766,13 +1052,17 @@ private:
             throw std::length_error("too many terms");
         terms_.resize(total);
         category_.resize(total);
+        std::vector<size_t> bytes(runs.size(), 0);
         RunInParallel(runs.size(), threads_, [&](size_t r) {
             const TTerm* p = runs[r].first;
             for (size_t k = 0; k < runs[r].count; ++k, p = p->Next()) {
                 terms_[runs[r].at + k] = const_cast<TTerm*>(p);
                 category_[runs[r].at + k] = runs[r].category;
+                bytes[r] += p->Related.size();
             }
         });
+        for (size_t b : bytes)
+            relatedBytes_ += b;
     }
 
     // Pass 0's names, folded names and hashes.
@@ -844,9 +1134,21 @@ private:
                 if (findable_[i] && reached_[g] == kNone)
                     reached_[g] = i;
             });
+        // Members of one folded name are met on one thread, in order.
+        capitals_.assign(n, 0);
+        uncapitalised_.assign(n, kNone);
         foldIndex_.Build(
             foldedHash_, [&](uint32_t i) { return folded_[i]; }, threads_, rep_,
-            [](uint32_t, uint32_t) {});
+            [&](uint32_t i, uint32_t r) {
+                const bool caps = IsCapitalsName(names_[i]);
+                if (i == r) {
+                    capitals_[r] = caps;
+                    if (caps)
+                        anyCapitals_.store(true, std::memory_order_relaxed);
+                }
+                if (!caps && uncapitalised_[r] == kNone)
+                    uncapitalised_[r] = i;
+            });
         listed_ = std::make_unique<std::atomic<uint8_t>[]>(n);
     }
 
@@ -885,6 +1187,7 @@ private:
             if (patternWorthy_[i]) {
                 patterns.push_back(folded_[i]);
                 ids.push_back(static_cast<uint32_t>(i));
+                longestName_ = std::max(longestName_, CharCount(folded_[i]));
             }
         }
         matcher_ = FoldedNameMatcher(patterns, threads_, ids, options_.stop);
@@ -922,6 +1225,32 @@ private:
             f.term = term;
             out.push_back(f);
         }
+    }
+
+    // Tags in term i's name, reading, spelling and related names.
+    void FieldMarkup(std::vector<Found>& out, uint32_t i) const {
+        const TTerm& term = *terms_[i];
+        auto look = [&](MarkupField field, std::string_view text, uint32_t entry) {
+            const int64_t at = FirstMarkup(text);
+            if (at < 0)
+                return;
+            Found f;
+            f.kind = LinkFindingKind::Markup;
+            f.field = field;
+            f.problem = MarkupProblem::TagInField;
+            f.offset = static_cast<uint32_t>(at);
+            f.entry = entry;
+            f.term = i;
+            out.push_back(f);
+        };
+        look(MarkupField::Name, term.Name, LinkFinding::kNoEntry);
+        look(MarkupField::Reading, term.Reading, LinkFinding::kNoEntry);
+        look(MarkupField::Spell, term.Spell, LinkFinding::kNoEntry);
+        if (term.Related.find('<') == std::string::npos)
+            return;
+        uint32_t k = 0;
+        ForEachLine(term.Related,
+                    [&](std::string_view line) { look(MarkupField::Related, line, k++); });
     }
 
     // Pass 1 over terms [from, to): the related names and the duplicates.
@@ -968,6 +1297,244 @@ private:
             if (bearers_[g] > 1 && reached_[g] != i)
                 Add(task,
                     Finding(LinkFindingKind::Duplicate, i, LinkFinding::kNoEntry, reached_[g]));
+            if (Wants(LinkFindingKind::OneWay))
+                IndexLongList(task, i - from);
+        }
+    }
+
+    // The related names that lead nowhere, even folded, which one term's name
+    // is within a slip of: equal once blanks and punctuation are ignored
+    // (TCP/ IP, TCP/IP), or, for a name of five or more such characters, one
+    // letter left out, added, changed or swapped with the next (Javscript,
+    // JavaScript; IsSlipLetter), the lister's own name aside. Such a name is a
+    // near miss of that term (or its term's own name, the same but for blanks
+    // and marks: self); of several terms, it stays dangling. Runs after pass 1,
+    // while the explanations are scanned (which read of the entries only
+    // their rep, left as it is), and before pass 2.
+    //
+    // The names that lead nowhere are few beside the terms: their forms
+    // (whole, and each with a letter left out) go into two tables, and every
+    // term's name, and its forms with a letter left out, are looked up there.
+    void Slips() {
+        const unsigned kinds =
+            LinkKindBit(LinkFindingKind::Dangling) | LinkKindBit(LinkFindingKind::NearMiss) |
+            LinkKindBit(LinkFindingKind::Self) | LinkKindBit(LinkFindingKind::OneWay) |
+            LinkKindBit(LinkFindingKind::Orphan);
+        if (!(options_.kinds & kinds))
+            return;
+        const size_t taskCount = tasks_.size();
+        std::vector<size_t> firstOf(taskCount + 1, 0);
+        for (size_t t = 0; t < taskCount; ++t)
+            firstOf[t + 1] = firstOf[t] + tasks_[t].nowhere.size();
+        const size_t count = firstOf.back();
+        if (count == 0)
+            return;
+        if (count >= kNone)
+            throw std::length_error("too many related names");
+        std::vector<size_t> letters(taskCount, 0); // of the skeletons of four or more
+        auto skeletonIn = [&](size_t t, size_t k) {
+            const std::vector<Task::Nowhere>& nowhere = tasks_[t].nowhere;
+            const uint32_t begin = k ? nowhere[k - 1].skeletonEnd : 0;
+            return std::span<const uint16_t>(tasks_[t].skeletons.data() + begin,
+                                             nowhere[k].skeletonEnd - begin);
+        };
+        for (size_t t = 0; t < taskCount; ++t)
+            for (size_t k = 0; k < tasks_[t].nowhere.size(); ++k)
+                if (const size_t n = skeletonIn(t, k).size(); n >= 4)
+                    letters[t] += n;
+        auto skeletonOf = [&](uint32_t d) {
+            const size_t t =
+                static_cast<size_t>(std::upper_bound(firstOf.begin(), firstOf.end(), d) -
+                                    firstOf.begin()) -
+                1;
+            return skeletonIn(t, d - firstOf[t]);
+        };
+        SlipTable whole, lessOne;
+        whole.Reset(count);
+        size_t lessOneKeys = 0;
+        for (size_t n : letters)
+            lessOneKeys += n;
+        lessOne.Reset(lessOneKeys);
+        RunInParallel(taskCount, threads_, [&](size_t t) {
+            std::vector<uint64_t> hashes, scratch;
+            // Inserted some at a time, each slot asked for first.
+            std::vector<std::pair<uint64_t, uint32_t>> batch;
+            auto flush = [&] {
+                for (const auto& [h, d] : batch)
+                    lessOne.Prefetch(h);
+                for (const auto& [h, d] : batch)
+                    lessOne.Insert(h, d);
+                batch.clear();
+            };
+            for (size_t k = 0; k < tasks_[t].nowhere.size(); ++k) {
+                const auto d = static_cast<uint32_t>(firstOf[t] + k);
+                const std::span<const uint16_t> skeleton = skeletonIn(t, k);
+                if (skeleton.empty())
+                    continue;
+                whole.Insert(SkeletonHash(skeleton), d);
+                if (skeleton.size() < 4)
+                    continue;
+                DeletionHashes(skeleton, hashes, scratch);
+                for (uint64_t h : hashes)
+                    batch.push_back({h, d});
+                if (batch.size() >= 64)
+                    flush();
+            }
+            flush();
+        });
+        struct Candidate {
+            uint32_t d, rep;
+            bool whole;
+        };
+        std::vector<std::vector<Candidate>> found(taskCount);
+        RunTasks([&](size_t t, size_t from, size_t to) {
+            std::vector<uint16_t> skeleton;
+            std::vector<uint64_t> hashes, scratch;
+            std::vector<Candidate>& out = found[t];
+            for (size_t i = from; i < to; ++i) {
+                if (rep_[i] != i)
+                    continue;
+                skeleton.clear();
+                AppendSkeleton(folded_[i], skeleton);
+                if (skeleton.empty())
+                    continue;
+                const auto rep = static_cast<uint32_t>(i);
+                const uint64_t h = SkeletonHash(skeleton);
+                whole.ForEach(h, [&](uint32_t d) {
+                    const std::span<const uint16_t> other = skeletonOf(d);
+                    if (std::equal(other.begin(), other.end(), skeleton.begin(), skeleton.end()))
+                        out.push_back({d, rep, true});
+                });
+                if (skeleton.size() < 5)
+                    continue;
+                auto slip = [&](uint32_t d) {
+                    if (OneSlipApart(skeletonOf(d), skeleton))
+                        out.push_back({d, rep, false});
+                };
+                DeletionHashes(skeleton, hashes, scratch);
+                for (uint64_t less : hashes) {
+                    whole.PrefetchFilter(less);
+                    lessOne.PrefetchFilter(less);
+                }
+                lessOne.ForEach(h, slip); // a letter added
+                for (uint64_t less : hashes) {
+                    whole.ForEach(less, slip);   // a letter left out
+                    lessOne.ForEach(less, slip); // changed, or swapped
+                }
+            }
+        });
+        std::vector<Candidate> all;
+        for (std::vector<Candidate>& f : found)
+            all.insert(all.end(), f.begin(), f.end());
+        found = {};
+        std::sort(all.begin(), all.end(), [](const Candidate& a, const Candidate& b) {
+            return a.d != b.d ? a.d < b.d : a.whole != b.whole ? a.whole : a.rep < b.rep;
+        });
+        // Per task, its names' meant terms: (index in nowhere, term meant).
+        std::vector<std::vector<std::pair<uint32_t, uint32_t>>> meant(taskCount);
+        for (size_t c = 0; c < all.size();) {
+            const uint32_t d = all[c].d;
+            size_t end = c;
+            while (end < all.size() && all[end].d == d)
+                ++end;
+            const size_t t =
+                static_cast<size_t>(std::upper_bound(firstOf.begin(), firstOf.end(), d) -
+                                    firstOf.begin()) -
+                1;
+            const uint32_t own = rep_[tasks_[t].nowhere[d - firstOf[t]].term];
+            // The whole ones first, else the slips of names but the lister's
+            // own (a term lists 外部リンク, not itself misspelt): one term only.
+            std::optional<uint32_t> only;
+            bool one = true;
+            for (size_t k = c; k < end && all[k].whole == all[c].whole; ++k) {
+                if (!all[k].whole && all[k].rep == own)
+                    continue;
+                one = one && (!only || *only == all[k].rep);
+                only = all[k].rep;
+            }
+            if (one && only)
+                meant[t].push_back({static_cast<uint32_t>(d - firstOf[t]), *only});
+            c = end;
+        }
+        RunInParallel(taskCount, threads_, [&](size_t t) {
+            if (!meant[t].empty())
+                ApplySlips(tasks_[t], t * perTask_, meant[t]);
+            std::vector<Task::Nowhere>().swap(tasks_[t].nowhere);
+            std::vector<uint16_t>().swap(tasks_[t].skeletons);
+        });
+    }
+
+    void ApplySlips(Task& task, size_t from,
+                    const std::vector<std::pair<uint32_t, uint32_t>>& meant) const {
+        std::vector<Found> nearMisses, selves;
+        std::vector<std::pair<uint32_t, uint32_t>> gone; // (term, entry) no longer dangling
+        for (const auto& [n, target] : meant) {
+            const Task::Nowhere& nowhere = task.nowhere[n];
+            const size_t local = nowhere.term - from;
+            const uint32_t k = nowhere.entry - task.entryBegin[local];
+            Entry& e = task.entries[nowhere.entry];
+            gone.push_back({nowhere.term, k});
+            if (target == rep_[nowhere.term]) {
+                e.kind = EntryKind::Self;
+                selves.push_back(Finding(LinkFindingKind::Self, nowhere.term, k));
+                continue;
+            }
+            e.kind = EntryKind::Slip;
+            e.group = target;
+            Mark(target);
+            nearMisses.push_back(Finding(LinkFindingKind::NearMiss, nowhere.term, k, target));
+            if (!task.repTableAt.empty() && task.repTableAt[local] != kNone) {
+                const uint32_t begin = task.entryBegin[local], end = task.entryBegin[local + 1];
+                const size_t size = RepTableSize(end - begin);
+                uint32_t* slots = task.repSlots.data() + task.repTableAt[local];
+                size_t p = RepSlotOf(target, size - 1);
+                while (slots[p] != kNone)
+                    p = (p + 1) & (size - 1);
+                slots[p] = k;
+            }
+        }
+        auto before = [](const Found& a, const Found& b) {
+            return a.term != b.term ? a.term < b.term : a.entry < b.entry;
+        };
+        auto merge = [&](LinkFindingKind kind, const std::vector<Found>& more) {
+            if (more.empty() || !Wants(kind))
+                return;
+            std::vector<Found>& list = task.found[static_cast<size_t>(kind)];
+            std::vector<Found> merged;
+            merged.reserve(list.size() + more.size());
+            std::merge(list.begin(), list.end(), more.begin(), more.end(),
+                       std::back_inserter(merged), before);
+            list = std::move(merged);
+        };
+        merge(LinkFindingKind::NearMiss, nearMisses);
+        merge(LinkFindingKind::Self, selves);
+        std::vector<Found>& dangling = task.found[static_cast<size_t>(LinkFindingKind::Dangling)];
+        std::erase_if(dangling, [&](const Found& f) {
+            return f.reason == DanglingReason::NoSuchTerm &&
+                   std::binary_search(gone.begin(), gone.end(), std::pair{f.term, f.entry});
+        });
+    }
+
+    void IndexLongList(Task& task, size_t local) const {
+        const uint32_t begin = task.entryBegin[local], end = task.entryBegin[local + 1];
+        if (end - begin <= kLongList)
+            return;
+        if (task.repTableAt.empty())
+            task.repTableAt.assign(task.entryBegin.size() - 1, kNone);
+        task.repTableAt[local] = static_cast<uint32_t>(task.repSlots.size());
+        const size_t size = RepTableSize(end - begin);
+        if (task.repSlots.size() + size >= kNone)
+            throw std::length_error("related lists too long");
+        task.repSlots.resize(task.repSlots.size() + size, kNone);
+        uint32_t* slots = task.repSlots.data() + task.repTableAt[local];
+        for (uint32_t k = 0; k < end - begin; ++k) {
+            const uint32_t rep = task.entries[begin + k].rep;
+            if (rep == kNone)
+                continue;
+            size_t p = RepSlotOf(rep, size - 1);
+            while (slots[p] != kNone)
+                p = (p + 1) & (size - 1);
+            slots[p] = k;
         }
     }
 
@@ -1012,6 +1579,10 @@ private:
             foldIndex_.Find(folded, HashOf(folded), [&](uint32_t j) { return folded_[j]; });
         if (rep == kNone) {
             Add(task, Finding(LinkFindingKind::Dangling, i, k));
+            AppendSkeleton(folded, task.skeletons);
+            task.nowhere.push_back({static_cast<uint32_t>(i),
+                                    static_cast<uint32_t>(task.entries.size()),
+                                    static_cast<uint32_t>(task.skeletons.size())});
             return e;
         }
         e.rep = rep;
@@ -1038,16 +1609,29 @@ private:
 
     // Whether term t lists term i: a name that HasRelated would take for i's
     // (i's own, or one that differs only in letter case), or a near miss of it.
+    // Every entry that does has i's folded name (rep_[i]): one of i's own
+    // name has it too.
     bool Lists(uint32_t t, uint32_t i) const {
         const auto [first, last] = EntriesOf(t);
-        for (const Entry* entry = first; entry < last; ++entry) {
-            if (entry->group == group_[i])
-                return true;
-            if (entry->rep != rep_[i])
-                continue;
-            if (entry->group == kNone || EqualsIgnoreCase(names_[entry->group], names_[i]))
-                return true;
+        auto takes = [&](const Entry& entry) {
+            if (entry.kind == EntryKind::Slip)
+                return entry.group == rep_[i];
+            return entry.group == group_[i] ||
+                   (entry.rep == rep_[i] &&
+                    (entry.group == kNone || EqualsIgnoreCase(names_[entry.group], names_[i])));
+        };
+        const Task& task = tasks_[t / perTask_];
+        if (static_cast<size_t>(last - first) > kLongList) {
+            const uint32_t* slots = task.repSlots.data() + task.repTableAt[t % perTask_];
+            const size_t mask = RepTableSize(static_cast<size_t>(last - first)) - 1;
+            for (size_t p = RepSlotOf(rep_[i], mask); slots[p] != kNone; p = (p + 1) & mask)
+                if (takes(first[slots[p]]))
+                    return true;
+            return false;
         }
+        for (const Entry* entry = first; entry < last; ++entry)
+            if (takes(*entry))
+                return true;
         return false;
     }
 
@@ -1094,6 +1678,7 @@ private:
     // character among those scanned) and whose (the term of the name).
     struct Mention {
         uint32_t at, term;
+        uint32_t rep; // the first term of its folded name (term, but for Capitalised)
     };
 
     // Pass 3 over terms [from, to). The visible text of several explanations
@@ -1107,6 +1692,8 @@ private:
         std::vector<uint16_t> codes, symbols;
         std::vector<uint32_t> origins;
         std::vector<WordClass> classes;
+        std::vector<uint8_t> lowercase; // per symbol, with names of capitals only
+        const bool capitals = anyCapitals_.load(std::memory_order_relaxed);
         std::vector<uint32_t> textEnd; // per term of the row: where its text ends
         FoldedNameMatcher::Scratch scratch;
         std::vector<Mention> hits, mentions;
@@ -1114,8 +1701,10 @@ private:
         for (size_t group = from; group < to;) {
             symbols.clear();
             classes.clear();
+            lowercase.clear();
             textEnd.clear();
             const size_t groupBegin = group;
+            std::optional<std::string_view> alone; // a long explanation, scanned by pieces
             for (; group < to && group - groupBegin < kLinkTextsScannedTogether &&
                    symbols.size() < kLinkSymbolsScannedTogether;
                  ++group) {
@@ -1124,14 +1713,24 @@ private:
                 if (group + 2 < to)
                     __builtin_prefetch(terms_[group + 2]);
                 const std::string_view text = terms_[group]->Explanation;
+                const bool longText = wantMentions && text.size() > kLongTextPieces * piece_;
+                if (longText && group > groupBegin)
+                    break; // scanned alone, after the row made so far
                 issues.clear();
                 spans.clear();
                 ScanMarkup(text, true, wantMarkup ? &issues : nullptr,
                            wantMentions ? &spans : nullptr);
-                if (wantMarkup)
-                    AddMarkup(task.found[static_cast<size_t>(LinkFindingKind::Markup)],
-                              static_cast<uint32_t>(group), MarkupField::Explanation, text,
+                if (wantMarkup) {
+                    auto& markup = task.found[static_cast<size_t>(LinkFindingKind::Markup)];
+                    FieldMarkup(markup, static_cast<uint32_t>(group));
+                    AddMarkup(markup, static_cast<uint32_t>(group), MarkupField::Explanation, text,
                               &issues);
+                }
+                if (longText) {
+                    alone = text;
+                    ++group;
+                    break;
+                }
                 for (const TextSpan& span : spans) {
                     // The words' edges are the source's (folding makes katakana
                     // hiragana), so each folded character's class is its source's.
@@ -1142,9 +1741,20 @@ private:
                     const size_t base = symbols.size();
                     symbols.resize(base + codes.size() + 1);
                     classes.resize(base + codes.size() + 1);
-                    for (size_t c = 0; c < codes.size(); ++c) {
-                        symbols[base + c] = matcher_.SymbolOf(codes[c]);
-                        classes[base + c] = WordClassAt(part, origins[c]);
+                    if (capitals) {
+                        lowercase.resize(base + codes.size() + 1);
+                        for (size_t c = 0; c < codes.size(); ++c) {
+                            symbols[base + c] = matcher_.SymbolOf(codes[c]);
+                            classes[base + c] = WordClassAt(part, origins[c]);
+                            lowercase[base + c] = classes[base + c] == WordClass::Alnum &&
+                                                  IsLowercaseAt(part, origins[c]);
+                        }
+                        lowercase.back() = 0;
+                    } else {
+                        for (size_t c = 0; c < codes.size(); ++c) {
+                            symbols[base + c] = matcher_.SymbolOf(codes[c]);
+                            classes[base + c] = WordClassAt(part, origins[c]);
+                        }
                     }
                     symbols.back() = 0;
                     classes.back() = WordClass::Other;
@@ -1156,12 +1766,20 @@ private:
                                        static_cast<uint32_t>(task.mentioned.size()));
                 continue;
             }
+            if (alone) {
+                hits.clear();
+                LongTextMentions(*alone, spans, scratch, hits);
+                MentionsOf(task, groupBegin, from, hits);
+                task.mentionEnd.push_back(static_cast<uint32_t>(task.mentioned.size()));
+                continue;
+            }
             hits.clear();
             matcher_.ScanSymbols(
                 symbols.data(), symbols.size(), scratch,
-                [&](uint32_t term, size_t first, size_t end) {
-                    if (IsWholeWord(classes, first, end))
-                        hits.push_back({static_cast<uint32_t>(first), term});
+                [&](uint32_t rep, size_t first, size_t end) {
+                    const uint32_t term = capitals ? Capitalised(rep, lowercase, first, end) : rep;
+                    if (term != kNone && IsWholeWord(classes, first, end))
+                        hits.push_back({static_cast<uint32_t>(first), term, rep});
                 },
                 [&](size_t c) { return MayBeginWord(classes, c); });
             std::sort(hits.begin(), hits.end(), [](const Mention& a, const Mention& b) {
@@ -1177,6 +1795,101 @@ private:
                 task.mentionEnd.push_back(static_cast<uint32_t>(task.mentioned.size()));
             }
         }
+    }
+
+    // The names a long explanation mentions (its visible parts: spans), for
+    // MentionsOf: its text is folded and scanned a piece at a time, not
+    // whole, which took several times its size. Each piece is folded with
+    // some characters around it, so that words and names across its edges
+    // are seen as in the whole; only names beginning inside it count, placed
+    // as a row of this text alone would place them. Each name is kept once,
+    // at its first place, as it goes.
+    void LongTextMentions(std::string_view text, const std::vector<TextSpan>& spans,
+                          FoldedNameMatcher::Scratch& scratch, std::vector<Mention>& out) const {
+        constexpr size_t kBefore = 16; // characters folded before a piece
+        const size_t after = 2 * longestName_ + 16;
+        auto next = [](std::string_view s, size_t at) {
+            return at + (IsLeadByte(s[at]) && at + 1 < s.size() ? 2 : 1);
+        };
+        std::vector<uint16_t> codes, symbols;
+        std::vector<uint32_t> origins;
+        std::vector<WordClass> classes;
+        std::vector<uint8_t> lowercase;
+        const bool capitals = anyCapitals_.load(std::memory_order_relaxed);
+        std::vector<uint32_t> first(matcher_.NameCount() ? terms_.size() : 0, kNone);
+        std::vector<uint32_t> named; // the terms in `first`, in the order met
+        uint32_t position = 0;       // where the piece begins in that row
+        for (const TextSpan& span : spans) {
+            const std::string_view part = text.substr(span.begin, span.end - span.begin);
+            std::array<size_t, kBefore> back{}; // the last characters' starts, round
+            size_t seen = 0;                    // characters walked
+            for (size_t a = 0; a < part.size();) {
+                const size_t from = seen >= kBefore ? back[seen % kBefore] : 0;
+                size_t z = a;
+                while (z < part.size() && z - a < piece_) {
+                    back[seen++ % kBefore] = z;
+                    z = next(part, z);
+                }
+                size_t w = z;
+                for (size_t k = 0; k < after && w < part.size(); ++k)
+                    w = next(part, w);
+                const std::string_view window = part.substr(from, w - from);
+                codes.clear();
+                origins.clear();
+                SearchFoldCharacters(window, codes, origins);
+                symbols.resize(codes.size() + 1);
+                classes.resize(codes.size() + 1);
+                lowercase.assign(capitals ? codes.size() + 1 : 0, 0);
+                size_t sa = codes.size(), sz = codes.size(); // the piece's symbols
+                for (size_t c = 0; c < codes.size(); ++c) {
+                    symbols[c] = matcher_.SymbolOf(codes[c]);
+                    classes[c] = WordClassAt(window, origins[c]);
+                    if (capitals)
+                        lowercase[c] = IsLowercaseAt(window, origins[c]);
+                    const size_t at = from + origins[c];
+                    if (at >= a && sa == codes.size())
+                        sa = c;
+                    if (at >= z && sz == codes.size())
+                        sz = c;
+                }
+                if (sz < sa)
+                    sz = sa;
+                symbols.back() = 0;
+                classes.back() = WordClass::Other;
+                matcher_.ScanSymbols(
+                    symbols.data(), symbols.size(), scratch,
+                    [&](uint32_t rep, size_t f, size_t end) {
+                        if (f < sa || f >= sz)
+                            return;
+                        const uint32_t term = capitals ? Capitalised(rep, lowercase, f, end) : rep;
+                        if (term == kNone || !IsWholeWord(classes, f, end))
+                            return;
+                        const auto at = static_cast<uint32_t>(position + (f - sa));
+                        if (first[term] == kNone)
+                            named.push_back(term);
+                        first[term] = std::min(first[term], at);
+                    },
+                    [&](size_t c) { return c >= sa && c < sz && MayBeginWord(classes, c); });
+                position += static_cast<uint32_t>(sz - sa);
+                a = z;
+            }
+            ++position; // the 0 after a part
+        }
+        for (uint32_t term : named)
+            out.push_back({first[term], term, rep_[term]});
+    }
+
+    // The term that a name found at symbols [first, end) mentions: a name in
+    // capitals (ＡＮＤ) only where the text has it in capitals; elsewhere
+    // ("and") the first term of that folded name not so named (ａｎｄ), if
+    // any. kNone for none.
+    uint32_t Capitalised(uint32_t rep, const std::vector<uint8_t>& lowercase, size_t first,
+                         size_t end) const {
+        if (!capitals_[rep] || std::none_of(lowercase.begin() + static_cast<std::ptrdiff_t>(first),
+                                            lowercase.begin() + static_cast<std::ptrdiff_t>(end),
+                                            [](uint8_t c) { return c != 0; }))
+            return rep;
+        return uncapitalised_[rep];
     }
 
     // The names term i's explanation mentions, as found: each once, where it
@@ -1197,11 +1910,11 @@ private:
         const size_t local = i - from;
         const uint32_t firstEntry = task.entryBegin[local], endEntry = task.entryBegin[local + 1];
         for (const Mention& m : mentions) {
-            if (m.term == rep_[i])
+            if (m.rep == rep_[i])
                 continue; // its own name, or one that folds as it does
             bool listed = false;
             for (uint32_t e = firstEntry; e < endEntry && !listed; ++e)
-                listed = task.entries[e].rep == m.term;
+                listed = task.entries[e].rep == m.rep;
             if (!listed)
                 task.mentioned.push_back(m.term);
         }
@@ -1211,7 +1924,10 @@ private:
     const LinkReportOptions& options_;
     const std::optional<Encoding> lineNames_;
     const unsigned threads_;
-    const size_t perTask_;
+    size_t perTask_;          // terms; fewer where the related lists are long
+    size_t relatedBytes_ = 0; // of every related list
+    const size_t piece_; // an explanation longer than kLongTextPieces of these is scanned by pieces
+    size_t longestName_ = 0; // in folded characters, of the names looked for
 
     std::vector<TTerm*> terms_; // glossary order
     std::vector<uint8_t> category_;
@@ -1228,6 +1944,11 @@ private:
     std::vector<uint32_t> rep_;     // the first term of the same folded name
     std::vector<uint32_t> reached_; // per group: the term FindByName finds, or none
     std::vector<uint32_t> bearers_; // per group: how many bear the name
+    // Per folded name's first term: it is named in capitals only
+    // (IsCapitalsName); and the first term of that folded name that is not.
+    std::vector<uint8_t> capitals_;
+    std::vector<uint32_t> uncapitalised_;
+    std::atomic<bool> anyCapitals_{false};
     std::unique_ptr<std::atomic<uint8_t>[]> listed_;
     FoldedNameMatcher matcher_;
     std::vector<Task> tasks_;

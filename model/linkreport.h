@@ -7,10 +7,15 @@
 // that leads nowhere, and to find names of other terms in explanations.
 //
 // Kinds, in the order the report gives them:
-// - dangling: a related name no term bears, not even after folding (also an
-//   empty line, and a name whose term FindByName cannot find);
+// - dangling: a related name no term bears, not even after folding nor as a
+//   slip (below); also an empty line, and a name whose term FindByName cannot
+//   find;
 // - near-miss: a related name no term bears, though one does after folding
-//   (case, width, kana, a word-end ー); names the term it probably means;
+//   (case, width, kana, a word-end ー), or else one term alone is a slip
+//   away: the same once blanks and punctuation are ignored (TCP/ IP), or, for
+//   names of five or more such characters, one Latin letter or kana left out,
+//   added, changed or swapped with the next (Javscript), the lister's own
+//   name aside; names the term it probably means;
 // - one-way: A lists B, and B does not list A (as HasRelated, without regard
 //   to letter case; a near-miss of A's name in B's list counts as listing it);
 // - self: a term lists its own name (also in another spelling that folds to it);
@@ -19,9 +24,14 @@
 // - unlinked-mention: what a reader sees of the explanation (outside tags)
 //   holds the name of another term, folded, as a whole word
 //   (model/wordclass.h), a name of at least two folded characters; and the
-//   related list holds no name that folds as it does;
+//   related list holds no name that folds as it does; a name of two or more
+//   capitals and nothing else (ＩＮ, ITS) only where the text has it in
+//   capitals too, not in "in" or "its" (which mention the first term of that
+//   folded name not so named, ｉｎ, if there is one);
 // - markup: see model/markupcheck.h; in explanations, the title and the
-//   header's text (見出し文章);
+//   header's text (見出し文章); and any tag or comment in a name, reading,
+//   spelling or related name (FirstMarkup), which the framed site prints as
+//   they stand: one finding for each such text, before the explanation's;
 // - orphan: a term no other term lists (information only).
 // One finding per problem: a related name gives at most one of dangling,
 // near-miss, one-way and self; a term no link can reach because another
@@ -74,7 +84,7 @@ constexpr bool IsLinkInformation(LinkFindingKind kind) {
 }
 
 // Where markup was found.
-enum class MarkupField : uint8_t { Explanation, Title, Summary };
+enum class MarkupField : uint8_t { Explanation, Title, Summary, Name, Reading, Spell, Related };
 
 // Why a related name leads nowhere.
 enum class DanglingReason : uint8_t {
@@ -95,7 +105,8 @@ struct LinkFinding {
     // The related name's position in the term's list (dangling, near-miss,
     // one-way, self), counting lines as ForEachLine cuts them.
     uint32_t entry = kNoEntry;
-    uint32_t offset = 0; // markup: where it begins in the text
+    uint32_t offset = 0; // markup: where it begins in the text (the related
+                         // name's, for MarkupField::Related, whose entry is set)
     // The term the finding is in; none for markup in the title or summary.
     TTerm* term = nullptr;
     // near-miss: the term meant; one-way: the term listed; duplicate: the term
@@ -105,9 +116,13 @@ struct LinkFinding {
 };
 
 struct LinkReportOptions {
-    unsigned kinds = kAllLinkKinds;          // LinkKindBit of the kinds wanted
-    unsigned threads = 0;                    // 0: MachineThreads(kLinkMaxThreads)
-    size_t termsPerTask = 0;                 // 0: a size that suits large glossaries
+    unsigned kinds = kAllLinkKinds; // LinkKindBit of the kinds wanted
+    unsigned threads = 0;           // 0: MachineThreads(kLinkMaxThreads)
+    size_t termsPerTask = 0;        // 0: a size that suits large glossaries
+    // An explanation longer than 16 pieces of this many bytes is scanned for
+    // names a piece at a time, so that the scan's memory does not grow with
+    // it; 0: 64 KiB.
+    size_t textPiece = 0;
     const std::atomic<bool>* stop = nullptr; // set to give up early
 };
 

@@ -1,5 +1,7 @@
 #include "model/markupcheck.h"
 
+#include "model/sjis.h"
+
 #include <algorithm>
 #include <array>
 #include <string>
@@ -128,9 +130,10 @@ size_t RawTextEnd(std::string_view s, size_t from, std::string_view lowerName) {
     return kNpos;
 }
 
+// Looks no further than `to`: a text without line breaks is not searched to
+// its end at every tag.
 bool HasCrLf(std::string_view s, size_t from, size_t to) {
-    const size_t p = s.find("\r\n", from);
-    return p != kNpos && p + 1 < to;
+    return s.substr(from, to - from).find("\r\n") != kNpos;
 }
 
 class Scanner {
@@ -325,6 +328,47 @@ std::string_view HtmlElementName(HtmlElement element) {
 void ScanMarkup(std::string_view text, bool breaksBecomeBr, std::vector<MarkupIssue>* issues,
                 std::vector<TextSpan>* visible) {
     Scanner(text, breaksBecomeBr, issues, visible).Run();
+}
+
+int64_t FirstMarkup(std::string_view text) {
+    if (text.find('<') == kNpos)
+        return -1;
+    std::vector<MarkupIssue> issues;
+    std::vector<TextSpan> spans;
+    ScanMarkup(text, false, &issues, &spans);
+    // What a reader does not see is a tag or a comment; so is an issue's place.
+    int64_t first = -1;
+    size_t seen = 0;
+    for (const TextSpan& span : spans) {
+        if (span.begin > seen) {
+            first = static_cast<int64_t>(seen);
+            break;
+        }
+        seen = span.end;
+    }
+    if (first < 0 && seen < text.size())
+        first = static_cast<int64_t>(seen);
+    if (!issues.empty() && (first < 0 || issues.front().offset < first))
+        first = issues.front().offset;
+    return first;
+}
+
+std::string_view MarkupAt(std::string_view text, size_t offset) {
+    constexpr size_t kLongest = 40;
+    if (offset >= text.size())
+        return {};
+    const size_t gt = text.find('>', offset);
+    const size_t end = gt == kNpos ? text.size() : gt + 1;
+    if (end - offset <= kLongest)
+        return text.substr(offset, end - offset);
+    size_t cut = offset;
+    while (cut < text.size()) {
+        const size_t next = cut + (IsLeadByte(text[cut]) ? 2 : 1);
+        if (next - offset > kLongest)
+            break;
+        cut = next;
+    }
+    return text.substr(offset, cut - offset);
 }
 
 } // namespace qm

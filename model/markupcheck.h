@@ -55,6 +55,7 @@ enum class MarkupProblem : uint8_t {
     Nested,            // <A> inside an open <A>
     Misplaced,         // a tag of the page's frame (HTML, HEAD, BODY, TITLE …)
     LineBreakInScript, // CR LF inside SCRIPT or STYLE, where the page puts "<BR>"
+    TagInField,        // a tag or comment in a name, reading, spelling or related name
 };
 
 struct MarkupIssue {
@@ -75,5 +76,15 @@ struct TextSpan {
 // published. Offsets are 32-bit: a glossary text is under 2 GiB.
 void ScanMarkup(std::string_view text, bool breaksBecomeBr, std::vector<MarkupIssue>* issues,
                 std::vector<TextSpan>* visible);
+
+// Where the first tag or comment of a one-line text (a name, a reading, a
+// spelling, a related name) begins, or -1 for none. The framed site prints
+// such texts as they stand, in its lists, headings and links, where any tag
+// (<B> too) spoils the page; "<" before a space, a digit or the end is text.
+int64_t FirstMarkup(std::string_view text);
+
+// The tag or comment that begins at `offset`, as far as its ">" (at most 40
+// bytes, not cutting a double-byte character).
+std::string_view MarkupAt(std::string_view text, size_t offset);
 
 } // namespace qm

@@ -51,7 +51,8 @@ const std::vector<Term> kTerms = {
     {"Gamma", "", "Beta and HTML", "beta\r\n"}, // mentions HTML
     {"Delta", "", "", "Delta\r\nbeta\n"},       // lists itself
     {"HTML", "", "", "ｻｰﾊﾞｰ\nGamma"},           // a near miss
-    {"サーバー", "さーばー", "", ""},
+    {"サーバー", "さーばー", "", ""},           {"JavaScript", "", "", ""},
+    {"Web", "", "", "Javscript\r\nHTML"}, // a slip: a letter left out
 };
 
 TEST(LinkRepair, EachChangesOneEntryOfTheSavedFile) {
@@ -64,6 +65,7 @@ TEST(LinkRepair, EachChangesOneEntryOfTheSavedFile) {
         {LinkFindingKind::OneWay, "Alpha", "Beta", "Gamma\nDelta\r\nAlpha\r\n"},
         {LinkFindingKind::Dangling, "Alpha", "Alpha", "Beta\nSelf"},
         {LinkFindingKind::NearMiss, "HTML", "HTML", "サーバー\nGamma"},
+        {LinkFindingKind::NearMiss, "Web", "Web", "JavaScript\r\nHTML"},
         {LinkFindingKind::Self, "Delta", "Delta", "beta\n"},
         {LinkFindingKind::UnlinkedMention, "Gamma", "Gamma", "beta\r\nHTML\r\n"},
     };

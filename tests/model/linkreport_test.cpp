@@ -14,10 +14,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <random>
+#include <set>
 #include <tuple>
 
 namespace qm {
@@ -117,6 +119,55 @@ TEST(LinkReport, HowRelatedNamesAreTold) {
               "self Apple 2 自分自身「ＡＰＰＬＥ」を関連用語に挙げています\n");
 }
 
+TEST(LinkReport, SlipsAreNearMisses) {
+    struct Case {
+        const char* related;
+        const char* meant; // "" for dangling, "self" for the lister's own name
+    } cases[] = {
+        {"TCP/ IP", "TCP/IP"},
+        {"TCP IP", "TCP/IP"},
+        {"ＴＣＰ・ＩＰ", "TCP/IP"},
+        {"Javscript", "JavaScript"},   // left out
+        {"JavaaScript", "JavaScript"}, // added
+        {"JavaSxript", "JavaScript"},  // changed
+        {"JaavScript", "JavaScript"},  // swapped
+        {"JvaaScrpt", ""},             // two slips
+        {"Scrpit", "Script"},
+        {"Pelr", ""},            // a slip of names of five or more only
+        {"Databsae", ""},        // a slip of two names
+        {"Databse", "Datab.se"}, // the same but for marks comes first
+        {"Data-base", "Database"},
+        {"Listr", ""},       // a term lists another, not itself misspelt
+        {"Lis-ter", "self"}, // but blanks and marks aside, it does
+        {"JavaScrip4", ""},  // digits and kanji make other words
+        {"TCP/IP6", ""},
+        {"漢Script", ""},
+        {"Scrupt", "Script"},
+    };
+    for (const Case& c : cases) {
+        TTermList g;
+        Add(g, "TCP/IP", "", "", "");
+        Add(g, "JavaScript", "", "", "");
+        Add(g, "Script", "", "", "");
+        Add(g, "Perl", "", "", "");
+        Add(g, "Database", "", "", "");
+        Add(g, "Datable", "", "", "");
+        Add(g, "Datab.se", "", "", "");
+        TTerm* lister = Add(g, "Lister", "", "", std::string(c.related) + "\r\n");
+        const LinkReport report = MakeLinkReport(g);
+        std::string got;
+        for (const LinkFinding& f : report.findings)
+            if (f.term == lister && f.kind != LinkFindingKind::Orphan)
+                got += std::string(LinkFindingKindName(f.kind)) +
+                       (f.target ? " " + Cp932ToUtf8(f.target->Name) : "");
+        const std::string want = std::string(c.meant).empty() ? "dangling"
+                                 : std::string(c.meant) == "self"
+                                     ? "self"
+                                     : "near-miss " + std::string(c.meant);
+        EXPECT_EQ(got, want) << c.related;
+    }
+}
+
 TEST(LinkReport, OneWayAsTheMutualLinksSeeIt) {
     TTermList g;
     TTerm* a = Add(g, "Alpha", "", "", "Beta\r\nGamma\r\nDelta\r\n");
@@ -155,6 +206,13 @@ TEST(LinkReport, MentionsAreWholeWordsOfWhatAReaderSees) {
         {"TCP/IP", true},
         {"IP2", false},
         {"鯖", false},
+        // A name of capitals is mentioned in capitals only, of either width.
+        {"ip", false},
+        {"Ip", false},
+        {"iP", false},
+        {"ｉｐアドレス", false},
+        {"ＩＰ", true},
+        {"ＩP", true},
     };
     for (const Case& c : cases) {
         TTermList g;
@@ -169,6 +227,19 @@ TEST(LinkReport, MentionsAreWholeWordsOfWhatAReaderSees) {
                                        [&](const LinkFinding& f) { return f.term == t; });
         EXPECT_EQ(found, c.found) << c.explanation;
     }
+}
+
+TEST(LinkReport, CapitalsMentionedByCapitalsAndTheRestByTheRest) {
+    TTermList g;
+    Add(g, "ＡＮＤ", "あんど", "", "");
+    Add(g, "ａｎｄ", "あんど", "", "");
+    Add(g, "ＩＮ", "いん", "", "");
+    Add(g, "A1", "", "cats and dogs, AND gates, in and out", "");
+    LinkReportOptions o;
+    o.kinds = LinkKindBit(LinkFindingKind::UnlinkedMention);
+    EXPECT_EQ(Render(MakeLinkReport(g, o)),
+              "unlinked-mention\tA1\tａｎｄ\t説明に「ａｎｄ」とありますが、関連用語にありません\n"
+              "unlinked-mention\tA1\tＡＮＤ\t説明に「ＡＮＤ」とありますが、関連用語にありません\n");
 }
 
 TEST(LinkReport, MentionNotReportedWhenListedOrOwnOrShort) {
@@ -255,6 +326,52 @@ TEST(MarkupCheck, VisibleParts) {
     EXPECT_EQ(seen, "前|太字|後|末|");
 }
 
+TEST(MarkupCheck, FirstMarkupOfAOneLineText) {
+    struct Case {
+        const char* text;
+        int64_t at;
+        const char* tag;
+    } cases[] = {
+        {"TCP/IP", -1, ""},
+        {"a < b", -1, ""},
+        {"<3", -1, ""},
+        {"x<", -1, ""},
+        {"<TABLE>", 0, "<TABLE>"},
+        {"太字<b>", 4, "<b>"},
+        {"a<b", 1, "<b"},
+        {"<!-- c -->名", 0, "<!-- c -->"},
+        {"</a>", 0, "</a>"},
+        {"<a href=\"x>y\">", 0, "<a href=\"x>"},
+        {"x<font color=red size=7 face=\"漢字漢字漢字漢字漢字\">", 1,
+         "<font color=red size=7 face=\"漢字漢字漢"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = S(c.text);
+        EXPECT_EQ(FirstMarkup(text), c.at) << c.text;
+        if (c.at >= 0) {
+            EXPECT_EQ(Cp932ToUtf8(MarkupAt(text, static_cast<size_t>(c.at))), c.tag) << c.text;
+        }
+    }
+}
+
+TEST(LinkReport, TagsInNamesReadingsSpellingsAndRelatedNames) {
+    TTermList g;
+    auto term =
+        std::make_unique<TTerm>(S("<TABLE>"), S("てーぶる<b>"), "<i>x", "", S("a\r\n<b>b</b>\r\n"));
+    ASSERT_TRUE(g.Add(term));
+    LinkReportOptions o;
+    o.kinds = LinkKindBit(LinkFindingKind::Markup);
+    EXPECT_EQ(Render(MakeLinkReport(g, o)),
+              "markup\t<TABLE>\t-\t用語にタグ「<TABLE>」があります（そのまま書き出されるため、"
+              "公開するページが崩れます）\n"
+              "markup\t<TABLE>\t-\t読みにタグ「<b>」があります（そのまま書き出されるため、"
+              "公開するページが崩れます）\n"
+              "markup\t<TABLE>\t-\tスペルにタグ「<i>」があります（そのまま書き出されるため、"
+              "公開するページが崩れます）\n"
+              "markup\t<TABLE>\t-\t関連用語「<b>b</b>」にタグ「<b>」があります（そのまま書き出"
+              "されるため、公開するページが崩れます）\n");
+}
+
 TEST(WordClass, Edges) {
     struct Case {
         const char* text;
@@ -279,6 +396,22 @@ TEST(WordClass, Edges) {
 
 // --- the fast report against a plain one ---
 
+// Two or more capitals, ASCII or full width, and nothing else.
+bool CapitalsOnly(std::string_view name) {
+    size_t count = 0;
+    for (size_t i = 0; i < name.size(); ++count) {
+        if (name[i] >= 'A' && name[i] <= 'Z') {
+            ++i;
+        } else if (name.substr(i, 2) >= S("Ａ") && name.substr(i, 2) <= S("Ｚ") &&
+                   i + 1 < name.size()) {
+            i += 2;
+        } else {
+            return false;
+        }
+    }
+    return count >= 2;
+}
+
 struct Plain {
     std::vector<TTerm*> order; // glossary order
     const TTermList& g;
@@ -302,9 +435,109 @@ struct Plain {
         bool lists = false;
         ForEachLine(q->Related, [&](std::string_view f) {
             lists = lists || EqualsIgnoreCase(f, t->Name) ||
-                    (!f.empty() && !Bears(f) && SearchFold(f) == SearchFold(t->Name));
+                    (!f.empty() && !Bears(f) && SearchFold(f) == SearchFold(t->Name)) ||
+                    (!f.empty() && !Bears(f) && !FirstFolding(f) &&
+                     Slip(f, q) == FirstFolding(t->Name));
         });
         return lists;
+    }
+
+    // The folded name's characters but blanks and punctuation.
+    static std::vector<std::string> Skeleton(std::string_view name) {
+        const std::string folded = SearchFold(name);
+        std::vector<std::string> out;
+        for (size_t i = 0; i < folded.size();) {
+            const size_t n = IsLeadByte(folded[i]) && i + 1 < folded.size() ? 2 : 1;
+            const std::string c = folded.substr(i, n);
+            i += n;
+            const auto b = static_cast<unsigned char>(c[0]);
+            const bool punct = n == 1 ? (b < 0x80 && !std::isalnum(b)) || (b >= 0xA1 && b <= 0xA5)
+                                      : (c >= "\x81\x40" && c <= "\x81\x51") ||
+                                            (c >= "\x81\x5C" && c <= "\x81\xAC");
+            if (!punct)
+                out.push_back(c);
+        }
+        return out;
+    }
+    // Edit distance with swaps of neighbours, plainly.
+    static size_t Distance(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+        std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+        for (size_t i = 0; i <= a.size(); ++i)
+            for (size_t j = 0; j <= b.size(); ++j) {
+                if (i == 0 || j == 0) {
+                    d[i][j] = i + j;
+                    continue;
+                }
+                d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1,
+                                    d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+                if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                    d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+            }
+        return d[a.size()][b.size()];
+    }
+    // A Latin letter or kana.
+    static bool SlipLetter(const std::string& c) {
+        const auto b = static_cast<unsigned char>(c[0]);
+        if (c.size() == 1)
+            return std::isalpha(b) || (b >= 0xA6 && b <= 0xDF);
+        return (c >= "\x82\x60" && c <= "\x82\x79") || (c >= "\x82\x81" && c <= "\x82\x9A") ||
+               (c >= "\x82\x9F" && c <= "\x82\xF1") || (c >= "\x83\x40" && c <= "\x83\x96") ||
+               c == "\x81\x5B";
+    }
+    // Whether b is a, one letter left out, added, changed or swapped: every
+    // such mending of a tried.
+    static bool OneSlip(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+        if (Distance(a, b) != 1)
+            return false;
+        for (size_t i = 0; i <= a.size(); ++i) {
+            for (const std::string& c : b) { // added, or changed
+                if (!SlipLetter(c))
+                    continue;
+                auto x = a;
+                x.insert(x.begin() + static_cast<std::ptrdiff_t>(i), c);
+                if (x == b)
+                    return true;
+                if (i < a.size() && SlipLetter(a[i])) {
+                    x = a;
+                    x[i] = c;
+                    if (x == b)
+                        return true;
+                }
+            }
+            if (i < a.size() && SlipLetter(a[i])) { // left out, or swapped
+                auto x = a;
+                x.erase(x.begin() + static_cast<std::ptrdiff_t>(i));
+                if (x == b)
+                    return true;
+                if (i + 1 < a.size() && SlipLetter(a[i + 1])) {
+                    x = a;
+                    std::swap(x[i], x[i + 1]);
+                    if (x == b)
+                        return true;
+                }
+            }
+        }
+        return false;
+    }
+    // The term a related name of lister's that leads nowhere slips from, if
+    // one only.
+    TTerm* Slip(std::string_view line, const TTerm* lister) const {
+        const auto mine = Skeleton(line);
+        if (mine.empty())
+            return nullptr;
+        std::set<TTerm*> same, near;
+        for (TTerm* u : order) {
+            if (FirstFolding(u->Name) != u)
+                continue;
+            const auto theirs = Skeleton(u->Name);
+            if (theirs == mine)
+                same.insert(u);
+            else if (theirs.size() >= 5 && u != FirstFolding(lister->Name) && OneSlip(mine, theirs))
+                near.insert(u);
+        }
+        if (!same.empty())
+            return same.size() == 1 ? *same.begin() : nullptr;
+        return near.size() == 1 ? *near.begin() : nullptr;
     }
     size_t Bearers(std::string_view name) const {
         return static_cast<size_t>(
@@ -362,12 +595,33 @@ struct Plain {
                         listed[rep] = true;
                         add(LinkFindingKind::NearMiss, t, entry, rep);
                     }
+                } else if (TTerm* meant = Slip(e, t)) {
+                    if (meant == FirstFolding(t->Name)) {
+                        add(LinkFindingKind::Self, t, entry);
+                    } else {
+                        listed[meant] = true;
+                        add(LinkFindingKind::NearMiss, t, entry, meant);
+                    }
                 } else {
                     add(LinkFindingKind::Dangling, t, entry);
                 }
             });
             if (Bearers(t->Name) > 1 && g.FindByName(t->Name) != t)
                 add(LinkFindingKind::Duplicate, t, LinkFinding::kNoEntry, g.FindByName(t->Name));
+            auto tag = [&](MarkupField field, std::string_view text, uint32_t entry) {
+                if (const int64_t at = FirstMarkup(text); at >= 0) {
+                    LinkFinding* f = add(LinkFindingKind::Markup, t, entry);
+                    f->field = field;
+                    f->problem = MarkupProblem::TagInField;
+                    f->offset = static_cast<uint32_t>(at);
+                }
+            };
+            tag(MarkupField::Name, t->Name, LinkFinding::kNoEntry);
+            tag(MarkupField::Reading, t->Reading, LinkFinding::kNoEntry);
+            tag(MarkupField::Spell, t->Spell, LinkFinding::kNoEntry);
+            uint32_t line = 0;
+            ForEachLine(t->Related,
+                        [&](std::string_view e) { tag(MarkupField::Related, e, line++); });
             markup(t, MarkupField::Explanation, t->Explanation);
             Mentions(t, [&](TTerm* u) {
                 add(LinkFindingKind::UnlinkedMention, t, LinkFinding::kNoEntry, u);
@@ -402,8 +656,15 @@ struct Plain {
                         [&](std::string_view f) { held = held || SearchFold(f) == folded; });
             if (held)
                 continue;
+            // A name of capitals is mentioned in capitals only; elsewhere the
+            // first term of the same folded name not so named is, if any.
+            const bool capitals = CapitalsOnly(name->Name);
+            std::optional<size_t> lowerTerm;
+            for (size_t v = 0; v < order.size() && !lowerTerm; ++v)
+                if (SearchFold(order[v]->Name) == folded && !CapitalsOnly(order[v]->Name))
+                    lowerTerm = v;
             size_t base = 0;
-            std::optional<size_t> first;
+            std::map<size_t, size_t> first; // term's position in order → first offset
             for (const TextSpan& span : spans) {
                 const std::string_view part =
                     std::string_view(t->Explanation).substr(span.begin, span.end - span.begin);
@@ -415,22 +676,28 @@ struct Plain {
                     charAt.push_back(i);
                     classes.push_back(WordClassAt(part, ft.origin[i]));
                 }
-                for (size_t at = FindFolded(ft.text, folded); at != std::string::npos && !first;) {
+                for (size_t at = FindFolded(ft.text, folded); at != std::string::npos;) {
                     const size_t c = static_cast<size_t>(
                         std::find(charAt.begin(), charAt.end(), at) - charAt.begin());
-                    if (IsWholeWord(classes, c, c + chars))
-                        first = base + at;
-                    else if (c + 1 < charAt.size())
+                    bool lower = false;
+                    for (size_t j = c; capitals && j < c + chars; ++j) {
+                        const char b = part[ft.origin[charAt[j]]];
+                        const std::string_view ch = part.substr(ft.origin[charAt[j]], 2);
+                        lower = lower || (b >= 'a' && b <= 'z') ||
+                                (ch >= S("ａ") && ch <= S("ｚ") && ch.size() == 2);
+                    }
+                    const std::optional<size_t> whose = lower ? lowerTerm : std::optional(u);
+                    if (IsWholeWord(classes, c, c + chars) && whose)
+                        first.emplace(*whose, base + at); // kept when there already
+                    if (c + 1 < charAt.size())
                         at = FindFolded(ft.text, folded, charAt[c + 1]);
                     else
                         break;
                 }
-                if (first)
-                    break;
                 base += ft.text.size();
             }
-            if (first)
-                hits.push_back({*first, u});
+            for (const auto& [v, at] : first)
+                hits.push_back({at, v});
         }
         std::sort(hits.begin(), hits.end());
         for (const auto& [at, u] : hits)
@@ -461,7 +728,9 @@ std::string PlainLine(const LinkFinding& f, LinkReportStyle style) {
 // Random glossaries over a few characters in their forms that fold alike.
 class RandomGlossary {
 public:
-    explicit RandomGlossary(uint32_t seed) : rng_(seed) {}
+    // With longLists, related lists long enough to be looked up by their table.
+    explicit RandomGlossary(uint32_t seed, bool longLists = false)
+        : rng_(seed), longLists_(longLists) {}
 
     std::unique_ptr<TTermList> Make(size_t terms) {
         auto g = std::make_unique<TTermList>();
@@ -469,7 +738,9 @@ public:
         while (names.size() < terms) {
             std::string name = Chance(15) && !names.empty() ? Pick(names) : NewName();
             std::string reading = Chance(5) ? "a" : S("か") + Word(kKana, 1 + Below(2));
-            auto term = std::make_unique<TTerm>(name, reading);
+            if (Chance(3))
+                reading += Pick(kMarkup);
+            auto term = std::make_unique<TTerm>(name, reading, Chance(5) ? Pick(kMarkup) : "");
             if (g->Add(term))
                 names.push_back(name);
         }
@@ -497,6 +768,10 @@ private:
         return s;
     }
     std::string NewName() {
+        if (Chance(25))
+            return Word(kLatin, 4 + Below(3)) + Word(kKanaForms, Below(2));
+        if (Chance(4))
+            return Word(kLatin, 1) + Pick(kMarkup) + Word(kLatin, Below(2));
         switch (Below(4)) {
         case 0:
             return Word(kLatin, 1 + Below(3));
@@ -512,20 +787,57 @@ private:
     // width, katakana as hiragana, half-width, with ー.
     std::string Variant(const std::vector<std::string>& names) {
         std::string name = Pick(names);
-        switch (Below(6)) {
+        switch (Below(8)) {
         case 0:
             return SearchFold(name);
         case 1:
             return name + S("ー");
         case 2:
             return Word(kLatin, 1) + name;
+        case 3:
+            return Slip(name);
+        case 4:
+            return Slip(Slip(name));
         default:
             return name;
         }
     }
+    // A letter left out, added, changed or swapped, or a blank or a mark put in.
+    std::string Slip(const std::string& name) {
+        std::vector<std::string> c;
+        for (size_t i = 0; i < name.size();) {
+            const size_t n = IsLeadByte(name[i]) && i + 1 < name.size() ? 2 : 1;
+            c.push_back(name.substr(i, n));
+            i += n;
+        }
+        const size_t at = Below(c.size() + 1);
+        switch (Below(5)) {
+        case 0:
+            if (at < c.size())
+                c.erase(c.begin() + static_cast<std::ptrdiff_t>(at));
+            break;
+        case 1:
+            c.insert(c.begin() + static_cast<std::ptrdiff_t>(at), Pick(kLatin));
+            break;
+        case 2:
+            if (at < c.size())
+                c[at] = Pick(kKanaForms);
+            break;
+        case 3:
+            if (at + 1 < c.size())
+                std::swap(c[at], c[at + 1]);
+            break;
+        default:
+            c.insert(c.begin() + static_cast<std::ptrdiff_t>(at), Pick(kMarks));
+        }
+        std::string out;
+        for (const std::string& x : c)
+            out += x;
+        return out;
+    }
     std::string Related(const std::vector<std::string>& names) {
         std::string s;
-        const size_t n = Below(5);
+        const size_t n = longLists_ ? 10 + Below(30) : Below(5);
         for (size_t i = 0; i < n; ++i) {
             s += Chance(10) ? std::string() : Chance(20) ? NewName() : Variant(names);
             if (i + 1 < n || !Chance(10))
@@ -535,7 +847,7 @@ private:
     }
     std::string Explanation(const std::vector<std::string>& names) {
         std::string s;
-        const size_t n = Below(8);
+        const size_t n = longLists_ ? 10 + Below(40) : Below(8);
         for (size_t i = 0; i < n; ++i) {
             switch (Below(5)) {
             case 0:
@@ -554,13 +866,15 @@ private:
     }
 
     std::mt19937 rng_;
+    bool longLists_;
     // With what JSON escapes.
-    const std::vector<std::string> kLatin = {"A", "b", "B",  S("ａ"), "1",
-                                             "I", "P", "\"", "\\",    "\t"};
+    const std::vector<std::string> kLatin = {"A", "b", "B",     S("ａ"), "1",  "I",
+                                             "i", "P", S("Ｐ"), "\"",    "\\", "\t"};
     const std::vector<std::string> kKana = {S("あ"), S("い"), S("か")};
     const std::vector<std::string> kKanaForms = {S("ア"),    S("あ"), "\xB1",  S("カ"), S("が"),
                                                  "\xB6\xDE", S("ー"), S("ぃ"), S("イ")};
     const std::vector<std::string> kKanji = {S("漢"), S("字"), S("表")};
+    const std::vector<std::string> kMarks = {" ", "/", "-", S("・"), S("　"), ".", "\xA5"};
     const std::vector<std::string> kGlue = {" ", S("。"), "\r\n", S("の"), "-", "x"};
     const std::vector<std::string> kMarkup = {
         "<b>",     "</b>",     "<a href=\"x\">", "</a>",    "<!-- ",    " -->",
@@ -570,13 +884,15 @@ private:
 
 TEST(LinkReport, SameAsPlainOnRandomGlossaries) {
     for (size_t terms : {0u, 1u, 2u, 3u, 5u, 8u, 13u, 30u, 60u, 120u}) {
-        for (uint32_t seed = 1; seed <= (terms < 50 ? 12u : 5u); ++seed) {
+        for (uint32_t seed = 1; seed <= (terms < 50 ? 16u : 6u); ++seed) {
             RandomGlossary random(seed * 1000 + static_cast<uint32_t>(terms));
             const auto g = random.Make(terms);
             const LinkReport plain = Plain(*g).Make();
             LinkReportOptions options;
             options.threads = 1 + seed % 4;
             options.termsPerTask = 1 + seed % 7;
+            // Explanations of more than 16 pieces scanned by pieces, of 1 to 3 bytes.
+            options.textPiece = seed % 2 ? 1 + seed % 3 : 0;
             const LinkReport fast = MakeLinkReport(*g, options);
             ASSERT_EQ(fast.counts, plain.counts) << terms << " terms, seed " << seed;
             for (size_t i = 0; i < plain.findings.size(); ++i)
@@ -624,6 +940,34 @@ TEST(LinkReport, SameAsPlainOnRandomGlossaries) {
                 ASSERT_EQ(lines, expectedLines) << terms << " terms, seed " << seed;
                 ASSERT_EQ(report.counts, plain.counts);
             }
+        }
+    }
+}
+
+// Long related lists (looked up by their tables) and long explanations
+// (scanned by pieces).
+TEST(LinkReport, SameAsPlainWithLongListsAndTexts) {
+    for (size_t terms : {1u, 5u, 20u, 45u}) {
+        for (uint32_t seed = 1; seed <= 4; ++seed) {
+            RandomGlossary random(seed * 77 + static_cast<uint32_t>(terms), true);
+            const auto g = random.Make(terms);
+            LinkReportOptions options;
+            options.kinds = LinkKindBit(LinkFindingKind::OneWay) |
+                            LinkKindBit(LinkFindingKind::NearMiss) |
+                            LinkKindBit(LinkFindingKind::Dangling) |
+                            LinkKindBit(LinkFindingKind::UnlinkedMention);
+            options.threads = 1 + seed % 3;
+            options.termsPerTask = 1 + seed % 5;
+            options.textPiece = seed % 2 ? 0 : 1 + seed % 7;
+            LinkReport plain = Plain(*g).Make();
+            std::erase_if(plain.findings, [&](const LinkFinding& f) {
+                return !(options.kinds & LinkKindBit(f.kind));
+            });
+            const LinkReport fast = MakeLinkReport(*g, options);
+            ASSERT_EQ(fast.findings.size(), plain.findings.size()) << terms << ", " << seed;
+            for (size_t i = 0; i < plain.findings.size(); ++i)
+                ASSERT_EQ(Key(fast.findings[i]), Key(plain.findings[i]))
+                    << terms << " terms, seed " << seed << ", finding " << i;
         }
     }
 }
