@@ -94,21 +94,12 @@ bool HasLineBreak(std::string_view text) {
     return text.find_first_of("\r\n") != std::string_view::npos;
 }
 
-// A named record of text: what the records of a file being read in order are.
-std::optional<size_t> PlainRecord(std::string_view bytes, size_t at, Record& record) {
-    auto end = NamedRecord(bytes, at, record);
-    for (std::string_view text : record)
-        if (end && HasControl(text))
-            return std::nullopt;
-    return end;
-}
-
-// A plain record that looks like one the program writes: name, reading and
+// A named record that looks like one the program writes: name, reading and
 // spelling on one line, related names in the written form, each followed by
 // CR LF. A record read from a length inside another nearly always breaks one
-// of these, or holds a length's zero bytes.
-std::optional<size_t> CredibleRecord(std::string_view bytes, size_t at, Record& record) {
-    auto end = PlainRecord(bytes, at, record);
+// of these.
+std::optional<size_t> ShapedRecord(std::string_view bytes, size_t at, Record& record) {
+    auto end = NamedRecord(bytes, at, record);
     if (!end || HasLineBreak(record[0]) || HasLineBreak(record[1]) || HasLineBreak(record[2]))
         return std::nullopt;
     if (!record[4].empty() && !record[4].ends_with("\r\n"))
@@ -116,28 +107,49 @@ std::optional<size_t> CredibleRecord(std::string_view bytes, size_t at, Record& 
     return end;
 }
 
-// After damage, a place where records begin again is believed when this many
-// credible records follow one another from it (fewer if the file ends first).
-constexpr int kRecordsToResume = 3;
+bool HoldsControl(const Record& record) {
+    for (std::string_view text : record)
+        if (HasControl(text))
+            return true;
+    return false;
+}
 
-// The first offset from `from` on where reading can resume; the file's size
-// when there is none.
-size_t NextStart(std::string_view bytes, size_t from) {
+// After damage, a place where records begin again is believed when shaped
+// records follow one another from it: this many of them holding no control
+// byte (a misread record holds the zero bytes of the lengths it crosses), or
+// more of any kind, or any up to exactly the end of the file.
+constexpr int kRecordsToResume = 3;
+constexpr int kShapedToResume = 5;
+
+bool BeginsRun(std::string_view bytes, size_t at) {
     Record record;
-    for (size_t at = from; at < bytes.size(); ++at) {
-        size_t next = at;
-        int credible = 0;
-        while (credible < kRecordsToResume && next < bytes.size()) {
-            auto end = CredibleRecord(bytes, next, record);
-            if (!end)
-                break;
-            next = *end;
-            ++credible;
-        }
-        if (credible == kRecordsToResume || (credible > 0 && next == bytes.size()))
-            return at;
+    int credible = 0;
+    for (int shaped = 0; shaped < kShapedToResume && credible < kRecordsToResume; ++shaped) {
+        if (at == bytes.size())
+            return shaped > 0;
+        auto end = ShapedRecord(bytes, at, record);
+        if (!end)
+            return false;
+        credible += !HoldsControl(record);
+        at = *end;
     }
-    return bytes.size();
+    return true;
+}
+
+// The first offset in [from, before) where reading can resume; before (at
+// most the file's size) when there is none.
+size_t NextStart(std::string_view bytes, size_t from, size_t before = std::string_view::npos) {
+    before = std::min(before, bytes.size());
+    for (size_t at = from; at < before; ++at)
+        if (BeginsRun(bytes, at))
+            return at;
+    return before;
+}
+
+// Whether a text read from [from, to) holds records: a length damaged
+// upwards swallows the records after it into one text, lengths and all.
+bool HoldsRecords(std::string_view bytes, std::string_view text, size_t from, size_t to) {
+    return HasControl(text) && NextStart(bytes, from, to) != to; // lengths hold zero bytes
 }
 
 // How many records read whole from `at` to exactly the end of the file;
@@ -154,23 +166,59 @@ std::optional<size_t> WholeToTheEnd(std::string_view bytes, size_t at) {
     return count;
 }
 
+// The properties from offset 12 (after the version words) into glossary,
+// as far as they read and start before `limit`. Returns where reading
+// stopped: at the length of a text that holds records, where a field did not
+// fit, or at the limit; *suspect is the first text holding control bytes.
+size_t ReadProperties(std::string_view bytes, TTermList& glossary, size_t limit,
+                      std::optional<size_t>& suspect, bool& whole) {
+    Cursor in(bytes, 12);
+    size_t at = in.At();
+    auto text = [&](std::string& field) {
+        at = in.At();
+        std::string_view view;
+        if (at >= limit || !in.Text(view) || HoldsRecords(bytes, view, at + 4, in.At()))
+            return false;
+        if (!suspect && HasControl(view))
+            suspect = at;
+        field.assign(view);
+        return true;
+    };
+    auto flag = [&](bool& field) {
+        at = in.At();
+        return at < limit && in.Bool(field);
+    };
+    whole = text(glossary.Title) && text(glossary.HtmlFile) && flag(glossary.ShowEditor) &&
+            text(glossary.Editor) && text(glossary.EMail) && text(glossary.Summary) &&
+            flag(glossary.ReturnLink) && text(glossary.ReturnLabel) && text(glossary.ReturnURL);
+    return whole ? in.At() : at;
+}
+
 // The version words, the properties and the count, as far as they read.
-// Returns whether all did; `at` is where reading stopped.
+// Returns whether all did; `at` is where reading stopped. When that follows
+// a text holding control bytes, reading stops at that text instead: its
+// length was most likely the damage, and swallowed the fields that failed.
 bool ReadHeader(std::string_view bytes, TTermList& glossary, SalvageReport& report, size_t& at) {
+    at = 0;
     Cursor in(bytes);
-    bool ok = true;
     for (int32_t& word : glossary.HeaderWords)
-        ok = ok && in.Int32(word);
-    ok = ok && in.Text(glossary.Title) && in.Text(glossary.HtmlFile) &&
-         in.Bool(glossary.ShowEditor) && in.Text(glossary.Editor) && in.Text(glossary.EMail) &&
-         in.Text(glossary.Summary) && in.Bool(glossary.ReturnLink) &&
-         in.Text(glossary.ReturnLabel) && in.Text(glossary.ReturnURL);
+        if (!in.Int32(word))
+            return false;
+    TTermList scratch;
+    std::optional<size_t> suspect;
+    bool whole = false;
+    at = ReadProperties(bytes, scratch, std::string_view::npos, suspect, whole);
     int32_t count = 0;
-    ok = ok && in.Int32(count);
-    if (ok)
+    Cursor counter(bytes, at);
+    const bool counted = whole && counter.Int32(count);
+    if (counted)
         report.declared = count;
-    at = in.At();
-    return ok;
+    else if (suspect)
+        at = *suspect;
+    ReadProperties(bytes, glossary, counted ? std::string_view::npos : at, suspect, whole);
+    if (counted)
+        at = counter.At();
+    return counted;
 }
 
 } // namespace
@@ -202,12 +250,20 @@ SalvageReport SalvageGlossary(std::string_view bytes, TTermList& glossary,
             sinceReport = 0;
             ReportProgress(progress, at, bytes.size());
         }
-        auto end = WholeRecord(bytes, at, record);
+        auto end = loadable ? WholeRecord(bytes, at, record) : NamedRecord(bytes, at, record);
         if (!loadable) {
-            end = PlainRecord(bytes, at, record);
             if (!end) {
                 skipTo(NextStart(bytes, at + 1));
                 continue;
+            }
+            // Control bytes are the author's own, unless the record holds
+            // records: then its length was damaged, and they are read instead.
+            if (HoldsControl(record)) {
+                const size_t start = NextStart(bytes, at + 1, *end);
+                if (start != *end) {
+                    skipTo(start);
+                    continue;
+                }
             }
         }
         auto term = std::make_unique<TTerm>(std::string(record[0]), std::string(record[1]),
