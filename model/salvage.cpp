@@ -4,6 +4,7 @@
 #include "model/term.h"
 #include "model/termlist.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -114,6 +115,33 @@ bool HoldsControl(const Record& record) {
     return false;
 }
 
+// Where a whole record's five lengths lie, and its five texts.
+struct Layout {
+    std::array<size_t, 5> lengthAt{};
+    std::array<std::string_view, 5> texts{};
+};
+
+Layout LayoutOf(std::string_view bytes, size_t at) {
+    Layout layout;
+    Cursor in(bytes, at);
+    for (size_t i = 0; i < 5; ++i) {
+        layout.lengthAt[i] = in.At();
+        in.Text(layout.texts[i]);
+    }
+    return layout;
+}
+
+// Whether one of the texts holds a byte of one of the other's lengths.
+bool TextsHoldLengths(std::string_view bytes, const Layout& texts, const Layout& lengths) {
+    for (std::string_view text : texts.texts) {
+        const auto from = static_cast<size_t>(text.data() - bytes.data());
+        for (size_t at : lengths.lengthAt)
+            if (at < from + text.size() && at + 4 > from)
+                return true;
+    }
+    return false;
+}
+
 // After damage, a place where records begin again is believed when shaped
 // records follow one another from it: this many of them holding no control
 // byte (a misread record holds the zero bytes of the lengths it crosses), or
@@ -121,33 +149,202 @@ bool HoldsControl(const Record& record) {
 constexpr int kRecordsToResume = 3;
 constexpr int kShapedToResume = 5;
 
-bool BeginsRun(std::string_view bytes, size_t at) {
+// How far records are followed to weigh one reading of the bytes against
+// another.
+constexpr int kRecordsWeighed = 32;
+
+// The places where shaped records end, reading on from a record's end as if
+// the record were whole: found as far as they are asked for.
+class StepsAfter {
+public:
+    StepsAfter(std::string_view bytes, size_t start, size_t end, bool inStep)
+        : bytes_(bytes), layout_(LayoutOf(bytes, start)), ends_{end}, inStep_(inStep) {
+        Record record;
+        shaped_ = ShapedRecord(bytes, start, record).has_value();
+    }
+
+    // Whether the record looks like the program's own; one that does not is
+    // weighed no more.
+    bool Shaped() const { return shaped_; }
+    const Layout& RecordLayout() const { return layout_; }
+    // Whether the record was read in step with the file's start.
+    bool InStep() const { return inStep_; }
+
+    // How many records the record and those after it make up to `at`;
+    // nullopt when none ends there.
+    std::optional<int> UpTo(size_t at) {
+        while (ends_.back() < at && Extend()) {
+        }
+        auto it = std::lower_bound(ends_.begin(), ends_.end(), at);
+        if (it == ends_.end() || *it != at)
+            return std::nullopt;
+        return static_cast<int>(it - ends_.begin()) + 1;
+    }
+    // How many of them end by `at`, following them up to there (or as far
+    // as they go, up to kRecordsWeighed records); and where they stop.
+    std::pair<int, size_t> By(size_t at) {
+        while (ends_.back() < at && ends_.size() <= kRecordsWeighed && Extend()) {
+        }
+        const auto by = std::upper_bound(ends_.begin(), ends_.end(), at) - ends_.begin();
+        return {static_cast<int>(by), ends_.back()};
+    }
+
+private:
+    bool Extend() {
+        Record record;
+        auto end = stuck_ ? std::nullopt : ShapedRecord(bytes_, ends_.back(), record);
+        stuck_ = !end;
+        if (end)
+            ends_.push_back(*end);
+        return !stuck_;
+    }
+
+    std::string_view bytes_;
+    Layout layout_;
+    std::vector<size_t> ends_;
+    bool inStep_;
+    bool shaped_ = false;
+    bool stuck_ = false;
+};
+
+// Whether records that are believed begin at `at`. Inside a record (`after`
+// given), they must also read better than the record taken whole with the
+// records after it: more records up to where the two readings come into
+// step, or, where they never do, up to where the first of them stops. Read
+// a place off inside a whole record, fields can come back into step where
+// it ends, or go on a few bytes off beside the file's own for as long as
+// those go, or swallow damage and the records after it. As many records
+// count where the record's texts hold their lengths: a record that
+// swallowed them. When the record was read in step with the file's start,
+// a start at one of its lengths (its own fields read a few places on)
+// proves nothing.
+bool BeginsRun(std::string_view bytes, size_t at, StepsAfter* after = nullptr) {
     Record record;
     int credible = 0;
-    for (int shaped = 0; shaped < kShapedToResume && credible < kRecordsToResume; ++shaped) {
-        if (at == bytes.size())
-            return shaped > 0;
+    int shaped = 0;
+    bool holdsTheirs = false; // the record's texts hold our lengths
+    std::vector<size_t> ends;
+    auto believed = [&] {
+        return shaped >= kShapedToResume || credible >= kRecordsToResume ||
+               (shaped > 0 && at == bytes.size());
+    };
+    auto better = [&](int ours, int theirs) {
+        return ours > theirs || (ours == theirs && holdsTheirs);
+    };
+    for (;; ++shaped) {
+        if (after && shaped > 0) {
+            if (auto steps = after->UpTo(at))
+                return better(shaped, *steps);
+        }
+        if (!after && believed())
+            return true;
+        if (at == bytes.size() || (after && shaped == kRecordsWeighed))
+            break;
         auto end = ShapedRecord(bytes, at, record);
         if (!end)
-            return false;
+            break;
+        if (after) {
+            const Layout& theirs = after->RecordLayout();
+            if (shaped == 0 && after->InStep() &&
+                std::find(theirs.lengthAt.begin(), theirs.lengthAt.end(), at) !=
+                    theirs.lengthAt.end())
+                return false;
+            holdsTheirs = holdsTheirs || TextsHoldLengths(bytes, theirs, LayoutOf(bytes, at));
+            ends.push_back(*end);
+        }
         credible += !HoldsControl(record);
         at = *end;
     }
-    return true;
+    if (!after || !believed())
+        return false;
+    if (!after->Shaped())
+        return true;
+    const auto [theirs, stop] = after->By(at);
+    const size_t by = std::min(at, stop);
+    const auto ours = std::upper_bound(ends.begin(), ends.end(), by) - ends.begin();
+    return better(static_cast<int>(ours), stop < at ? after->By(by).first : theirs);
+}
+
+// Where the shaped records from `at` on end, one after another (up to
+// kRecordsWeighed of them).
+std::vector<size_t> ChainEnds(std::string_view bytes, size_t at) {
+    Record record;
+    std::vector<size_t> ends;
+    while (ends.size() < kRecordsWeighed && at < bytes.size()) {
+        auto end = ShapedRecord(bytes, at, record);
+        if (!end)
+            break;
+        ends.push_back(at = *end);
+    }
+    return ends;
+}
+
+// How the records read from two places compare: by how many of them end up
+// to where the two readings come into step, or else up to where the first
+// of them stops. Positive when those from a read better.
+int Compare(const std::vector<size_t>& a, const std::vector<size_t>& b) {
+    size_t by = std::min(a.empty() ? 0 : a.back(), b.empty() ? 0 : b.back());
+    for (size_t end : a) {
+        if (std::binary_search(b.begin(), b.end(), end)) {
+            by = end;
+            break;
+        }
+    }
+    auto count = [by](const std::vector<size_t>& ends) {
+        return static_cast<int>(std::upper_bound(ends.begin(), ends.end(), by) - ends.begin());
+    };
+    return count(a) - count(b);
 }
 
 // The first offset in [from, before) where reading can resume; before (at
-// most the file's size) when there is none.
-size_t NextStart(std::string_view bytes, size_t from, size_t before = std::string_view::npos) {
+// most the file's size) when there is none. With `around`, the offsets are
+// inside the whole record that starts there and ends at before (see
+// BeginsRun). A start found is
+// weighed against the others inside its first record: read a few bytes off,
+// records with empty fields can read in step with the file's own for a
+// while, and the file's own go on further.
+size_t NextStart(std::string_view bytes, size_t from, size_t before = std::string_view::npos,
+                 std::optional<size_t> around = std::nullopt, bool inStep = false) {
     before = std::min(before, bytes.size());
-    for (size_t at = from; at < before; ++at)
-        if (BeginsRun(bytes, at))
-            return at;
+    std::optional<StepsAfter> after;
+    if (around)
+        after.emplace(bytes, *around, before, inStep);
+    for (size_t at = from; at < before; ++at) {
+        if (!BeginsRun(bytes, at, after ? &*after : nullptr))
+            continue;
+        // Readings that overlap this one are weighed against it.
+        Record record;
+        size_t best = at;
+        size_t bestEnd = *ShapedRecord(bytes, at, record);
+        Layout bestLayout = LayoutOf(bytes, at);
+        std::vector<size_t> bestChain = ChainEnds(bytes, at);
+        for (size_t other = at + 1; other < std::min(bestEnd, before); ++other) {
+            if (!BeginsRun(bytes, other, after ? &*after : nullptr))
+                continue;
+            // As good and inside a text of the best one's first record, it
+            // is the tighter reading: that text holds its lengths. (At one of
+            // that record's lengths, it is the same fields read a few places
+            // on, no better.)
+            const std::vector<size_t> chain = ChainEnds(bytes, other);
+            const int compared = Compare(chain, bestChain);
+            const bool inText = std::find(bestLayout.lengthAt.begin(), bestLayout.lengthAt.end(),
+                                          other) == bestLayout.lengthAt.end();
+            if (compared > 0 || (compared == 0 && inText)) {
+                best = other;
+                bestEnd = *ShapedRecord(bytes, other, record);
+                bestLayout = LayoutOf(bytes, other);
+                bestChain = chain;
+            }
+        }
+        return best;
+    }
     return before;
 }
 
-// Whether a text read from [from, to) holds records: a length damaged
-// upwards swallows the records after it into one text, lengths and all.
+// Whether a property's text read from [from, to) holds records: a length
+// damaged upwards swallows the records after it into one text, lengths and
+// all. (What follows a property is no record, so the text is not weighed
+// against the records after it, as a record's are.)
 bool HoldsRecords(std::string_view bytes, std::string_view text, size_t from, size_t to) {
     return HasControl(text) && NextStart(bytes, from, to) != to; // lengths hold zero bytes
 }
@@ -231,10 +428,13 @@ SalvageReport SalvageGlossary(std::string_view bytes, TTermList& glossary,
     size_t at = 0;
     report.headerWhole = ReadHeader(bytes, fresh, report, at);
     TBulkFiler filer(fresh);
+    // Whether reading has gone on record after record from the header.
+    bool inStep = report.headerWhole;
     auto skipTo = [&](size_t to) {
         if (to > at)
             report.skipped.push_back({at, to});
         at = to;
+        inStep = false;
     };
     if (!report.headerWhole)
         skipTo(NextStart(bytes, at));
@@ -256,10 +456,14 @@ SalvageReport SalvageGlossary(std::string_view bytes, TTermList& glossary,
                 skipTo(NextStart(bytes, at + 1));
                 continue;
             }
+            // A record of another shape may be one read out of step, a
+            // length before it damaged.
+            Record shape;
+            inStep = inStep && ShapedRecord(bytes, at, shape);
             // Control bytes are the author's own, unless the record holds
             // records: then its length was damaged, and they are read instead.
             if (HoldsControl(record)) {
-                const size_t start = NextStart(bytes, at + 1, *end);
+                const size_t start = NextStart(bytes, at + 1, *end, at, inStep);
                 if (start != *end) {
                     skipTo(start);
                     continue;

@@ -19,7 +19,15 @@
 // the program's own (name, reading and spelling on one line, related names
 // each ending in CR LF) follow one another: three holding no control bytes,
 // five of any kind, or fewer up to the end of the file, so that stray bytes,
-// or fields read a place off, are not taken for terms.
+// or fields read a place off, are not taken for terms. Where two readings
+// overlap (inside a record, or at a new start), the one that makes more
+// records before the two come into step, or before the first stops, wins.
+//
+// Where related lists and spellings are empty, the fields read three places
+// off make records as good as the file's own, and after damage the two
+// cannot be told apart: there salvage may resume out of step, and names
+// come back as spellings. A record read in step from the file's start keeps
+// its own reading.
 #pragma once
 
 #include "model/progress.h"
