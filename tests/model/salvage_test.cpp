@@ -3,7 +3,9 @@
 #include "model/termlist.h"
 #include "testutil.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -268,6 +270,30 @@ TEST(Salvage, ADamagedPropertyLengthSwallowsNoRecord) {
             EXPECT_EQ(report.skipped[0].from, offsets[p]);
             EXPECT_EQ(report.skipped[0].to, f.headerEnd);
         }
+    }
+}
+
+// The sample glossary with one byte of its title's length changed: the title
+// swallowed 50 of its 63 records before.
+TEST(Salvage, TheSampleWithItsTitleLengthDamagedKeepsEveryRecord) {
+    std::ifstream in(QM_BINARY_DIR "/data/sample.qmd", std::ios::binary);
+    if (!in)
+        GTEST_SKIP() << "the sample is built with the data";
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    TTermList whole;
+    const SalvageReport intact = SalvageGlossary(bytes, whole);
+    ASSERT_FALSE(intact.Damaged());
+    for (size_t byte : {1u, 2u}) {
+        std::string damaged = bytes;
+        damaged[12 + byte] = static_cast<char>(damaged[12 + byte] + 1);
+        TTermList salvaged;
+        const SalvageReport report = SalvageGlossary(damaged, salvaged);
+        EXPECT_EQ(report.Kept(), intact.Kept()) << "byte " << byte;
+        ASSERT_EQ(report.skipped.size(), 1u);
+        EXPECT_EQ(report.skipped[0].from, 12u);
+        // The records, byte for byte, after the properties' defaults.
+        const std::string records = bytes.substr(report.skipped[0].to);
+        EXPECT_TRUE(Save(salvaged).ends_with(records)) << "byte " << byte;
     }
 }
 
