@@ -5,9 +5,9 @@
 // overwritten, inserted, or one byte of a length changed). Every record the
 // damage did not touch must come back when salvage could have found it: when
 // it lies in a run of untouched records that begins right after a whole
-// header, or holds five records, or goes on to the end of the file, and is
-// not the first record after damage (which a record misread from the damage
-// may take in). A record read from the damage may come back as well
+// header, or goes on to the end of the file, or holds five records besides
+// its first, and is not the first record after damage (which a record
+// misread from the damage may take in). A record read from the damage may come back as well
 // (nothing is said about those).
 //
 // Every term lists a related name. Where the related lists (and spellings)
@@ -189,11 +189,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                    return !d.overwrites && d.at == records[b].from;
                }))
             ++b;
-        const bool fromTheHeader = a == 0 && headerIntact;
-        const bool findable = fromTheHeader || b - a >= 5 || (b == records.size() && endIntact);
         // The first record after damage may be read as part of a record
-        // misread from the damage.
-        for (size_t r = fromTheHeader ? a : a + 1; r < b && findable; ++r)
+        // misread from the damage; those after it are found when they are
+        // enough to resume at.
+        const bool fromTheHeader = a == 0 && headerIntact;
+        const size_t first = fromTheHeader ? a : a + 1;
+        const bool findable = fromTheHeader || b - first >= 5 || (b == records.size() && endIntact);
+        for (size_t r = first; r < b && findable; ++r)
             ++expected[records[r].identity];
         a = b;
     }
