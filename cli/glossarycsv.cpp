@@ -111,18 +111,44 @@ std::string HexByte(unsigned char b) {
     return {'0', 'x', kHex[b >> 4], kHex[b & 15]};
 }
 
-// A field's text in CP932, or the reason it cannot be.
-bool FromCsv(std::string_view field, CsvEncoding encoding, std::string& out, std::string& problem) {
+// What a refusal of characters CP932 cannot hold adds, the first time:
+// what --char-refs does.
+constexpr std::string_view kCharRefsHint =
+    "（説明とスペルの欄のこうした文字は、--char-refs を付けると文字参照（&#333; の形）として"
+    "入れられます。用語名・読み・関連の欄では使えません）";
+
+// A field's text in CP932, or the reason it cannot be; unheld tells whether
+// that reason is characters CP932 cannot hold.
+bool FromCsv(std::string_view field, CsvEncoding encoding, CsvColumn column,
+             const CsvTextOptions& text, std::string& out, std::string& problem, bool& unheld) {
     if (encoding == CsvEncoding::Utf8) {
+        std::string folded;
+        if (column == CsvColumn::Reading && field.find("\xE3\x82") != std::string_view::npos) {
+            folded = KanaCp932Holds(std::string(field));
+            field = folded;
+        }
         try {
             out = Utf8ToCp932(field);
+            return true;
         } catch (const ConversionError& e) {
             problem = e.what();
-            if (e.CodePoint() > 0x10FFFF)
+            if (e.CodePoint() > 0x10FFFF) {
                 problem += "（Shift_JIS の CSV なら --encoding cp932 を指定してください）";
-            return false;
+                return false;
+            }
         }
-        return true;
+        try {
+            if (text.charRefs && (column == CsvColumn::Spell || column == CsvColumn::Explanation)) {
+                out = Utf8ToCp932WithCharRefs(field);
+                return true;
+            }
+            problem = NotInCp932Message(CharactersNotInCp932(field));
+            unheld = true;
+        } catch (const ConversionError& e) { // bytes that are no UTF-8 after the character
+            problem = e.what();
+            problem += "（Shift_JIS の CSV なら --encoding cp932 を指定してください）";
+        }
+        return false;
     }
     const size_t bad = FindInvalidCp932(field);
     if (bad == std::string_view::npos) {
@@ -261,9 +287,10 @@ std::vector<Chunk> CutIntoChunks(std::string_view text, size_t start, int line, 
 class Importer {
 public:
     Importer(CsvEncoding encoding, TTermList& into, const CsvProblemSink& onProblem,
-             const CompleteTerm& complete, const CsvImportTuning& tuning, const Progress& progress)
+             const CompleteTerm& complete, const CsvImportTuning& tuning, const Progress& progress,
+             const CsvTextOptions& text)
         : encoding_(encoding), into_(into), onProblem_(onProblem), complete_(complete),
-          tuning_(tuning), progress_(progress) {}
+          tuning_(tuning), progress_(progress), text_(text) {}
 
     size_t Run(std::string text) {
         std::string_view csv = text;
@@ -424,9 +451,20 @@ private:
         std::string problem;
         for (size_t i = 0; i < fields.size(); ++i) {
             const size_t c = columnOf_[i];
-            if (!FromCsv(fields[i], encoding_, texts[c], problem))
-                problems.Add(line,
-                             [&] { return std::string(kColumnNames[c]) + " 欄: " + problem; });
+            bool unheld = false;
+            if (!FromCsv(fields[i], encoding_, static_cast<CsvColumn>(c), text_, texts[c], problem,
+                         unheld)) {
+                // Made only when reported, on the calling thread and in line
+                // order: the first such refusal tells of --char-refs.
+                problems.Add(line, [&] {
+                    std::string message = std::string(kColumnNames[c]) + " 欄: " + problem;
+                    if (unheld && !charRefsTold_) {
+                        charRefsTold_ = true;
+                        message += kCharRefsHint;
+                    }
+                    return message;
+                });
+            }
         }
         if (problems.Any())
             return;
@@ -451,6 +489,8 @@ private:
     const CompleteTerm& complete_;
     CsvImportTuning tuning_;
     const Progress& progress_;
+    CsvTextOptions text_;
+    mutable bool charRefsTold_ = false; // only the reporting thread sets it
     CsvColumns columns_;
     std::vector<size_t> columnOf_; // by field: its column
     size_t problems_ = 0;
@@ -539,16 +579,19 @@ std::vector<std::string> ReadCsvHeader(std::span<const std::string_view> names,
 
 size_t ImportCsv(std::string csv, CsvEncoding encoding, TTermList& glossary,
                  const CsvProblemSink& onProblem, const CompleteTerm& complete,
-                 const CsvImportTuning& tuning, const Progress& progress) {
-    return Importer(encoding, glossary, onProblem, complete, tuning, progress).Run(std::move(csv));
+                 const CsvImportTuning& tuning, const Progress& progress,
+                 const CsvTextOptions& text) {
+    return Importer(encoding, glossary, onProblem, complete, tuning, progress, text)
+        .Run(std::move(csv));
 }
 
 std::vector<CsvProblem> ImportCsv(std::string csv, CsvEncoding encoding, TTermList& glossary,
-                                  const CompleteTerm& complete, const CsvImportTuning& tuning) {
+                                  const CompleteTerm& complete, const CsvImportTuning& tuning,
+                                  const CsvTextOptions& text) {
     std::vector<CsvProblem> problems;
     ImportCsv(
         std::move(csv), encoding, glossary, [&](const CsvProblem& p) { problems.push_back(p); },
-        complete, tuning);
+        complete, tuning, {}, text);
     return problems;
 }
 

@@ -72,6 +72,14 @@ struct CsvImportTuning {
     unsigned threads = 0;
 };
 
+// How import takes what CP932 cannot hold, from a UTF-8 CSV.
+struct CsvTextOptions {
+    // Such characters in an explanation or a spelling become character
+    // references (ō as "&#333;"), which the published pages show as the
+    // character; in names, readings and related names they are refused.
+    bool charRefs = false;
+};
+
 using CsvProblemSink = std::function<void(const CsvProblem&)>;
 
 // Fills `glossary` with a new glossary (default properties) holding the CSV's
@@ -80,7 +88,9 @@ using CsvProblemSink = std::function<void(const CsvProblem&)>;
 // to onProblem as it is found, in line order, on the calling thread; returns
 // how many there were. A header with problems is reported alone: its records
 // cannot be read. In CP932 every field must be valid CP932; in UTF-8 every
-// character must have a CP932 code. `complete`, when given, sees each
+// character must have a CP932 code (a refusal names every character that has
+// none), but for what `text` allows; a reading's ゔ, ゕ and ゖ are taken as
+// ヴ, ヵ and ヶ, which CP932 holds. `complete`, when given, sees each
 // record's term (and the record's line) before it is filed, and may fill in
 // what it lacks (import --guess-readings); it is called on the reading
 // threads, for different records at once, and once more for a refused one.
@@ -88,11 +98,13 @@ using CsvProblemSink = std::function<void(const CsvProblem&)>;
 using CompleteTerm = std::function<void(int line, TTerm& term)>;
 size_t ImportCsv(std::string csv, CsvEncoding encoding, TTermList& glossary,
                  const CsvProblemSink& onProblem, const CompleteTerm& complete = {},
-                 const CsvImportTuning& tuning = {}, const Progress& progress = {});
+                 const CsvImportTuning& tuning = {}, const Progress& progress = {},
+                 const CsvTextOptions& text = {});
 
 // The same, with the problems returned.
 std::vector<CsvProblem> ImportCsv(std::string csv, CsvEncoding encoding, TTermList& glossary,
                                   const CompleteTerm& complete = {},
-                                  const CsvImportTuning& tuning = {});
+                                  const CsvImportTuning& tuning = {},
+                                  const CsvTextOptions& text = {});
 
 } // namespace qm::cli

@@ -51,7 +51,8 @@ void ReportGuesses(const Invocation& call, const std::filesystem::path& input,
 }
 
 std::vector<Option> ImportOptions() {
-    std::vector<Option> options{kEncodingOption, {"--relate"}, {"--guess-readings"}};
+    std::vector<Option> options{
+        kEncodingOption, {"--relate"}, {"--guess-readings"}, {"--char-refs"}};
     const auto properties = PropertyOptions();
     options.insert(options.end(), properties.begin(), properties.end());
     return options;
@@ -78,7 +79,8 @@ int RunImport(Invocation& call) {
         [&](const CsvProblem& p) { call.Report(RowPlace(name, p.line, p.row) + p.message); },
         guesser ? CompleteTerm([&](int line, TTerm& term) { guesser->Complete(line, term); })
                 : CompleteTerm(),
-        {}, call.Step("CSV を読み込んでいます", ProgressUnit::Lines));
+        {}, call.Step("CSV を読み込んでいます", ProgressUnit::Lines),
+        CsvTextOptions{.charRefs = args.Has("--char-refs")});
     if (problems == 0)
         call.StepDone();
     if (guesser)
@@ -112,7 +114,11 @@ std::string_view ImportHelp() {
         "レコードの終わりは CR LF でも LF でもかまいません。空の行と、どの欄も空の行\n"
         "（表計算ソフトが末尾に残す ,,,, など）は読み飛ばします。\n"
         "\n"
-        "用語集に入れられない行（Shift_JIS で表せない文字、どの分類にも入らない用語、\n"
+        "読みの欄のゔ・ゕ・ゖ（ヴをひらがなにした変換の結果など）は、Shift_JIS にある\n"
+        "ヴ・ヵ・ヶとして入れます。\n"
+        "\n"
+        "用語集に入れられない行（Shift_JIS で表せない文字（欄の中のそのすべてを示します）、\n"
+        "どの分類にも入らない用語、\n"
         "欄の数の誤り、見出し行の誤り、閉じていない引用符）があれば、そのすべてを\n"
         "「FILE.csv:行: 表の N 行目: 理由」の形で表示し、何も書き込まずに終了コード 1 で\n"
         "終わります。行はファイルの中の行番号、N は表計算ソフトで開いたときの行番号\n"
@@ -125,6 +131,11 @@ std::string_view ImportHelp() {
         "  --encoding utf-8|cp932  CSV の文字コード（既定は utf-8。先頭の BOM "
         "は読み飛ばします）。\n"
         "                          cp932 では、Shift_JIS として正しくないバイトのある行も誤りです\n"
+        "  --char-refs             Shift_JIS で表せない文字（ō、é、™ "
+        "など）を、説明とスペルの欄では\n"
+        "                          文字参照（&#333; の形）にして入れます。どちらのサイトでも元の\n"
+        "                          文字として表示されます。用語名・読み・関連の欄では、これまで\n"
+        "                          どおり誤りです（UTF-8 の CSV のとき）\n"
         "  --relate                読み込んだ後、関連用語を相互にリンクします\n"
         "  --guess-readings        全角の文字で始まる名前の空の読みに、読みの候補を入れます\n"
         "                          （quillmere-cli reading と同じ候補。CSV の中の読みのある用語を\n"
@@ -145,7 +156,8 @@ std::string_view ImportHelp() {
 
 extern const Command kImportCommand{
     .name = "import",
-    .operands = "FILE.csv OUT.qmd [--encoding utf-8|cp932] [--relate] [--guess-readings] "
+    .operands = "FILE.csv OUT.qmd [--encoding utf-8|cp932] [--char-refs] [--relate] "
+                "[--guess-readings] "
                 "[--title T] [--html-file PATH] [--editor NAME] [--email ADDR] "
                 "[--show-editor yes|no] [--summary TEXT] [--return-link yes|no] "
                 "[--return-label T] [--return-url URL]",

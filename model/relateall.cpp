@@ -20,18 +20,159 @@
 //    (a name two terms share) is there something to do. Those terms, the
 //    "leads", receive names out of the walk's order, so everything they
 //    receive is given afterwards, on one thread, in the walk's order.
+//
+// Whether a list already holds a name is a scan of the list; on long lists
+// (every term listing all the others) those scans made the whole cubic. A
+// long list's lines are therefore hashed by their folded form once, and each
+// name given is looked up there and checked against the line it finds.
 #include "model/hash.h"
 #include "model/parallel.h"
+#include "model/sjis.h"
 #include "model/term.h"
 #include "model/termlist.h"
 
 #include <algorithm>
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 
 namespace qm {
 
 namespace {
+
+// Below this many bytes a list is scanned: hashing it would cost more.
+constexpr size_t kHashedListBytes = 256;
+
+uint64_t FoldedHash(std::string_view name) {
+    return HashName(FoldCase(name));
+}
+
+bool HasLineBreak(std::string_view text) {
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+// The lines of one list, by the hash of their folded form: each slot holds
+// the top half of a line's hash and its offset in the list (plus one; zero is
+// an empty slot). A hit is checked against the line itself, so a collision
+// costs a comparison and never a wrong answer.
+class HeldLines {
+public:
+    explicit HeldLines(std::string_view related) { Rebuild(related); }
+
+    void Rebuild(std::string_view related) {
+        written_ = IsWritten(related);
+        count_ = 0;
+        slots_.assign(kFirstSlots, 0);
+        const char* base = related.data();
+        ForEachLine(related, [&](std::string_view line) {
+            Insert(FoldedHash(line), static_cast<size_t>(line.data() - base));
+        });
+    }
+    // Whether related (the list this was built from, grown only by Append)
+    // holds a line equal to name but for case.
+    bool Holds(std::string_view related, std::string_view name, uint64_t hash) const {
+        const auto tag = static_cast<uint32_t>(hash >> 32);
+        const size_t mask = slots_.size() - 1;
+        for (size_t s = Start(tag), probes = 0; slots_[s] != 0; s = (s + 1) & mask) {
+            if (++probes > slots_.size())
+                ProbeLimitExceeded("HeldLines", slots_.size());
+            if (static_cast<uint32_t>(slots_[s] >> 32) != tag)
+                continue;
+            const size_t at = static_cast<uint32_t>(slots_[s]) - 1;
+            const size_t end = std::min(related.find_first_of("\r\n", at), related.size());
+            if (EqualsIgnoreCase(related.substr(at, end - at), name))
+                return true;
+        }
+        return false;
+    }
+    // Whether a name can be appended in place (what AddRelated does when the
+    // list is in its written form), so that every line already held keeps
+    // its offset.
+    bool AppendsInPlace(std::string_view related, std::string_view name) const {
+        return written_ && !HasLineBreak(name) &&
+               related.size() + name.size() + 2 < std::numeric_limits<uint32_t>::max();
+    }
+    void Append(std::string& related, std::string_view name, uint64_t hash) {
+        const size_t at = related.size();
+        related.append(name).append("\r\n");
+        Insert(hash, at);
+    }
+
+private:
+    static constexpr size_t kFirstSlots = 64;
+
+    static bool IsWritten(std::string_view text) {
+        if (text.empty())
+            return true;
+        if (!text.ends_with("\r\n"))
+            return false;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\n' || (text[i] == '\r' && text[++i] != '\n'))
+                return false;
+        }
+        return text.size() < std::numeric_limits<uint32_t>::max();
+    }
+    // A slot keeps only the top half of the hash, which gives its place
+    // again when the table grows.
+    size_t Start(uint32_t tag) const {
+        return static_cast<size_t>((tag * kGoldenGamma) >> 32) & (slots_.size() - 1);
+    }
+    void Insert(uint64_t hash, size_t at) {
+        if ((count_ + 1) * 10 > slots_.size() * 7) {
+            std::vector<uint64_t> old(slots_.size() * 2, 0);
+            old.swap(slots_);
+            for (uint64_t slot : old)
+                if (slot != 0)
+                    Place(slot);
+        }
+        Place((hash >> 32 << 32) | (static_cast<uint64_t>(at) + 1));
+        ++count_;
+    }
+    void Place(uint64_t slot) {
+        const size_t mask = slots_.size() - 1;
+        size_t s = Start(static_cast<uint32_t>(slot >> 32));
+        while (slots_[s] != 0)
+            s = (s + 1) & mask;
+        slots_[s] = slot;
+    }
+
+    bool written_ = true;
+    size_t count_ = 0;
+    std::vector<uint64_t> slots_;
+};
+
+// Gives names to terms as AddRelated would, hashing the long lists. One
+// giver serves the receivers of one thread.
+class Giver {
+public:
+    // Returns whether the name was appended.
+    bool Give(TTerm* receiver, std::string_view name, uint64_t& hash, bool& hashed) {
+        std::string& related = receiver->Related;
+        if (related.size() < kHashedListBytes) // lists only grow: never one hashed
+            return receiver->AddRelated(name);
+        auto it = held_.find(receiver);
+        if (it == held_.end())
+            it = held_.emplace(receiver, HeldLines(related)).first;
+        if (!hashed) {
+            hash = FoldedHash(name);
+            hashed = true;
+        }
+        HeldLines& lines = it->second;
+        if (lines.Holds(related, name, hash))
+            return false;
+        if (lines.AppendsInPlace(related, name)) {
+            lines.Append(related, name, hash);
+            return true;
+        }
+        // Rewritten whole, or with lines a name brings: the offsets are new.
+        const bool added = receiver->AddRelated(name);
+        lines.Rebuild(related);
+        return added;
+    }
+
+private:
+    std::unordered_map<const TTerm*, HeldLines> held_;
+};
 
 // The answers of the look-ups, for terms [from, to) of the walk.
 struct LookedUp {
@@ -56,7 +197,7 @@ void LookUp(const TTermList& glossary, const std::vector<TTerm*>& walk, size_t f
 
 } // namespace
 
-void TTermList::RelateAll(const ThreadTuning& tuning) {
+void TTermList::RelateAll(const ThreadTuning& tuning, const Progress& progress) {
     Modified = true;
     std::vector<TTerm*> walk;
     walk.reserve(static_cast<size_t>(Count()));
@@ -67,9 +208,37 @@ void TTermList::RelateAll(const ThreadTuning& tuning) {
             walk.push_back(p);
     }
     const size_t n = walk.size();
+    ReportProgress(progress, 0, n);
     if (n == 0)
         return;
-    const size_t threads = ThreadsFor(n, tuning.RelateTermsPerThread, tuning.Threads);
+    // A name holding a line break, given to a list, adds lines that the
+    // look-ups of step 1 never saw. Such names come only from damaged or
+    // hand-made files; the walk is then made as defined, one term at a time.
+    if (std::any_of(walk.begin(), walk.end(),
+                    [](const TTerm* t) { return HasLineBreak(t->Name); })) {
+        Giver giving;
+        for (size_t i = 0; i < n; ++i) {
+            TTerm* giver = walk[i];
+            uint64_t hash = 0;
+            bool hashed = false;
+            // Walked in place: a name finds this term only when the list holds it.
+            ForEachLine(giver->Related, [&](std::string_view name) {
+                if (TTerm* q = FindByName(name))
+                    giving.Give(q, giver->Name, hash, hashed);
+            });
+            if (i % 4096 == 0)
+                ReportProgress(progress, i, n);
+        }
+        ReportProgress(progress, n, n);
+        return;
+    }
+    // The work is the names listed more than the terms: long lists deserve
+    // threads of their own.
+    size_t listed = 0;
+    for (const TTerm* t : walk)
+        listed += static_cast<size_t>(std::count(t->Related.begin(), t->Related.end(), '\n'));
+    const size_t threads =
+        ThreadsFor(std::max(n, listed / 2), tuning.RelateTermsPerThread, tuning.Threads);
 
     // Step 1.
     std::vector<LookedUp> parts(threads);
@@ -113,11 +282,17 @@ void TTermList::RelateAll(const ThreadTuning& tuning) {
         std::vector<Later> later;
     };
     std::vector<Share> shares(threads);
+    constexpr size_t kTermsPerReport = 4096;
     RunShares(threads, [&](size_t k) {
         Share& mine = shares[k];
+        Giver giving;
         constexpr size_t kAhead = 8;
         for (size_t i = 0; i < n; ++i) {
+            if (k == 0 && i != 0 && i % kTermsPerReport == 0) // share 0: the caller
+                ReportProgress(progress, i, n);
             const TTerm* giver = walk[i];
+            uint64_t hash = 0;
+            bool hashed = false;
             for (size_t j = first[i]; j < first[i + 1]; ++j) {
                 TTerm* q = targets[j];
                 if (!q || share(q) % threads != k)
@@ -133,15 +308,17 @@ void TTermList::RelateAll(const ThreadTuning& tuning) {
                     mine.leadEvents.push_back(j);
                     continue;
                 }
-                if (q->AddRelated(giver->Name) && lead[i] && position(q) > i)
+                if (giving.Give(q, giver->Name, hash, hashed) && lead[i] && position(q) > i)
                     mine.later.push_back({q, lead[i]});
             }
         }
     });
 
     // Step 3.
-    if (leads.empty())
+    if (leads.empty()) {
+        ReportProgress(progress, n, n);
         return;
+    }
     std::unordered_map<const TTerm*, std::vector<TTerm*>> pending;
     std::vector<size_t> leadEvents;
     for (Share& s : shares) {
@@ -150,8 +327,11 @@ void TTermList::RelateAll(const ThreadTuning& tuning) {
         leadEvents.insert(leadEvents.end(), s.leadEvents.begin(), s.leadEvents.end());
     }
     std::sort(leadEvents.begin(), leadEvents.end());
+    Giver giving;
     auto give = [&](TTerm* q, size_t i) {
-        if (q->AddRelated(walk[i]->Name) && lead[i] && position(q) > i)
+        uint64_t hash = 0;
+        bool hashed = false;
+        if (giving.Give(q, walk[i]->Name, hash, hashed) && lead[i] && position(q) > i)
             pending[q].push_back(lead[i]);
     };
     size_t e = 0;
@@ -168,6 +348,7 @@ void TTermList::RelateAll(const ThreadTuning& tuning) {
         for (TTerm* q : received)
             give(q, i);
     }
+    ReportProgress(progress, n, n);
 }
 
 } // namespace qm

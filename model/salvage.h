@@ -8,14 +8,26 @@
 // declared count while records follow.
 //
 // A file the loader reads is taken as the loader takes it. Otherwise a
-// record is taken when its five texts
-// fit in the file, it has a name and its texts hold no control bytes but tabs
-// and line breaks (the lengths of fields nearly always hold a zero byte, so a
-// damaged length that swallows the records after it shows). After a skip, a
-// new start is believed only where three records follow one another that
-// look like the program's own (name, reading and spelling on one line,
-// related names each ending in CR LF), or fewer up to the end of the file, so
-// that stray bytes, or fields read a place off, are not taken for terms.
+// record is taken when its five texts fit in the file and it has a name. A
+// text (a record's or a property's) that holds control bytes other than tabs
+// and line breaks is checked for records inside it: the lengths of fields
+// nearly always hold a zero byte, so a damaged length that swallows the
+// records after it shows, and reading resumes where they begin, the
+// swallowed bytes counted as skipped. Control bytes in a text that holds no
+// records are the author's (import takes form feeds, ESC, NUL) and are kept.
+// After a skip, a new start is believed only where records that look like
+// the program's own (name, reading and spelling on one line, related names
+// each ending in CR LF) follow one another: three holding no control bytes,
+// five of any kind, or fewer up to the end of the file, so that stray bytes,
+// or fields read a place off, are not taken for terms. Where two readings
+// overlap (inside a record, or at a new start), the one that makes more
+// records before the two come into step, or before the first stops, wins.
+//
+// Where related lists and spellings are empty, the fields read three places
+// off make records as good as the file's own, and after damage the two
+// cannot be told apart: there salvage may resume out of step, and names
+// come back as spellings. A record read in step from the file's start keeps
+// its own reading.
 #pragma once
 
 #include "model/progress.h"

@@ -1,5 +1,6 @@
 #include "model/sjis.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -487,6 +488,71 @@ std::string Utf8ToCp932OneByOne(std::string_view utf8) {
         out += static_cast<char>(code & 0xFF);
     }
     return out;
+}
+
+namespace {
+
+// Converts as Utf8ToCp932OneByOne, handing each character CP932 cannot hold
+// to unheld(out, cp) instead of throwing.
+template <typename Unheld> std::string ConvertAround(std::string_view utf8, Unheld&& unheld) {
+    const auto& tables = Cp932Tables::Get();
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        int code = 0;
+        try {
+            code = EncodeNext(tables, utf8, i); // steps past the character even when it throws
+        } catch (const ConversionError& e) {
+            if (e.CodePoint() == kNoChar)
+                throw; // no UTF-8
+            unheld(out, e.CodePoint());
+            continue;
+        }
+        if (code > 0xFF)
+            out += static_cast<char>(code >> 8);
+        out += static_cast<char>(code & 0xFF);
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<char32_t> CharactersNotInCp932(std::string_view utf8) {
+    std::vector<char32_t> found;
+    ConvertAround(utf8, [&](std::string&, char32_t cp) {
+        if (std::find(found.begin(), found.end(), cp) == found.end())
+            found.push_back(cp);
+    });
+    return found;
+}
+
+std::string NotInCp932Message(const std::vector<char32_t>& characters) {
+    std::string message;
+    for (char32_t cp : characters) {
+        if (!message.empty())
+            message += "、";
+        message += Describe(cp);
+    }
+    return message + " は Shift_JIS (CP932) で表せない文字です";
+}
+
+std::string Utf8ToCp932WithCharRefs(std::string_view utf8) {
+    return ConvertAround(utf8, [](std::string& out, char32_t cp) {
+        out += "&#" + std::to_string(static_cast<uint32_t>(cp)) + ";";
+    });
+}
+
+std::string KanaCp932Holds(std::string utf8) {
+    // U+3094..U+3096 (E3 82 94..96) → U+30F4..U+30F6 (E3 83 B4..B6).
+    for (size_t i = 0; i + 2 < utf8.size(); ++i) {
+        const auto last = static_cast<unsigned char>(utf8[i + 2]);
+        if (utf8[i] == '\xE3' && utf8[i + 1] == '\x82' && last >= 0x94 && last <= 0x96) {
+            utf8[i + 1] = '\x83';
+            utf8[i + 2] = static_cast<char>(last - 0x94 + 0xB4);
+            i += 2;
+        }
+    }
+    return utf8;
 }
 
 } // namespace qm

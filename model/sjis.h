@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qm {
 
@@ -85,6 +86,25 @@ std::string Utf8ToCp932OneByOne(std::string_view utf8);
 // no character CP932 can decode (0x80, 0xA0, 0xFD–0xFF, a lead byte without
 // its second byte, an unassigned code), or npos when all of it is CP932.
 size_t FindInvalidCp932(std::string_view text);
+
+// Every character of the UTF-8 text that CP932 cannot hold, each once, in the
+// order they first come (empty when Utf8ToCp932 would take the text). Throws
+// ConversionError, as Utf8ToCp932 does, for bytes that are no UTF-8.
+std::vector<char32_t> CharactersNotInCp932(std::string_view utf8);
+
+// The message naming them all: "「ō」(U+014D)、「é」(U+00E9) は Shift_JIS
+// (CP932) で表せない文字です".
+std::string NotInCp932Message(const std::vector<char32_t>& characters);
+
+// Utf8ToCp932 with each character CP932 cannot hold written as a decimal
+// character reference (ō as "&#333;"), which a page shows as the character.
+// Throws ConversionError only for bytes that are no UTF-8.
+std::string Utf8ToCp932WithCharRefs(std::string_view utf8);
+
+// The small kana CP932 lacks as the katakana it has, as a reading needs them:
+// ゔ (what converters give for ヴ folded to hiragana) as ヴ, ゕ as ヵ, ゖ as ヶ.
+// UTF-8 in, UTF-8 out; everything else is left as it is.
+std::string KanaCp932Holds(std::string utf8);
 
 // A CP932 constant written readably in the source: Sjis("用語") is the CP932
 // form of the UTF-8 literal. Use it for captions and messages, not in loops.

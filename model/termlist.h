@@ -68,8 +68,9 @@ public:
     TTerm* FindAnywhere(std::string_view name) const;
     void GetAllNames(TStringList& names) const;
     void NamesReferring(std::string_view name, TStringList& names) const;
-    // Makes every related list mutual (model/relateall.cpp).
-    void RelateAll(const ThreadTuning& tuning = {});
+    // Makes every related list mutual (model/relateall.cpp). progress counts
+    // the terms whose names have been given, of Count().
+    void RelateAll(const ThreadTuning& tuning = {}, const Progress& progress = {});
 
     // The glossary file (model/termliststream.cpp). Loading builds a new
     // glossary and takes it over only when the whole stream was read, so a

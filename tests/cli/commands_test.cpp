@@ -187,15 +187,26 @@ TEST_F(Cli, ImportNamesEveryBadLineAndWritesNothing) {
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, "");
     const std::string at = "quillmere-cli import: " + Path("bad.csv") + ":";
-    EXPECT_EQ(o.err,
-              at + "3: 表の 3 行目: 用語「漢字」は読みが空のため、索引のどの分類にも入りません\n" +
-                  at + "4: 表の 4 行目: 欄の数が 4 です（5 つ必要です）\n" + at +
-                  // The record of two lines is one row.
-                  "6: 表の 5 行目: explanation 欄: 「😀」(U+1F600) は Shift_JIS (CP932) "
-                  "で表せない文字です\n"
-                  "quillmere-cli import: 誤りが 3 件あるため、" +
-                  Path("old.qmd") + " は書き込みませんでした\n");
+    EXPECT_EQ(
+        o.err,
+        at + "3: 表の 3 行目: 用語「漢字」は読みが空のため、索引のどの分類にも入りません\n" + at +
+            "4: 表の 4 行目: 欄の数が 4 です（5 つ必要です）\n" + at +
+            // The record of two lines is one row.
+            "6: 表の 5 行目: explanation 欄: 「😀」(U+1F600) は Shift_JIS (CP932) "
+            "で表せない文字です（説明とスペルの欄のこうした文字は、--char-refs を付けると"
+            "文字参照（&#333; の形）として入れられます。用語名・読み・関連の欄では使えません）\n"
+            "quillmere-cli import: 誤りが 3 件あるため、" +
+            Path("old.qmd") + " は書き込みませんでした\n");
     EXPECT_EQ(Read("old.qmd"), "keep me");
+
+    Write("refs.csv", Header() + "OK,,Tōkyō,😀,\r\n");
+    o = Run({"import", Path("refs.csv"), Path("refs.qmd"), "--char-refs"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    TTermList refs;
+    LoadGlossaryFile(refs, Path("refs.qmd"));
+    ASSERT_NE(refs.FindByName("OK"), nullptr);
+    EXPECT_EQ(refs.FindByName("OK")->Spell, "T&#333;ky&#333;");
+    EXPECT_EQ(refs.FindByName("OK")->Explanation, "&#128512;");
 }
 
 TEST_F(Cli, ImportRelateAndExportTravelBothWays) {

@@ -314,6 +314,16 @@ std::vector<Refusal> Refusals() {
          kHead + "A,,,絵文字😀です,\r\n",
          CsvEncoding::Utf8,
          {{2, "explanation 欄: 「😀」(U+1F600) は Shift_JIS (CP932) で表せない文字です"}}},
+        {"every such character of a field, each once, in order",
+         kHead + "A,,Tōkyō; née ™,,\r\n",
+         CsvEncoding::Utf8,
+         {{2,
+           "spell 欄: 「ō」(U+014D)、「é」(U+00E9)、「™」(U+2122) は Shift_JIS (CP932) で表せない"
+           "文字です"}}},
+        {"such characters and then bytes that are not UTF-8",
+         kHead + "A,,,ō\xFF,\r\n",
+         CsvEncoding::Utf8,
+         {{2, "explanation 欄: UTF-8 として正しくないバイト列"}}},
         {"two such characters in one record",
          kHead + "Aé,,,,한\r\n",
          CsvEncoding::Utf8,
@@ -359,6 +369,87 @@ TEST(ImportCsv, RefusesWhatTheGlossaryCannotHoldNamingTheLines) {
         EXPECT_EQ(g.Count(), 1);
         EXPECT_NE(g.FindByName("kept"), nullptr);
     }
+}
+
+TEST(ImportCsv, TheFirstRefusalOfSuchCharactersTellsOfCharRefs) {
+    TTermList g;
+    const auto problems = ImportCsv(kHead + "Aé,,,,\r\nB,,ō,,\r\nC,,,™,\r\n", CsvEncoding::Utf8, g);
+    ASSERT_EQ(problems.size(), 3u);
+    EXPECT_NE(problems[0].message.find("--char-refs"), std::string::npos) << problems[0].message;
+    EXPECT_EQ(problems[1].message.find("--char-refs"), std::string::npos) << problems[1].message;
+    EXPECT_EQ(problems[2].message.find("--char-refs"), std::string::npos) << problems[2].message;
+    // Told once however the rows are cut into chunks and threads.
+    for (size_t chunk : {1, 7, 64}) {
+        TTermList h;
+        const auto again = ImportCsv(kHead + "Aé,,,,\r\nB,,ō,,\r\nC,,,™,\r\n", CsvEncoding::Utf8, h,
+                                     {}, CsvImportTuning{chunk, 3});
+        ASSERT_EQ(again.size(), 3u);
+        for (size_t i = 0; i < again.size(); ++i)
+            EXPECT_EQ(again[i].message, problems[i].message);
+    }
+}
+
+TEST(ImportCsv, CharRefsWriteTheExplanationsAndSpellingsCharactersAsReferences) {
+    struct Case {
+        const char* row;
+        const char* spell;       // UTF-8 of what is held
+        const char* explanation; // UTF-8 of what is held
+    };
+    const Case cases[] = {
+        {"A,,Tōkyō,née ™ 〜,", "T&#333;ky&#333;", "n&#233;e &#8482; 〜"},
+        {"B,,,\"a😀\nb\",", "", "a&#128512;\r\nb"},
+        {"C,,plain,&#333; as typed,", "plain", "&#333; as typed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        TTermList g;
+        const auto problems = ImportCsv(kHead + c.row + "\r\n", CsvEncoding::Utf8, g, {}, {},
+                                        CsvTextOptions{.charRefs = true});
+        ASSERT_TRUE(problems.empty()) << problems[0].message;
+        ASSERT_EQ(g.Count(), 1);
+        const TTerm* t = g.Bin(0).Head();
+        for (int b = 0; !t && b < g.BinCount(); ++b)
+            t = g.Bin(b).Head();
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->Spell, S(c.spell));
+        EXPECT_EQ(t->Explanation, S(c.explanation));
+    }
+    // Names, readings and related names are still refused, naming every character.
+    const std::pair<const char*, const char*> refused[] = {
+        {"Aé™,,,,", "name 欄: 「é」(U+00E9)、「™」(U+2122)"},
+        {"A,ō,,,", "reading 欄: 「ō」(U+014D)"},
+        {"A,,,,Bé", "related 欄: 「é」(U+00E9)"},
+    };
+    for (const auto& [row, message] : refused) {
+        TTermList g;
+        const auto problems = ImportCsv(kHead + row + "\r\n", CsvEncoding::Utf8, g, {}, {},
+                                        CsvTextOptions{.charRefs = true});
+        ASSERT_EQ(problems.size(), 1u) << row;
+        EXPECT_NE(problems[0].message.find(message), std::string::npos) << problems[0].message;
+    }
+}
+
+TEST(ImportCsv, ReadingsWithSmallKanaCp932LacksAreTakenAsKatakana) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"ゔぁいおりん", "ヴぁいおりん"},
+        {"いっゕげつ、ゖ", "いっヵげつ、ヶ"},
+        {"ヴ", "ヴ"},
+    };
+    for (const auto& [reading, held] : cases) {
+        TTermList g;
+        const auto problems =
+            ImportCsv(kHead + "楽器," + reading + ",,,\r\n", CsvEncoding::Utf8, g);
+        ASSERT_TRUE(problems.empty()) << problems[0].message;
+        const TTerm* t = g.FindByName(S("楽器"));
+        ASSERT_NE(t, nullptr) << reading;
+        EXPECT_EQ(t->Reading, S(held));
+    }
+    // Only readings: elsewhere ゔ is a character CP932 cannot hold.
+    TTermList g;
+    const auto problems = ImportCsv(kHead + "ゔ,う,,ゔ,\r\n", CsvEncoding::Utf8, g);
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_NE(problems[0].message.find("name 欄: 「ゔ」(U+3094)"), std::string::npos);
+    EXPECT_NE(problems[1].message.find("explanation 欄: 「ゔ」(U+3094)"), std::string::npos);
 }
 
 // A random CSV of records good and bad, as import meets them.

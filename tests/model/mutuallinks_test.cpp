@@ -104,8 +104,10 @@ void RelateAllTermByTerm(TTermList& list) {
 // Glossaries with every kind of trouble: shared names, names differing only
 // in case, terms listing themselves, names no term bears, and double-byte
 // names filed under a letter by a one-byte reading (which the name look-up
-// cannot reach).
-void Fill(TTermList& list, uint32_t seed, int terms, int pool) {
+// cannot reach). With `most` above a dozen or so, lists grow long enough to be
+// hashed, and some of them are not in the written form (a lone LF, a lone CR,
+// no break after the last name) or name a term whose own name holds a break.
+void Fill(TTermList& list, uint32_t seed, int terms, int pool, int most = 5) {
     uint32_t x = seed;
     auto next = [&] {
         x ^= x << 13;
@@ -113,6 +115,7 @@ void Fill(TTermList& list, uint32_t seed, int terms, int pool) {
         x ^= x << 5;
         return x;
     };
+    const bool breaks = most > 5 && seed % 3 == 0; // a name with a break: the one-by-one walk
     auto nameOf = [&](uint32_t k) {
         switch (k % 4) {
         case 0:
@@ -121,18 +124,24 @@ void Fill(TTermList& list, uint32_t seed, int terms, int pool) {
             return "n" + std::to_string(k % static_cast<uint32_t>(pool));
         case 2:
             return test::S("語") + std::to_string(k % static_cast<uint32_t>(pool));
+        case 3:
+            if (breaks && k % 64 == 3)
+                return "Br\r\neak" + std::to_string(k % 3);
+            [[fallthrough]];
         default:
             return "Ghost" + std::to_string(k % 7);
         }
     };
     for (int i = 0; i < terms; ++i) {
         uint32_t k = next();
-        std::string name = nameOf(k / 4 * 4 + k % 3); // never a "Ghost" name
+        std::string name = nameOf(k / 4 * 4 + (breaks && k % 64 == 3 ? 3 : k % 3)); // no "Ghost"
         auto term =
             std::make_unique<TTerm>(name, k % 5 == 0 ? "a" : test::S("か") + std::to_string(k % 9));
-        int related = static_cast<int>(next() % 5);
+        int related = static_cast<int>(next() % static_cast<uint32_t>(most));
+        const char* ends[] = {"\r\n", "\r\n", "\r\n", "\n", "\r"};
+        const bool odd = most > 5 && next() % 7 == 0;
         for (int r = 0; r < related; ++r)
-            term->Related += nameOf(next()) + "\r\n";
+            term->Related += nameOf(next()) + ends[odd ? next() % 5 : 0];
         if (next() % 10 == 0)
             term->Related += name + "\r\n";
         if (next() % 13 == 0)
@@ -162,6 +171,66 @@ TEST(RelateAll, GivesWhatTheTermByTermWalkGives) {
             }
         }
     }
+}
+
+// Long lists, which are hashed: terms listing most of the others, and
+// glossaries where everyone lists everyone.
+TEST(RelateAll, LongListsGiveWhatTheTermByTermWalkGives) {
+    for (uint32_t seed = 1; seed <= 60; ++seed) {
+        TTermList fast, slow;
+        int terms = 5 + static_cast<int>(seed * 7 % 200);
+        int pool = 1 + static_cast<int>(seed % 90);
+        int most = 20 + static_cast<int>(seed % 4) * 60;
+        Fill(fast, seed, terms, pool, most);
+        Fill(slow, seed, terms, pool, most);
+        ThreadTuning tuning;
+        tuning.Threads = seed % 4;
+        tuning.RelateTermsPerThread = 1;
+        fast.RelateAll(tuning);
+        RelateAllTermByTerm(slow);
+        for (int c = 0; c < 37; ++c) {
+            for (TTerm *p = fast.Bin(c).Head(), *q = slow.Bin(c).Head(); p || q;
+                 p = p->Next(), q = q->Next()) {
+                ASSERT_TRUE(p && q);
+                ASSERT_EQ(p->Related, q->Related) << "seed " << seed << ", " << p->Name;
+            }
+        }
+    }
+}
+
+TEST(RelateAll, EveryoneListingEveryoneGivesTheSame) {
+    for (int terms : {2, 30, 150}) {
+        TTermList fast, slow;
+        for (TTermList* list : {&fast, &slow}) {
+            std::string all;
+            for (int i = 0; i < terms; ++i) // every third in capitals: found without regard to case
+                all += (i % 3 == 0 ? "TERM" : "term") + std::to_string(i) + "\r\n";
+            for (int i = 0; i < terms; ++i) {
+                auto term = std::make_unique<TTerm>("term" + std::to_string(i), "", "", "",
+                                                    i % 2 ? all : std::string());
+                list->Add(term);
+            }
+        }
+        fast.RelateAll();
+        RelateAllTermByTerm(slow);
+        for (int c = 0; c < 37; ++c)
+            for (TTerm *p = fast.Bin(c).Head(), *q = slow.Bin(c).Head(); p && q;
+                 p = p->Next(), q = q->Next())
+                ASSERT_EQ(p->Related, q->Related) << terms << " " << p->Name;
+        EXPECT_EQ(fast.Count(), terms);
+    }
+}
+
+TEST(RelateAll, TellsItsProgressFromNoneToAll) {
+    TTermList list;
+    Fill(list, 5, 9000, 3000);
+    std::vector<std::pair<uint64_t, uint64_t>> calls;
+    list.RelateAll({}, [&](uint64_t done, uint64_t total) { calls.emplace_back(done, total); });
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls.front(), std::make_pair(uint64_t{0}, uint64_t{9000}));
+    EXPECT_EQ(calls.back(), std::make_pair(uint64_t{9000}, uint64_t{9000}));
+    for (size_t i = 1; i < calls.size(); ++i)
+        EXPECT_LE(calls[i - 1].first, calls[i].first);
 }
 
 TEST(RelateAll, AWorkersFailureReachesTheCaller) {

@@ -3,7 +3,9 @@
 #include "model/termlist.h"
 #include "testutil.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -211,6 +213,153 @@ TEST(Salvage, ADamagedHeaderStillGivesTheRecords) {
     ASSERT_EQ(report.skipped.size(), 1u);
     EXPECT_EQ(report.skipped[0].from, 12u);
     EXPECT_EQ(report.skipped[0].to, f.headerEnd);
+}
+
+// Where each property text's length lies in a saved file: the three
+// version words, then texts and flags in their order.
+std::vector<size_t> PropertyLengthOffsets(const std::string& bytes) {
+    std::vector<size_t> offsets;
+    size_t at = 12;
+    auto text = [&] {
+        offsets.push_back(at);
+        uint32_t length = 0;
+        for (size_t b = 0; b < 4; ++b)
+            length |= uint32_t{static_cast<unsigned char>(bytes[at + b])} << (8 * b);
+        at += 4 + length;
+    };
+    text(); // Title
+    text(); // HtmlFile
+    ++at;   // ShowEditor
+    text(); // Editor
+    text(); // EMail
+    text(); // Summary
+    ++at;   // ReturnLink
+    text(); // ReturnLabel
+    text(); // ReturnURL
+    return offsets;
+}
+
+TEST(Salvage, ADamagedPropertyLengthSwallowsNoRecord) {
+    const SavedFile small = MakeFile(80, 8);
+    const SavedFile large = MakeFile(1500, 8); // more than 64 KiB of records
+    struct Case {
+        const SavedFile* file;
+        size_t byte;  // of the length, 0 the lowest
+        int increase; // added to that byte
+    };
+    const Case cases[] = {
+        {&small, 1, 1}, {&small, 1, 3}, {&small, 0, 0x60}, {&large, 2, 1}, {&large, 1, 0x40},
+    };
+    for (const Case& c : cases) {
+        const SavedFile& f = *c.file;
+        const std::vector<size_t> offsets = PropertyLengthOffsets(f.bytes);
+        for (size_t p = 0; p < offsets.size(); ++p) {
+            SCOPED_TRACE("property " + std::to_string(p) + ", byte " + std::to_string(c.byte) +
+                         " + " + std::to_string(c.increase));
+            std::string damaged = f.bytes;
+            char& b = damaged[offsets[p] + c.byte];
+            b = static_cast<char>(static_cast<unsigned char>(b) + c.increase);
+            TTermList salvaged;
+            const SalvageReport report = SalvageGlossary(damaged, salvaged);
+            EXPECT_FALSE(report.headerWhole);
+            EXPECT_EQ(report.Kept(), f.recordEnds.size());
+            EXPECT_EQ(Identities(salvaged),
+                      std::multiset<std::string>(f.identity.begin(), f.identity.end()));
+            // Every byte from the damaged length to the first record is skipped.
+            ASSERT_EQ(report.skipped.size(), 1u);
+            EXPECT_EQ(report.skipped[0].from, offsets[p]);
+            EXPECT_EQ(report.skipped[0].to, f.headerEnd);
+        }
+    }
+}
+
+// The sample glossary with one byte of its title's length changed: the title
+// swallowed 50 of its 63 records before.
+TEST(Salvage, TheSampleWithItsTitleLengthDamagedKeepsEveryRecord) {
+    std::ifstream in(QM_BINARY_DIR "/data/sample.qmd", std::ios::binary);
+    if (!in)
+        GTEST_SKIP() << "the sample is built with the data";
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    TTermList whole;
+    const SalvageReport intact = SalvageGlossary(bytes, whole);
+    ASSERT_FALSE(intact.Damaged());
+    for (size_t byte : {1u, 2u}) {
+        std::string damaged = bytes;
+        damaged[12 + byte] = static_cast<char>(damaged[12 + byte] + 1);
+        TTermList salvaged;
+        const SalvageReport report = SalvageGlossary(damaged, salvaged);
+        EXPECT_EQ(report.Kept(), intact.Kept()) << "byte " << byte;
+        ASSERT_EQ(report.skipped.size(), 1u);
+        EXPECT_EQ(report.skipped[0].from, 12u);
+        // The records, byte for byte, after the properties' defaults.
+        const std::string records = bytes.substr(report.skipped[0].to);
+        EXPECT_TRUE(Save(salvaged).ends_with(records)) << "byte " << byte;
+    }
+}
+
+// Terms whose texts hold control bytes, as import takes them, every other one.
+SavedFile MakeControlFile(int terms, const std::string& control, int field) {
+    TTermList list;
+    for (int i = 0; i < terms; ++i) {
+        std::string texts[5] = {"T" + std::to_string(i), S("かな"), "sp", "e" + std::to_string(i),
+                                "T0\r\n"};
+        if (i % 2 == 1) {
+            texts[field].insert(field == 4 ? 1 : texts[field].size(), control);
+            if (field == 3) // the identity stays unique
+                texts[3] += std::to_string(i);
+        }
+        auto term = std::make_unique<TTerm>(texts[0], texts[1], texts[2], texts[3], texts[4]);
+        list.Add(term);
+    }
+    SavedFile f;
+    f.bytes = Save(list);
+    size_t records = 0;
+    for (int c = 0; c < 37; ++c)
+        for (const TTerm* p = list.Bin(c).Head(); p; p = p->Next()) {
+            records += 20 + p->Name.size() + p->Reading.size() + p->Spell.size() +
+                       p->Explanation.size() + p->Related.size();
+            f.recordEnds.push_back(records);
+            f.identity.push_back(p->Explanation);
+        }
+    f.headerEnd = f.bytes.size() - records;
+    for (size_t& end : f.recordEnds)
+        end += f.headerEnd;
+    return f;
+}
+
+TEST(Salvage, RecordsHoldingControlBytesAreKept) {
+    const std::string controls[] = {"\f", "\x1B", std::string(1, '\0'), std::string("\0\0\0\0", 4),
+                                    "\x01\x02"};
+    for (const std::string& control : controls) {
+        for (int field = 0; field < 5; ++field) {
+            const SavedFile f = MakeControlFile(24, control, field);
+            SCOPED_TRACE("field " + std::to_string(field) + ", control " +
+                         std::to_string(static_cast<unsigned char>(control[0])));
+            const size_t middle = f.recordEnds[11];
+            struct Damage {
+                const char* kind;
+                std::string bytes;
+            };
+            // The term count lowered, zeros between two records, the file cut
+            // in its last record.
+            std::string lowered = f.bytes;
+            lowered[f.headerEnd - 4] = 3;
+            std::string zeros = f.bytes;
+            zeros.insert(middle, std::string(9, '\0'));
+            std::string cut = f.bytes.substr(0, f.bytes.size() - 3);
+            const Damage damages[] = {{"lowered", lowered}, {"zeros", zeros}, {"cut", cut}};
+            for (const Damage& d : damages) {
+                SCOPED_TRACE(d.kind);
+                TTermList salvaged;
+                const SalvageReport report = SalvageGlossary(d.bytes, salvaged);
+                std::multiset<std::string> expected(f.identity.begin(), f.identity.end());
+                if (d.bytes.size() < f.bytes.size())
+                    expected.erase(expected.find(f.identity.back()));
+                EXPECT_EQ(Identities(salvaged), expected);
+                EXPECT_TRUE(report.Damaged());
+            }
+        }
+    }
 }
 
 TEST(Salvage, RecordsOfNoCategoryAreNamed) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <random>
+#include <vector>
 
 namespace qm {
 namespace {
@@ -44,6 +45,51 @@ TEST(Cp932, RefusesWhatItCannotHoldNamingTheCharacter) {
     EXPECT_THROW(Utf8ToCp932("\xED\xA0\x80"), ConversionError); // surrogate
     EXPECT_THROW(Utf8ToCp932("\xF3\xB0\x81\x81"),
                  ConversionError); // U+F0041: not an escape we make
+}
+
+TEST(Cp932, NamesEveryCharacterItCannotHoldAndWritesThemAsReferences) {
+    struct Case {
+        const char* utf8;
+        std::vector<char32_t> unheld;
+        const char* withRefs; // UTF-8 here: the references are ASCII
+    };
+    const Case cases[] = {
+        {"Tōkyō; née ™", {0x14D, 0xE9, 0x2122}, "T&#333;ky&#333;; n&#233;e &#8482;"},
+        {"用語", {}, "用語"},
+        {"", {}, ""},
+        {"😀x😀", {0x1F600}, "&#128512;x&#128512;"},
+        {"ゔ〜", {0x3094}, "&#12436;〜"},             // the wave dash CP932 holds
+        {"\xF3\xB0\x81\x81", {0xF0041}, "&#983105;"}, // plane 15, not an escape Cp932ToUtf8 makes
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        EXPECT_EQ(CharactersNotInCp932(c.utf8), c.unheld);
+        EXPECT_EQ(Utf8ToCp932WithCharRefs(c.utf8), Utf8ToCp932(c.withRefs));
+    }
+    EXPECT_EQ(
+        NotInCp932Message({0x14D, 0xE9, 0x2122}),
+        "「ō」(U+014D)、「é」(U+00E9)、「™」(U+2122) は Shift_JIS (CP932) で表せない文字です");
+    EXPECT_EQ(NotInCp932Message({0x1B}), "U+001B は Shift_JIS (CP932) で表せない文字です");
+    for (const char* bad : {"\xC3", "a\xED\xA0\x80", "\xFF"}) { // no UTF-8: still refused
+        EXPECT_THROW(CharactersNotInCp932(bad), ConversionError);
+        EXPECT_THROW(Utf8ToCp932WithCharRefs(bad), ConversionError);
+    }
+}
+
+TEST(Cp932, SmallKanaBecomeTheKatakanaItHolds) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"ゔぁいおりん", "ヴぁいおりん"},
+        {"ゕゖ", "ヵヶ"},
+        {"ヴ", "ヴ"},
+        {"ぐ", "ぐ"},     // E3 81 90: not one of the three
+        {"ざ", "ざ"},     // E3 81 96
+        {"ゐゑ", "ゐゑ"}, // E3 82 90, E3 82 91
+        {"ゔ", "ヴ"},
+        {"a\xE3\x82", "a\xE3\x82"}, // cut short: left for the conversion to refuse
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(KanaCp932Holds(in), out) << in;
+    EXPECT_EQ(Utf8ToCp932(KanaCp932Holds("ゔゕゖ")), "\x83\x94\x83\x95\x83\x96");
 }
 
 TEST(Cp932, ShowingNeverChangesBytes) {
