@@ -157,6 +157,8 @@ TEST_F(Publish, FailuresWriteNothing) {
          "出力先 " + Path("site/fifo.html").string() + " は通常のファイルではないため"},
         {{"publish", withFile, "--to", Path("site/link.html").string()},
          "出力先 " + Path("site/link.html").string() + " は通常のファイルではないため"},
+        // "-" is standard output, not a file of that name in the current folder.
+        {{"publish", withFile, "--to", "-"}, "出力先 - は標準出力で"},
     };
     ASSERT_EQ(::mkfifo(Path("site/fifo.html").c_str(), 0600), 0);
     fs::create_symlink("/dev/null", Path("site/link.html"));
@@ -170,6 +172,8 @@ TEST_F(Publish, FailuresWriteNothing) {
     EXPECT_FALSE(fs::exists(Path("missing")));
     EXPECT_FALSE(fs::exists(Path("no")));
     EXPECT_FALSE(fs::exists("/dev/null_header"));
+    EXPECT_FALSE(fs::exists(Path("-")));
+    EXPECT_FALSE(fs::exists(Path("-_header")));
     EXPECT_EQ(FilesIn("site"), 2u); // the FIFO and the link only
     fs::remove(Path("site/fifo.html"));
     fs::remove(Path("site/link.html"));
