@@ -84,7 +84,7 @@ int RunImport(Invocation& call) {
     if (guesser)
         ReportGuesses(call, input, *guesser, problems == 0);
     if (problems > 0) {
-        call.Report("誤りが " + std::to_string(problems) + " 件あるため、" + PathText(output) +
+        call.Report("誤りが " + std::to_string(problems) + " 件あるため、" + OutputName(output) +
                     " は書き込みませんでした");
         return kExitError;
     }

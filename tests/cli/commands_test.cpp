@@ -196,6 +196,13 @@ TEST_F(Cli, ImportNamesEveryBadLineAndWritesNothing) {
                   "quillmere-cli import: 誤りが 3 件あるため、" +
                   Path("old.qmd") + " は書き込みませんでした\n");
     EXPECT_EQ(Read("old.qmd"), "keep me");
+    // Standard output is named as such, as everywhere else.
+    o = Run({"import", Path("bad.csv"), "-"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_NE(o.err.find("誤りが 3 件あるため、標準出力 は書き込みませんでした\n"),
+              std::string::npos)
+        << o.err;
 }
 
 TEST_F(Cli, ImportRelateAndExportTravelBothWays) {
