@@ -65,6 +65,8 @@ int RunImport(Invocation& call) {
     const std::filesystem::path input = args.operands[0];
     const std::filesystem::path output = args.operands[1];
     CheckOutput({input}, output);
+    if (IsStandardStream(output))
+        RefuseTerminalOutput(); // before the work, not after it
     TTermList& glossary = CommandGlossary();
     std::string csv = ReadWholeFile(input);
     std::optional<ReadingGuesser> guesser;
