@@ -66,6 +66,8 @@ int RunImport(Invocation& call) {
     const std::filesystem::path input = args.operands[0];
     const std::filesystem::path output = args.operands[1];
     CheckOutput({input}, output);
+    if (IsStandardStream(output))
+        RefuseTerminalOutput(); // before the work, not after it
     TTermList& glossary = CommandGlossary();
     std::string csv = ReadWholeFile(input);
     std::optional<ReadingGuesser> guesser;
@@ -86,7 +88,7 @@ int RunImport(Invocation& call) {
     if (guesser)
         ReportGuesses(call, input, *guesser, problems == 0);
     if (problems > 0) {
-        call.Report("誤りが " + std::to_string(problems) + " 件あるため、" + PathText(output) +
+        call.Report("誤りが " + std::to_string(problems) + " 件あるため、" + OutputName(output) +
                     " は書き込みませんでした");
         return kExitError;
     }

@@ -42,6 +42,10 @@ fs::path FramesetPath(const Arguments& args, const TTermList& glossary) {
         return Cp932ToUtf8(glossary.HtmlFile);
     }
     const fs::path to(args.Value("--to", ""));
+    // "-" is standard output everywhere else, and four pages cannot go there.
+    if (IsStandardStream(to))
+        throw std::runtime_error("出力先 - は標準出力で、フレーム形式の 4 つのページは"
+                                 "書き出せません。--to にファイルの名前を指定してください");
     if (to.empty() || !to.has_filename())
         throw std::runtime_error("--to の出力先「" + PathText(to) +
                                  "」はファイルの名前で終わっていません");

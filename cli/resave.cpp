@@ -17,6 +17,8 @@ int RunResave(Invocation& call) {
     CheckOutput(IsStandardStream(output) ? std::vector<std::filesystem::path>{args.operands[0]}
                                          : std::vector<std::filesystem::path>{},
                 output);
+    if (IsStandardStream(output))
+        RefuseTerminalOutput(); // before the work, not after it
     TTermList& glossary = CommandGlossary();
     TStringList dropped;
     LoadGlossary(call, glossary, args.operands[0], &dropped);

@@ -39,6 +39,8 @@ int RunSalvage(Invocation& call) {
     const std::filesystem::path input = args.operands[0];
     const std::filesystem::path output = args.operands[1];
     CheckOutput({input}, output); // what is left of the input stays as it is
+    if (IsStandardStream(output))
+        RefuseTerminalOutput(); // before the work, not after it
     const std::string bytes = ReadWholeFile(input);
     TTermList& glossary = CommandGlossary();
     const SalvageReport report = SalvageGlossary(

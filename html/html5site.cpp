@@ -261,6 +261,21 @@ std::vector<fs::path> SaveAsHtml5(const TTermList& glossary, const TEnvOpt& opt,
         site.pages[c] = std::max(site.pages[c], terms.Number(p));
     }
 
+    // Written into as they are, such files would stop the site halfway (a
+    // folder) or keep it waiting (a FIFO): refused while nothing is written.
+    std::vector<fs::path> files{folder / kHtml5Stylesheet, folder / kHtml5SearchScript,
+                                folder / kHtml5SearchIndex};
+    for (size_t p = 0; p < terms.Pages(); ++p)
+        files.push_back(folder / terms.PageName(p));
+    for (const fs::path& file : files) {
+        std::error_code ec;
+        const fs::file_status st = fs::status(file, ec);
+        if (fs::exists(st) && !fs::is_regular_file(st))
+            throw Html5DestinationError("出力先のページ " + file.string() +
+                                        " は通常のファイルではありません（フォルダーや FIFO "
+                                        "など）。取り除くか、別のフォルダーに出力してください。");
+    }
+
     std::vector<fs::path> written;
     std::vector<Html5IndexPart> indexParts(terms.Pages());
     const std::vector<uint32_t> relatedBy = RelatedCounts(glossary, tuning.Threads);

@@ -49,6 +49,8 @@ public:
 void CheckHtml5Destination(const std::filesystem::path& indexPath);
 
 // Publishes the site with its index page at indexPath (checked as above).
+// A file it would write that is there and no regular file (a folder, a FIFO)
+// throws Html5DestinationError naming it, before anything is written.
 // Each file replaces its target atomically; the index page is written last,
 // so a failure (an exception naming the file) leaves the last complete site's
 // index in place. Returns the files written, the index page last. Neither the

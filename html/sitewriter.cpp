@@ -50,6 +50,16 @@ bool Publish(const TTermList& glossary, const TEnvOpt& opt,
                                  "できません");
 
     const SiteFiles files = SitePaths(nativeFrameset);
+    // A FIFO among the other pages would keep the publishing waiting, with
+    // the pages before it written: refused, like a device, while nothing is.
+    // (A folder there fails when its page is written.)
+    for (const auto& page : {files.Header, files.List, files.Body}) {
+        const std::filesystem::file_status st = std::filesystem::status(page, ec);
+        if (std::filesystem::exists(st) && !std::filesystem::is_regular_file(st) &&
+            !std::filesystem::is_directory(st))
+            throw std::runtime_error("出力先のページ " + page.string() +
+                                     " は通常のファイルではないため、書き出せません");
+    }
     const std::string head = HtmlHead(glossary);
     const std::string listPage = HtmlPageFileName(framesetName, PageKind::List);
     const std::string bodyPage = HtmlPageFileName(framesetName, PageKind::Body);

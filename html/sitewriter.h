@@ -63,7 +63,8 @@ std::string LargeBodyPageWarning(std::uintmax_t bytes, std::string_view modernSi
 // Publishes to the glossary's HtmlFile. False, with nothing written, when the
 // folder of that path (up to its last "/") does not exist; an empty HtmlFile
 // or one without a folder gives false too. A frameset path that exists and
-// is not a regular file (a device, a FIFO) throws, with nothing written. Each page replaces its
+// is not a regular file (a device, a FIFO) throws, with nothing written, and
+// so does a device or FIFO at another page's name. Each page replaces its
 // file atomically, in the order header, list, body, frameset; a page that cannot be written throws
 // the file's error, leaving the pages before it written and the frameset page unwritten. Neither
 // the glossary nor the options change. progress counts the terms of the body page written.

@@ -31,6 +31,15 @@ AtomicFileFaults gFaults;
     throw std::runtime_error(WithSystemReason(std::move(message), error));
 }
 
+// What stands at the temporary name is not what a save left: the user is
+// told of that name, since the target itself is in order.
+[[noreturn]] void ThrowInTheWay(const fs::path& given, const fs::path& temp, int error) {
+    Throw(CannotWriteMessage(given) + "。保存に使う名前 " + temp.string() +
+              " に、保存の残りではないファイルかフォルダーがあります。取り除いてから"
+              "保存し直してください",
+          error);
+}
+
 [[noreturn]] void ThrowCannotCreate(const fs::path& path, int error) {
     if (error == ELOOP)
         throw std::runtime_error(CannotCreateMessage(path) +
@@ -263,8 +272,10 @@ void AtomicFile::OpenTemporary() {
                 }
                 ::close(fd_);
                 fd_ = -1;
-            } else if (errno != EEXIST || !RemoveLeftover(name)) {
+            } else if (errno != EEXIST) {
                 break;
+            } else if (!RemoveLeftover(name)) {
+                ThrowInTheWay(given_, name, errno);
             }
         }
     }
@@ -372,8 +383,13 @@ void AtomicFile::NameAndReplace() {
         for (int attempt = 0; temp_.empty(); ++attempt) {
             if (LinkDescriptor(fd_, name))
                 temp_ = name;
-            else if (errno != EEXIST || attempt == 100 || !RemoveLeftover(name))
+            else if (errno != EEXIST || attempt == 100)
                 Fail(errno);
+            else if (!RemoveLeftover(name)) {
+                const int error = errno;
+                Discard();
+                ThrowInTheWay(given_, name, error);
+            }
         }
     }
     if (gFaults.killBeforeRename)

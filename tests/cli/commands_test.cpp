@@ -207,6 +207,13 @@ TEST_F(Cli, ImportNamesEveryBadLineAndWritesNothing) {
     ASSERT_NE(refs.FindByName("OK"), nullptr);
     EXPECT_EQ(refs.FindByName("OK")->Spell, "T&#333;ky&#333;");
     EXPECT_EQ(refs.FindByName("OK")->Explanation, "&#128512;");
+    // Standard output is named as such, as everywhere else.
+    o = Run({"import", Path("bad.csv"), "-"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_NE(o.err.find("誤りが 3 件あるため、標準出力 は書き込みませんでした\n"),
+              std::string::npos)
+        << o.err;
 }
 
 TEST_F(Cli, ImportRelateAndExportTravelBothWays) {

@@ -8,9 +8,13 @@
 #include "model/termlist.h"
 #include "runcli.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace qm::cli {
@@ -202,6 +206,59 @@ TEST_F(CliFiles, DashMeansTheSameForEveryCommand) {
         EXPECT_EQ(Read("g.qmd"), glossary_);
     }
     fs::current_path(before);
+}
+
+// The command run with a terminal as standard output; standard input is
+// empty. Its status and standard error.
+Outcome RunOnTerminal(std::vector<std::string> args, const fs::path& dir) {
+    Outcome outcome;
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+        return outcome;
+    args.insert(args.begin(), QM_CLI_PATH);
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string err = (dir / ".stderr").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, slave, 1);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addclose(&actions, master);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(slave);
+    if (spawned == 0) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        outcome.err = ReadWholeFile(err);
+    }
+    ::close(master);
+    return outcome;
+}
+
+// A glossary is not for a terminal: refused before any of the work is done,
+// so that a long import is not made in vain.
+TEST_F(CliFiles, AGlossaryForATerminalIsRefusedFirst) {
+    Write("bad.csv", kHeader + "CSS,,,,,\r\n");
+    const std::vector<std::string> cases[] = {
+        {"import", Path("bad.csv"), "-"},
+        {"resave", Path("nothing.qmd"), "-"},
+        {"salvage", Path("nothing.qmd"), "-"},
+        {"set", "-", "--title", "T"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[0]);
+        const Outcome o = RunOnTerminal(args, dir_);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.err, "quillmere-cli " + args[0] +
+                             ": 標準出力が端末のため、用語集（バイナリー）は書き出しません。"
+                             "ファイルかパイプに出力してください\n");
+    }
 }
 
 TEST_F(CliFiles, FoldersLoopsAndPathsWithoutANameAreRefused) {

@@ -157,8 +157,14 @@ TEST_F(Publish, FailuresWriteNothing) {
          "出力先 " + Path("site/fifo.html").string() + " は通常のファイルではないため"},
         {{"publish", withFile, "--to", Path("site/link.html").string()},
          "出力先 " + Path("site/link.html").string() + " は通常のファイルではないため"},
+        // ... nor at another page's name, which would keep publishing waiting.
+        {{"publish", withFile, "--to", Path("site/p.html").string()},
+         "出力先のページ " + Path("site/p_list.html").string() + " は通常のファイルではない"},
+        // "-" is standard output, not a file of that name in the current folder.
+        {{"publish", withFile, "--to", "-"}, "出力先 - は標準出力で"},
     };
     ASSERT_EQ(::mkfifo(Path("site/fifo.html").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(Path("site/p_list.html").c_str(), 0600), 0);
     fs::create_symlink("/dev/null", Path("site/link.html"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.back());
@@ -170,8 +176,11 @@ TEST_F(Publish, FailuresWriteNothing) {
     EXPECT_FALSE(fs::exists(Path("missing")));
     EXPECT_FALSE(fs::exists(Path("no")));
     EXPECT_FALSE(fs::exists("/dev/null_header"));
-    EXPECT_EQ(FilesIn("site"), 2u); // the FIFO and the link only
+    EXPECT_FALSE(fs::exists(Path("-")));
+    EXPECT_FALSE(fs::exists(Path("-_header")));
+    EXPECT_EQ(FilesIn("site"), 3u); // the FIFOs and the link only
     fs::remove(Path("site/fifo.html"));
+    fs::remove(Path("site/p_list.html"));
     fs::remove(Path("site/link.html"));
 
     const std::string noFile = MakeGlossary("");

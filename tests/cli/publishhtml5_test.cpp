@@ -9,6 +9,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
 
 namespace qm::cli {
 namespace {
@@ -127,6 +128,15 @@ TEST_F(PublishHtml5, NoFileOfTheSiteIsAnInputOrOutsideItsFolder) {
          [&](const fs::path& p) { fs::create_symlink(dir_ / "new.js", p); },
          {},
          "の外を指しています"},
+        // A folder stopped the publishing halfway, a FIFO kept it waiting.
+        {"quillmere.css",
+         [&](const fs::path& p) { fs::create_directory(p); },
+         {},
+         "は通常のファイルではありません"},
+        {"a.html",
+         [&](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         {},
+         "は通常のファイルではありません"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,7 +150,7 @@ TEST_F(PublishHtml5, NoFileOfTheSiteIsAnInputOrOutsideItsFolder) {
             args.push_back(a);
         args.push_back((site / "index.html").string());
         // Standard input from the glossary in the site's folder itself.
-        std::vector<std::string> launcher;
+        std::vector<std::string> launcher = {"/usr/bin/timeout", "60"};
         if (c.fromStandardInput)
             launcher = {"/bin/sh", "-c", "exec \"$0\" \"$@\" < \"$QM_STDIN\""};
         const Outcome o =

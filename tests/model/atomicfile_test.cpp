@@ -333,6 +333,29 @@ TEST_P(AtomicFileBothWays, TheNextSaveRemovesWhatAKilledSaveLeft) {
     }
 }
 
+// What is at the temporary name and no save's leftover stays, and the
+// message names it: the target is not what is wrong.
+TEST_P(AtomicFileBothWays, SomethingElseAtTheTemporaryNameIsNamed) {
+    ScopedAtomicFileFaults faults(Faults());
+    const fs::path path = dir_ / "g.qmd";
+    Save(path, "old");
+    const fs::path temp = dir_ / ".g.qmd.quillmere-save";
+    for (const bool folder : {true, false}) {
+        SCOPED_TRACE(folder ? "a folder" : "a link");
+        if (folder)
+            fs::create_directory(temp);
+        else
+            fs::create_symlink(path, temp);
+        const std::string message = Message([&] { Save(path, "new"); });
+        EXPECT_NE(message.find("保存に使う名前 " + temp.string() + " に、保存の残りではない"),
+                  std::string::npos)
+            << message;
+        EXPECT_EQ(Read(path), "old");
+        EXPECT_TRUE(fs::exists(fs::symlink_status(temp)));
+        fs::remove(temp);
+    }
+}
+
 // A save in progress is no leftover: the next one waits for it.
 TEST_P(AtomicFileBothWays, ASaveInProgressIsWaitedForNotRemoved) {
     if (!GetParam())
