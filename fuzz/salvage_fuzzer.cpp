@@ -13,7 +13,10 @@
 // Every term lists a related name. Where the related lists (and spellings)
 // are empty, the fields read three places off make records as good as the
 // file's own, for as long as they go on so; after damage the two readings
-// cannot be told apart, and salvage may resume in the wrong one.
+// cannot be told apart, and salvage may resume in the wrong one. Nor can
+// salvage go back once it has read records out of step from a damaged
+// length: when it kept two or more records made of the damage, only the
+// records before the first damage are owed.
 //
 // The texts never hold two zero bytes in a row, so that no text can hold a
 // record of its own (its lengths, below 64 KiB, would): a glossary written
@@ -203,11 +206,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qm::TTermList salvaged;
     const qm::SalvageReport report = qm::SalvageGlossary(damaged, salvaged);
     std::map<std::string, int> got;
+    size_t misread = 0; // records salvage made of bytes that were no record's
     for (int c = 0; c < salvaged.BinCount(); ++c)
-        for (const qm::TTerm* p = salvaged.Bin(c).Head(); p; p = p->Next())
+        for (const qm::TTerm* p = salvaged.Bin(c).Head(); p; p = p->Next()) {
             ++got[p->Explanation];
+            misread += std::none_of(records.begin(), records.end(),
+                                    [&](const Record& r) { return r.identity == p->Explanation; });
+        }
+    // Two records or more made of the damage mean that salvage read on out of
+    // step, and what it read so may reach into the next untouched records
+    // (README, salvage); then only those before the first damage are owed.
+    size_t firstDamage = saved.size();
+    for (const Damage& d : damages)
+        firstDamage = std::min(firstDamage, d.at);
     for (const auto& [identity, count] : expected) {
         if (got[identity] >= count)
+            continue;
+        const std::string& lost = identity;
+        if (misread >= 2 && std::none_of(records.begin(), records.end(), [&](const Record& r) {
+                return r.identity == lost && r.to <= firstDamage;
+            }))
             continue;
         std::string detail = identity.substr(0, identity.find(':')) + "\n";
         for (const Damage& d : damages)
