@@ -18,6 +18,7 @@
 #include "bench/benchutil.h"
 #include "bench/generate.h"
 #include "model/glossaryfile.h"
+#include "model/sjis.h"
 #include "model/term.h"
 #include "model/termlist.h"
 #include "platform/filedialog.h"
@@ -682,8 +683,7 @@ void BM_RelateAll(benchmark::State& state) {
         relate->trigger();
         Record(state, "Window/RelateAll/1000000", start);
         RecordStalls("Window/RelateAll/Stall", stalls);
-        if (!form.Undo.NextUndo() ||
-            form.Undo.NextUndo()->Label != QStringLiteral("全相互関連付け")) {
+        if (!form.Undo.NextUndo() || form.Undo.NextUndo()->Label != Sjis("全相互関連付け")) {
             state.SkipWithError("nothing recorded");
             break;
         }

@@ -12,6 +12,7 @@
 #include "bench/generate.h"
 #include "model/glossaryfile.h"
 #include "model/recovery.h"
+#include "model/sjis.h"
 #include "model/term.h"
 #include "model/termlist.h"
 #include "platform/messagebox.h"
@@ -61,7 +62,7 @@ TTerm* Pick(TTermList& g, std::mt19937& rng) {
 
 void Edit(TQMMainForm& form, TTerm* term) {
     TQMMainForm::GlossaryChange changing(form);
-    TChangeRecorder rec(*form.TermList, QStringLiteral("用語の編集"), form.TermNotifier());
+    TChangeRecorder rec(*form.TermList, Sjis("用語の編集"), form.TermNotifier());
     rec.Touch(term);
     term->Explanation += "x";
     form.TermList->Modified = true;

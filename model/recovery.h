@@ -15,7 +15,7 @@
 // The program that writes a journal holds an exclusive flock on it for its
 // whole run; a journal that nobody holds was left by a run that did not end
 // cleanly (an orphan). Each run writes its own journal, so two programs never
-// share one. What the payloads mean is the caller's (ui/recoverycodec.h).
+// share one. What the payloads mean is the caller's (model/recoverycodec.h).
 #pragma once
 
 #include <condition_variable>

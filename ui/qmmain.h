@@ -26,12 +26,12 @@
 #pragma once
 
 #include "model/termlist.h"
+#include "model/undo.h"
 #include "platform/filedialog.h"
 #include "settings/envopt.h"
 #include "settings/windowmemory.h"
 #include "ui/historylist.h"
 #include "ui/readingsuggestions.h"
-#include "ui/undo.h"
 
 #include <QMainWindow>
 #include <QString>

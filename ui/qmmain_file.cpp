@@ -149,7 +149,7 @@ void TQMMainForm::SaveHtml() {
                            QStringLiteral("警告"), MB_OK);
             return;
         }
-        TChangeRecorder change(*TermList, QStringLiteral("HTML保存先の指定"));
+        TChangeRecorder change(*TermList, Sjis("HTML保存先の指定"));
         change.TouchProperties();
         TermList->HtmlFile = std::move(destination);
         TermList->Modified = true;
@@ -229,7 +229,7 @@ void TQMMainForm::PropertyMenuClick() {
     dialog.WorkingFolder = WorkingFolder();
     if (dialog.exec() != QDialog::Accepted)
         return;
-    TChangeRecorder change(*TermList, QStringLiteral("ﾌﾟﾛﾊﾟﾃｨの変更"));
+    TChangeRecorder change(*TermList, Sjis("ﾌﾟﾛﾊﾟﾃｨの変更"));
     change.TouchProperties();
     dialog.SaveToGlossary(*TermList);
     if (TGlossaryChange done = change.Finish(); !done.Empty()) {

@@ -2,42 +2,41 @@
 // for and kept (hidden when closed), and the repairs it asks for, each one
 // undoable change.
 #include "model/linkrepair.h"
+#include "model/sjis.h"
 #include "model/term.h"
+#include "model/termedits.h"
 #include "platform/catchpoint.h"
 #include "platform/messagebox.h"
-#include "platform/textconv.h"
 #include "ui/qmlink.h"
 #include "ui/qmmain.h"
-#include "ui/termedits.h"
 
 #include <optional>
+#include <string>
 
 namespace qm {
 namespace {
 
-QString Quoted(const std::string& cp932) {
-    return QStringLiteral("「") + ToQString(cp932) + QStringLiteral("」");
+std::string Quoted(const std::string& cp932) {
+    return Sjis("「") + cp932 + Sjis("」");
 }
 
 // The repair as the undo hints name it ("…を元に戻します。").
-QString RepairLabel(const LinkFinding& f, const std::string& related) {
-    const QString term = QStringLiteral("用語") + Quoted(f.term->Name);
+std::string RepairLabel(const LinkFinding& f, const std::string& related) {
+    const std::string term = Sjis("用語") + Quoted(f.term->Name);
     switch (RepairOf(f.kind)) {
     case LinkRepair::MakeMutual:
-        return Quoted(f.term->Name) + QStringLiteral("と") + Quoted(f.target->Name) +
-               QStringLiteral("の相互関連付け");
+        return Quoted(f.term->Name) + Sjis("と") + Quoted(f.target->Name) + Sjis("の相互関連付け");
     case LinkRepair::UseMeantName:
-        return term + QStringLiteral("の関連用語") + Quoted(related) + QStringLiteral("の修正");
+        return term + Sjis("の関連用語") + Quoted(related) + Sjis("の修正");
     case LinkRepair::AddName:
-        return term + QStringLiteral("の関連用語への") + Quoted(f.target->Name) +
-               QStringLiteral("の追加");
+        return term + Sjis("の関連用語への") + Quoted(f.target->Name) + Sjis("の追加");
     case LinkRepair::RemoveName:
     case LinkRepair::None:
         break;
     }
     if (related.empty())
-        return term + QStringLiteral("の関連用語の空の行の削除");
-    return term + QStringLiteral("の関連用語") + Quoted(related) + QStringLiteral("の削除");
+        return term + Sjis("の関連用語の空の行の削除");
+    return term + Sjis("の関連用語") + Quoted(related) + Sjis("の削除");
 }
 
 } // namespace

@@ -1,13 +1,13 @@
 // The recovery journal of the main window: every step of the undo stack goes
-// to a journal file as it is made (model/recovery.h, ui/recoverycodec.h); a
+// to a journal file as it is made (model/recovery.h, model/recoverycodec.h); a
 // save, New, Open and a clean exit remove it; a journal left by a run that did
 // not end cleanly is offered at the next start, or when its glossary is opened.
 #include "model/recovery.h"
+#include "model/recoverycodec.h"
 #include "model/termlist.h"
 #include "platform/messagebox.h"
 #include "platform/textconv.h"
 #include "ui/qmmain.h"
-#include "ui/recoverycodec.h"
 
 #include <stdexcept>
 

@@ -1,14 +1,15 @@
 // The term commands of the main window: Add, Edit, Delete, Relate all, and the
 // offer to add a related name that no term bears.
 #include "model/indexcategory.h"
+#include "model/sjis.h"
 #include "model/term.h"
+#include "model/termedits.h"
 #include "platform/busycursor.h"
 #include "platform/listbox.h"
 #include "platform/messagebox.h"
 #include "platform/textconv.h"
 #include "ui/qmaddterm.h"
 #include "ui/qmmain.h"
-#include "ui/termedits.h"
 #include "ui_qmmain.h"
 
 #include <QCloseEvent>
@@ -26,9 +27,8 @@ namespace qm {
 namespace {
 
 // A term command as the undo hints name it: 用語「名前」の追加.
-QString TermLabel(const TTerm& term, const char* what) {
-    return QStringLiteral("用語「") + ToQString(term.Name) + QStringLiteral("」") +
-           QString::fromUtf8(what);
+std::string TermLabel(const TTerm& term, const char* what) {
+    return Sjis("用語「") + term.Name + Sjis("」") + Sjis(what);
 }
 
 // The notice over work that holds the glossary: modal, so that nothing can
@@ -168,7 +168,7 @@ void TQMMainForm::RelateAllTerms() {
         return;
     {
         GlossaryChange changing(*this);
-        TChangeRecorder change(*TermList, QStringLiteral("全相互関連付け"), TermNotifier());
+        TChangeRecorder change(*TermList, Sjis("全相互関連付け"), TermNotifier());
         if (TermList->Count() < relateAllInline_)
             RelateAllRecorded(change);
         else

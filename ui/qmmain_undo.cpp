@@ -1,7 +1,8 @@
 // Undo and Redo of the main window: each steps one change of the glossary
-// back or forth (ui/undo.h) and shows the term the change touched.
+// back or forth (model/undo.h) and shows the term the change touched.
 #include "model/term.h"
 #include "platform/listbox.h"
+#include "platform/textconv.h"
 #include "ui/qmmain.h"
 #include "ui_qmmain.h"
 
@@ -46,10 +47,10 @@ void TQMMainForm::UpdateUndoMenu() {
     const TGlossaryChange* undo = Undo.NextUndo();
     const TGlossaryChange* redo = Undo.NextRedo();
     ui_->UndoMenu->setEnabled(undo);
-    ui_->UndoMenu->setStatusTip(undo ? undo->Label + QStringLiteral("を元に戻します。")
+    ui_->UndoMenu->setStatusTip(undo ? ToQString(undo->Label) + QStringLiteral("を元に戻します。")
                                      : kUndoHint);
     ui_->RedoMenu->setEnabled(redo);
-    ui_->RedoMenu->setStatusTip(redo ? redo->Label + QStringLiteral("をやり直します。")
+    ui_->RedoMenu->setStatusTip(redo ? ToQString(redo->Label) + QStringLiteral("をやり直します。")
                                      : kRedoHint);
 }
 

@@ -15,12 +15,12 @@
 #include "model/glossaryfile.h"
 #include "model/sjis.h"
 #include "model/term.h"
+#include "model/termedits.h"
 #include "model/termlist.h"
 #include "platform/messagebox.h"
 #include "settings/envopt.h"
 #include "settings/settingspath.h"
 #include "ui/qmmain.h"
-#include "ui/termedits.h"
 
 #include <QApplication>
 #include <QThread>
@@ -75,7 +75,7 @@ public:
             form_.SelectTermName(Below(static_cast<size_t>(g.Bin(c).Count())));
             form_.DeleteSelectedTerm();
         } else if (what < 45) {
-            TChangeRecorder rec(g, QStringLiteral("ﾌﾟﾛﾊﾟﾃｨの変更"));
+            TChangeRecorder rec(g, Sjis("ﾌﾟﾛﾊﾟﾃｨの変更"));
             rec.TouchProperties();
             g.Title = Sjis("題 ") + std::to_string(step);
             g.ReturnLink = Below(2) == 0;
@@ -83,7 +83,7 @@ public:
             form_.PushChange(rec.Finish());
         } else {
             TQMMainForm::GlossaryChange changing(form_);
-            TChangeRecorder rec(g, QStringLiteral("用語の追加"), form_.TermNotifier());
+            TChangeRecorder rec(g, Sjis("用語の追加"), form_.TermNotifier());
             TTerm* old = nullptr;
             if (what < 60 && g.Count() > 0) {
                 const int c = NonEmptyCategory();

@@ -7,12 +7,12 @@
 #include "model/binaryio.h"
 #include "model/recovery.h"
 #include "model/term.h"
+#include "model/termedits.h"
 #include "model/termlist.h"
 #include "platform/messagebox.h"
 #include "platform/textconv.h"
 #include "tests/ui/mainwidgets.h"
 #include "ui/qmmain.h"
-#include "ui/termedits.h"
 
 #include <QTest>
 #include <fstream>
@@ -89,7 +89,7 @@ private:
 // One command's change, as the term commands make it.
 void AddTerm(TQMMainForm& form, const std::string& name, const std::string& related = {}) {
     TQMMainForm::GlossaryChange changing(form);
-    TChangeRecorder rec(*form.TermList, QStringLiteral("追加"), form.TermNotifier());
+    TChangeRecorder rec(*form.TermList, S("追加"), form.TermNotifier());
     auto term = std::make_unique<TTerm>(S(name), "", "", S("説明"), RelatedText(related));
     FileTerm(rec, term, nullptr, true);
     form.TermList->Modified = true;

@@ -1,6 +1,7 @@
-#include "ui/recoverycodec.h"
+#include "model/recoverycodec.h"
 
 #include "model/recovery.h"
+#include "model/sjis.h"
 #include "model/termlist.h"
 
 #include <stdexcept>
@@ -69,6 +70,30 @@ std::optional<TGlossaryProperties> GetProperties(TRecordReader& r) {
     return p;
 }
 
+// The journal holds a label as UTF-8 (bytes CP932 cannot decode as private-use
+// characters, which come back as the same bytes). A character CP932 cannot
+// hold, which no journal of ours writes, becomes '?': a hint is no reason to
+// refuse the changes.
+std::string LabelOf(std::string_view utf8) {
+    try {
+        return Utf8ToCp932(utf8);
+    } catch (const ConversionError&) {
+    }
+    std::string label;
+    size_t begin = 0;
+    for (size_t i = 1; i <= utf8.size(); ++i) {
+        if (i < utf8.size() && (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80)
+            continue; // within a character
+        try {
+            label += Utf8ToCp932(utf8.substr(begin, i - begin));
+        } catch (const ConversionError&) {
+            label += '?';
+        }
+        begin = i;
+    }
+    return label;
+}
+
 // Nothing is reserved from a count: a damaged one ends in a short read.
 size_t GetCount(TRecordReader& r) {
     return r.U32();
@@ -86,8 +111,7 @@ TGlossaryChange DecodeRecord(const TJournalRecord& record) {
 
 std::string EncodeChange(const TGlossaryChange& change) {
     TRecordWriter w;
-    const QByteArray label = change.Label.toUtf8();
-    w.Text(std::string_view(label.constData(), static_cast<size_t>(label.size())));
+    w.Text(Cp932ToUtf8(change.Label));
     w.U32(static_cast<uint32_t>(change.Removed.size()));
     for (const TPlacedTerm& t : change.Removed) {
         PutPlace(w, t.Place);
@@ -114,8 +138,7 @@ std::string EncodeChange(const TGlossaryChange& change) {
 TGlossaryChange DecodeChange(std::string_view bytes) {
     TRecordReader r(bytes);
     TGlossaryChange change;
-    const std::string label = r.Text();
-    change.Label = QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size()));
+    change.Label = LabelOf(r.Text());
     for (size_t n = GetCount(r); n > 0; --n) {
         TPlacedTerm t;
         t.Place = GetPlace(r);

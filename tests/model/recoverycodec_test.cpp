@@ -6,12 +6,12 @@
 #include "model/binaryio.h"
 #include "model/glossaryfile.h"
 #include "model/recovery.h"
+#include "model/recoverycodec.h"
 #include "model/sjis.h"
 #include "model/term.h"
+#include "model/termedits.h"
 #include "model/termlist.h"
-#include "ui/recoverycodec.h"
-#include "ui/termedits.h"
-#include "ui/undo.h"
+#include "model/undo.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -110,7 +110,8 @@ TEST(RecoveryJournal, ReplayGivesTheExactBytesAfterEveryStep) {
                 glossary.Modified = false; // a save
                 undo.MarkClean();
             } else {
-                TChangeRecorder rec(glossary, QStringLiteral("用語「%1」の変更").arg(step));
+                TChangeRecorder rec(glossary,
+                                    Sjis("用語「") + std::to_string(step) + Sjis("」の変更"));
                 const std::vector<TTerm*> terms = AllTerms(glossary);
                 const bool links = script.Chance(70);
                 if (what < 60 || terms.empty()) {
@@ -158,7 +159,7 @@ TEST(RecoveryJournal, StepsPastTheJournalsBeginningAreWrittenWhole) {
     TTermList glossary;
     TUndoStack undo;
     const auto add = [&](const char* name) {
-        TChangeRecorder rec(glossary, QString::fromUtf8(name));
+        TChangeRecorder rec(glossary, name);
         auto t = std::make_unique<TTerm>(name, "", "", "", "");
         rec.Add(t);
         undo.Push(rec.Finish());
@@ -210,7 +211,7 @@ TEST(RecoveryJournal, TheStacksLimitIsKeptAlike) {
     });
     const size_t pushes = TUndoStack::Limit + 20;
     for (size_t i = 0; i < pushes; ++i) {
-        TChangeRecorder rec(glossary, QStringLiteral("追加"));
+        TChangeRecorder rec(glossary, Sjis("追加"));
         auto t = std::make_unique<TTerm>("T" + std::to_string(i), "", "", "", "");
         rec.Add(t);
         undo.Push(rec.Finish());
@@ -235,7 +236,7 @@ TEST(RecoveryJournal, ARecordCutShortOrForeignIsRefused) {
     TTermList glossary;
     auto a = std::make_unique<TTerm>("Alpha", "", "", "x", "Beta\r\n");
     glossary.Add(a);
-    TChangeRecorder rec(glossary, QStringLiteral("変更"));
+    TChangeRecorder rec(glossary, Sjis("変更"));
     rec.TouchProperties();
     for (TTerm* t : AllTerms(glossary))
         rec.Touch(t);
@@ -270,6 +271,51 @@ TEST(RecoveryJournal, ARecordCutShortOrForeignIsRefused) {
         other.Add(alpha);
         TUndoStack undo;
         EXPECT_THROW(ReplayJournal(records, other, undo), std::runtime_error);
+    }
+}
+
+// A label is CP932 in the change and UTF-8 in the journal, as journals have
+// always held it; a name's bytes that CP932 cannot decode, and the NEC and IBM
+// duplicates, come back as the same bytes.
+TEST(RecoveryJournal, ALabelIsUtf8InTheRecordAndComesBackByteForByte) {
+    const struct {
+        std::string label, utf8;
+    } cases[] = {
+        {Sjis("用語「漢字」の削除"), "用語「漢字」の削除"},
+        {Sjis("ﾌﾟﾛﾊﾟﾃｨの変更"), "ﾌﾟﾛﾊﾟﾃｨの変更"},
+        {"", ""},
+        {Sjis("用語「") + "\x80\xA0\xFD\xED\x40" + Sjis("」の追加"),
+         "用語「" + Cp932ToUtf8("\x80\xA0\xFD\xED\x40") + "」の追加"},
+    };
+    for (const auto& c : cases) {
+        TGlossaryChange change;
+        change.Label = c.label;
+        const std::string bytes = EncodeChange(change);
+        TRecordWriter label;
+        label.Text(c.utf8);
+        EXPECT_EQ(bytes.substr(0, label.Bytes().size()), label.Bytes()) << c.utf8;
+        EXPECT_EQ(DecodeChange(bytes).Label, c.label) << c.utf8;
+    }
+}
+
+// A label of characters CP932 cannot hold (no journal of ours has one) reads
+// with '?' for each, and the record is not refused for it.
+TEST(RecoveryJournal, ALabelCp932CannotHoldReadsWithQuestionMarks) {
+    const std::string rest = EncodeChange(TGlossaryChange{}).substr(4); // after the empty label
+    const struct {
+        std::string utf8, label;
+    } cases[] = {
+        {"caf\u00e9", "caf?"},
+        {"用語「\U0001F600」の削除", Sjis("用語「?」の削除")},
+        {"a\xC3", "a?"},
+        {"\xFF\xFE"
+         "b",
+         "??b"},
+    };
+    for (const auto& c : cases) {
+        TRecordWriter w;
+        w.Text(c.utf8);
+        EXPECT_EQ(DecodeChange(w.Bytes() + rest).Label, c.label) << c.utf8;
     }
 }
 

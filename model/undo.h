@@ -25,7 +25,6 @@
 // Reading and Spell place it in its bin); anything else is a Remove and an Add.
 #pragma once
 
-#include <QString>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -84,7 +83,9 @@ struct TRewrittenTerm {
 
 // One undoable change of the glossary.
 struct TGlossaryChange {
-    QString Label;                         // what the user did, for the hints
+    // What the user did, for the hints (CP932, as every text of the core:
+    // a term's name in it is the name's own bytes).
+    std::string Label;
     std::vector<TPlacedTerm> Removed;      // places before the change, in order
     std::vector<TPlacedTerm> Added;        // places after the change, in order
     std::vector<TRewrittenTerm> Rewritten; // places after the change, in order
@@ -110,7 +111,7 @@ void Reapply(const TGlossaryChange& change, TTermList& glossary, const TTermRepl
 
 class TChangeRecorder {
 public:
-    TChangeRecorder(TTermList& glossary, QString label, TTermReplaced replaced = {});
+    TChangeRecorder(TTermList& glossary, std::string label, TTermReplaced replaced = {});
     TChangeRecorder(const TChangeRecorder&) = delete;
     TChangeRecorder& operator=(const TChangeRecorder&) = delete;
 
@@ -148,7 +149,7 @@ private:
     };
 
     TTermList& glossary_;
-    QString label_;
+    std::string label_;
     TTermReplaced replaced_;
     bool changed_ = false;
     std::vector<Touched> touched_;

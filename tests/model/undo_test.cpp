@@ -6,9 +6,9 @@
 #include "model/binaryio.h"
 #include "model/sjis.h"
 #include "model/term.h"
+#include "model/termedits.h"
 #include "model/termlist.h"
-#include "ui/termedits.h"
-#include "ui/undo.h"
+#include "model/undo.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -141,7 +141,7 @@ TEST(Undo, RandomCommandsUndoAndRedoToTheExactBytes) {
                 clean = static_cast<long>(applied);
                 continue;
             } else {
-                TChangeRecorder rec(glossary, QStringLiteral("step"), holder.Notifier());
+                TChangeRecorder rec(glossary, "step", holder.Notifier());
                 const std::vector<TTerm*> terms = AllTerms(glossary);
                 const bool links = script.Chance(70);
                 if (what < 55 || terms.empty()) {
@@ -201,7 +201,7 @@ TEST(Undo, ADeletedTermReturnsToItsPlaceAmongEqualKeys) {
     const std::string before = FileBytes(glossary);
     const int category = glossary.FindByName(Sjis("漢字"))->IndexCategory();
     TUndoStack undo;
-    TChangeRecorder rec(glossary, QStringLiteral("delete"));
+    TChangeRecorder rec(glossary, "delete");
     DeleteTerm(rec, glossary.Bin(category).At(1), true);
     undo.Push(rec.Finish());
     EXPECT_EQ(undo.NextUndo()->FocusAfterUndo(), (TTermPlace{category, 1}));
@@ -214,7 +214,7 @@ TEST(Undo, TheCleanPointFollowsSavesAndIsLostWhenOvertaken) {
     TTermList glossary;
     TUndoStack undo;
     const auto add = [&](const char* name) {
-        TChangeRecorder rec(glossary, QString::fromLatin1(name));
+        TChangeRecorder rec(glossary, name);
         auto t = std::make_unique<TTerm>(name, "");
         FileTerm(rec, t, nullptr, true);
         undo.Push(rec.Finish());
@@ -233,14 +233,14 @@ TEST(Undo, TheCleanPointFollowsSavesAndIsLostWhenOvertaken) {
     add("C"); // the saved state can no longer be reached
     undo.Undo(glossary, {});
     EXPECT_TRUE(glossary.Modified);
-    EXPECT_EQ(undo.NextRedo()->Label, QStringLiteral("C"));
+    EXPECT_EQ(undo.NextRedo()->Label, "C");
 }
 
 TEST(Undo, TheStackKeepsItsLimit) {
     TTermList glossary;
     TUndoStack undo;
     for (size_t i = 0; i < TUndoStack::Limit + 5; ++i) {
-        TChangeRecorder rec(glossary, QString::number(i));
+        TChangeRecorder rec(glossary, std::to_string(i));
         rec.TouchProperties();
         glossary.Title = std::to_string(i);
         undo.Push(rec.Finish());
@@ -262,7 +262,7 @@ TEST(Undo, ARecorderMisusedIsTold) {
     auto b = std::make_unique<TTerm>("B", "");
     TTerm* ta = a.get();
     glossary.Add(a);
-    TChangeRecorder rec(glossary, QStringLiteral("x"));
+    TChangeRecorder rec(glossary, "x");
     rec.Add(b);
     EXPECT_THROW(rec.Remove(ta), std::logic_error); // not touched before the change
     EXPECT_THROW(rec.TouchAllRelated(), std::logic_error);

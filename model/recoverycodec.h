@@ -7,7 +7,7 @@
 // changes before it are out of reach, as at a fresh start that is not saved).
 #pragma once
 
-#include "ui/undo.h"
+#include "model/undo.h"
 
 #include <cstddef>
 #include <string>

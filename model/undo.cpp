@@ -1,4 +1,4 @@
-#include "ui/undo.h"
+#include "model/undo.h"
 
 #include "model/stringlist.h"
 #include "model/term.h"
@@ -169,7 +169,7 @@ void Reapply(const TGlossaryChange& change, TTermList& glossary, const TTermRepl
 
 // --- The recorder ---
 
-TChangeRecorder::TChangeRecorder(TTermList& glossary, QString label, TTermReplaced replaced)
+TChangeRecorder::TChangeRecorder(TTermList& glossary, std::string label, TTermReplaced replaced)
     : glossary_(glossary), label_(std::move(label)), replaced_(std::move(replaced)) {}
 
 void TChangeRecorder::Touch(TTerm* term) {

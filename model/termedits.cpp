@@ -1,8 +1,8 @@
-#include "ui/termedits.h"
+#include "model/termedits.h"
 
 #include "model/term.h"
 #include "model/termlist.h"
-#include "ui/undo.h"
+#include "model/undo.h"
 
 #include <string>
 

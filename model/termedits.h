@@ -1,5 +1,5 @@
 // The glossary's side of the term commands, through a change recorder
-// (ui/undo.h), so that each command becomes one undoable change. The window
+// (model/undo.h), so that each command becomes one undoable change. The window
 // around them shows the result and keeps the display history.
 #pragma once
 
