@@ -54,7 +54,7 @@ public:
     TBackgroundJob& operator=(const TBackgroundJob&) = delete;
 
     template <typename Work, typename Done, typename Failed>
-    void Start(Work work, Done done, Failed failed, std::function<void()> busy = {}) {
+    void Start(Work work, Done done, Failed failed, const std::function<void()>& busy = {}) {
         Launch(
             [work = std::move(work), done = std::move(done), failed = std::move(failed)](
                 const std::stop_token& stop, const Partial& partial) mutable {
@@ -73,7 +73,7 @@ public:
                         [failed, error = std::current_exception()]() mutable { failed(error); });
                 }
             },
-            std::move(busy));
+            busy);
     }
     void Stop();
     void Retire();

@@ -5,7 +5,6 @@
 #include "model/sjis.h"
 #include "model/term.h"
 #include "model/termlist.h"
-#include "platform/catchpoint.h"
 #include "platform/help.h"
 #include "platform/japanesefont.h"
 #include "platform/textconv.h"
@@ -20,7 +19,6 @@
 #include <QPainter>
 #include <QShortcut>
 #include <QStyledItemDelegate>
-#include <QTimer>
 #include <algorithm>
 #include <deque>
 #include <exception>
