@@ -16,7 +16,9 @@
 #include <QTimer>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <exception>
+#include <stop_token>
 #include <utility>
 
 namespace qm {
@@ -27,8 +29,6 @@ enum Column { KindColumn, TermColumn, MessageColumn, ColumnCount };
 
 // How far from where it was the selection is looked for after a new report.
 constexpr int kRememberedReach = 64;
-// How long a report may take before the window says it is busy.
-constexpr int kBusyNoticeMs = 150;
 // From how many findings a dropped report is freed on a thread of its own.
 constexpr size_t kReleasedOnAThread = 100000;
 
@@ -190,9 +190,10 @@ void TQMLinkDlg::GlossaryAboutToChange() {
     StopReport();
     model_->Show(nullptr, 0, 0);
     if (report_ && report_->findings.size() >= kReleasedOnAThread) {
-        if (releaser_.joinable())
-            releaser_.join();
-        releaser_ = std::jthread([report = std::move(report_)]() mutable { report.reset(); });
+        releaser_.Stop(); // the one before is done first
+        releaser_.Start(
+            [report = std::move(report_)](const std::stop_token&) mutable { report.reset(); },
+            [] {}, [](const std::exception_ptr&) {});
     }
     report_.reset();
     error_.clear();
@@ -210,20 +211,19 @@ void TQMLinkDlg::SetGlossary(const TTermList* glossary) {
 }
 
 void TQMLinkDlg::StopReport() {
-    if (!job_)
-        return;
-    job_->stop = true;
-    job_.reset(); // joins
-    ui_->BusyBar->hide();
+    const bool running = job_.Running();
+    job_.Stop(); // a report delivered may still be ending its thread
+    if (running)
+        ui_->BusyBar->hide();
 }
 
 bool TQMLinkDlg::Busy() const {
-    return job_ != nullptr;
+    return job_.Running();
 }
 
 void TQMLinkDlg::StartReport() {
     stale_ = false;
-    if (!glossary_ || job_)
+    if (!glossary_ || job_.Running())
         return;
     if (static_cast<size_t>(glossary_->Count()) < inlineTerms_) {
         try {
@@ -234,39 +234,35 @@ void TQMLinkDlg::StartReport() {
         }
         return;
     }
-    job_ = std::make_unique<Job>();
-    ShowCounts();
     const uint64_t generation = generation_;
-    QTimer::singleShot(kBusyNoticeMs, this, [this, generation] {
-        if (job_ && generation == generation_)
-            ui_->BusyBar->show();
-    });
-    job_->thread = std::jthread([this, glossary = glossary_, generation, &stop = job_->stop] {
-        std::shared_ptr<const LinkReport> report;
-        QString error;
-        try {
+    job_.Start(
+        [glossary = glossary_](const std::stop_token& stop) {
+            // The report heeds a flag of its own: the token raises it.
+            std::atomic<bool> stopFlag{false};
+            const std::stop_callback raiseFlag(stop, [&stopFlag] { stopFlag = true; });
             LinkReportOptions options;
-            options.stop = &stop;
+            options.stop = &stopFlag;
             LinkReport made = MakeLinkReport(*glossary, options);
-            if (made.stopped)
-                return;
-            report = std::make_shared<const LinkReport>(std::move(made));
-        } catch (const std::exception& e) {
-            error = ErrorMessage(e);
-        }
-        if (stop)
-            return;
-        QMetaObject::invokeMethod(
-            this, [this, report, generation, error] { ReportReady(report, generation, error); },
-            Qt::QueuedConnection);
-    });
+            // Stopped, it is never delivered.
+            return std::make_shared<const LinkReport>(std::move(made));
+        },
+        [this, generation](std::shared_ptr<const LinkReport> report) {
+            ReportReady(std::move(report), generation, {});
+        },
+        [this, generation](const std::exception_ptr& error) {
+            ReportReady(nullptr, generation, FailureMessage(error));
+        },
+        [this, generation] {
+            if (generation == generation_)
+                ui_->BusyBar->show();
+        });
+    ShowCounts();
 }
 
 void TQMLinkDlg::ReportReady(std::shared_ptr<const LinkReport> report, uint64_t generation,
                              const QString& error) {
     if (generation != generation_)
         return;
-    job_.reset(); // it has ended
     ui_->BusyBar->hide();
     error_ = error;
     if (report)
@@ -287,7 +283,7 @@ void TQMLinkDlg::ShowReport(std::shared_ptr<const LinkReport> report) {
 // The press goes to the finding its selection shows now, as the user sees
 // it; where there is nothing to remove the presses left are told, not dropped.
 void TQMLinkDlg::RemoveQueued() {
-    if (queuedRemovals_ == 0 || job_ || !report_)
+    if (queuedRemovals_ == 0 || job_.Running() || !report_)
         return;
     const LinkFinding* f = CurrentFinding();
     const uint64_t before = generation_;
@@ -322,10 +318,10 @@ void TQMLinkDlg::ShowCounts() {
     QString status;
     if (!error_.isEmpty())
         status = QStringLiteral("検査できませんでした：") + error_;
-    else if (job_ && queuedRemovals_ > 0)
+    else if (job_.Running() && queuedRemovals_ > 0)
         status = QStringLiteral("検査しています…（待っている削除 ") +
                  QString::number(queuedRemovals_) + QStringLiteral(" 件）");
-    else if (job_)
+    else if (job_.Running())
         status = QStringLiteral("検査しています…");
     else if (!notice_.isEmpty())
         status = notice_;
@@ -505,7 +501,7 @@ void TQMLinkDlg::showEvent(QShowEvent* event) {
 // A report nobody will see is not worth finishing; it is made again on show.
 void TQMLinkDlg::hideEvent(QHideEvent* event) {
     queuedRemovals_ = 0; // closed: the findings they were meant for are no longer shown
-    if (job_) {
+    if (job_.Running()) {
         ++generation_;
         StopReport();
         stale_ = true;
@@ -528,7 +524,7 @@ bool TQMLinkDlg::eventFilter(QObject* watched, QEvent* event) {
         ShowCurrent();
         return true;
     case Qt::Key_Delete:
-        if (watched == ui_->FindingList && job_) {
+        if (watched == ui_->FindingList && job_.Running()) {
             ++queuedRemovals_;
             ShowCounts();
             return true;

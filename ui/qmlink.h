@@ -18,16 +18,15 @@
 
 #include "model/linkreport.h" // signals' arguments are complete for Qt's meta types
 #include "model/term.h"
+#include "ui/backgroundjob.h"
 
 #include <QDialog>
 #include <QString>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 namespace Ui {
 class TQMLinkDlg;
@@ -117,14 +116,10 @@ private:
         std::string key;
     };
     std::optional<Remembered> remembered_;
-    // Last, so that it is stopped and joined before anything else goes.
-    struct Job {
-        std::atomic<bool> stop{false};
-        std::jthread thread;
-    };
-    std::unique_ptr<Job> job_;
+    // Last, so that they are stopped and joined before anything else goes.
+    TBackgroundJob job_;
     // Frees a large report that was dropped (giving back its memory takes a while).
-    std::jthread releaser_;
+    TBackgroundJob releaser_;
 };
 
 } // namespace qm

@@ -8,6 +8,7 @@
 #include "platform/listbox.h"
 #include "platform/messagebox.h"
 #include "platform/textconv.h"
+#include "ui/backgroundjob.h"
 #include "ui/qmaddterm.h"
 #include "ui/qmmain.h"
 #include "ui_qmmain.h"
@@ -20,8 +21,8 @@
 #include <QVBoxLayout>
 #include <exception>
 #include <memory>
+#include <stop_token>
 #include <string>
-#include <thread>
 
 namespace qm {
 namespace {
@@ -58,24 +59,21 @@ protected:
     void closeEvent(QCloseEvent* event) override { event->ignore(); }
 };
 
-// Runs work on a thread of its own under the busy notice; what it throws is
-// thrown here.
+// Runs work on a thread of its own under the busy notice, shown at once: it
+// must take the input from the start. What the work throws is thrown here.
 void RunUnderBusyNotice(QWidget* owner, const QString& text, const std::function<void()>& work) {
     TBusyNotice notice(owner, text);
     notice.show();
     TBusyCursor busy;
     QEventLoop loop;
     std::exception_ptr failed;
-    std::jthread worker([&] {
-        try {
-            work();
-        } catch (...) {
-            failed = std::current_exception();
-        }
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
+    TBackgroundJob job;
+    job.Start([&work](const std::stop_token&) { work(); }, [&loop] { loop.quit(); },
+              [&](const std::exception_ptr& error) {
+                  failed = error;
+                  loop.quit();
+              });
     loop.exec();
-    worker.join();
     if (failed)
         std::rethrow_exception(failed);
 }

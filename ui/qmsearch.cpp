@@ -5,7 +5,6 @@
 #include "model/sjis.h"
 #include "model/term.h"
 #include "model/termlist.h"
-#include "platform/catchpoint.h"
 #include "platform/help.h"
 #include "platform/japanesefont.h"
 #include "platform/textconv.h"
@@ -20,9 +19,7 @@
 #include <QPainter>
 #include <QShortcut>
 #include <QStyledItemDelegate>
-#include <QTimer>
 #include <algorithm>
-#include <atomic>
 #include <deque>
 #include <exception>
 #include <optional>
@@ -38,8 +35,6 @@ enum Column { NameColumn, ReadingColumn, MatchColumn, ColumnCount };
 // The characters of context shown before and after a match in a longer field.
 constexpr int kContextBefore = 8;
 constexpr int kContextAfter = 40;
-// How long a query may run before the count line says it is still searching.
-constexpr int kBusyNoticeMs = 150;
 // The main window's menu key for the search.
 const QKeySequence kSearchKey(Qt::CTRL | Qt::Key_K);
 
@@ -341,20 +336,16 @@ void TQMSearchDlg::StartBuild() {
     building_ = true;
     if (!QueryText().trimmed().isEmpty())
         ui_->CountLabel->setText(QStringLiteral("索引を作成しています…"));
-    builder_ = std::jthread(
-        [this, glossary = glossary_, generation = generation_](const std::stop_token& stop) {
-            std::shared_ptr<const SearchIndex> index;
-            QString error;
-            try {
-                index = std::make_shared<const SearchIndex>(*glossary, SearchIndexTuning{}, stop);
-            } catch (const std::exception& e) {
-                error = ErrorMessage(e);
-            }
-            if (stop.stop_requested())
-                return;
-            QMetaObject::invokeMethod(
-                this, [this, index, generation, error] { IndexReady(index, generation, error); },
-                Qt::QueuedConnection);
+    const uint64_t generation = generation_;
+    builder_.Start(
+        [glossary = glossary_](const std::stop_token& stop) {
+            return std::make_shared<const SearchIndex>(*glossary, SearchIndexTuning{}, stop);
+        },
+        [this, generation](std::shared_ptr<const SearchIndex> index) {
+            IndexReady(std::move(index), generation, {});
+        },
+        [this, generation](const std::exception_ptr& error) {
+            IndexReady(nullptr, generation, FailureMessage(error));
         });
 }
 
@@ -371,25 +362,9 @@ void TQMSearchDlg::IndexReady(std::shared_ptr<const SearchIndex> index, uint64_t
     Search(true);
 }
 
-struct TQMSearchDlg::Query {
-    std::atomic<bool> ended{false}; // set by the thread as its last step
-    std::jthread thread;
-};
-
-void TQMSearchDlg::RetireQuery() {
-    std::erase_if(retired_, [](const std::unique_ptr<Query>& q) { return q->ended.load(); });
-    if (query_) {
-        query_->thread.request_stop();
-        retired_.push_back(std::move(query_));
-    }
-}
-
 void TQMSearchDlg::StopThreads() {
-    builder_.request_stop();
-    RetireQuery();
-    retired_.clear(); // each joined as it goes
-    if (builder_.joinable())
-        builder_.join();
+    builder_.Stop();
+    query_.Stop();
 }
 
 // --- Queries ---
@@ -410,7 +385,7 @@ void TQMSearchDlg::Search(bool again) {
     if (!again && text == searched_)
         return;
     searched_ = text;
-    RetireQuery();
+    query_.Retire();
     const uint64_t number = ++queryNumber_;
     searching_ = false;
     auto clear = [this](const QString& status) {
@@ -436,55 +411,61 @@ void TQMSearchDlg::Search(bool again) {
         return;
     }
     searching_ = true;
-    QTimer::singleShot(kBusyNoticeMs, this, [this, number] {
-        if (searching_ && number == queryNumber_)
-            ui_->CountLabel->setText(QStringLiteral("検索中…"));
-    });
     const bool quickPass = index_->Size() >= quickPassTerms_;
-    query_ = std::make_unique<Query>();
-    query_->thread = std::jthread([this, index = index_, query = *std::move(query), number,
-                                   generation = generation_, quickPass,
-                                   &ended = query_->ended](const std::stop_token& stop) {
-        auto answer = [&](bool prefixesOnly) {
-            auto results = std::make_shared<Results>();
-            results->number = number;
-            results->generation = generation;
-            results->complete = !prefixesOnly;
-            try {
+    const uint64_t generation = generation_;
+    auto make = [number, generation](bool complete) {
+        auto results = std::make_shared<Results>();
+        results->number = number;
+        results->generation = generation;
+        results->complete = complete;
+        return results;
+    };
+    // The prefix ranks go out as a partial answer; every rank is the outcome.
+    query_.Start(
+        [this, index = index_, query = *std::move(query), quickPass,
+         make](const std::stop_token& stop, const TBackgroundJob::Partial& partial) {
+            auto answer = [&](bool prefixesOnly) -> std::shared_ptr<Results> {
+                auto results = make(!prefixesOnly);
                 SearchOptions options;
                 options.limit = ShownResults;
                 options.prefixesOnly = prefixesOnly;
                 const SearchResult found = index->Search(query, options, stop);
                 if (!found.complete)
-                    return false;
+                    return nullptr; // stopped
                 results->total = found.total;
                 results->rows.reserve(found.hits.size());
                 for (const SearchHit& hit : found.hits)
                     results->rows.push_back(MakeRow(hit, query));
-            } catch (const std::exception& e) {
-                results->complete = true;
-                results->rows.clear();
-                results->error = ErrorMessage(e);
+                return results;
+            };
+            if (quickPass) {
+                auto first = answer(true);
+                if (!first)
+                    return first;
+                partial([this, first] { ShowResults(first); });
             }
-            if (stop.stop_requested())
-                return false;
-            QMetaObject::invokeMethod(
-                this, [this, results] { ShowResults(results); }, Qt::QueuedConnection);
-            return results->error.isEmpty();
-        };
-        if (!quickPass || answer(true))
-            answer(false);
-        ended = true;
-    });
+            return answer(false);
+        },
+        [this](const std::shared_ptr<Results>& results) {
+            if (results)
+                ShowResults(results);
+        },
+        [this, make](const std::exception_ptr& error) {
+            auto results = make(true);
+            results->error = FailureMessage(error);
+            ShowResults(results);
+        },
+        [this, number] {
+            if (searching_ && number == queryNumber_)
+                ui_->CountLabel->setText(QStringLiteral("検索中…"));
+        });
 }
 
 void TQMSearchDlg::ShowResults(const std::shared_ptr<Results>& results) {
     if (results->number != queryNumber_ || results->generation != generation_)
         return; // an older query's, or of a glossary since changed
-    if (results->complete) {
+    if (results->complete)
         searching_ = false;
-        RetireQuery(); // it is ending
-    }
     QTreeView* list = ui_->ResultList;
     const TTerm* current = model_->TermAt(list->currentIndex().row());
     model_->SetRows(std::move(results->rows));

@@ -18,14 +18,13 @@
 #pragma once
 
 #include "model/term.h" // a signal's argument is complete for Qt's meta types
+#include "ui/backgroundjob.h"
 
 #include <QDialog>
 #include <QString>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <thread>
-#include <vector>
 
 namespace Ui {
 class TQMSearchDlg;
@@ -80,8 +79,6 @@ private:
     void IndexReady(std::shared_ptr<const SearchIndex> index, uint64_t generation,
                     const QString& error);
     void ShowResults(const std::shared_ptr<Results>& results);
-    // Asks the running query to stop and leaves it to end on its own.
-    void RetireQuery();
     // Stops and joins every thread: no term is read once it returns.
     void StopThreads();
     void Choose(int row);
@@ -100,10 +97,8 @@ private:
     size_t quickPassTerms_ = QuickPassTerms;
     bool placed_ = false;
     // Last, so that they are stopped and joined before anything else goes.
-    struct Query; // a query's thread, and whether it has ended
-    std::jthread builder_;
-    std::unique_ptr<Query> query_;
-    std::vector<std::unique_ptr<Query>> retired_; // stopped, ending on their own
+    TBackgroundJob builder_;
+    TBackgroundJob query_; // a query replaced is left to end on its own
 };
 
 } // namespace qm

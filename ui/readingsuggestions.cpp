@@ -2,7 +2,8 @@
 
 #include "model/sjis.h"
 
-#include <system_error>
+#include <exception>
+#include <stop_token>
 #include <utility>
 
 namespace qm {
@@ -19,21 +20,19 @@ std::unique_ptr<reading::TReadingSuggester> Open(const std::filesystem::path& di
 } // namespace
 
 TReadingSuggestions::TReadingSuggestions(const std::filesystem::path& dictionary) {
-    try {
-        opening_ = std::async(std::launch::async, Open, dictionary);
-    } catch (const std::system_error&) { // no thread to be had: open it here
-        suggester_ = Open(dictionary);
-    }
+    opening_.Start([dictionary](const std::stop_token&) { return Open(dictionary); },
+                   [this](std::unique_ptr<reading::TReadingSuggester> opened) {
+                       suggester_ = std::move(opened);
+                   },
+                   [this](const std::exception_ptr& error) { failure_ = error; });
 }
 
-TReadingSuggestions::~TReadingSuggestions() {
-    if (opening_.valid())
-        opening_.wait();
-}
+TReadingSuggestions::~TReadingSuggestions() = default;
 
 const reading::TReadingSuggester& TReadingSuggestions::Suggester() {
-    if (opening_.valid())
-        suggester_ = opening_.get();
+    opening_.Wait();
+    if (failure_)
+        std::rethrow_exception(failure_);
     return *suggester_;
 }
 

@@ -8,13 +8,14 @@
 // a keystroke. Suggester() waits for the opening only when the editor asks
 // before it is done.
 //
-// Used from the GUI thread only.
+// Used from the GUI thread only (ui/backgroundjob.h).
 #pragma once
 
 #include "reading/suggester.h"
+#include "ui/backgroundjob.h"
 
+#include <exception>
 #include <filesystem>
-#include <future>
 #include <memory>
 
 namespace qm {
@@ -34,9 +35,10 @@ public:
     bool TellUnavailable();
 
 private:
-    std::future<std::unique_ptr<reading::TReadingSuggester>> opening_;
     std::unique_ptr<reading::TReadingSuggester> suggester_;
+    std::exception_ptr failure_; // the opening's, thrown at every ask
     bool told_ = false;
+    TBackgroundJob opening_; // last: joined before the rest goes
 };
 
 } // namespace qm

@@ -5,8 +5,10 @@
 #include "model/binaryio.h"
 #include "model/glossaryfile.h"
 #include "model/linkreport.h"
+#include "model/parallel.h"
 #include "model/term.h"
 #include "model/termlist.h"
+#include "platform/catchpoint.h"
 #include "platform/filedialog.h"
 #include "platform/help.h"
 #include "platform/messagebox.h"
@@ -26,6 +28,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <functional>
+#include <new>
 #include <set>
 
 using namespace qm;
@@ -694,6 +697,42 @@ private slots:
         QVERIFY(Window::Ready(*d));
         QVERIFY(ReportIsCurrent(*d, *w.form->TermList));
         QCOMPARE(RowCount(*d), static_cast<int>(d->Report()->findings.size()));
+    }
+
+    // A worker of the report that fails (here its first allocation) is told
+    // in the status line, made at once or on a thread; the next report,
+    // with nothing failing, is shown.
+    void aWorkersFailureIsTold_data() {
+        QTest::addColumn<size_t>("inlineTerms");
+        QTest::newRow("at once") << size_t(SIZE_MAX);
+        QTest::newRow("on a thread") << size_t(0);
+    }
+    void aWorkersFailureIsTold() {
+        QFETCH(size_t, inlineTerms);
+        if (MachineThreads() < 2)
+            QSKIP("one thread: the report has no workers");
+        auto glossary = std::make_unique<TTermList>();
+        for (int i = 0; i < 20000; ++i) { // tasks enough for workers
+            auto t = std::make_unique<TTerm>("T" + std::to_string(i), std::string(), std::string(),
+                                             "T" + std::to_string(i + 1) + " より",
+                                             "T" + std::to_string((i + 7) % 20000) + "\r\n");
+            glossary->Add(t);
+        }
+        TQMLinkDlg d;
+        d.SetInlineTerms(inlineTerms);
+        SetWorkerFaultForTesting([] { throw std::bad_alloc(); });
+        d.SetGlossary(glossary.get());
+        d.show();
+        const bool settled = QTest::qWaitFor([&] { return !d.Busy(); }, 20000);
+        SetWorkerFaultForTesting(nullptr);
+        QVERIFY(settled);
+        QVERIFY(!d.Report());
+        QCOMPARE(LinkWidgets(d).StatusLabel->text(),
+                 QStringLiteral("検査できませんでした：") + ErrorMessage(std::bad_alloc()));
+        QCOMPARE(RowCount(d), 0);
+        d.SetGlossary(glossary.get());
+        QVERIFY(Window::Ready(d));
+        QVERIFY(ReportIsCurrent(d, *glossary));
     }
 
     // Delete pressed again while the report is made anew waits for it and

@@ -1,6 +1,8 @@
+#include "model/parallel.h"
 #include "model/searchindex.h"
 #include "model/term.h"
 #include "model/termlist.h"
+#include "platform/catchpoint.h"
 #include "platform/filedialog.h"
 #include "platform/help.h"
 #include "platform/messagebox.h"
@@ -20,6 +22,8 @@
 #include <QTest>
 #include <QTreeView>
 #include <functional>
+#include <new>
+#include <optional>
 
 using namespace qm;
 using namespace qm::test;
@@ -549,6 +553,48 @@ private slots:
         const Expected e = Scan(*glossary, edit->text());
         QCOMPARE(Rows(d), e.rows);
         QCOMPARE(SearchWidgets(d).CountLabel->text(), e.count);
+    }
+
+    // A worker of the index or of a query that fails (here its first
+    // allocation) is told in the count line, the list left empty.
+    void aWorkersFailureIsTold_data() {
+        QTest::addColumn<bool>("building");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("the index") << true << QStringLiteral("検索の準備ができませんでした：");
+        QTest::newRow("a query") << false << QStringLiteral("検索できませんでした：");
+    }
+    void aWorkersFailureIsTold() {
+        QFETCH(bool, building);
+        QFETCH(QString, told);
+        if (MachineThreads() < 2)
+            QSKIP("one thread: the work has no workers");
+        struct FaultScope { // every worker thread fails as it begins
+            FaultScope() {
+                SetWorkerFaultForTesting([] { throw std::bad_alloc(); });
+            }
+            ~FaultScope() { SetWorkerFaultForTesting(nullptr); }
+        };
+        Random rng(0xFA175);
+        const auto glossary = RandomGlossary(rng, 20000); // chunks enough for workers
+        TQMSearchDlg d;
+        d.SetGlossary(glossary.get());
+        QLineEdit* edit = SearchWidgets(d).SearchEdit;
+        std::optional<FaultScope> fault;
+        if (building)
+            fault.emplace();
+        d.Present();
+        QVERIFY(Answered(d));
+        if (!building)
+            fault.emplace();
+        edit->setText(QStringLiteral("か"));
+        QVERIFY(Answered(d));
+        fault.reset();
+        QCOMPARE(SearchWidgets(d).CountLabel->text(), told + ErrorMessage(std::bad_alloc()));
+        QCOMPARE(RowCount(d), 0);
+        // The next query, with nothing failing, answers.
+        edit->setText(QStringLiteral("a"));
+        QVERIFY(Answered(d));
+        QCOMPARE(Rows(d), Scan(*glossary, edit->text()).rows);
     }
 
     // --- Against the plain scan ---
