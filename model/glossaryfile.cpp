@@ -87,18 +87,11 @@ void LoadGlossaryBytes(TTermList& glossary, std::string_view bytes, std::string_
 
 void SaveGlossaryFile(TTermList& glossary, const std::filesystem::path& path,
                       const Progress& progress) {
-    const bool wasModified = glossary.Modified;
-    const auto words = glossary.HeaderWords;
-    try {
-        AtomicFile file(path);
-        BinaryWriter writer(file);
-        glossary.SaveToStream(writer, {}, progress);
-        file.Commit();
-    } catch (...) {
-        glossary.Modified = wasModified;
-        glossary.HeaderWords = words;
-        throw;
-    }
+    AtomicFile file(path);
+    BinaryWriter writer(file);
+    glossary.WriteTo(writer, {}, progress);
+    file.Commit();
+    glossary.NoteSaved();
 }
 
 } // namespace qm

@@ -81,6 +81,13 @@ public:
     // go to *dropped. progress counts the records written or read.
     void SaveToStream(BinaryWriter& out, const ThreadTuning& tuning = {},
                       const Progress& progress = {});
+    // The bytes SaveToStream writes, version 1.1.0, changing nothing here: a
+    // save that can still fail writes these and notes itself saved
+    // (NoteSaved) only once the file is in place.
+    void WriteTo(BinaryWriter& out, const ThreadTuning& tuning = {},
+                 const Progress& progress = {}) const;
+    // What a save leaves: version 1.1.0, Modified cleared.
+    void NoteSaved();
     void LoadFromStream(BinaryReader& in, TStringList* dropped = nullptr,
                         const ThreadTuning& tuning = {}, const Progress& progress = {});
 

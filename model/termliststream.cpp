@@ -8,10 +8,14 @@
 #include "model/termrecords.h"
 
 #include <algorithm>
+#include <array>
 
 namespace qm {
 
 namespace {
+
+// Every file written carries version 1.1.0, whatever the file loaded held.
+constexpr std::array<int32_t, 3> kSavedHeaderWords{1, 1, 0};
 
 // Records are read in batches: their texts are checked and copied out of the
 // file here, made into terms on several threads, then collected in file
@@ -86,8 +90,18 @@ private:
 
 void TTermList::SaveToStream(BinaryWriter& out, const ThreadTuning& tuning,
                              const Progress& progress) {
-    HeaderWords = {1, 1, 0};
-    for (int32_t word : HeaderWords)
+    WriteTo(out, tuning, progress);
+    NoteSaved();
+}
+
+void TTermList::NoteSaved() {
+    HeaderWords = kSavedHeaderWords;
+    Modified = false;
+}
+
+void TTermList::WriteTo(BinaryWriter& out, const ThreadTuning& tuning,
+                        const Progress& progress) const {
+    for (int32_t word : kSavedHeaderWords)
         out.WriteInt32(word);
     out.WriteText(Title);
     out.WriteText(HtmlFile);
@@ -101,7 +115,6 @@ void TTermList::SaveToStream(BinaryWriter& out, const ThreadTuning& tuning,
     out.WriteInt32(Count());
     WriteRecords(out, tuning, progress);
     out.Flush();
-    Modified = false;
 }
 
 void TTermList::WriteRecords(BinaryWriter& out, const ThreadTuning& tuning,
