@@ -13,12 +13,9 @@ namespace qm::reading {
 
 namespace {
 
-// FNV-1a, 64 bits: the low bits pick the slot, the high ones are the tag.
+// The core's name hash: the low bits pick the slot, the high ones are the tag.
 uint64_t Hash(std::string_view s) {
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (char c : s)
-        h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
-    return h ^ (h >> 29);
+    return HashName(s);
 }
 
 size_t CharLength(std::string_view text, size_t at) {
