@@ -34,9 +34,9 @@ void DeleteTerm(TChangeRecorder& recorder, TTerm* term, bool autoDualLink) {
     recorder.Remove(term);
 }
 
-void RelateAllRecorded(TChangeRecorder& recorder) {
+void RelateAllRecorded(TChangeRecorder& recorder, const Progress& progress) {
     recorder.TouchAllRelated();
-    recorder.Glossary().RelateAll();
+    recorder.Glossary().RelateAll({}, progress);
 }
 
 std::optional<RelatedChange> RepairRecorded(TChangeRecorder& recorder, const LinkFinding& finding,

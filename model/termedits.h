@@ -4,6 +4,7 @@
 #pragma once
 
 #include "model/linkrepair.h"
+#include "model/progress.h"
 
 #include <memory>
 #include <optional>
@@ -27,7 +28,7 @@ TTerm* FileTerm(TChangeRecorder& recorder, std::unique_ptr<TTerm>& fresh, TTerm*
 void DeleteTerm(TChangeRecorder& recorder, TTerm* term, bool autoDualLink);
 
 // Every term named in a related list names the term back (relate all).
-void RelateAllRecorded(TChangeRecorder& recorder);
+void RelateAllRecorded(TChangeRecorder& recorder, const Progress& progress = {});
 
 // The repair of a link report's finding (model/linkrepair.h): the one related
 // list it changes; nullopt, nothing changed, when there is nothing to do.

@@ -1,6 +1,7 @@
 // The term commands of the main window: Add, Edit, Delete, Relate all, and the
 // offer to add a related name that no term bears.
 #include "model/indexcategory.h"
+#include "model/progress.h"
 #include "model/sjis.h"
 #include "model/term.h"
 #include "model/termedits.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <stop_token>
@@ -46,7 +48,7 @@ public:
         label->setObjectName(QStringLiteral("BusyLabel"));
         auto* bar = new QProgressBar(this);
         bar->setObjectName(QStringLiteral("BusyBar"));
-        bar->setRange(0, 0); // how far the work is, nobody can tell
+        bar->setRange(0, 0); // busy until the work tells how far it is
         bar->setTextVisible(false);
         bar->setAccessibleName(text);
         layout->addWidget(label);
@@ -60,15 +62,33 @@ protected:
 };
 
 // Runs work on a thread of its own under the busy notice, shown at once: it
-// must take the input from the start. What the work throws is thrown here.
-void RunUnderBusyNotice(QWidget* owner, const QString& text, const std::function<void()>& work) {
+// must take the input from the start. The progress the work tells fills the
+// notice's bar. What the work throws is thrown here.
+void RunUnderBusyNotice(QWidget* owner, const QString& text,
+                        const std::function<void(const Progress&)>& work) {
     TBusyNotice notice(owner, text);
     notice.show();
     TBusyCursor busy;
     QEventLoop loop;
     std::exception_ptr failed;
+    // The bar outlives the work (the job joins first); what is posted to it
+    // after it is gone is dropped with it.
+    auto* bar = notice.findChild<QProgressBar*>(QStringLiteral("BusyBar"));
+    const Progress progress = [bar](uint64_t done, uint64_t total) {
+        if (total == 0)
+            return;
+        const int permille = static_cast<int>(std::min<uint64_t>(done, total) * 1000 / total);
+        QMetaObject::invokeMethod(
+            bar,
+            [bar, permille] {
+                bar->setRange(0, 1000);
+                bar->setValue(permille);
+            },
+            Qt::QueuedConnection);
+    };
     TBackgroundJob job;
-    job.Start([&work](const std::stop_token&) { work(); }, [&loop] { loop.quit(); },
+    job.Start([&work, &progress](const std::stop_token&) { work(progress); },
+              [&loop] { loop.quit(); },
               [&](const std::exception_ptr& error) {
                   failed = error;
                   loop.quit();
@@ -170,8 +190,9 @@ void TQMMainForm::RelateAllTerms() {
         if (TermList->Count() < relateAllInline_)
             RelateAllRecorded(change);
         else
-            RunUnderBusyNotice(this, QStringLiteral("全用語の相互関連づけを行っています…"),
-                               [&change] { RelateAllRecorded(change); });
+            RunUnderBusyNotice(
+                this, QStringLiteral("全用語の相互関連づけを行っています…"),
+                [&change](const Progress& progress) { RelateAllRecorded(change, progress); });
         PushChange(change.Finish());
     }
     ShowMessageBox(QStringLiteral("全用語の相互関連づけを完了しました。"), QStringLiteral("確認"),

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -537,6 +538,7 @@ private slots:
         struct Seen {
             bool shown = false, modal = false, mainBlocked = false;
             QString text;
+            int value = -1, maximum = -1; // the bar's last, as the work told it
         } seen;
         EventSpy spy([&](QObject* o, QEvent* e) {
             auto* notice = qobject_cast<QDialog*>(o);
@@ -547,6 +549,11 @@ private slots:
             seen.modal = notice->windowModality() == Qt::ApplicationModal;
             seen.mainBlocked = notice->parentWidget() == w.form.get();
             seen.text = Child<QLabel>(*notice, "BusyLabel")->text();
+            auto* bar = Child<QProgressBar>(*notice, "BusyBar");
+            QObject::connect(bar, &QProgressBar::valueChanged, [&seen, bar](int value) {
+                seen.value = value;
+                seen.maximum = bar->maximum();
+            });
         });
         ScriptedMessageBoxes boxes;
         boxes.Then(IDOK);
@@ -556,6 +563,8 @@ private slots:
         QVERIFY(seen.modal);
         QVERIFY(seen.mainBlocked);
         QCOMPARE(seen.text, QStringLiteral("全用語の相互関連づけを行っています…"));
+        QVERIFY(seen.maximum > 0); // the bar showed how far the work was, to its end
+        QCOMPARE(seen.value, seen.maximum);
         QVERIFY(!w.form->findChild<QDialog*>(QStringLiteral("BusyNotice")));
         QCOMPARE(boxes.Calls().size(), size_t(2));
         QCOMPARE(boxes.Calls()[1].Text, QStringLiteral("全用語の相互関連づけを完了しました。"));
