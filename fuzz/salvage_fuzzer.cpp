@@ -215,7 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     // Two records or more made of the damage mean that salvage read on out of
     // step, and what it read so may reach into the next untouched records
-    // (README, salvage); then only those before the first damage are owed.
+    // (docs/manual.md, salvage); then only those before the first damage are owed.
     size_t firstDamage = saved.size();
     for (const Damage& d : damages)
         firstDamage = std::min(firstDamage, d.at);

@@ -14,7 +14,7 @@ namespace qm::reading {
 namespace {
 
 // UniDic reads web and computing terms best of Debian's MeCab dictionaries
-// (see README: 95.8 % exact against 88.7 % for IPAdic on our evaluation
+// (see docs/manual.md: 95.8 % exact against 88.7 % for IPAdic on our evaluation
 // list); IPAdic serves where only it is installed.
 constexpr const char* kDictionaryFolder = "/var/lib/mecab/dic/unidic";
 constexpr const char* kFallbackFolder = "/var/lib/mecab/dic/ipadic-utf8";
