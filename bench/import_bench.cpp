@@ -10,9 +10,9 @@
 // the shuffled rows within 3 × the load, and 1,000,000 / 100,000 within 12.
 #include "bench/benchutil.h"
 #include "bench/generate.h"
-#include "cli/csv.h"
 #include "cli/fileio.h"
-#include "cli/glossarycsv.h"
+#include "model/csv.h"
+#include "model/glossarycsv.h"
 #include "model/glossaryfile.h"
 #include "model/termlist.h"
 
@@ -50,7 +50,7 @@ double Median(std::vector<double> v) {
 
 // The records of a CSV (after its header) in an order of the generator's.
 std::string Shuffled(const std::string& csv, uint64_t seed) {
-    cli::CsvReader reader(csv);
+    CsvReader reader(csv);
     reader.Next(); // the header
     const size_t headerEnd = reader.Position();
     std::vector<std::pair<size_t, size_t>> records;
@@ -94,7 +94,7 @@ double TimeImport(const std::filesystem::path& file) {
     return Time(
         [&] {
             auto g = std::make_unique<TTermList>();
-            if (!cli::ImportCsv(cli::ReadWholeFile(file), cli::CsvEncoding::Utf8, *g).empty())
+            if (!ImportCsv(cli::ReadWholeFile(file), CsvEncoding::Utf8, *g).empty())
                 throw std::runtime_error("the generated CSV did not import");
             return g;
         },
@@ -142,7 +142,7 @@ Figures Measure(size_t terms, const std::filesystem::path& dir) {
     {
         auto glossary = bench::GenerateGlossary(terms);
         SaveGlossaryFile(*glossary, qmd);
-        const std::string csv = cli::ExportCsv(*glossary, cli::CsvEncoding::Utf8);
+        const std::string csv = ExportCsv(*glossary, CsvEncoding::Utf8);
         glossary.reset();
         bench::WriteAndSync(inOrder, csv);
         bench::WriteAndSync(shuffled, Shuffled(csv, terms));

@@ -15,7 +15,7 @@
 #include "bench/benchutil.h"
 #include "bench/generate.h"
 #include "cli/fileio.h"
-#include "cli/glossarycsv.h"
+#include "model/glossarycsv.h"
 #include "model/glossaryfile.h"
 #include "model/termlist.h"
 #include "settings/envopt.h"
@@ -135,8 +135,8 @@ int ImportTinyRows(size_t rows, const std::string& kind, const std::filesystem::
     const auto start = std::chrono::steady_clock::now();
     qm::TTermList glossary;
     size_t problems = 0;
-    problems = qm::cli::ImportCsv(qm::cli::ReadWholeFile(file), qm::cli::CsvEncoding::Utf8,
-                                  glossary, [&](const qm::cli::CsvProblem&) { ++problems; });
+    problems = qm::ImportCsv(qm::cli::ReadWholeFile(file), qm::CsvEncoding::Utf8, glossary,
+                             [&](const qm::CsvProblem&) { ++problems; });
     const double seconds = Since(start);
     const uint64_t peak = qm::bench::PeakRssBytes();
     malloc_trim(0);

@@ -2,9 +2,9 @@
 #include "cli/command.h"
 #include "cli/fileio.h"
 #include "cli/json.h"
-#include "cli/propertyoptions.h"
 #include "model/glossaryfile.h"
 #include "model/indexcategory.h"
+#include "model/properties.h"
 #include "model/sjis.h"
 #include "model/termlist.h"
 
@@ -29,7 +29,7 @@ std::string CheckJson(const TTermList& glossary, const TStringList& dropped) {
     for (const auto& name : dropped)
         droppedNames.push_back(Cp932ToUtf8(name));
     JsonObject properties;
-    for (const GlossaryProperty& property : GlossaryProperties()) {
+    for (const GlossaryProperty& property : kGlossaryProperties) {
         if (property.kind == GlossaryProperty::Kind::Switch)
             properties.Bool(property.Key(), glossary.*property.flag);
         else

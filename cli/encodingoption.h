@@ -2,7 +2,7 @@
 #pragma once
 
 #include "cli/command.h"
-#include "cli/glossarycsv.h"
+#include "model/glossarycsv.h"
 
 namespace qm::cli {
 

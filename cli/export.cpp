@@ -2,7 +2,7 @@
 #include "cli/command.h"
 #include "cli/encodingoption.h"
 #include "cli/fileio.h"
-#include "cli/glossarycsv.h"
+#include "model/glossarycsv.h"
 #include "model/glossaryfile.h"
 #include "model/termlist.h"
 

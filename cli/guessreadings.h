@@ -3,7 +3,7 @@
 // and whose reading is empty.
 #pragma once
 
-#include "cli/glossarycsv.h"
+#include "model/glossarycsv.h"
 #include "reading/suggester.h"
 
 #include <string>

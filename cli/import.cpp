@@ -2,9 +2,9 @@
 #include "cli/command.h"
 #include "cli/encodingoption.h"
 #include "cli/fileio.h"
-#include "cli/glossarycsv.h"
 #include "cli/guessreadings.h"
 #include "cli/propertyoptions.h"
+#include "model/glossarycsv.h"
 #include "model/glossaryfile.h"
 #include "model/termlist.h"
 

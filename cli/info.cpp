@@ -1,7 +1,7 @@
 // quillmere-cli info FILE.qmd: the glossary's nine properties.
 #include "cli/command.h"
-#include "cli/propertyoptions.h"
 #include "model/glossaryfile.h"
+#include "model/properties.h"
 #include "model/sjis.h"
 #include "model/termlist.h"
 
@@ -33,7 +33,7 @@ int RunInfo(Invocation& call) {
     Arguments args = ParseArguments(call.args, {}, {"FILE.qmd"});
     TTermList glossary;
     LoadGlossary(call, glossary, args.operands[0]);
-    for (const GlossaryProperty& property : GlossaryProperties()) {
+    for (const GlossaryProperty& property : kGlossaryProperties) {
         if (property.kind == GlossaryProperty::Kind::Switch)
             call.out << property.Key() << ": " << (glossary.*property.flag ? "yes" : "no") << '\n';
         else

@@ -13,24 +13,9 @@ namespace {
 
 using Kind = GlossaryProperty::Kind;
 
-constexpr std::array<GlossaryProperty, 9> kProperties{{
-    {"--title", Kind::Line, "T", "タイトル", &TTermList::Title},
-    {"--html-file", Kind::Path, "PATH", "HTML保存先（フレームセットのページ）",
-     &TTermList::HtmlFile},
-    {"--show-editor", Kind::Switch, "yes|no", "HTMLファイルに編集者情報を表示する", nullptr,
-     &TTermList::ShowEditor},
-    {"--editor", Kind::Line, "NAME", "編集者", &TTermList::Editor},
-    {"--email", Kind::Line, "ADDR", "E-Mail", &TTermList::EMail},
-    {"--summary", Kind::Lines, "TEXT", "見出し文章", &TTermList::Summary},
-    {"--return-link", Kind::Switch, "yes|no", "「←戻る」リンクを付ける", nullptr,
-     &TTermList::ReturnLink},
-    {"--return-label", Kind::Line, "T", "「←戻る」リンクのラベル", &TTermList::ReturnLabel},
-    {"--return-url", Kind::Line, "URL", "「←戻る」リンクの URL", &TTermList::ReturnURL},
-}};
-
-constexpr std::array<Option, 9> kOptions = [] {
-    std::array<Option, 9> options;
-    std::transform(kProperties.begin(), kProperties.end(), options.begin(),
+constexpr std::array<Option, kGlossaryProperties.size()> kOptions = [] {
+    std::array<Option, kGlossaryProperties.size()> options;
+    std::transform(kGlossaryProperties.begin(), kGlossaryProperties.end(), options.begin(),
                    [](const GlossaryProperty& p) {
                        return Option{p.option, true};
                    });
@@ -77,17 +62,13 @@ std::string ReadText(const GlossaryProperty& property, std::string_view value) {
 
 } // namespace
 
-std::span<const GlossaryProperty> GlossaryProperties() {
-    return kProperties;
-}
-
 std::span<const Option> PropertyOptions() {
     return kOptions;
 }
 
 std::vector<PropertyEdit> ReadPropertyOptions(const Arguments& args) {
     std::vector<PropertyEdit> edits;
-    for (const GlossaryProperty& property : kProperties) {
+    for (const GlossaryProperty& property : kGlossaryProperties) {
         if (!args.Has(property.option))
             continue;
         const std::string_view value = args.Value(property.option, "");
@@ -120,10 +101,10 @@ bool ApplyPropertyEdits(const std::vector<PropertyEdit>& edits, TTermList& gloss
 
 std::string PropertyOptionsHelp() {
     size_t width = 0;
-    for (const GlossaryProperty& p : kProperties)
+    for (const GlossaryProperty& p : kGlossaryProperties)
         width = std::max(width, p.option.size() + 1 + p.value.size());
     std::string help;
-    for (const GlossaryProperty& p : kProperties) {
+    for (const GlossaryProperty& p : kGlossaryProperties) {
         const std::string left = std::string(p.option) + " " + std::string(p.value);
         help +=
             "  " + left + std::string(width + 2 - left.size(), ' ') + std::string(p.caption) + "\n";

@@ -1,9 +1,9 @@
-// The glossary's nine properties on the command line: one table that `info`
-// prints, `check --json` writes and `set` (and `import`, for a new glossary)
-// takes as options, each under the name of its option without the dashes.
+// The glossary's nine properties (model/properties.h) as options of `set`
+// (and of `import`, for a new glossary).
 #pragma once
 
 #include "cli/command.h"
+#include "model/properties.h"
 
 #include <optional>
 #include <span>
@@ -11,31 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qm {
-class TTermList;
-}
-
 namespace qm::cli {
-
-struct GlossaryProperty {
-    enum class Kind {
-        Line,  // one line of text
-        Lines, // text whose line breaks are CR LF in the glossary (Summary)
-        Path,  // a file name, made absolute when given on the command line
-        Switch // yes or no
-    };
-    std::string_view option; // "--title"
-    Kind kind;
-    std::string_view value;                 // what the help calls its value: "T", "yes|no"
-    std::string_view caption;               // what the properties dialog calls it
-    std::string TTermList::*text = nullptr; // for every kind but Switch
-    bool TTermList::*flag = nullptr;        // for Switch
-
-    std::string_view Key() const { return option.substr(2); } // "title"
-};
-
-// The nine, in the order of the glossary file.
-std::span<const GlossaryProperty> GlossaryProperties();
 
 // Their options (--title T, --show-editor yes|no ...), for ParseArguments.
 std::span<const Option> PropertyOptions();

@@ -56,7 +56,7 @@ void WriteEdited(ByteSource& source, uint64_t size, const TTermList& glossary,
     auto offset = [&] { return static_cast<size_t>(reader.Offset()); };
     writer.WriteRaw(std::string_view(keeping.kept).substr(0, offset()));
     size_t i = 0;
-    for (const GlossaryProperty& property : GlossaryProperties()) {
+    for (const GlossaryProperty& property : kGlossaryProperties) {
         const size_t from = offset();
         if (property.kind == GlossaryProperty::Kind::Switch)
             reader.ReadBool(property.caption);
@@ -142,7 +142,7 @@ int RunSet(Invocation& call) {
             "それらを除いた用語集になります）");
     }
     std::vector<std::string> before;
-    for (const GlossaryProperty& property : GlossaryProperties())
+    for (const GlossaryProperty& property : kGlossaryProperties)
         before.push_back(ValueOf(glossary, property));
     const bool changed = ApplyPropertyEdits(edits, glossary);
     if (filter) {

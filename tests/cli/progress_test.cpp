@@ -1,11 +1,11 @@
 // The progress line: what the display draws and when, what the core tells it,
 // and quillmere-cli on a pseudo-terminal against a file.
 #include "cli/fileio.h"
-#include "cli/glossarycsv.h"
 #include "cli/progress.h"
 #include "html/html5site.h"
 #include "html/sitewriter.h"
 #include "model/binaryio.h"
+#include "model/glossarycsv.h"
 #include "model/salvage.h"
 #include "model/term.h"
 #include "model/termlist.h"

@@ -1,7 +1,7 @@
 // The sample glossary the build makes from data/sample.csv.
 #include "cli/fileio.h"
-#include "cli/glossarycsv.h"
 #include "model/binaryio.h"
+#include "model/glossarycsv.h"
 #include "model/glossaryfile.h"
 #include "model/sjis.h"
 #include "model/term.h"

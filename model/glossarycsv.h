@@ -14,7 +14,7 @@
 // holds terms only).
 #pragma once
 
-#include "cli/csv.h"
+#include "model/csv.h"
 #include "model/progress.h"
 
 #include <array>
@@ -26,11 +26,9 @@
 #include <vector>
 
 namespace qm {
+
 class TTerm;
 class TTermList;
-} // namespace qm
-
-namespace qm::cli {
 
 enum class CsvEncoding {
     Utf8,  // UTF-8; a byte order mark is accepted on import, none is written
@@ -107,4 +105,4 @@ std::vector<CsvProblem> ImportCsv(std::string csv, CsvEncoding encoding, TTermLi
                                   const CsvImportTuning& tuning = {},
                                   const CsvTextOptions& text = {});
 
-} // namespace qm::cli
+} // namespace qm

@@ -1,5 +1,5 @@
-#include "cli/glossarycsv.h"
 #include "model/binaryio.h"
+#include "model/glossarycsv.h"
 #include "model/sjis.h"
 #include "model/term.h"
 #include "model/termlist.h"
@@ -8,7 +8,7 @@
 #include <memory>
 #include <random>
 
-namespace qm::cli {
+namespace qm {
 namespace {
 
 using namespace std::string_literals;
@@ -521,4 +521,4 @@ TEST(ImportCsv, AcceptsAHeaderAloneAndEmptyLines) {
 }
 
 } // namespace
-} // namespace qm::cli
+} // namespace qm

@@ -1,10 +1,10 @@
-#include "cli/csv.h"
+#include "model/csv.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-namespace qm::cli {
+namespace qm {
 
 namespace {
 
@@ -191,4 +191,4 @@ void AppendCsvRecord(std::string& out, std::span<const std::string> fields) {
     out += "\r\n";
 }
 
-} // namespace qm::cli
+} // namespace qm

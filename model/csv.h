@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qm::cli {
+namespace qm {
 
 // Something wrong with the record that starts on a (1-based, physical) line
 // and stands in a (1-based) row.
@@ -99,4 +99,4 @@ CsvTable ParseCsv(std::string_view text);
 // Appends one record ended by CR LF.
 void AppendCsvRecord(std::string& out, std::span<const std::string> fields);
 
-} // namespace qm::cli
+} // namespace qm

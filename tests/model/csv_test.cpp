@@ -1,9 +1,9 @@
-#include "cli/csv.h"
+#include "model/csv.h"
 
 #include <gtest/gtest.h>
 #include <random>
 
-namespace qm::cli {
+namespace qm {
 namespace {
 
 using Fields = std::vector<std::string>;
@@ -217,4 +217,4 @@ TEST(Csv, AReaderStartedAtARecordReadsWhatTheWholeReadGivesFromThere) {
 }
 
 } // namespace
-} // namespace qm::cli
+} // namespace qm

@@ -1,9 +1,9 @@
-#include "cli/glossarycsv.h"
+#include "model/glossarycsv.h"
 
-#include "cli/fileio.h"
 #include "model/bulkfiler.h"
 #include "model/indexcategory.h"
 #include "model/parallel.h"
+#include "model/showntext.h"
 #include "model/sjis.h"
 #include "model/stringlist.h"
 #include "model/term.h"
@@ -16,7 +16,7 @@
 #include <functional>
 #include <memory>
 
-namespace qm::cli {
+namespace qm {
 
 namespace {
 
@@ -548,7 +548,7 @@ std::vector<std::string> ReadCsvHeader(std::span<const std::string_view> names,
         const std::string position = std::to_string(i + 1) + " 番目の欄";
         if (it == kColumnNames.end()) {
             const std::string shown =
-                encoding == CsvEncoding::Cp932 ? Cp932ToUtf8(names[i]) : ShownText(names[i]);
+                encoding == CsvEncoding::Cp932 ? Cp932ToUtf8(names[i]) : ShownBytes(names[i]);
             problems.push_back(names[i].empty()
                                    ? "見出し行の" + position + "に欄名がありません" + known
                                    : "見出し行の欄名「" + shown + "」（" + position +
@@ -595,4 +595,4 @@ std::vector<CsvProblem> ImportCsv(std::string csv, CsvEncoding encoding, TTermLi
     return problems;
 }
 
-} // namespace qm::cli
+} // namespace qm
