@@ -1,8 +1,8 @@
 // The link report's public texts: kind names, the names and messages of a
 // finding, its lines.
-#include "model/linkreport.h"
-
 #include "model/linkmessages.h"
+
+#include "model/linkreport.h"
 
 #include <optional>
 #include <string>

@@ -347,7 +347,7 @@ public:
             // A duplicate's and markup's messages tell more than names.
             if (r.kind == LinkFindingKind::Duplicate || r.kind == LinkFindingKind::Markup ||
                 r.term == kNone) {
-                AppendLine<kEnc>(f, CachedNames<kEnc>{*this, r.term, r.target}, out);
+                AppendLine<kEnc>(f, CachedNames<kEnc>{{}, *this, r.term}, out);
                 continue;
             }
             if (!made || made->term != r.term || made->kind != r.kind || made->reason != r.reason) {
@@ -386,24 +386,16 @@ public:
     }
 
 private:
-    // Names from the names converted beforehand; the related name of a
-    // one-way link is its target's name, byte for byte.
-    template <Encoding kEnc> struct CachedNames {
+    // The term's name from the names converted beforehand. Only the lines of
+    // duplicates and markup are made with these, which tell no target's nor
+    // related name (a duplicate's message reads its target term itself), so
+    // PlainNames' Target and Related are never reached here.
+    template <Encoding kEnc> struct CachedNames : PlainNames<kEnc> {
         const ReportMaker& maker;
-        uint32_t term, target;
+        uint32_t term;
         void Term(const LinkFinding&, std::string& out) const {
             if (term != kNone)
                 out += maker.CachedName(term);
-        }
-        void Target(const LinkFinding&, std::string& out) const {
-            if (target != kNone)
-                out += maker.CachedName(target);
-        }
-        void Related(const LinkFinding& f, std::string& out) const {
-            if (f.kind == LinkFindingKind::OneWay && target != kNone)
-                out += maker.CachedName(target);
-            else
-                AppendText<kEnc>(out, RelatedNameIn(f));
         }
     };
 

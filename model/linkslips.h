@@ -98,7 +98,7 @@ inline uint64_t SkeletonHash(std::span<const uint16_t> c) {
 
 // The hashes of c with each of its characters left out, in turn.
 inline void DeletionHashes(std::span<const uint16_t> c, std::vector<uint64_t>& out,
-                    std::vector<uint64_t>& scratch) {
+                           std::vector<uint64_t>& scratch) {
     const size_t n = c.size();
     out.clear();
     if (n == 0)
