@@ -109,9 +109,19 @@ private:
     static uint32_t PairHash(uint32_t pair) { return pair * 0x9E3779B1u; }
     uint32_t PairNode(uint16_t a, uint16_t b) const;
     uint32_t FindChild(uint32_t from, uint32_t to, uint16_t symbol) const;
-    // False when it gave up, being stopped.
+    // False when it gave up, being stopped. In phases, in this order, each
+    // handing on what it made in Building (the ones that may be stopped
+    // returning false then).
     bool Build(const std::vector<std::string_view>& names, unsigned threads,
                const std::vector<uint32_t>& ids, const std::atomic<bool>* stop);
+    struct Building;
+    bool NumberSymbols(Building& b);
+    static bool SortNames(Building& b);
+    static void CutRuns(Building& b);
+    static bool CountNodes(Building& b);
+    static bool MakeNodes(Building& b);
+    void LinkNodes(const Building& b, const std::vector<uint32_t>& ids);
+    void IndexPairs(const Building& b);
 
     size_t nameCount_ = 0;
     bool rootNames_ = false;           // some name has one character
