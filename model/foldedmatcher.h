@@ -109,9 +109,27 @@ private:
     static uint32_t PairHash(uint32_t pair) { return pair * 0x9E3779B1u; }
     uint32_t PairNode(uint16_t a, uint16_t b) const;
     uint32_t FindChild(uint32_t from, uint32_t to, uint16_t symbol) const;
-    // False when it gave up, being stopped.
+    // The phases of ScanSymbols, for one stretch [from, to) of the n symbols.
+    template <typename Fn, typename MayStart>
+    void FindStarts(const uint16_t* sym, uint32_t n, uint32_t from, uint32_t to,
+                    std::vector<uint32_t>& starts, Fn& fn, MayStart& mayStart) const;
+    void FindPairNodes(const uint16_t* sym, std::vector<uint32_t>& starts,
+                       std::vector<uint32_t>& nodes) const;
+    template <typename Fn>
+    void Walk(const uint16_t* sym, uint32_t n, Scratch& scratch, Fn& fn) const;
+    // False when it gave up, being stopped. In phases, in this order, each
+    // handing on what it made in Building (the ones that may be stopped
+    // returning false then).
     bool Build(const std::vector<std::string_view>& names, unsigned threads,
                const std::vector<uint32_t>& ids, const std::atomic<bool>* stop);
+    struct Building;
+    bool NumberSymbols(Building& b);
+    static bool SortNames(Building& b);
+    static void CutRuns(Building& b);
+    static bool CountNodes(Building& b);
+    static bool MakeNodes(Building& b);
+    void LinkNodes(const Building& b, const std::vector<uint32_t>& ids);
+    void IndexPairs(const Building& b);
 
     size_t nameCount_ = 0;
     bool rootNames_ = false;           // some name has one character
@@ -158,118 +176,139 @@ inline uint32_t FoldedNameMatcher::FindChild(uint32_t from, uint32_t to, uint16_
     return kNone;
 }
 
+// A stretch at a time: where names may begin, their nodes of depth 2, then
+// the walks from there.
 template <typename Fn, typename MayStart>
 void FoldedNameMatcher::ScanSymbols(const uint16_t* sym, size_t count, Scratch& scratch, Fn&& fn,
                                     MayStart&& mayStart) const {
     if (nameCount_ == 0)
         return;
     const auto n = static_cast<uint32_t>(count);
-    auto& starts = scratch.starts;
-    auto& nodes = scratch.nodes;
     for (uint32_t next = 0; next < n;) {
         const uint32_t stretchEnd = n - next > kStretch ? next + kStretch : n;
-        // The positions of a stretch where a name of two or more characters
-        // may begin, each asking for its pair's entry in the square or bit set.
-        starts.clear();
-        for (; next < stretchEnd; ++next) {
-            const uint32_t i = next;
-            if (!sym[i] || !mayStart(i))
+        FindStarts(sym, n, next, stretchEnd, scratch.starts, fn, mayStart);
+        next = stretchEnd;
+        FindPairNodes(sym, scratch.starts, scratch.nodes);
+        Walk(sym, n, scratch, fn);
+    }
+}
+
+// The positions of a stretch where a name of two or more characters may
+// begin, each asking for its pair's entry in the square or bit set; the names
+// of one character found on the way.
+template <typename Fn, typename MayStart>
+void FoldedNameMatcher::FindStarts(const uint16_t* sym, uint32_t n, uint32_t from, uint32_t to,
+                                   std::vector<uint32_t>& starts, Fn& fn,
+                                   MayStart& mayStart) const {
+    starts.clear();
+    for (uint32_t i = from; i < to; ++i) {
+        if (!sym[i] || !mayStart(i))
+            continue;
+        if (rootNames_ && rootName_[sym[i]] != kNone)
+            fn(rootName_[sym[i]], i, i + 1);
+        if (i + 1 >= n || !sym[i + 1])
+            continue;
+        const uint16_t a = sym[i], b = sym[i + 1];
+        if (a <= common_ && b <= common_) {
+            // Most pairs of common characters begin no name: told by a bit
+            // set small enough to stay in the nearest cache.
+            const uint32_t at = (a - 1u) * kCommon + (b - 1u);
+            if (!(squareSeen_[at >> 6] >> (at & 63) & 1))
                 continue;
-            if (rootNames_ && rootName_[sym[i]] != kNone)
-                fn(rootName_[sym[i]], i, i + 1);
-            if (i + 1 >= n || !sym[i + 1])
-                continue;
-            const uint16_t a = sym[i], b = sym[i + 1];
-            if (a <= common_ && b <= common_) {
-                // Most pairs of common characters begin no name: told by a
-                // bit set small enough to stay in the nearest cache.
-                const uint32_t at = (a - 1u) * kCommon + (b - 1u);
-                if (!(squareSeen_[at >> 6] >> (at & 63) & 1))
-                    continue;
-                __builtin_prefetch(&square_[at]);
-            } else {
-                const uint32_t h = PairHash(static_cast<uint32_t>(a) << 16 | b);
-                __builtin_prefetch(&pairSeen_[h >> seenShift_ >> 6]);
-            }
-            starts.push_back(i);
-        }
-        // Their nodes of depth 2: from the square, or past the bit set from
-        // the table, whose slots are asked for first.
-        nodes.resize(starts.size());
-        size_t kept = 0, hashed = 0;
-        for (size_t k = 0; k < starts.size(); ++k) {
-            const uint32_t i = starts[k];
-            const uint16_t a = sym[i], b = sym[i + 1];
-            if (a <= common_ && b <= common_) {
-                const uint32_t node = square_[(a - 1u) * kCommon + (b - 1u)];
-                if (node == kNone)
-                    continue;
-                __builtin_prefetch(&nodes_[node]);
-                starts[kept] = i;
-                nodes[kept++] = node;
-                continue;
-            }
+            __builtin_prefetch(&square_[at]);
+        } else {
             const uint32_t h = PairHash(static_cast<uint32_t>(a) << 16 | b);
-            if (!(pairSeen_[h >> seenShift_ >> 6] >> (h >> seenShift_ & 63) & 1))
+            __builtin_prefetch(&pairSeen_[h >> seenShift_ >> 6]);
+        }
+        starts.push_back(i);
+    }
+}
+
+// The starts' nodes of depth 2: from the square, or past the bit set from the
+// table, whose slots are asked for first. Starts that begin no name go.
+inline void FoldedNameMatcher::FindPairNodes(const uint16_t* sym, std::vector<uint32_t>& starts,
+                                             std::vector<uint32_t>& nodes) const {
+    nodes.resize(starts.size());
+    size_t kept = 0, hashed = 0;
+    for (size_t k = 0; k < starts.size(); ++k) {
+        const uint32_t i = starts[k];
+        const uint16_t a = sym[i], b = sym[i + 1];
+        if (a <= common_ && b <= common_) {
+            const uint32_t node = square_[(a - 1u) * kCommon + (b - 1u)];
+            if (node == kNone)
                 continue;
-            __builtin_prefetch(&pairs_[h >> pairShift_]);
+            __builtin_prefetch(&nodes_[node]);
             starts[kept] = i;
-            nodes[kept++] = kNone; // to be looked up
-            ++hashed;
+            nodes[kept++] = node;
+            continue;
         }
-        starts.resize(kept);
-        nodes.resize(kept);
-        if (hashed) {
-            kept = 0;
-            for (size_t k = 0; k < starts.size(); ++k) {
-                const uint32_t i = starts[k];
-                uint32_t node = nodes[k];
-                if (node == kNone) {
-                    node = PairNode(sym[i], sym[i + 1]);
-                    if (node == kNone)
-                        continue;
-                    __builtin_prefetch(&nodes_[node]);
-                }
-                starts[kept] = i;
-                nodes[kept++] = node;
-            }
-            starts.resize(kept);
-            nodes.resize(kept);
+        const uint32_t h = PairHash(static_cast<uint32_t>(a) << 16 | b);
+        if (!(pairSeen_[h >> seenShift_ >> 6] >> (h >> seenShift_ & 63) & 1))
+            continue;
+        __builtin_prefetch(&pairs_[h >> pairShift_]);
+        starts[kept] = i;
+        nodes[kept++] = kNone; // to be looked up
+        ++hashed;
+    }
+    starts.resize(kept);
+    nodes.resize(kept);
+    if (!hashed)
+        return;
+    kept = 0;
+    for (size_t k = 0; k < starts.size(); ++k) {
+        const uint32_t i = starts[k];
+        uint32_t node = nodes[k];
+        if (node == kNone) {
+            node = PairNode(sym[i], sym[i + 1]);
+            if (node == kNone)
+                continue;
+            __builtin_prefetch(&nodes_[node]);
         }
-        // Their first step; then all walks one level at a time.
-        auto& walks = scratch.walks; // first, at, children from, to
-        walks.clear();
-        for (size_t k = 0; k < starts.size(); ++k) {
-            const uint32_t first = starts[k], v = nodes[k], at = first + 2;
-            const Node& node = nodes_[v];
+        starts[kept] = i;
+        nodes[kept++] = node;
+    }
+    starts.resize(kept);
+    nodes.resize(kept);
+}
+
+// From the starts and their nodes (scratch.starts, scratch.nodes) their first
+// step; then all walks one level at a time.
+template <typename Fn>
+void FoldedNameMatcher::Walk(const uint16_t* sym, uint32_t n, Scratch& scratch, Fn& fn) const {
+    const auto& starts = scratch.starts;
+    const auto& nodes = scratch.nodes;
+    auto& walks = scratch.walks; // first, at, children from, to
+    walks.clear();
+    for (size_t k = 0; k < starts.size(); ++k) {
+        const uint32_t first = starts[k], v = nodes[k], at = first + 2;
+        const Node& node = nodes_[v];
+        if (node.name != kNone)
+            fn(node.name, first, at);
+        if (at < n && sym[at] && sym[at] <= node.lastChild) {
+            const uint32_t from = node.firstChild, to = nodes_[v + 1].firstChild;
+            __builtin_prefetch(&nodes_[from + (to - from) / 2]);
+            walks.push_back({first, at, from, to});
+        }
+    }
+    while (!walks.empty()) {
+        size_t live = 0;
+        for (size_t k = 0; k < walks.size(); ++k) {
+            auto [first, at, from, to] = walks[k];
+            const uint32_t c = FindChild(from, to, sym[at]);
+            if (c == kNone)
+                continue;
+            const Node& node = nodes_[c];
+            ++at;
             if (node.name != kNone)
                 fn(node.name, first, at);
             if (at < n && sym[at] && sym[at] <= node.lastChild) {
-                const uint32_t from = node.firstChild, to = nodes_[v + 1].firstChild;
+                from = node.firstChild;
+                to = nodes_[c + 1].firstChild;
                 __builtin_prefetch(&nodes_[from + (to - from) / 2]);
-                walks.push_back({first, at, from, to});
+                walks[live++] = {first, at, from, to};
             }
         }
-        while (!walks.empty()) {
-            size_t live = 0;
-            for (size_t k = 0; k < walks.size(); ++k) {
-                auto [first, at, from, to] = walks[k];
-                const uint32_t c = FindChild(from, to, sym[at]);
-                if (c == kNone)
-                    continue;
-                const Node& node = nodes_[c];
-                ++at;
-                if (node.name != kNone)
-                    fn(node.name, first, at);
-                if (at < n && sym[at] && sym[at] <= node.lastChild) {
-                    from = node.firstChild;
-                    to = nodes_[c + 1].firstChild;
-                    __builtin_prefetch(&nodes_[from + (to - from) / 2]);
-                    walks[live++] = {first, at, from, to};
-                }
-            }
-            walks.resize(live);
-        }
+        walks.resize(live);
     }
 }
 

@@ -1,0 +1,111 @@
+// The link report's tables of names: each text → the first term bearing it.
+#pragma once
+
+#include "model/linkreport_internal.h"
+#include "model/parallel.h"
+#include "model/tuning.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace qm::linkdetail {
+
+// Texts → the first of the terms (in glossary order) that bears each, in
+// shards built side by side. keyOf(i) is the text of term i.
+class FirstIndex {
+public:
+    // firstOf[i]: the first term with the key of term i. onMember(i, first)
+    // is called for every term, in order among those of the same key.
+    template <typename KeyOf, typename OnMember>
+    void Build(std::span<const size_t> hashes, KeyOf keyOf, unsigned threads,
+               std::vector<uint32_t>& firstOf, OnMember onMember) {
+        const size_t n = hashes.size();
+        std::vector<std::vector<uint32_t>> members(kShards);
+        for (size_t i = 0; i < n; ++i)
+            members[ShardOf(hashes[i])].push_back(static_cast<uint32_t>(i));
+        firstOf.assign(n, kNone);
+        RunInParallel(kShards, n >= kLinkTermsPerTask * 4 ? threads : 1, [&](size_t s) {
+            Shard& shard = shards_[s];
+            size_t size = 16;
+            while (size < 2 * members[s].size())
+                size *= 2;
+            shard.slots.assign(size, Slot{});
+            shard.mask = size - 1;
+            for (uint32_t i : members[s]) {
+                const size_t h = hashes[i];
+                for (size_t p = h & shard.mask, probes = 0;; p = (p + 1) & shard.mask) {
+                    if (++probes > size)
+                        ProbeLimitExceeded("リンク検査の名前の表", size);
+                    Slot& slot = shard.slots[p];
+                    if (slot.index == kNone) {
+                        slot = {Tag(h), i};
+                        firstOf[i] = i;
+                        break;
+                    }
+                    if (slot.tag == Tag(h) && keyOf(slot.index) == keyOf(i)) {
+                        firstOf[i] = slot.index;
+                        break;
+                    }
+                }
+                onMember(i, firstOf[i]);
+            }
+        });
+    }
+
+    template <typename KeyOf> uint32_t Find(std::string_view key, size_t h, KeyOf keyOf) const {
+        const Shard& shard = shards_[ShardOf(h)];
+        if (shard.slots.empty())
+            return kNone;
+        for (size_t p = h & shard.mask, probes = 0;; p = (p + 1) & shard.mask) {
+            if (++probes > shard.slots.size())
+                ProbeLimitExceeded("リンク検査の名前の表", shard.slots.size());
+            const Slot& slot = shard.slots[p];
+            if (slot.index == kNone)
+                return kNone;
+            if (slot.tag == Tag(h) && keyOf(slot.index) == key)
+                return slot.index;
+        }
+    }
+
+    // Asks for the memory Find(…, h, …) reads first.
+    void Prefetch(size_t h) const {
+        const Shard& shard = shards_[ShardOf(h)];
+        if (!shard.slots.empty())
+            __builtin_prefetch(&shard.slots[h & shard.mask]);
+    }
+
+    // The term Find(…, h, …) would most likely give (the first of the
+    // hash's tag), without reading any key; kNone when there is none.
+    uint32_t Likely(size_t h) const {
+        const Shard& shard = shards_[ShardOf(h)];
+        if (shard.slots.empty())
+            return kNone;
+        for (size_t p = h & shard.mask, probes = 0; probes < shard.slots.size();
+             p = (p + 1) & shard.mask, ++probes) {
+            const Slot& slot = shard.slots[p];
+            if (slot.index == kNone || slot.tag == Tag(h))
+                return slot.index;
+        }
+        return kNone;
+    }
+
+private:
+    static constexpr size_t kShards = 64;
+    struct Slot {
+        uint32_t tag = 0;
+        uint32_t index = kNone;
+    };
+    struct Shard {
+        std::vector<Slot> slots;
+        size_t mask = 0;
+    };
+    static size_t ShardOf(size_t h) { return (h >> 40) % kShards; }
+    static uint32_t Tag(size_t h) { return static_cast<uint32_t>(h >> 32); }
+
+    std::array<Shard, kShards> shards_;
+};
+
+} // namespace qm::linkdetail
