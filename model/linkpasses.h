@@ -731,6 +731,9 @@ private:
     // The names that lead nowhere are few beside the terms: their forms
     // (whole, and each with a letter left out) go into two tables, and every
     // term's name, and its forms with a letter left out, are looked up there.
+    // Over the complexity limit: its steps share the tables and the tasks'
+    // lists of names that lead nowhere; not yet split.
+    // NOLINTNEXTLINE(readability-function-cognitive-complexity)
     void Slips() {
         const unsigned kinds =
             LinkKindBit(LinkFindingKind::Dangling) | LinkKindBit(LinkFindingKind::NearMiss) |
