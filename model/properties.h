@@ -44,8 +44,8 @@ inline constexpr std::array<GlossaryProperty, 9> kGlossaryProperties{{
      &TTermList::Summary},
     {"ReturnLink", "--return-link", GlossaryProperty::Kind::Switch, "yes|no",
      "「←戻る」リンクを付ける", nullptr, &TTermList::ReturnLink},
-    {"ReturnLabel", "--return-label", GlossaryProperty::Kind::Line, "T",
-     "「←戻る」リンクのラベル", &TTermList::ReturnLabel},
+    {"ReturnLabel", "--return-label", GlossaryProperty::Kind::Line, "T", "「←戻る」リンクのラベル",
+     &TTermList::ReturnLabel},
     {"ReturnURL", "--return-url", GlossaryProperty::Kind::Line, "URL", "「←戻る」リンクの URL",
      &TTermList::ReturnURL},
 }};
