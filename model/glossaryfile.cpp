@@ -5,6 +5,7 @@
 #include "model/termlist.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace qm {
 
@@ -92,6 +93,13 @@ void SaveGlossaryFile(TTermList& glossary, const std::filesystem::path& path,
     glossary.WriteTo(writer, {}, progress);
     file.Commit();
     glossary.NoteSaved();
+}
+
+std::string GlossaryFileBytes(const TTermList& glossary) {
+    StringSink sink;
+    BinaryWriter writer(sink);
+    glossary.WriteTo(writer);
+    return std::move(sink.bytes);
 }
 
 } // namespace qm

@@ -17,6 +17,7 @@
 #include "model/stringlist.h"
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace qm {
@@ -55,5 +56,8 @@ void LoadGlossaryBytes(TTermList& glossary, std::string_view bytes, std::string_
 // progress counts the records written.
 void SaveGlossaryFile(TTermList& glossary, const std::filesystem::path& path,
                       const Progress& progress = {});
+
+// The bytes a save would write, the glossary left as it is.
+std::string GlossaryFileBytes(const TTermList& glossary);
 
 } // namespace qm

@@ -1,6 +1,7 @@
 // The repairs of the link report, on the bytes of the saved glossary: the
 // one entry changes, every other byte stays, line ends other than CR LF too.
 #include "model/binaryio.h"
+#include "model/glossaryfile.h"
 #include "model/linkrepair.h"
 #include "model/relatededit.h"
 #include "model/term.h"
@@ -13,15 +14,6 @@ namespace qm {
 namespace {
 
 using test::S;
-
-std::string Bytes(TTermList& g) {
-    StringSink sink;
-    BinaryWriter out(sink);
-    const bool modified = g.Modified;
-    g.SaveToStream(out);
-    g.Modified = modified;
-    return sink.bytes;
-}
 
 struct Term {
     const char* name;
@@ -91,13 +83,13 @@ TEST(LinkRepair, EachChangesOneEntryOfTheSavedFile) {
         for (Term& t : expected)
             if (std::string_view(t.name) == c.repaired)
                 t.related = c.after;
-        EXPECT_EQ(Bytes(*g), Bytes(*Glossary(expected))) << c.term;
+        EXPECT_EQ(GlossaryFileBytes(*g), GlossaryFileBytes(*Glossary(expected))) << c.term;
     }
 }
 
 TEST(LinkRepair, NothingToDoChangesNothing) {
     auto g = Glossary(kTerms);
-    const std::string bytes = Bytes(*g);
+    const std::string bytes = GlossaryFileBytes(*g);
     TTerm* gamma = Named(*g, "Gamma");
     TTerm* beta = Named(*g, "Beta");
     EXPECT_FALSE(AddRelatedName(*g, *gamma, S("BETA"))); // held, in another case
@@ -107,7 +99,7 @@ TEST(LinkRepair, NothingToDoChangesNothing) {
     TTerm outside("Outside", "");
     EXPECT_FALSE(AddRelatedName(*g, outside, "Alpha"));
     EXPECT_FALSE(g->Modified);
-    EXPECT_EQ(Bytes(*g), bytes);
+    EXPECT_EQ(GlossaryFileBytes(*g), bytes);
 }
 
 TEST(LinkRepair, FindsTheEntryByItsNameWhenTheListMoved) {

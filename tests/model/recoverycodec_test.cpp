@@ -21,16 +21,6 @@
 namespace qm {
 namespace {
 
-std::string FileBytes(TTermList& glossary) {
-    const bool modified = glossary.Modified;
-    StringSink sink;
-    BinaryWriter out(sink);
-    glossary.SaveToStream(out);
-    out.Flush();
-    glossary.Modified = modified;
-    return sink.bytes;
-}
-
 std::vector<TTerm*> AllTerms(const TTermList& glossary) {
     std::vector<TTerm*> terms;
     for (int c = 0; c < glossary.BinCount(); ++c)
@@ -87,11 +77,11 @@ TEST(RecoveryJournal, ReplayGivesTheExactBytesAfterEveryStep) {
         TTermList glossary;
         TUndoStack undo;
         Journal journal;
-        journal.base = FileBytes(glossary);
+        journal.base = GlossaryFileBytes(glossary);
         undo.SetObserver([&](TUndoEvent event, const TGlossaryChange* change) {
             if (event == TUndoEvent::Cleared || event == TUndoEvent::MarkedClean) {
                 journal = Journal{};
-                journal.base = FileBytes(glossary);
+                journal.base = GlossaryFileBytes(glossary);
                 journal.mirror.Follow(event);
                 return;
             }
@@ -139,7 +129,7 @@ TEST(RecoveryJournal, ReplayGivesTheExactBytesAfterEveryStep) {
             LoadGlossaryBytes(replayed, journal.base, "base");
             TUndoStack replayedUndo;
             const TJournalMirror mirror = ReplayJournal(journal.records, replayed, replayedUndo);
-            ASSERT_EQ(FileBytes(replayed), FileBytes(glossary)) << "step " << step;
+            ASSERT_EQ(GlossaryFileBytes(replayed), GlossaryFileBytes(glossary)) << "step " << step;
             EXPECT_EQ(mirror.Size(), journal.mirror.Size());
             EXPECT_EQ(mirror.Applied(), journal.mirror.Applied());
             EXPECT_TRUE(!glossary.Modified || replayed.Modified) << "step " << step;
@@ -148,7 +138,7 @@ TEST(RecoveryJournal, ReplayGivesTheExactBytesAfterEveryStep) {
                 replayedUndo.Undo(replayed, {});
             for (size_t i = 0; i < mirror.Applied(); ++i)
                 replayedUndo.Redo(replayed, {});
-            ASSERT_EQ(FileBytes(replayed), FileBytes(glossary)) << "step " << step;
+            ASSERT_EQ(GlossaryFileBytes(replayed), GlossaryFileBytes(glossary)) << "step " << step;
         }
     }
 }
@@ -167,7 +157,7 @@ TEST(RecoveryJournal, StepsPastTheJournalsBeginningAreWrittenWhole) {
     add("Alpha");
     glossary.Modified = false;
     undo.MarkClean();
-    const std::string base = FileBytes(glossary);
+    const std::string base = GlossaryFileBytes(glossary);
     std::vector<TJournalRecord> records;
     TJournalMirror mirror;
     undo.SetObserver([&](TUndoEvent event, const TGlossaryChange* change) {
@@ -190,7 +180,7 @@ TEST(RecoveryJournal, StepsPastTheJournalsBeginningAreWrittenWhole) {
     LoadGlossaryBytes(replayed, base, "base");
     TUndoStack replayedUndo;
     const TJournalMirror back = ReplayJournal(records, replayed, replayedUndo);
-    EXPECT_EQ(FileBytes(replayed), FileBytes(glossary));
+    EXPECT_EQ(GlossaryFileBytes(replayed), GlossaryFileBytes(glossary));
     EXPECT_EQ(back.Size(), 0u);
     EXPECT_EQ(back.Applied(), 0u);
     EXPECT_FALSE(replayedUndo.CanUndo());
@@ -201,7 +191,7 @@ TEST(RecoveryJournal, StepsPastTheJournalsBeginningAreWrittenWhole) {
 TEST(RecoveryJournal, TheStacksLimitIsKeptAlike) {
     TTermList glossary;
     TUndoStack undo;
-    const std::string base = FileBytes(glossary);
+    const std::string base = GlossaryFileBytes(glossary);
     std::vector<TJournalRecord> records;
     TJournalMirror mirror;
     undo.SetObserver([&](TUndoEvent event, const TGlossaryChange* change) {
@@ -226,7 +216,7 @@ TEST(RecoveryJournal, TheStacksLimitIsKeptAlike) {
     LoadGlossaryBytes(replayed, base, "base");
     TUndoStack replayedUndo;
     const TJournalMirror back = ReplayJournal(records, replayed, replayedUndo);
-    EXPECT_EQ(FileBytes(replayed), FileBytes(glossary));
+    EXPECT_EQ(GlossaryFileBytes(replayed), GlossaryFileBytes(glossary));
     EXPECT_EQ(replayed.Count(), 20 + 5);
     EXPECT_EQ(back.Size(), TUndoStack::Limit);
     EXPECT_EQ(back.Applied(), 5u);

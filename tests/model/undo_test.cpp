@@ -4,6 +4,7 @@
 // saved state, and a holder of term pointers told of every replaced term
 // never keeps one the glossary no longer holds.
 #include "model/binaryio.h"
+#include "model/glossaryfile.h"
 #include "model/sjis.h"
 #include "model/term.h"
 #include "model/termedits.h"
@@ -18,17 +19,6 @@
 
 namespace qm {
 namespace {
-
-// The bytes a save would write; Modified stays as it was.
-std::string FileBytes(TTermList& glossary) {
-    const bool modified = glossary.Modified;
-    StringSink sink;
-    BinaryWriter out(sink);
-    glossary.SaveToStream(out);
-    out.Flush();
-    glossary.Modified = modified;
-    return sink.bytes;
-}
 
 std::vector<TTerm*> AllTerms(const TTermList& glossary) {
     std::vector<TTerm*> terms;
@@ -123,7 +113,7 @@ TEST(Undo, RandomCommandsUndoAndRedoToTheExactBytes) {
         TUndoStack undo;
         Holder holder;
         // states[i]: the file's bytes with the first i changes in force.
-        std::vector<std::string> states{FileBytes(glossary)};
+        std::vector<std::string> states{GlossaryFileBytes(glossary)};
         long clean = 0; // -1: no state reachable is the saved one
         size_t applied = 0;
 
@@ -168,23 +158,23 @@ TEST(Undo, RandomCommandsUndoAndRedoToTheExactBytes) {
                 if (clean > static_cast<long>(applied))
                     clean = -1;
                 ++applied;
-                states.push_back(FileBytes(glossary));
+                states.push_back(GlossaryFileBytes(glossary));
                 if (script.Chance(40) && !AllTerms(glossary).empty())
                     holder.pointers.push_back(AllTerms(glossary).back());
             }
-            ASSERT_EQ(FileBytes(glossary), states[applied]) << "step " << step;
+            ASSERT_EQ(GlossaryFileBytes(glossary), states[applied]) << "step " << step;
             EXPECT_EQ(glossary.Modified, clean != static_cast<long>(applied)) << "step " << step;
             holder.ExpectHeldBy(glossary);
         }
         // All the way back, and forth again.
         while (undo.CanUndo()) {
             undo.Undo(glossary, holder.Notifier());
-            ASSERT_EQ(FileBytes(glossary), states[--applied]);
+            ASSERT_EQ(GlossaryFileBytes(glossary), states[--applied]);
             holder.ExpectHeldBy(glossary);
         }
         while (undo.CanRedo()) {
             undo.Redo(glossary, holder.Notifier());
-            ASSERT_EQ(FileBytes(glossary), states[++applied]);
+            ASSERT_EQ(GlossaryFileBytes(glossary), states[++applied]);
             holder.ExpectHeldBy(glossary);
         }
     }
@@ -198,7 +188,7 @@ TEST(Undo, ADeletedTermReturnsToItsPlaceAmongEqualKeys) {
         auto t = std::make_unique<TTerm>(Sjis("漢字"), Sjis("かんじ"), "", explanation, "");
         glossary.Add(t);
     }
-    const std::string before = FileBytes(glossary);
+    const std::string before = GlossaryFileBytes(glossary);
     const int category = glossary.FindByName(Sjis("漢字"))->IndexCategory();
     TUndoStack undo;
     TChangeRecorder rec(glossary, "delete");
@@ -206,7 +196,7 @@ TEST(Undo, ADeletedTermReturnsToItsPlaceAmongEqualKeys) {
     undo.Push(rec.Finish());
     EXPECT_EQ(undo.NextUndo()->FocusAfterUndo(), (TTermPlace{category, 1}));
     undo.Undo(glossary, {});
-    EXPECT_EQ(FileBytes(glossary), before);
+    EXPECT_EQ(GlossaryFileBytes(glossary), before);
     EXPECT_EQ(glossary.Bin(category).At(1)->Explanation, "2");
 }
 

@@ -65,16 +65,6 @@ struct LinkWidgets {
     QPushButton* CloseBtn;
 };
 
-std::string FileBytes(TTermList& glossary) {
-    const bool modified = glossary.Modified;
-    StringSink sink;
-    BinaryWriter out(sink);
-    glossary.SaveToStream(out);
-    out.Flush();
-    glossary.Modified = modified;
-    return sink.bytes;
-}
-
 // One case of every kind, and related lists in every form a file may hold
 // them (CR LF, lone LF, lone CR, no line end at the last name): a repair
 // must keep the bytes of what it does not change.
@@ -394,8 +384,8 @@ private slots:
         QFETCH(QString, label);
         Window w;
         TQMLinkDlg& d = w.OpenLinks();
-        const std::string before = FileBytes(*w.form->TermList);
-        QCOMPARE(before, FileBytes(*Fixture()));
+        const std::string before = GlossaryFileBytes(*w.form->TermList);
+        QCOMPARE(before, GlossaryFileBytes(*Fixture()));
         const int row = SelectFinding(d, term, message);
         ScriptedMessageBoxes boxes; // none expected
         auto* pressed = Child<QPushButton>(d, qPrintable(button));
@@ -406,8 +396,8 @@ private slots:
         const QByteArray changedName = changedTerm.toUtf8();
         const QByteArray changedList = changedRelated.toUtf8();
         const std::string after =
-            FileBytes(*Fixture(changedName.constData(), changedList.constData()));
-        QVERIFY(FileBytes(*w.form->TermList) == after);
+            GlossaryFileBytes(*Fixture(changedName.constData(), changedList.constData()));
+        QVERIFY(GlossaryFileBytes(*w.form->TermList) == after);
         QVERIFY(w.form->TermList->Modified);
         QVERIFY(w.form->windowTitle().endsWith(QStringLiteral(" (更新)")));
         QCOMPARE(w.M().UndoMenu->statusTip(), label + QStringLiteral("を元に戻します。"));
@@ -417,12 +407,12 @@ private slots:
         QVERIFY(!Rows(d).contains(FixtureRow(term, message)));
 
         w.M().UndoMenu->trigger();
-        QVERIFY(FileBytes(*w.form->TermList) == before);
+        QVERIFY(GlossaryFileBytes(*w.form->TermList) == before);
         QVERIFY(!w.form->TermList->Modified);
         QVERIFY(ReportIsCurrent(d, *w.form->TermList));
         QCOMPARE(Rows(d), kAllRows);
         w.M().RedoMenu->trigger();
-        QVERIFY(FileBytes(*w.form->TermList) == after);
+        QVERIFY(GlossaryFileBytes(*w.form->TermList) == after);
         QVERIFY(ReportIsCurrent(d, *w.form->TermList));
     }
 
@@ -442,13 +432,13 @@ private slots:
         TQMLinkDlg& d = w.OpenLinks();
         SelectFinding(d, QStringLiteral("HTML"), QStringLiteral("自分自身"));
         QTest::keyClick(LinkWidgets(d).FindingList, Qt::Key_Delete);
-        QVERIFY(FileBytes(*w.form->TermList) ==
-                FileBytes(*Fixture("HTML", "プロトコル\rCSS3\r\n")));
+        QVERIFY(GlossaryFileBytes(*w.form->TermList) ==
+                GlossaryFileBytes(*Fixture("HTML", "プロトコル\rCSS3\r\n")));
         // Where no name is to go, the key does nothing.
-        const std::string now = FileBytes(*w.form->TermList);
+        const std::string now = GlossaryFileBytes(*w.form->TermList);
         SelectFinding(d, QStringLiteral("索引"), QStringLiteral("同じ名前"));
         QTest::keyClick(LinkWidgets(d).FindingList, Qt::Key_Delete);
-        QVERIFY(FileBytes(*w.form->TermList) == now);
+        QVERIFY(GlossaryFileBytes(*w.form->TermList) == now);
     }
 
     // 用語を追加: the term editor adds a term of the name, related to the
@@ -458,7 +448,7 @@ private slots:
         w.form->EnvOpt->AutoDualLink = true;
         w.form->EnvOpt->RelatedClickAdd = false; // the window offers it all the same
         TQMLinkDlg& d = w.OpenLinks();
-        const std::string before = FileBytes(*w.form->TermList);
+        const std::string before = GlossaryFileBytes(*w.form->TermList);
         SelectFinding(d, QStringLiteral("HTML"), QStringLiteral("CSS3"));
         EditorScript editor;
         editor.ThenOk(QStringLiteral("CSS3"), QString(), QString(),
@@ -479,7 +469,7 @@ private slots:
         QVERIFY(!Rows(d).contains(kAllRows[0]));
         QCOMPARE(w.M().UndoMenu->statusTip(), QStringLiteral("用語「CSS3」の追加を元に戻します。"));
         w.M().UndoMenu->trigger();
-        QVERIFY(FileBytes(*w.form->TermList) == before);
+        QVERIFY(GlossaryFileBytes(*w.form->TermList) == before);
         QCOMPARE(Rows(d), kAllRows);
         QVERIFY(!w.form->Undo.CanUndo());
     }
@@ -487,12 +477,12 @@ private slots:
     void aCancelledEditorChangesNothing() {
         Window w;
         TQMLinkDlg& d = w.OpenLinks();
-        const std::string before = FileBytes(*w.form->TermList);
+        const std::string before = GlossaryFileBytes(*w.form->TermList);
         SelectFinding(d, QStringLiteral("HTML"), QStringLiteral("CSS3"));
         EditorScript editor;
         editor.ThenCancel();
         QTest::mouseClick(LinkWidgets(d).AddTermBtn, Qt::LeftButton);
-        QVERIFY(FileBytes(*w.form->TermList) == before);
+        QVERIFY(GlossaryFileBytes(*w.form->TermList) == before);
         QVERIFY(!w.form->Undo.CanUndo());
         QCOMPARE(Rows(d), kAllRows);
         QCOMPARE(LinkWidgets(d).FindingList->currentIndex().row(), 0);

@@ -34,16 +34,6 @@ using namespace qm;
 
 namespace {
 
-std::string FileBytes(TTermList& glossary) {
-    const bool modified = glossary.Modified;
-    StringSink sink;
-    BinaryWriter out(sink);
-    glossary.SaveToStream(out);
-    out.Flush();
-    glossary.Modified = modified;
-    return sink.bytes;
-}
-
 void WriteBytes(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -165,13 +155,13 @@ int main(int argc, char* argv[]) {
         Script script(form, static_cast<unsigned>(std::stoul(argv[3])));
         const int steps = std::stoi(argv[4]);
         if (mode == "expect")
-            WriteBytes(std::string(argv[5]) + "/0.qmd", FileBytes(*form.TermList));
+            WriteBytes(std::string(argv[5]) + "/0.qmd", GlossaryFileBytes(*form.TermList));
         std::cout << "ready" << std::endl;
         for (int step = 1; step <= steps; ++step) {
             script.Step(step);
             if (mode == "expect") {
                 WriteBytes(std::string(argv[5]) + "/" + std::to_string(step) + ".qmd",
-                           FileBytes(*form.TermList));
+                           GlossaryFileBytes(*form.TermList));
             } else {
                 std::cout << "step " << step << std::endl;
                 QCoreApplication::processEvents();

@@ -5,6 +5,7 @@
 // journal that cannot be read, or whose glossary changed since, told and kept.
 // A crash is played by copying a live journal: the copy is held by nobody.
 #include "model/binaryio.h"
+#include "model/glossaryfile.h"
 #include "model/recovery.h"
 #include "model/term.h"
 #include "model/termedits.h"
@@ -23,16 +24,6 @@ using namespace qm::test;
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string FileBytes(TTermList& glossary) {
-    const bool modified = glossary.Modified;
-    StringSink sink;
-    BinaryWriter out(sink);
-    glossary.SaveToStream(out);
-    out.Flush();
-    glossary.Modified = modified;
-    return sink.bytes;
-}
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -154,7 +145,7 @@ private slots:
             AddTerm(*form, "Delta");
             form->UndoMenuClick();
             AddTerm(*form, "Theta");
-            expected = FileBytes(*form->TermList);
+            expected = GlossaryFileBytes(*form->TermList);
             f.Crash(*form);
         }
         ScriptedMessageBoxes boxes;
@@ -164,7 +155,7 @@ private slots:
         QCOMPARE(boxes.Calls()[0].Caption, QStringLiteral("確認"));
         QCOMPARE(boxes.Calls()[0].Flags, MB_YESNO);
         QVERIFY(boxes.Calls()[0].Text.contains(PathToQString(fs::canonical(f.file))));
-        QVERIFY(FileBytes(*form->TermList) == expected);
+        QVERIFY(GlossaryFileBytes(*form->TermList) == expected);
         QVERIFY(form->TermList->Modified);
         QVERIFY(TitleMarked(*form));
         QCOMPARE(form->FileName, f.file);
@@ -174,11 +165,11 @@ private slots:
         form->UndoMenuClick();
         form->UndoMenuClick();
         QVERIFY(!form->Undo.CanUndo());
-        QVERIFY(FileBytes(*form->TermList) == ReadFile(f.file));
+        QVERIFY(GlossaryFileBytes(*form->TermList) == ReadFile(f.file));
         QVERIFY(!form->TermList->Modified);
         form->RedoMenuClick();
         form->RedoMenuClick();
-        QVERIFY(FileBytes(*form->TermList) == expected);
+        QVERIFY(GlossaryFileBytes(*form->TermList) == expected);
         // The restored journal goes on, and a save ends it.
         QCOMPARE(f.Journals().size(), size_t(1));
         QVERIFY(form->SaveGlossary());
@@ -199,7 +190,7 @@ private slots:
             boxes.Then(IDNO);
             auto form = f.Start(f.file);
             QCOMPARE(boxes.Calls().size(), size_t(1));
-            QVERIFY(FileBytes(*form->TermList) == ReadFile(f.file));
+            QVERIFY(GlossaryFileBytes(*form->TermList) == ReadFile(f.file));
             QVERIFY(!TitleMarked(*form));
         }
         QVERIFY(f.Journals().empty());
@@ -215,7 +206,7 @@ private slots:
             auto form = f.Start();
             AddTerm(*form, "Gamma");
             AddTerm(*form, "Alpha", "Gamma");
-            expected = FileBytes(*form->TermList);
+            expected = GlossaryFileBytes(*form->TermList);
             f.Crash(*form);
         }
         {
@@ -229,7 +220,7 @@ private slots:
         auto form = f.Start();
         QCOMPARE(boxes.Calls().size(), size_t(1));
         QVERIFY(boxes.Calls()[0].Text.contains(QStringLiteral("無題の用語集")));
-        QVERIFY(FileBytes(*form->TermList) == expected);
+        QVERIFY(GlossaryFileBytes(*form->TermList) == expected);
         QVERIFY(form->FileName.empty());
         QCOMPARE(form->windowTitle(), QStringLiteral("Quillmere - (無題) (更新)"));
     }
@@ -240,7 +231,7 @@ private slots:
         {
             auto form = f.Start(f.file);
             AddTerm(*form, "Gamma");
-            expected = FileBytes(*form->TermList);
+            expected = GlossaryFileBytes(*form->TermList);
             f.Crash(*form);
         }
         ScriptedMessageBoxes boxes;
@@ -249,7 +240,7 @@ private slots:
         boxes.Then(IDYES);
         form->OpenGlossary(f.xdg.File(".") / "用語集.qmd"); // another spelling of its path
         QCOMPARE(boxes.Calls().size(), size_t(1));
-        QVERIFY(FileBytes(*form->TermList) == expected);
+        QVERIFY(GlossaryFileBytes(*form->TermList) == expected);
         QVERIFY(TitleMarked(*form));
     }
 

@@ -3,6 +3,7 @@
 // file bytes from before its command; what the window shows afterwards; the
 // display history; the hints; New and Open clearing the changes.
 #include "model/binaryio.h"
+#include "model/glossaryfile.h"
 #include "model/term.h"
 #include "model/termlist.h"
 #include "platform/filedialog.h"
@@ -25,16 +26,6 @@ using namespace qm;
 using namespace qm::test;
 
 namespace {
-
-std::string FileBytes(TTermList& glossary) {
-    const bool modified = glossary.Modified;
-    StringSink sink;
-    BinaryWriter out(sink);
-    glossary.SaveToStream(out);
-    out.Flush();
-    glossary.Modified = modified;
-    return sink.bytes;
-}
 
 std::set<const TTerm*> Held(const TTermList& glossary) {
     std::set<const TTerm*> held;
@@ -124,7 +115,7 @@ private slots:
         const QStringList readings{"", "", "", "かんじ", "かんじ", "さくら", ""};
         Window w;
         ScriptedMessageBoxes boxes;
-        std::vector<std::string> states{FileBytes(*w.form->TermList)};
+        std::vector<std::string> states{GlossaryFileBytes(*w.form->TermList)};
         size_t applied = 0;
         long clean = 0;
         for (int step = 0; step < 40; ++step) {
@@ -176,11 +167,11 @@ private slots:
                 states.resize(applied + 1);
                 if (clean > static_cast<long>(applied))
                     clean = -1;
-                states.push_back(FileBytes(*w.form->TermList));
+                states.push_back(GlossaryFileBytes(*w.form->TermList));
                 ++applied;
                 QCOMPARE(w.form->Undo.Size(), applied);
             }
-            QVERIFY2(FileBytes(*w.form->TermList) == states[applied],
+            QVERIFY2(GlossaryFileBytes(*w.form->TermList) == states[applied],
                      qPrintable(QStringLiteral("step %1 (%2), %3 changes, %4 in force")
                                     .arg(step)
                                     .arg(what)
@@ -259,7 +250,7 @@ private slots:
     // The properties and the HTML destination are changes like any other.
     void propertiesAndTheHtmlDestinationUndo() {
         Window w;
-        const std::string before = FileBytes(*w.form->TermList);
+        const std::string before = GlossaryFileBytes(*w.form->TermList);
         ScriptedMessageBoxes boxes;
         boxes.Then(IDOK); // a destination is needed
         boxes.Then(IDNO); // do not create its folder
@@ -270,7 +261,7 @@ private slots:
         QVERIFY(!w.form->TermList->HtmlFile.empty());
         w.Key(Qt::Key_Z);
         QVERIFY(w.form->TermList->HtmlFile.empty());
-        QCOMPARE(FileBytes(*w.form->TermList), before);
+        QCOMPARE(GlossaryFileBytes(*w.form->TermList), before);
         QVERIFY(!w.form->TermList->Modified);
     }
 
@@ -302,7 +293,7 @@ private slots:
     // The offer to add a related name no term bears is undone like an add.
     void theRelatedNameOfferIsUndone() {
         Window w;
-        const std::string before = FileBytes(*w.form->TermList);
+        const std::string before = GlossaryFileBytes(*w.form->TermList);
         w.Select(w.form->TermList->FindAnywhere("Beta"));
         EditorScript editor;
         editor.Then([](TQMAddTermDlg& d) {
@@ -317,7 +308,7 @@ private slots:
                  QStringLiteral("用語「Delta」の追加を元に戻します。"));
         w.Key(Qt::Key_Z);
         QVERIFY(!w.form->TermList->FindAnywhere("Delta"));
-        QCOMPARE(FileBytes(*w.form->TermList), before);
+        QCOMPARE(GlossaryFileBytes(*w.form->TermList), before);
         QVERIFY(!w.TitleMarked());
     }
 };
