@@ -2,6 +2,7 @@
 
 #include "model/atomicfile.h"
 #include "model/hash.h"
+#include "model/userfolders.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,7 +11,6 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <pwd.h>
 #include <random>
 #include <stdexcept>
 #include <sys/file.h>
@@ -109,17 +109,6 @@ TBaseIdentity ParseHeader(std::string_view payload) {
     return base;
 }
 
-fs::path HomeFolder() {
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return home;
-    std::vector<char> buf(16384);
-    passwd pw{};
-    passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && pw.pw_dir)
-        return pw.pw_dir;
-    return "/";
-}
-
 // recovery-XXXXXXXX: a name no other journal has, most likely at the first try.
 std::string RandomStem(std::random_device& random) {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -136,12 +125,7 @@ bool IsJournalName(const std::string& name) {
 } // namespace
 
 fs::path RecoveryFolder() {
-    fs::path state;
-    if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && *xdg && xdg[0] == '/')
-        state = xdg;
-    else
-        state = HomeFolder() / ".local" / "state";
-    return state / "quillmere";
+    return XdgBaseFolder("XDG_STATE_HOME", fs::path(".local") / "state") / "quillmere";
 }
 
 // --- The base ---
