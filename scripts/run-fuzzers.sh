@@ -10,6 +10,11 @@
 # are a few KiB, so a single allocation of more than 16 MiB can only come from
 # trusting a length or count read from the input. A file fuzz/<name>.options
 # may add or override flags, one per line (# starts a comment).
+#
+# The mutations start from FUZZ_SEED (1 unless set), so that a run repeats the
+# one before it on the same build and the test command cannot fail by chance;
+# FUZZ_SEED=0 lets libFuzzer pick a new seed each run, for a search for new
+# faults.
 set -euo pipefail
 
 if [[ $# -lt 1 || $# -gt 2 ]]; then
@@ -20,6 +25,8 @@ build_dir=$(cd "$1" && pwd)
 seconds=${2:-30}
 [[ $seconds =~ ^[0-9]+$ ]] || { echo "SECONDS must be a whole number: $seconds" >&2; exit 2; }
 repo=$(cd "$(dirname "$0")/.." && pwd)
+seed=${FUZZ_SEED:-1}
+[[ $seed =~ ^[0-9]+$ ]] || { echo "FUZZ_SEED must be a whole number: $seed" >&2; exit 2; }
 
 fuzzers=()
 for f in "$build_dir"/fuzz/*_fuzzer; do
@@ -50,7 +57,7 @@ for bin in "${fuzzers[@]}"; do
         echo "$name: no seed corpus at fuzz/corpus/$name, starting empty" >&2
     fi
     count_files "$corpus" >"$work/$name/seeds"
-    flags=(-max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=16 -timeout=10
+    flags=(-seed="$seed" -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=16 -timeout=10
         -print_final_stats=1 -artifact_prefix="$work/$name/artifacts/")
     if [[ -f $repo/fuzz/$name.options ]]; then
         while read -r line; do
