@@ -59,10 +59,12 @@ class TQMMainForm;
 
 namespace qm {
 
+class TOrphanJournal;
 class TQMLinkDlg;
 class TQMSearchDlg;
 class TTerm;
 struct LinkFinding;
+struct TBaseIdentity;
 
 enum TTermDialogMode { tdmAdd, tdmEdit, tdmAddPrefilled };
 
@@ -318,6 +320,15 @@ private:
     // Offers the orphan journals of the glossary of that key (none: of any
     // glossary, at start); true when one was restored.
     bool OfferRecovery(const std::optional<std::string>& key);
+    // Its steps: whether a journal is one to offer, why its changes no longer
+    // fit their file, its restoring once the user says yes, the opening of its
+    // glossary, the replay of its records, and the way back when that fails.
+    bool RecoveryToOffer(TOrphanJournal& orphan, const std::optional<std::string>& key);
+    std::string RecoveryMismatch(const TBaseIdentity& base, bool atStart);
+    bool RestoreRecovery(std::unique_ptr<TOrphanJournal>& orphan, bool atStart);
+    void OpenForRecovery(const TBaseIdentity& base);
+    std::string ReplayRecovery(const TOrphanJournal& orphan);
+    void RevertRecovery(const TBaseIdentity& base);
     std::shared_ptr<RecoveryState> recovery_; // shared: its type is the recovery file's own
 };
 
