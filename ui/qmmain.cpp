@@ -65,6 +65,7 @@ TQMMainForm::TQMMainForm(const std::filesystem::path& argument, QWidget* parent)
     setWindowIconText(QStringLiteral("Quillmere"));
     setWindowIcon(ProgramIcon());
     SetUpForm();
+    FollowDocument();
     SetUpFileDialogs();
     // Not resizable: the window is exactly the menu bar above the client area.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -199,6 +200,25 @@ void TQMMainForm::SetUpForm() {
     }
 }
 
+// The window's names for the document's signals are its own, and the
+// display history follows the terms the document destroys.
+void TQMMainForm::FollowDocument() {
+    connect(&Document, &GlossaryDocument::AboutToChange, this, &TQMMainForm::GlossaryAboutToChange);
+    connect(&Document, &GlossaryDocument::TermReplaced, this,
+            [this](const TTerm* gone, TTerm* successor) {
+                if (HistoryList)
+                    HistoryList->Replace(gone, successor);
+            });
+    connect(&Document, &GlossaryDocument::TermReplaced, this, &TQMMainForm::TermReplaced);
+    connect(&Document, &GlossaryDocument::TermRemoving, this, [this](const TTerm* term) {
+        HistoryList->Remove(term);
+        UpdateHistoryButtons();
+    });
+    connect(&Document, &GlossaryDocument::Changed, this, &TQMMainForm::GlossaryChanged);
+    connect(&Document, &GlossaryDocument::PropertiesChanged, this, &TQMMainForm::PropertiesChanged);
+    connect(&Document, &GlossaryDocument::UndoChanged, this, &TQMMainForm::UpdateUndoMenu);
+}
+
 // --- Start-up and shutdown ---
 
 void TQMMainForm::FormCreate(const std::filesystem::path& argument) {
@@ -263,20 +283,16 @@ void TQMMainForm::FormDestroy() {
 }
 
 void TQMMainForm::SetGlossary(std::unique_ptr<TTermList> glossary) {
-    GlossaryChange change(*this);
-    std::unique_ptr<TTermList> old = std::exchange(TermList, std::move(glossary));
-    SetCurrentGlossary(TermList.get());
+    Document.SetGlossary(std::move(glossary));
     untitledHtml5Folder_.clear();
 }
 
 void TQMMainForm::BeginGlossaryChange() {
-    if (glossaryChanges_++ == 0)
-        emit GlossaryAboutToChange();
+    Document.BeginChange();
 }
 
 void TQMMainForm::EndGlossaryChange() {
-    if (--glossaryChanges_ == 0)
-        emit GlossaryChanged();
+    Document.EndChange();
 }
 
 TWindowPos TQMMainForm::CurrentWindowPos() const {
@@ -474,16 +490,13 @@ void TQMMainForm::RelatedListBoxClick() {
 void TQMMainForm::OpenGlossary(const std::filesystem::path& path) {
     GlossaryChange change(*this);
     try {
-        LoadGlossaryFile(*TermList, path); // leaves the glossary as it was when it throws
+        Document.Open(path); // leaves the glossary as it was when it throws
     } catch (const std::runtime_error& error) {
         if (OfferSalvage(path, error))
             return;
         throw;
     }
     HistoryList->Clear(); // it referred to terms that are gone now
-    Undo.Clear();
-    UpdateUndoMenu();
-    FileName = path;
     bool taken = false;
     for (int category = 0; category < CategoryCount; ++category) {
         UpdateIndexHint(category);

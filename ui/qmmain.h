@@ -1,6 +1,9 @@
-// TQMMainForm: the program's main window. It owns the glossary, the display
-// history and the options for the whole run, shows one index category at a
-// time and carries every command in its menu and toolbar.
+// TQMMainForm: the program's main window. It holds the glossary's document
+// (ui/glossarydocument.h: the glossary, its file, its undo stack and the
+// commands that need no widget), the display history and the options for the
+// whole run, shows one index category at a time and carries every command in
+// its menu and toolbar: it asks the user, calls the document and shows what
+// came of it.
 //
 // The commands are spread over files by group, so each can grow on its own:
 //   qmmain.cpp       the form's commands, start-up and shutdown, title and status bar,
@@ -30,6 +33,7 @@
 #include "platform/filedialog.h"
 #include "settings/envopt.h"
 #include "settings/windowmemory.h"
+#include "ui/glossarydocument.h"
 #include "ui/historylist.h"
 #include "ui/readingsuggestions.h"
 
@@ -55,10 +59,12 @@ class TQMMainForm;
 
 namespace qm {
 
+class TOrphanJournal;
 class TQMLinkDlg;
 class TQMSearchDlg;
 class TTerm;
 struct LinkFinding;
+struct TBaseIdentity;
 
 enum TTermDialogMode { tdmAdd, tdmEdit, tdmAddPrefilled };
 
@@ -73,16 +79,18 @@ public:
     ~TQMMainForm() override;
 
     // --- The application-wide objects and the window's state ---
-    std::unique_ptr<TTermList> TermList;
+    // The glossary, its file and its changes; the window's names for them follow.
+    GlossaryDocument Document;
+    std::unique_ptr<TTermList>& TermList = Document.TermList;
     std::unique_ptr<THistoryList> HistoryList;
     std::unique_ptr<TEnvOpt> EnvOpt;
-    std::filesystem::path FileName; // empty: untitled
+    std::filesystem::path& FileName = Document.FileName; // empty: untitled
     int CurrentCategory = 0;
     QString HelpFile; // the help page the help window shows
     TFileDialog OpenDialog;
     TFileDialog SaveDialog;
     // The changes that Undo and Redo step through; cleared by New and Open.
-    TUndoStack Undo;
+    TUndoStack& Undo = Document.Undo;
     // The recent glossaries and the last folder, as the settings file keeps them.
     TWindowMemory Memory;
     // Readings suggested in the term editor; the dictionary opens as the window starts.
@@ -102,19 +110,17 @@ public:
     // --- Changes of the glossary ---
     // Every change of the glossary's terms (add, edit, delete, relate all,
     // undo and redo) and every replacement of it (New, Open) is made inside a
-    // GlossaryChange: it emits GlossaryAboutToChange before (whoever reads the
-    // terms on another thread, such as the search, stops and lets go of them)
-    // and GlossaryChanged after, even when the change throws. Scopes nest;
-    // only the outermost signals. Properties are not terms: no scope needed.
+    // GlossaryChange, the document's Change: it emits GlossaryAboutToChange
+    // before (whoever reads the terms on another thread, such as the search,
+    // stops and lets go of them) and GlossaryChanged after, even when the
+    // change throws. Scopes nest; only the outermost signals. Properties are
+    // not terms: no scope needed. A command holds one around what it shows too.
     class GlossaryChange {
     public:
-        explicit GlossaryChange(TQMMainForm& form) : form_(form) { form_.BeginGlossaryChange(); }
-        ~GlossaryChange() { form_.EndGlossaryChange(); }
-        GlossaryChange(const GlossaryChange&) = delete;
-        GlossaryChange& operator=(const GlossaryChange&) = delete;
+        explicit GlossaryChange(TQMMainForm& form) : change_(form.Document) {}
 
     private:
-        TQMMainForm& form_;
+        GlossaryDocument::Change change_;
     };
     void BeginGlossaryChange();
     void EndGlossaryChange();
@@ -198,7 +204,7 @@ public:
     void RedoMenuClick();
     void UpdateUndoMenu();
     // What a recorder, an undo or a redo tells of each term it destroys: the
-    // history follows, and TermReplaced is emitted.
+    // history follows, and TermReplaced is emitted (the document's notifier).
     TTermReplaced TermNotifier();
     // Records a command's change; an empty one only when it marked the glossary.
     void PushChange(TGlossaryChange change);
@@ -265,6 +271,8 @@ protected:
 private:
     // Collects the index buttons by name, connects the commands, sets the pictures.
     void SetUpForm();
+    // What the window does on the document's signals.
+    void FollowDocument();
     // Shows a term in its category, listed and selected (a jump or a history step).
     void JumpToTerm(TTerm* term);
     // After an add or an edit: the term shown and selected in its category, and
@@ -279,6 +287,8 @@ private:
     void ShowChangedGlossary(std::optional<TTermPlace> focus);
     // Notes an opened or saved glossary in the recent list and the last folder.
     void RememberGlossary(const std::filesystem::path& path);
+    // After a save: the title, the recent list and the last folder.
+    void SavedGlossary();
     // What a failure of the settings file costs: the settings read at start
     // (defaults are used), or the recent list and folders recorded.
     enum class SettingsUse { Read, Record };
@@ -299,7 +309,6 @@ private:
     std::vector<std::filesystem::path> recentShown_; // as the File menu lists them
     // Where the untitled glossary's modern site went, until it is replaced.
     std::filesystem::path untitledHtml5Folder_;
-    int glossaryChanges_ = 0;           // GlossaryChange scopes open
     TQMSearchDlg* searchDlg_ = nullptr; // made when first asked for
     TQMLinkDlg* linkDlg_ = nullptr;     // made when first asked for
     int relateAllInline_ = RelateAllInlineTerms;
@@ -311,6 +320,15 @@ private:
     // Offers the orphan journals of the glossary of that key (none: of any
     // glossary, at start); true when one was restored.
     bool OfferRecovery(const std::optional<std::string>& key);
+    // Its steps: whether a journal is one to offer, why its changes no longer
+    // fit their file, its restoring once the user says yes, the opening of its
+    // glossary, the replay of its records, and the way back when that fails.
+    bool RecoveryToOffer(TOrphanJournal& orphan, const std::optional<std::string>& key);
+    std::string RecoveryMismatch(const TBaseIdentity& base, bool atStart);
+    bool RestoreRecovery(std::unique_ptr<TOrphanJournal>& orphan, bool atStart);
+    void OpenForRecovery(const TBaseIdentity& base);
+    std::string ReplayRecovery(const TOrphanJournal& orphan);
+    void RevertRecovery(const TBaseIdentity& base);
     std::shared_ptr<RecoveryState> recovery_; // shared: its type is the recovery file's own
 };
 

@@ -89,12 +89,10 @@ void TQMMainForm::FormCloseQuery(bool& canClose) {
 void TQMMainForm::NewGlossary() {
     if (!QuerySave())
         return;
-    SetGlossary(std::make_unique<TTermList>());
+    Document.New();
+    untitledHtml5Folder_.clear();
     HistoryList = std::make_unique<THistoryList>();
     UpdateHistoryButtons();
-    Undo.Clear();
-    UpdateUndoMenu();
-    FileName.clear();
     CurrentCategory = 0;
     PutIndexButtonDown(0);
     OpenDialog.FileName.clear();
@@ -108,11 +106,14 @@ void TQMMainForm::NewGlossary() {
 bool TQMMainForm::SaveGlossary() {
     if (FileName.empty())
         return SaveGlossaryAs();
-    SaveGlossaryFile(*TermList, FileName); // atomic; leaves Modified set when it throws
-    Undo.MarkClean();
+    Document.Save();
+    SavedGlossary();
+    return true;
+}
+
+void TQMMainForm::SavedGlossary() {
     UpdateTitle(false);
     RememberGlossary(FileName);
-    return true;
 }
 
 bool TQMMainForm::SaveGlossaryAs() {
@@ -120,14 +121,9 @@ bool TQMMainForm::SaveGlossaryAs() {
     const auto chosen = ExecuteSaveDialog(SaveDialog);
     if (!chosen)
         return false;
-    // The window goes on naming the old file until the new one is written.
-    std::filesystem::path previous = std::exchange(FileName, *chosen);
-    try {
-        return SaveGlossary();
-    } catch (...) {
-        FileName = std::move(previous);
-        throw;
-    }
+    Document.SaveAs(*chosen); // the window goes on naming the old file until it is written
+    SavedGlossary();
+    return true;
 }
 
 void TQMMainForm::SaveHtml() {
@@ -149,11 +145,7 @@ void TQMMainForm::SaveHtml() {
                            QStringLiteral("警告"), MB_OK);
             return;
         }
-        TChangeRecorder change(*TermList, Sjis("HTML保存先の指定"));
-        change.TouchProperties();
-        TermList->HtmlFile = std::move(destination);
-        TermList->Modified = true;
-        PushChange(change.Finish());
+        Document.SetHtmlFile(std::move(destination));
         UpdateTitle(true);
     }
     const std::string& path = TermList->HtmlFile;
@@ -229,13 +221,7 @@ void TQMMainForm::PropertyMenuClick() {
     dialog.WorkingFolder = WorkingFolder();
     if (dialog.exec() != QDialog::Accepted)
         return;
-    TChangeRecorder change(*TermList, Sjis("ﾌﾟﾛﾊﾟﾃｨの変更"));
-    change.TouchProperties();
-    dialog.SaveToGlossary(*TermList);
-    if (TGlossaryChange done = change.Finish(); !done.Empty()) {
-        PushChange(std::move(done));
-        emit PropertiesChanged();
-    }
+    Document.ChangeProperties([&dialog](TTermList& glossary) { dialog.SaveToGlossary(glossary); });
     if (TermList->Modified)
         UpdateTitle(true);
 }
@@ -482,12 +468,9 @@ bool TQMMainForm::OfferSalvage(const std::filesystem::path& path, const std::exc
 // As a glossary opened, but untitled and to be saved: Save asks for a name.
 void TQMMainForm::ShowSalvaged(std::unique_ptr<TTermList> salvaged) {
     GlossaryChange change(*this);
-    salvaged->Modified = true;
-    SetGlossary(std::move(salvaged));
+    Document.OpenSalvaged(std::move(salvaged));
+    untitledHtml5Folder_.clear();
     HistoryList->Clear();
-    Undo.Clear();
-    UpdateUndoMenu();
-    FileName.clear();
     OpenDialog.FileName.clear();
     CurrentCategory = 0;
     for (int category = CategoryCount - 1; category >= 0; --category) {

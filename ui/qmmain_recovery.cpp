@@ -137,105 +137,142 @@ void TQMMainForm::RecoveryOpened(const std::filesystem::path& path) {
         OfferRecovery(TBaseIdentity::KeyOf(path));
 }
 
+// Each journal in turn: told or passed over when it cannot be offered, else
+// offered; the first one restored ends the offer.
 bool TQMMainForm::OfferRecovery(const std::optional<std::string>& key) {
-    RecoveryState& r = Recovery();
     for (auto& orphan : TOrphanJournal::Find(RecoveryFolder())) {
-        const QString file = PathToQString(orphan->File());
-        if (!orphan->Base()) {
-            if (!key)
-                ShowMessageBox(QStringLiteral("復元用の記録 %1 を読めません（%2）。")
-                                       .arg(file, Utf8(orphan->Error())) +
-                                   QStringLiteral("\r\n記録は削除せずに残します。"),
-                               kWarning, MB_OK);
-            continue;
-        }
-        const TBaseIdentity& base = *orphan->Base();
-        if (key ? base.Path != *key : false)
-            continue;
-        if (orphan->Records().empty()) {
-            orphan->Discard(); // nothing was changed
-            continue;
-        }
-        if (key && base.Untitled())
-            continue;
-        if (!base.Untitled()) {
-            // The journal's changes fit only the bytes they started from.
-            std::optional<TBaseIdentity> now = key ? r.Base : std::nullopt;
-            std::string reason;
-            if (!key) {
-                try {
-                    now = TBaseIdentity::OfFile(base.Path);
-                } catch (const std::runtime_error& e) {
-                    reason = e.what();
-                }
-            } else if (!now) {
-                reason = r.BaseError;
-            }
-            if (now && *now != base)
-                reason = "変更が記録されたあとに、ファイルが書き換えられています";
-            if (!reason.empty()) {
-                ShowMessageBox(QStringLiteral("%1 の保存されていない変更を復元できません（%2）。")
-                                       .arg(BaseName(base), Utf8(reason)) +
-                                   kKept.arg(file),
-                               kWarning, MB_OK);
-                continue;
-            }
-        }
-        if (ShowMessageBox(QStringLiteral("Quillmereは前回、正しく終了しませんでした。\r\n") +
-                               BaseName(base) +
-                               QStringLiteral(" の保存されていない変更を復元しますか？\r\n"
-                                              "（「いいえ」を選ぶと、その変更は破棄されます）"),
-                           QStringLiteral("確認"), MB_YESNO) != IDYES) {
-            orphan->Discard();
-            continue;
-        }
-        if (!key && !base.Untitled()) {
-            r.Offering = true;
-            try {
-                OpenGlossary(base.Path);
-            } catch (...) {
-                r.Offering = false;
-                throw;
-            }
-            r.Offering = false;
-        }
-        std::string failure;
-        {
-            GlossaryChange changing(*this);
-            r.Replaying = true;
-            try {
-                r.Mirror = ReplayJournal(orphan->Records(), *TermList, Undo, TermNotifier());
-            } catch (const std::runtime_error& e) {
-                failure = e.what();
-            }
-            r.Replaying = false;
-        }
-        if (!failure.empty()) {
-            // Partly replayed: the glossary goes back to its file.
-            TermList->Modified = false;
-            r.Offering = true;
-            if (base.Untitled()) {
-                Undo.Clear();
-                NewGlossary();
-            } else {
-                OpenGlossary(base.Path);
-            }
-            r.Offering = false;
-            ShowMessageBox(
-                QStringLiteral("復元用の記録 %1 を読めません（%2）。").arg(file, Utf8(failure)) +
-                    QStringLiteral("\r\n記録は削除せずに残します。"),
-                kWarning, MB_OK);
-            continue;
-        }
-        r.Base = base;
-        r.Warned = false;
-        r.Journal = TRecoveryJournal::Adopt(std::move(orphan));
-        // The term of the last change in force is shown, as after a redo of it.
-        const TGlossaryChange* last = Undo.NextUndo();
-        ShowChangedGlossary(last ? last->FocusAfterRedo() : std::nullopt);
-        return true;
+        if (RecoveryToOffer(*orphan, key) && RestoreRecovery(orphan, !key))
+            return true;
     }
     return false;
+}
+
+// key: the glossary being opened (none: any, at start). A journal that cannot
+// be read is told at start only; one with no records is discarded, for nothing
+// was changed; an untitled glossary's is offered at start only.
+bool TQMMainForm::RecoveryToOffer(TOrphanJournal& orphan, const std::optional<std::string>& key) {
+    if (!orphan.Base()) {
+        if (!key)
+            ShowMessageBox(QStringLiteral("復元用の記録 %1 を読めません（%2）。")
+                                   .arg(PathToQString(orphan.File()), Utf8(orphan.Error())) +
+                               QStringLiteral("\r\n記録は削除せずに残します。"),
+                           kWarning, MB_OK);
+        return false;
+    }
+    const TBaseIdentity& base = *orphan.Base();
+    if (key && base.Path != *key)
+        return false;
+    if (orphan.Records().empty()) {
+        orphan.Discard();
+        return false;
+    }
+    if (key && base.Untitled())
+        return false;
+    if (base.Untitled())
+        return true;
+    const std::string reason = RecoveryMismatch(base, !key);
+    if (reason.empty())
+        return true;
+    ShowMessageBox(QStringLiteral("%1 の保存されていない変更を復元できません（%2）。")
+                           .arg(BaseName(base), Utf8(reason)) +
+                       kKept.arg(PathToQString(orphan.File())),
+                   kWarning, MB_OK);
+    return false;
+}
+
+// The journal's changes fit only the bytes they started from: at start the
+// file is read now, else as it was opened. Empty when they fit.
+std::string TQMMainForm::RecoveryMismatch(const TBaseIdentity& base, bool atStart) {
+    RecoveryState& r = Recovery();
+    std::optional<TBaseIdentity> now = atStart ? std::nullopt : r.Base;
+    std::string reason;
+    if (atStart) {
+        try {
+            now = TBaseIdentity::OfFile(base.Path);
+        } catch (const std::runtime_error& e) {
+            reason = e.what();
+        }
+    } else if (!now) {
+        reason = r.BaseError;
+    }
+    if (now && *now != base)
+        reason = "変更が記録されたあとに、ファイルが書き換えられています";
+    return reason;
+}
+
+// Asks; a no discards the journal. At start a titled glossary is opened first.
+// True when the journal's changes are in force again and it journals on.
+bool TQMMainForm::RestoreRecovery(std::unique_ptr<TOrphanJournal>& orphan, bool atStart) {
+    RecoveryState& r = Recovery();
+    const TBaseIdentity base = *orphan->Base();
+    if (ShowMessageBox(QStringLiteral("Quillmereは前回、正しく終了しませんでした。\r\n") +
+                           BaseName(base) +
+                           QStringLiteral(" の保存されていない変更を復元しますか？\r\n"
+                                          "（「いいえ」を選ぶと、その変更は破棄されます）"),
+                       QStringLiteral("確認"), MB_YESNO) != IDYES) {
+        orphan->Discard();
+        return false;
+    }
+    if (atStart && !base.Untitled())
+        OpenForRecovery(base);
+    if (const std::string failure = ReplayRecovery(*orphan); !failure.empty()) {
+        RevertRecovery(base);
+        ShowMessageBox(QStringLiteral("復元用の記録 %1 を読めません（%2）。")
+                               .arg(PathToQString(orphan->File()), Utf8(failure)) +
+                           QStringLiteral("\r\n記録は削除せずに残します。"),
+                       kWarning, MB_OK);
+        return false;
+    }
+    r.Base = base;
+    r.Warned = false;
+    r.Journal = TRecoveryJournal::Adopt(std::move(orphan));
+    // The term of the last change in force is shown, as after a redo of it.
+    const TGlossaryChange* last = Undo.NextUndo();
+    ShowChangedGlossary(last ? last->FocusAfterRedo() : std::nullopt);
+    return true;
+}
+
+// Opens the journal's glossary without offering its journals again.
+void TQMMainForm::OpenForRecovery(const TBaseIdentity& base) {
+    RecoveryState& r = Recovery();
+    r.Offering = true;
+    try {
+        OpenGlossary(base.Path);
+    } catch (...) {
+        r.Offering = false;
+        throw;
+    }
+    r.Offering = false;
+}
+
+// Partly replayed: the glossary goes back to its file, or to none.
+void TQMMainForm::RevertRecovery(const TBaseIdentity& base) {
+    RecoveryState& r = Recovery();
+    TermList->Modified = false;
+    r.Offering = true;
+    if (base.Untitled()) {
+        Undo.Clear();
+        NewGlossary();
+    } else {
+        OpenGlossary(base.Path);
+    }
+    r.Offering = false;
+}
+
+// The journal's records replayed onto the glossary and its undo stack, none
+// of them journalled again; why they could not all be (empty: they were).
+std::string TQMMainForm::ReplayRecovery(const TOrphanJournal& orphan) {
+    RecoveryState& r = Recovery();
+    std::string failure;
+    GlossaryChange changing(*this);
+    r.Replaying = true;
+    try {
+        r.Mirror = ReplayJournal(orphan.Records(), *TermList, Undo, TermNotifier());
+    } catch (const std::runtime_error& e) {
+        failure = e.what();
+    }
+    r.Replaying = false;
+    return failure;
 }
 
 void TQMMainForm::EndRecovery() {

@@ -2,9 +2,7 @@
 // offer to add a related name that no term bears.
 #include "model/indexcategory.h"
 #include "model/progress.h"
-#include "model/sjis.h"
 #include "model/term.h"
-#include "model/termedits.h"
 #include "platform/busycursor.h"
 #include "platform/listbox.h"
 #include "platform/messagebox.h"
@@ -28,11 +26,6 @@
 
 namespace qm {
 namespace {
-
-// A term command as the undo hints name it: 用語「名前」の追加.
-std::string TermLabel(const TTerm& term, const char* what) {
-    return Sjis("用語「") + term.Name + Sjis("」") + Sjis(what);
-}
 
 // The notice over work that holds the glossary: modal, so that nothing can
 // change the glossary meanwhile, and not to be closed, for the work cannot stop.
@@ -100,8 +93,6 @@ void RunUnderBusyNotice(QWidget* owner, const QString& text,
 
 } // namespace
 
-// An edit files the edited version as a new term and then removes the old
-// one, so that it lands at its sorted place, in another category if need be.
 void TQMMainForm::ExecTermDialog(TTermDialogMode mode, TTerm* term) {
     const bool edit = mode == tdmEdit;
     if (edit && !term)
@@ -125,22 +116,15 @@ void TQMMainForm::ExecTermDialog(TTermDialogMode mode, TTerm* term) {
         return;
     }
     GlossaryChange changing(*this);
-    TChangeRecorder change(*TermList, TermLabel(old ? *old : *fresh, old ? "の編集" : "の追加"),
-                           TermNotifier());
-    TTerm* added = FileTerm(change, fresh, old, EnvOpt->AutoDualLink);
+    const int left = old ? old->IndexCategory() : NoCategory;
+    // The old version leaves the display history as it goes (TermRemoving).
+    TTerm* added = Document.FileTerm(std::move(fresh), old, EnvOpt->AutoDualLink);
     if (!added) {
         // The dialog refuses such a term already; this stays as the last word.
         ShowMessageBox(NoCategoryMessage(), QStringLiteral("警告"), MB_OK);
         ShowTotalCount(TermList->Count());
         return;
     }
-    int left = NoCategory;
-    if (old) {
-        left = old->IndexCategory();
-        HistoryList->Remove(old);
-        change.Remove(old);
-    }
-    PushChange(change.Finish());
     ShowFiledTerm(added, left);
     ShowTotalCount(TermList->Count());
 }
@@ -163,12 +147,8 @@ void TQMMainForm::DeleteSelectedTerm() {
     int position = ui_->TermNameList->ItemIndex();
     if (position >= 0) {
         GlossaryChange changing(*this);
-        TTerm* term = TermList->Bin(CurrentCategory).At(position);
-        HistoryList->Remove(term);
-        UpdateHistoryButtons();
-        TChangeRecorder change(*TermList, TermLabel(*term, "の削除"), TermNotifier());
-        DeleteTerm(change, term, EnvOpt->AutoDualLink);
-        PushChange(change.Finish());
+        // It leaves the display history first (TermRemoving).
+        Document.DeleteTerm(TermList->Bin(CurrentCategory).At(position), EnvOpt->AutoDualLink);
         UpdateTitle(true);
         FillTermNameList(CurrentCategory);
         UpdateIndexHint(CurrentCategory);
@@ -184,17 +164,12 @@ void TQMMainForm::RelateAllTerms() {
     if (ShowMessageBox(QStringLiteral("全用語の相互関連づけを行いますか？"), QStringLiteral("確認"),
                        MB_OKCANCEL) != IDOK)
         return;
-    {
-        GlossaryChange changing(*this);
-        TChangeRecorder change(*TermList, Sjis("全相互関連付け"), TermNotifier());
+    Document.RelateAll([this](const GlossaryDocument::Work& work) {
         if (TermList->Count() < relateAllInline_)
-            RelateAllRecorded(change);
+            work({});
         else
-            RunUnderBusyNotice(
-                this, QStringLiteral("全用語の相互関連づけを行っています…"),
-                [&change](const Progress& progress) { RelateAllRecorded(change, progress); });
-        PushChange(change.Finish());
-    }
+            RunUnderBusyNotice(this, QStringLiteral("全用語の相互関連づけを行っています…"), work);
+    });
     ShowMessageBox(QStringLiteral("全用語の相互関連づけを完了しました。"), QStringLiteral("確認"),
                    MB_OK);
     UpdateTitle(true);

@@ -16,31 +16,28 @@ const QString kRedoHint = QStringLiteral("元に戻した変更をやり直し�
 
 } // namespace
 
+// The document's: the history follows its TermReplaced (FollowDocument).
 TTermReplaced TQMMainForm::TermNotifier() {
-    return [this](const TTerm* gone, TTerm* successor) {
-        if (HistoryList)
-            HistoryList->Replace(gone, successor);
-        emit TermReplaced(gone, successor);
-    };
+    return Document.TermNotifier();
 }
 
+// The undo menu follows the document's UndoChanged.
 void TQMMainForm::PushChange(TGlossaryChange change) {
-    Undo.Push(std::move(change));
-    UpdateUndoMenu();
+    Document.PushChange(std::move(change));
 }
 
 void TQMMainForm::UndoMenuClick() {
     if (!Undo.CanUndo())
         return;
     GlossaryChange changing(*this);
-    ShowChangedGlossary(Undo.Undo(*TermList, TermNotifier()).FocusAfterUndo());
+    ShowChangedGlossary(Document.UndoChange());
 }
 
 void TQMMainForm::RedoMenuClick() {
     if (!Undo.CanRedo())
         return;
     GlossaryChange changing(*this);
-    ShowChangedGlossary(Undo.Redo(*TermList, TermNotifier()).FocusAfterRedo());
+    ShowChangedGlossary(Document.RedoChange());
 }
 
 void TQMMainForm::UpdateUndoMenu() {
