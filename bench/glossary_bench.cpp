@@ -343,13 +343,75 @@ std::string Human(double seconds) {
     return buf;
 }
 
+// A line of the summary.
+struct Row {
+    const char* label;
+    const char* name;
+    double limit; // seconds at 1,000,000 terms; 0 for no target
+};
+
+constexpr double kMaxRatio = 12;
+
+// Prints the row's line, if measured; returns false when its target was missed.
+bool PrintRow(const Row& row) {
+    auto small = Result(Key(row.name, kSmall));
+    auto large = Result(Key(row.name, kLarge));
+    if (!small && !large)
+        return true;
+    char ratio[16] = "-";
+    if (small && large)
+        std::snprintf(ratio, sizeof ratio, "%.2f", *large / *small);
+    std::string verdict;
+    bool met = true;
+    if (row.limit > 0) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "<= %.0f s, ratio <= %.0f: ", row.limit, kMaxRatio);
+        verdict = buf;
+        if (!large) {
+            verdict += "not measured";
+        } else {
+            met = *large <= row.limit && (!small || *large / *small <= kMaxRatio);
+            verdict += met ? "met" : "MISSED";
+        }
+    }
+    std::printf("%-20s %12s %12s %7s  %s\n", row.label, small ? Human(*small).c_str() : "-",
+                large ? Human(*large).c_str() : "-", ratio, verdict.c_str());
+    return met;
+}
+
+// Save and load against the plain write and read, at each size.
+void PrintAgainstPlain() {
+    for (size_t n : {kSmall, kLarge}) {
+        auto save = Result(Key("Save", n));
+        auto write = Result(Key("WriteFsync", n));
+        auto load = Result(Key("Load", n));
+        auto read = Result(Key("ReadBytes", n));
+        if (save && write)
+            std::printf("Save / write+fsync at %zu terms: %.2f\n", n, *save / *write);
+        if (load && read)
+            std::printf("Load / read bytes at %zu terms: %.1f\n", n, *load / *read);
+    }
+}
+
+// A file in another order loads within 1.5 times a saved one, and grows as
+// gently; returns false when missed.
+bool PrintRandomOrder() {
+    constexpr double kMaxRandomOrder = 1.5;
+    auto random = Result(Key("LoadRandom", kLarge));
+    auto saved = Result(Key("Load", kLarge));
+    auto randomSmall = Result(Key("LoadRandom", kSmall));
+    if (!random || !saved)
+        return true;
+    const bool met = *random <= kMaxRandomOrder * *saved &&
+                     (!randomSmall || *random / *randomSmall <= kMaxRatio);
+    std::printf("Load random order / saved order at %zu terms: %.2f (target <= %.1f, ratio "
+                "<= %.0f): %s\n",
+                kLarge, *random / *saved, kMaxRandomOrder, kMaxRatio, met ? "met" : "MISSED");
+    return met;
+}
+
 // Prints one line per operation; returns false when a target was missed.
 bool PrintSummary() {
-    struct Row {
-        const char* label;
-        const char* name;
-        double limit; // seconds at 1,000,000 terms; 0 for no target
-    };
     const Row rows[] = {
         {"Add, random order", "Add", 0},
         {"SaveGlossaryFile", "Save", 1.0},
@@ -364,59 +426,15 @@ bool PrintSummary() {
         {"FindByName, miss", "FindByName/miss", 0},
         {"FindAnywhere, hit", "FindAnywhere/hit", 0},
     };
-    constexpr double kMaxRatio = 12;
     bool allMet = true;
     std::printf("\nSummary (median of the iterations for the heavy operations, mean per call for "
                 "the rest)\n");
     std::printf("%-20s %12s %12s %7s  %s\n", "operation", "100,000", "1,000,000", "ratio",
                 "target at 1,000,000");
-    for (const Row& row : rows) {
-        auto small = Result(Key(row.name, kSmall));
-        auto large = Result(Key(row.name, kLarge));
-        if (!small && !large)
-            continue;
-        char ratio[16] = "-";
-        if (small && large)
-            std::snprintf(ratio, sizeof ratio, "%.2f", *large / *small);
-        std::string verdict;
-        if (row.limit > 0) {
-            char buf[64];
-            std::snprintf(buf, sizeof buf, "<= %.0f s, ratio <= %.0f: ", row.limit, kMaxRatio);
-            verdict = buf;
-            if (!large) {
-                verdict += "not measured";
-            } else {
-                bool met = *large <= row.limit && (!small || *large / *small <= kMaxRatio);
-                verdict += met ? "met" : "MISSED";
-                allMet = allMet && met;
-            }
-        }
-        std::printf("%-20s %12s %12s %7s  %s\n", row.label, small ? Human(*small).c_str() : "-",
-                    large ? Human(*large).c_str() : "-", ratio, verdict.c_str());
-    }
-    for (size_t n : {kSmall, kLarge}) {
-        auto save = Result(Key("Save", n));
-        auto write = Result(Key("WriteFsync", n));
-        auto load = Result(Key("Load", n));
-        auto read = Result(Key("ReadBytes", n));
-        if (save && write)
-            std::printf("Save / write+fsync at %zu terms: %.2f\n", n, *save / *write);
-        if (load && read)
-            std::printf("Load / read bytes at %zu terms: %.1f\n", n, *load / *read);
-    }
-    // A file in another order loads within 1.5 times a saved one, and grows as gently.
-    constexpr double kMaxRandomOrder = 1.5;
-    auto random = Result(Key("LoadRandom", kLarge));
-    auto saved = Result(Key("Load", kLarge));
-    auto randomSmall = Result(Key("LoadRandom", kSmall));
-    if (random && saved) {
-        const bool met = *random <= kMaxRandomOrder * *saved &&
-                         (!randomSmall || *random / *randomSmall <= kMaxRatio);
-        std::printf("Load random order / saved order at %zu terms: %.2f (target <= %.1f, ratio "
-                    "<= %.0f): %s\n",
-                    kLarge, *random / *saved, kMaxRandomOrder, kMaxRatio, met ? "met" : "MISSED");
-        allMet = allMet && met;
-    }
+    for (const Row& row : rows)
+        allMet = PrintRow(row) && allMet;
+    PrintAgainstPlain();
+    allMet = PrintRandomOrder() && allMet;
     for (const char* name : {"Bin/At/100000", "Bin/IndexOf/100000"})
         if (auto t = Result(name))
             std::printf("%s (one bin of 100,000 terms): %s\n", name, Human(*t).c_str());

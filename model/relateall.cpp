@@ -195,130 +195,127 @@ void LookUp(const TTermList& glossary, const std::vector<TTerm*>& walk, size_t f
     }
 }
 
-} // namespace
+// The terms as RelateAll visits them: bin by bin, in list order.
+struct Walk {
+    std::vector<TTerm*> terms;
+    std::vector<size_t> binStart; // per category: where its terms begin
 
-void TTermList::RelateAll(const ThreadTuning& tuning, const Progress& progress) {
-    Modified = true;
-    std::vector<TTerm*> walk;
-    walk.reserve(static_cast<size_t>(Count()));
-    std::vector<size_t> binStart;
-    for (const auto& bin : bins_) {
-        binStart.push_back(walk.size());
-        for (TTerm* p = bin->Head(); p; p = p->Next())
-            walk.push_back(p);
-    }
-    const size_t n = walk.size();
-    ReportProgress(progress, 0, n);
-    if (n == 0)
-        return;
-    // A name holding a line break, given to a list, adds lines that the
-    // look-ups of step 1 never saw. Such names come only from damaged or
-    // hand-made files; the walk is then made as defined, one term at a time.
-    if (std::any_of(walk.begin(), walk.end(),
-                    [](const TTerm* t) { return HasLineBreak(t->Name); })) {
-        Giver giving;
-        for (size_t i = 0; i < n; ++i) {
-            TTerm* giver = walk[i];
-            uint64_t hash = 0;
-            bool hashed = false;
-            // Walked in place: a name finds this term only when the list holds it.
-            ForEachLine(giver->Related, [&](std::string_view name) {
-                if (TTerm* q = FindByName(name))
-                    giving.Give(q, giver->Name, hash, hashed);
-            });
-            if (i % 4096 == 0)
-                ReportProgress(progress, i, n);
-        }
-        ReportProgress(progress, n, n);
-        return;
-    }
-    // The work is the names listed more than the terms: long lists deserve
-    // threads of their own.
-    size_t listed = 0;
-    for (const TTerm* t : walk)
-        listed += static_cast<size_t>(std::count(t->Related.begin(), t->Related.end(), '\n'));
-    const size_t threads =
-        ThreadsFor(std::max(n, listed / 2), tuning.RelateTermsPerThread, tuning.Threads);
-
-    // Step 1.
-    std::vector<LookedUp> parts(threads);
-    RunShares(threads, [&](size_t k) {
-        LookUp(*this, walk, n * k / threads, n * (k + 1) / threads, parts[k]);
-    });
-    std::vector<size_t> first;
-    std::vector<TTerm*> targets;
-    std::vector<TTerm*> lead; // per term: where its name leads when that is another term
-    first.reserve(n + 1);
-    lead.reserve(n);
-    for (size_t k = 0; k < threads; ++k) {
-        for (size_t f : parts[k].first)
-            first.push_back(targets.size() + f);
-        for (size_t i = 0; i < parts[k].self.size(); ++i) {
-            TTerm* self = parts[k].self[i];
-            lead.push_back(self == walk[first.size() - parts[k].self.size() + i] ? nullptr : self);
-        }
-        targets.insert(targets.end(), parts[k].targets.begin(), parts[k].targets.end());
-        parts[k] = {};
-    }
-    first.push_back(targets.size());
-    std::unordered_set<const TTerm*> leads(lead.begin(), lead.end());
-    leads.erase(nullptr);
-
-    auto position = [&](const TTerm* t) {
+    size_t Position(const TTerm* t) const {
         return binStart[static_cast<size_t>(t->Bin()->Category())] +
                static_cast<size_t>(t->Bin()->IndexOf(t));
-    };
-    // A name given at step i to a term whose turn is still to come: at that
-    // turn the term gives its own name to the giver's lead.
-    struct Later {
-        const TTerm* receiver;
-        TTerm* lead;
-    };
-
-    // Step 2.
-    auto share = [&](const TTerm* t) { return PointerShare(t, 6); };
-    struct Share {
-        std::vector<size_t> leadEvents; // indexes into targets, of names given to leads
-        std::vector<Later> later;
-    };
-    std::vector<Share> shares(threads);
-    constexpr size_t kTermsPerReport = 4096;
-    RunShares(threads, [&](size_t k) {
-        Share& mine = shares[k];
-        Giver giving;
-        constexpr size_t kAhead = 8;
-        for (size_t i = 0; i < n; ++i) {
-            if (k == 0 && i != 0 && i % kTermsPerReport == 0) // share 0: the caller
-                ReportProgress(progress, i, n);
-            const TTerm* giver = walk[i];
-            uint64_t hash = 0;
-            bool hashed = false;
-            for (size_t j = first[i]; j < first[i + 1]; ++j) {
-                TTerm* q = targets[j];
-                if (!q || share(q) % threads != k)
-                    continue;
-                // Fetch a list a few names ahead, of a term of this share only:
-                // another share's lists may be growing on their own thread.
-                if (j + kAhead < targets.size()) {
-                    const TTerm* ahead = targets[j + kAhead];
-                    if (ahead && share(ahead) % threads == k)
-                        __builtin_prefetch(ahead->Related.data());
-                }
-                if (!leads.empty() && leads.count(q)) {
-                    mine.leadEvents.push_back(j);
-                    continue;
-                }
-                if (giving.Give(q, giver->Name, hash, hashed) && lead[i] && position(q) > i)
-                    mine.later.push_back({q, lead[i]});
-            }
-        }
-    });
-
-    // Step 3.
-    if (leads.empty()) {
-        ReportProgress(progress, n, n);
-        return;
     }
+};
+
+// The walk as defined, one term at a time: a name holding a line break,
+// given to a list, adds lines that the look-ups of step 1 never saw.
+void RelateInTurn(const TTermList& glossary, const Walk& walk, const Progress& progress) {
+    const size_t n = walk.terms.size();
+    Giver giving;
+    for (size_t i = 0; i < n; ++i) {
+        TTerm* giver = walk.terms[i];
+        uint64_t hash = 0;
+        bool hashed = false;
+        // Walked in place: a name finds this term only when the list holds it.
+        ForEachLine(giver->Related, [&](std::string_view name) {
+            if (TTerm* q = glossary.FindByName(name))
+                giving.Give(q, giver->Name, hash, hashed);
+        });
+        if (i % 4096 == 0)
+            ReportProgress(progress, i, n);
+    }
+    ReportProgress(progress, n, n);
+}
+
+// Step 1: every look-up of the walk, made on the threads and joined.
+struct Targets {
+    std::vector<size_t> first;   // per term: where its targets begin; and the end
+    std::vector<TTerm*> targets; // per listed name: the term it names, or none
+    std::vector<TTerm*> lead;    // per term: where its name leads when that is another term
+    std::unordered_set<const TTerm*> leads; // the terms some lead is
+};
+
+Targets LookUpAll(const TTermList& glossary, const Walk& walk, size_t threads) {
+    const std::vector<TTerm*>& terms = walk.terms;
+    const size_t n = terms.size();
+    std::vector<LookedUp> parts(threads);
+    RunShares(threads, [&](size_t k) {
+        LookUp(glossary, terms, n * k / threads, n * (k + 1) / threads, parts[k]);
+    });
+    Targets out;
+    out.first.reserve(n + 1);
+    out.lead.reserve(n);
+    for (size_t k = 0; k < threads; ++k) {
+        for (size_t f : parts[k].first)
+            out.first.push_back(out.targets.size() + f);
+        for (size_t i = 0; i < parts[k].self.size(); ++i) {
+            TTerm* self = parts[k].self[i];
+            out.lead.push_back(self == terms[out.first.size() - parts[k].self.size() + i] ? nullptr
+                                                                                          : self);
+        }
+        out.targets.insert(out.targets.end(), parts[k].targets.begin(), parts[k].targets.end());
+        parts[k] = {};
+    }
+    out.first.push_back(out.targets.size());
+    out.leads.insert(out.lead.begin(), out.lead.end());
+    out.leads.erase(nullptr);
+    return out;
+}
+
+// A name given at step i to a term whose turn is still to come: at that
+// turn the term gives its own name to the giver's lead.
+struct Later {
+    const TTerm* receiver;
+    TTerm* lead;
+};
+
+// What step 2 leaves to step 3, per share.
+struct Share {
+    std::vector<size_t> leadEvents; // indexes into targets, of names given to leads
+    std::vector<Later> later;
+};
+
+size_t ShareOf(const TTerm* t) {
+    return PointerShare(t, 6);
+}
+
+// Step 2 for share k of the receiving terms: the whole walk, in order.
+void GiveShare(const Walk& walk, const Targets& looked, size_t threads, size_t k, Share& mine,
+               const Progress& progress) {
+    constexpr size_t kTermsPerReport = 4096;
+    constexpr size_t kAhead = 8;
+    const std::vector<TTerm*>& targets = looked.targets;
+    const size_t n = walk.terms.size();
+    Giver giving;
+    for (size_t i = 0; i < n; ++i) {
+        if (k == 0 && i != 0 && i % kTermsPerReport == 0) // share 0: the caller
+            ReportProgress(progress, i, n);
+        const TTerm* giver = walk.terms[i];
+        uint64_t hash = 0;
+        bool hashed = false;
+        for (size_t j = looked.first[i]; j < looked.first[i + 1]; ++j) {
+            TTerm* q = targets[j];
+            if (!q || ShareOf(q) % threads != k)
+                continue;
+            // Fetch a list a few names ahead, of a term of this share only:
+            // another share's lists may be growing on their own thread.
+            if (j + kAhead < targets.size()) {
+                const TTerm* ahead = targets[j + kAhead];
+                if (ahead && ShareOf(ahead) % threads == k)
+                    __builtin_prefetch(ahead->Related.data());
+            }
+            if (!looked.leads.empty() && looked.leads.count(q)) {
+                mine.leadEvents.push_back(j);
+                continue;
+            }
+            if (giving.Give(q, giver->Name, hash, hashed) && looked.lead[i] && walk.Position(q) > i)
+                mine.later.push_back({q, looked.lead[i]});
+        }
+    }
+}
+
+// Step 3: what the leads receive, and what their receiving brings, on one
+// thread in the walk's order.
+void GiveToLeads(const Walk& walk, const Targets& looked, std::vector<Share>& shares) {
     std::unordered_map<const TTerm*, std::vector<TTerm*>> pending;
     std::vector<size_t> leadEvents;
     for (Share& s : shares) {
@@ -331,16 +328,17 @@ void TTermList::RelateAll(const ThreadTuning& tuning, const Progress& progress) 
     auto give = [&](TTerm* q, size_t i) {
         uint64_t hash = 0;
         bool hashed = false;
-        if (giving.Give(q, walk[i]->Name, hash, hashed) && lead[i] && position(q) > i)
-            pending[q].push_back(lead[i]);
+        if (giving.Give(q, walk.terms[i]->Name, hash, hashed) && looked.lead[i] &&
+            walk.Position(q) > i)
+            pending[q].push_back(looked.lead[i]);
     };
     size_t e = 0;
-    for (size_t i = 0; i < n; ++i) {
-        for (; e < leadEvents.size() && leadEvents[e] < first[i + 1]; ++e)
-            give(targets[leadEvents[e]], i);
+    for (size_t i = 0; i < walk.terms.size(); ++i) {
+        for (; e < leadEvents.size() && leadEvents[e] < looked.first[i + 1]; ++e)
+            give(looked.targets[leadEvents[e]], i);
         if (pending.empty())
             continue;
-        auto it = pending.find(walk[i]);
+        auto it = pending.find(walk.terms[i]);
         if (it == pending.end())
             continue;
         std::vector<TTerm*> received = std::move(it->second);
@@ -348,6 +346,42 @@ void TTermList::RelateAll(const ThreadTuning& tuning, const Progress& progress) 
         for (TTerm* q : received)
             give(q, i);
     }
+}
+
+} // namespace
+
+void TTermList::RelateAll(const ThreadTuning& tuning, const Progress& progress) {
+    Modified = true;
+    Walk walk;
+    walk.terms.reserve(static_cast<size_t>(Count()));
+    for (const auto& bin : bins_) {
+        walk.binStart.push_back(walk.terms.size());
+        for (TTerm* p = bin->Head(); p; p = p->Next())
+            walk.terms.push_back(p);
+    }
+    const size_t n = walk.terms.size();
+    ReportProgress(progress, 0, n);
+    if (n == 0)
+        return;
+    // Names with line breaks come only from damaged or hand-made files.
+    if (std::any_of(walk.terms.begin(), walk.terms.end(),
+                    [](const TTerm* t) { return HasLineBreak(t->Name); })) {
+        RelateInTurn(*this, walk, progress);
+        return;
+    }
+    // The work is the names listed more than the terms: long lists deserve
+    // threads of their own.
+    size_t listed = 0;
+    for (const TTerm* t : walk.terms)
+        listed += static_cast<size_t>(std::count(t->Related.begin(), t->Related.end(), '\n'));
+    const size_t threads =
+        ThreadsFor(std::max(n, listed / 2), tuning.RelateTermsPerThread, tuning.Threads);
+
+    const Targets looked = LookUpAll(*this, walk, threads);
+    std::vector<Share> shares(threads);
+    RunShares(threads, [&](size_t k) { GiveShare(walk, looked, threads, k, shares[k], progress); });
+    if (!looked.leads.empty())
+        GiveToLeads(walk, looked, shares);
     ReportProgress(progress, n, n);
 }
 

@@ -265,6 +265,21 @@ struct SearchIndex::Chunk {
     // whole column at once, then the term that holds each hit.
     bool Rank(const SearchQuery& q, const SearchOptions& o, const std::stop_token& stop,
               std::vector<uint8_t>& best) const;
+    // Rank's steps, each false when stopped: the ranks of a name or reading
+    // that begins with the query; the romanised readings that hold it inside;
+    // the explanations that hold it.
+    bool RankPrefixes(const SearchQuery& q, unsigned fields, uint32_t queryLetters,
+                      const std::stop_token& stop, std::vector<uint8_t>& best) const;
+    bool RankRomajiInside(const SearchQuery& q, uint32_t queryLetters, const std::stop_token& stop,
+                          std::vector<uint8_t>& best) const;
+    bool RankExplanations(const SearchQuery& q, const std::stop_token& stop,
+                          std::vector<uint8_t>& best) const;
+    // Whether the romanisation of reading i may hold the query: its letters first.
+    bool RomajiMatches(size_t i, const SearchQuery& q, uint32_t queryLetters,
+                       RomajiSpan span) const {
+        return q.romaji && (queryLetters & ~letters[i]) == 0 &&
+               MatchRomajiSpan(units.At(i), q.folded, span);
+    }
 
     // Whether term i's match at `rank` needed an optional ー: whether it
     // fails with every ー kept and spelt. Asked only of the hits that may
@@ -299,24 +314,45 @@ constexpr auto Rank8(SearchRank r) {
     return static_cast<uint8_t>(r);
 }
 
+bool Stopped(size_t i, const std::stop_token& stop) {
+    return i % kStopCheckTerms == 0 && stop.stop_requested();
+}
+
 } // namespace
 
 bool SearchIndex::Chunk::Rank(const SearchQuery& q, const SearchOptions& o,
                               const std::stop_token& stop, std::vector<uint8_t>& best) const {
     const std::string_view needle = q.folded;
-    const size_t count = terms.size();
-    best.assign(count, static_cast<uint8_t>(kNoRank));
-    const bool inName = Has(o.fields, SearchField::Name);
-    const bool inReading = Has(o.fields, SearchField::Reading);
+    best.assign(terms.size(), static_cast<uint8_t>(kNoRank));
     const uint32_t queryLetters = q.romaji ? RomajiLettersOfQuery(needle) : 0;
-    // Whether the romanisation of reading i may hold the query: its letters first.
-    auto romaji = [&](size_t i, RomajiSpan span) {
-        return q.romaji && (queryLetters & ~letters[i]) == 0 &&
-               MatchRomajiSpan(units.At(i), needle, span);
-    };
-    auto stopped = [&](size_t i) { return i % kStopCheckTerms == 0 && stop.stop_requested(); };
-    for (size_t i = 0; i < count; ++i) {
-        if (stopped(i))
+    if (!RankPrefixes(q, o.fields, queryLetters, stop, best))
+        return false;
+    if (o.prefixesOnly)
+        return true;
+    if (Has(o.fields, SearchField::Name))
+        MarkColumn(name, needle, Rank8(SearchRank::NameContains), best);
+    if (Has(o.fields, SearchField::Reading)) {
+        MarkColumn(reading, needle, Rank8(SearchRank::ReadingContains), best);
+        if (!RankRomajiInside(q, queryLetters, stop, best))
+            return false;
+    }
+    if (Has(o.fields, SearchField::Spell))
+        MarkColumn(spell, needle, Rank8(SearchRank::Spell), best);
+    if (Has(o.fields, SearchField::Related))
+        MarkColumn(related, needle, Rank8(SearchRank::Related), best);
+    if (Has(o.fields, SearchField::Explanation) && !RankExplanations(q, stop, best))
+        return false;
+    return !stop.stop_requested();
+}
+
+bool SearchIndex::Chunk::RankPrefixes(const SearchQuery& q, unsigned fields, uint32_t queryLetters,
+                                      const std::stop_token& stop,
+                                      std::vector<uint8_t>& best) const {
+    const std::string_view needle = q.folded;
+    const bool inName = Has(fields, SearchField::Name);
+    const bool inReading = Has(fields, SearchField::Reading);
+    for (size_t i = 0; i < terms.size(); ++i) {
+        if (Stopped(i, stop))
             return false;
         const bool nameBegins = inName && StartsFolded(name.At(i), needle);
         if (nameBegins && name.At(i).size() == needle.size()) {
@@ -325,59 +361,61 @@ bool SearchIndex::Chunk::Rank(const SearchQuery& q, const SearchOptions& o,
         }
         // Only a reading that begins with the query can equal it.
         const bool readingBegins =
-            inReading && (StartsFolded(reading.At(i), needle) || romaji(i, RomajiSpan::Prefix));
-        if (readingBegins && (reading.At(i) == needle || romaji(i, RomajiSpan::Whole)))
+            inReading && (StartsFolded(reading.At(i), needle) ||
+                          RomajiMatches(i, q, queryLetters, RomajiSpan::Prefix));
+        if (readingBegins &&
+            (reading.At(i) == needle || RomajiMatches(i, q, queryLetters, RomajiSpan::Whole)))
             best[i] = Rank8(SearchRank::ReadingEquals);
         else if (nameBegins)
             best[i] = Rank8(SearchRank::NameBegins);
         else if (readingBegins)
             best[i] = Rank8(SearchRank::ReadingBegins);
     }
-    if (o.prefixesOnly)
-        return true;
-    if (inName)
-        MarkColumn(name, needle, Rank8(SearchRank::NameContains), best);
-    if (inReading) {
-        MarkColumn(reading, needle, Rank8(SearchRank::ReadingContains), best);
-        for (size_t i = 0; q.romaji && i < count; ++i) {
-            if (stopped(i))
-                return false;
-            if (best[i] > Rank8(SearchRank::ReadingContains) && romaji(i, RomajiSpan::Anywhere))
-                best[i] = Rank8(SearchRank::ReadingContains);
-        }
+    return true;
+}
+
+bool SearchIndex::Chunk::RankRomajiInside(const SearchQuery& q, uint32_t queryLetters,
+                                          const std::stop_token& stop,
+                                          std::vector<uint8_t>& best) const {
+    for (size_t i = 0; q.romaji && i < terms.size(); ++i) {
+        if (Stopped(i, stop))
+            return false;
+        if (best[i] > Rank8(SearchRank::ReadingContains) &&
+            RomajiMatches(i, q, queryLetters, RomajiSpan::Anywhere))
+            best[i] = Rank8(SearchRank::ReadingContains);
     }
-    if (Has(o.fields, SearchField::Spell))
-        MarkColumn(spell, needle, Rank8(SearchRank::Spell), best);
-    if (Has(o.fields, SearchField::Related))
-        MarkColumn(related, needle, Rank8(SearchRank::Related), best);
-    if (Has(o.fields, SearchField::Explanation)) {
-        std::string scratch;
-        for (size_t i = 0; i < count; ++i) {
-            if (stopped(i))
-                return false;
-            const std::string& text = terms[i]->Explanation;
-            // Folding at most doubles a text; most explanations lack a
-            // character. A query of one character is looked for and placed
-            // without folding the text.
-            const bool exact = q.unfolded.Exact();
-            if (best[i] < Rank8(SearchRank::ExplanationWord) || 2 * text.size() < needle.size() ||
-                (!exact && !q.unfolded.MayOccurIn(text)))
-                continue;
-            FoldedWordMatch found;
-            if (exact) {
-                found = q.unfolded.ExactWordMatch(text);
-            } else {
-                scratch.clear();
-                SearchFoldAppend(text, scratch);
-                found = FindFoldedWord(scratch, needle);
-            }
-            if (found == FoldedWordMatch::None)
-                continue;
-            best[i] = Rank8(found == FoldedWordMatch::Whole ? SearchRank::ExplanationWord
-                                                            : SearchRank::ExplanationInside);
+    return true;
+}
+
+bool SearchIndex::Chunk::RankExplanations(const SearchQuery& q, const std::stop_token& stop,
+                                          std::vector<uint8_t>& best) const {
+    const std::string_view needle = q.folded;
+    std::string scratch;
+    for (size_t i = 0; i < terms.size(); ++i) {
+        if (Stopped(i, stop))
+            return false;
+        const std::string& text = terms[i]->Explanation;
+        // Folding at most doubles a text; most explanations lack a
+        // character. A query of one character is looked for and placed
+        // without folding the text.
+        const bool exact = q.unfolded.Exact();
+        if (best[i] < Rank8(SearchRank::ExplanationWord) || 2 * text.size() < needle.size() ||
+            (!exact && !q.unfolded.MayOccurIn(text)))
+            continue;
+        FoldedWordMatch found;
+        if (exact) {
+            found = q.unfolded.ExactWordMatch(text);
+        } else {
+            scratch.clear();
+            SearchFoldAppend(text, scratch);
+            found = FindFoldedWord(scratch, needle);
         }
+        if (found == FoldedWordMatch::None)
+            continue;
+        best[i] = Rank8(found == FoldedWordMatch::Whole ? SearchRank::ExplanationWord
+                                                        : SearchRank::ExplanationInside);
     }
-    return !stop.stop_requested();
+    return true;
 }
 
 bool SearchIndex::Chunk::NeededLongVowel(size_t i, SearchRank rank, const SearchQuery& q,

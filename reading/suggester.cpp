@@ -163,6 +163,91 @@ size_t UnitZeros(char32_t c) {
     }
 }
 
+// The UTF-8 offset of each code point of text, and of its end.
+std::vector<size_t> Utf8Offsets(std::u32string_view text) {
+    std::vector<size_t> offsets;
+    offsets.reserve(text.size() + 1);
+    for (size_t i = 0, at = 0; i <= text.size(); ++i) {
+        offsets.push_back(at);
+        if (i < text.size())
+            at += text[i] < 0x80 ? 1 : text[i] < 0x800 ? 2 : text[i] < 0x10000 ? 3 : 4;
+    }
+    return offsets;
+}
+
+bool LatinAt(std::u32string_view text, size_t i) {
+    return i < text.size() && IsLatinLetter(text[i]);
+}
+
+size_t DigitsEnd(std::u32string_view text, size_t from) {
+    size_t to = from;
+    while (to < text.size() && IsDigit(text[to]))
+        ++to;
+    return to;
+}
+
+// A number as written at text[begin, end): its digits, with the zeros of a
+// unit after them, and those after its point.
+struct WrittenNumber {
+    size_t begin = 0, end = 0;
+    std::u32string whole, fraction;
+};
+
+WrittenNumber NumberAt(std::u32string_view text, size_t begin) {
+    WrittenNumber n;
+    n.begin = begin;
+    size_t end = DigitsEnd(text, begin);
+    n.whole = text.substr(begin, end - begin);
+    if (n.whole.size() <= 3) // thousands: 1,000 and 12,345,678
+        while (end + 4 <= text.size() && IsComma(text[end]) &&
+               DigitsEnd(text, end + 1) == end + 4) {
+            n.whole += text.substr(end + 1, 3);
+            end += 4;
+        }
+    if (end + 1 < text.size() && IsPoint(text[end]) && IsDigit(text[end + 1])) {
+        const size_t fractionEnd = DigitsEnd(text, end + 1);
+        n.fraction = text.substr(end + 1, fractionEnd - end - 1);
+        end = fractionEnd;
+    }
+    const bool code = n.whole.size() > 1 && (n.whole[0] == U'0' || n.whole[0] == U'０');
+    if (const size_t zeros = end < text.size() ? UnitZeros(text[end]) : 0;
+        zeros && n.fraction.empty() && !code && n.whole.size() <= (zeros < 4 ? 1 : 4)) {
+        n.whole.append(zeros, U'0'); // 8百 as 800, 3万 as 30000
+        ++end;
+    }
+    n.end = end;
+    return n;
+}
+
+// How the number is said; japanese is false where it is said in English.
+std::u32string SayNumber(std::u32string_view text, const WrittenNumber& n, bool& japanese) {
+    japanese = true;
+    if (!n.fraction.empty())
+        return DecimalReading(n.whole, n.fraction);
+    if (n.whole.size() > 1 ||
+        !((n.begin > 0 && LatinAt(text, n.begin - 1)) || LatinAt(text, n.end)))
+        return NumberReading(n.whole);
+    japanese = false;
+    const char32_t before = n.begin > 0 ? text[n.begin - 1] : 0;
+    const bool paper = (before == U'A' || before == U'B' || before == U'Ａ' || before == U'Ｂ') &&
+                       !(n.begin > 1 && LatinAt(text, n.begin - 2)) && !LatinAt(text, n.end);
+    return paper ? NumberReading(n.whole) : EnglishDigit(n.whole[0]);
+}
+
+// Whether the analyser read the counter at UTF-8 offset `at` as one, or not
+// at all: a counter it read as another word is none (3分の1: 分 as ぶん).
+bool ReadAsCounter(const std::vector<TMorpheme>& morphemes, size_t hint, size_t at,
+                   const TCounter& counter) {
+    size_t k = hint;
+    while (k < morphemes.size() && morphemes[k].offset < at)
+        ++k;
+    if (k == morphemes.size() || morphemes[k].offset != at ||
+        DecodeUtf8(morphemes[k].surface) != counter.name || morphemes[k].lemmaReading.empty())
+        return true;
+    const std::u32string lemma = ToHiragana(DecodeUtf8(morphemes[k].lemmaReading));
+    return std::find(counter.lemmas.begin(), counter.lemmas.end(), lemma) != counter.lemmas.end();
+}
+
 // Numbers read whole (2015 → にせんじゅうご, 1,000 → せん, 2.05 → にてんぜろご,
 // 8百 → はっぴゃく), since the analyser reads them digit by digit, in odd pieces
 // (UniDic takes 2,3 as にさん) or not at all; with the counter after them as
@@ -173,90 +258,32 @@ size_t UnitZeros(char32_t c) {
 void ReadNumbers(std::u32string_view text, std::vector<TMorpheme>& morphemes) {
     if (std::none_of(text.begin(), text.end(), IsDigit))
         return;
-    std::vector<size_t> offsets; // UTF-8 offset of each code point, and of the end
-    offsets.reserve(text.size() + 1);
-    for (size_t i = 0, at = 0; i <= text.size(); ++i) {
-        offsets.push_back(at);
-        if (i < text.size())
-            at += text[i] < 0x80 ? 1 : text[i] < 0x800 ? 2 : text[i] < 0x10000 ? 3 : 4;
-    }
-    auto latin = [&](size_t i) { return i < text.size() && IsLatinLetter(text[i]); };
-    auto run = [&](size_t from) {
-        size_t to = from;
-        while (to < text.size() && IsDigit(text[to]))
-            ++to;
-        return to;
-    };
+    const std::vector<size_t> offsets = Utf8Offsets(text);
     size_t hint = 0; // no morpheme before it starts before the number in hand
     for (size_t i = 0; i < text.size();) {
         if (!IsDigit(text[i])) {
             ++i;
             continue;
         }
-        const size_t begin = i;
-        size_t end = run(i);
-        std::u32string whole(text.substr(begin, end - begin));
-        if (whole.size() <= 3) // thousands: 1,000 and 12,345,678
-            while (end + 4 <= text.size() && IsComma(text[end]) && run(end + 1) == end + 4) {
-                whole += text.substr(end + 1, 3);
-                end += 4;
-            }
-        std::u32string fraction;
-        if (end + 1 < text.size() && IsPoint(text[end]) && IsDigit(text[end + 1])) {
-            const size_t fractionEnd = run(end + 1);
-            fraction = text.substr(end + 1, fractionEnd - end - 1);
-            end = fractionEnd;
-        }
-        std::u32string said;
+        const WrittenNumber n = NumberAt(text, i);
         bool japanese = true;
-        const bool code = whole.size() > 1 && (whole[0] == U'0' || whole[0] == U'０');
-        if (const size_t zeros = end < text.size() ? UnitZeros(text[end]) : 0;
-            zeros && fraction.empty() && !code && whole.size() <= (zeros < 4 ? 1 : 4)) {
-            whole.append(zeros, U'0'); // 8百 as 800, 3万 as 30000
-            ++end;
-        }
-        if (!fraction.empty()) {
-            said = DecimalReading(whole, fraction);
-        } else if (whole.size() > 1 || !((begin > 0 && latin(begin - 1)) || latin(end))) {
-            said = NumberReading(whole);
-        } else {
-            japanese = false;
-            const char32_t before = begin > 0 ? text[begin - 1] : 0;
-            const bool paper =
-                (before == U'A' || before == U'B' || before == U'Ａ' || before == U'Ｂ') &&
-                !(begin > 1 && latin(begin - 2)) && !latin(end);
-            said = paper ? NumberReading(whole) : EnglishDigit(whole[0]);
-        }
-        i = end;
+        const std::u32string said = SayNumber(text, n, japanese);
+        i = n.end;
         if (said.empty())
             continue;
-        const std::u32string_view digits = whole;
-        // A counter the analyser read as another word is none (3分の1: 分 as ぶん).
-        auto readAsCounter = [&](const TCounter& counter) {
-            size_t k = hint;
-            while (k < morphemes.size() && morphemes[k].offset < offsets[end])
-                ++k;
-            if (k == morphemes.size() || morphemes[k].offset != offsets[end] ||
-                DecodeUtf8(morphemes[k].surface) != counter.name ||
-                morphemes[k].lemmaReading.empty())
-                return true;
-            const std::u32string lemma = ToHiragana(DecodeUtf8(morphemes[k].lemmaReading));
-            return std::find(counter.lemmas.begin(), counter.lemmas.end(), lemma) !=
-                   counter.lemmas.end();
-        };
         if (japanese)
-            if (const TCounter* counter = CounterAt(text, end);
-                counter && readAsCounter(*counter)) {
-                const size_t to = end + counter->name.size();
-                if (ReplaceSpan(morphemes, hint, offsets[begin], offsets[to],
-                                EncodeUtf8(text.substr(begin, to - begin)),
-                                CountedReading(*counter, digits, fraction))) {
+            if (const TCounter* counter = CounterAt(text, n.end);
+                counter && ReadAsCounter(morphemes, hint, offsets[n.end], *counter)) {
+                const size_t to = n.end + counter->name.size();
+                if (ReplaceSpan(morphemes, hint, offsets[n.begin], offsets[to],
+                                EncodeUtf8(text.substr(n.begin, to - n.begin)),
+                                CountedReading(*counter, n.whole, n.fraction))) {
                     i = to;
                     continue;
                 }
             }
-        ReplaceSpan(morphemes, hint, offsets[begin], offsets[end],
-                    EncodeUtf8(text.substr(begin, end - begin)), said);
+        ReplaceSpan(morphemes, hint, offsets[n.begin], offsets[n.end],
+                    EncodeUtf8(text.substr(n.begin, n.end - n.begin)), said);
     }
     Compact(morphemes);
 }
@@ -474,6 +501,172 @@ char32_t LastKana(std::string_view cp932) {
     return c.empty() ? 0 : c.back();
 }
 
+// The morphemes of a run as the suggestion reads them: old forms the
+// dictionary lacks (寫, 莖) through their present ones, numbers whole, kanji
+// numerals with their counters, Latin words it does not know unread.
+std::vector<TMorpheme> MendedMorphemes(const TAnalyser& analyser, const std::u32string& text,
+                                       bool whole) {
+    std::vector<TMorpheme> morphemes = AnalyseInPieces(analyser, text, whole);
+    auto lacking = [](const TMorpheme& m) {
+        if (!m.reading.empty())
+            return false;
+        for (char32_t c : DecodeUtf8(m.surface))
+            if (PresentForm(c))
+                return true;
+        return false;
+    };
+    // Each pair has the same UTF-8 length, so offsets and surfaces hold.
+    if (std::any_of(morphemes.begin(), morphemes.end(), lacking)) {
+        const std::string utf8 = EncodeUtf8(text);
+        std::u32string present = text;
+        for (char32_t& c : present)
+            if (const char32_t p = PresentForm(c))
+                c = p;
+        morphemes = AnalyseInPieces(analyser, present, whole);
+        for (TMorpheme& m : morphemes)
+            m.surface = utf8.substr(m.offset, m.surface.size());
+    }
+    ReadNumbers(text, morphemes);
+    ReadKanjiCounters(morphemes);
+    UnspellWords(morphemes);
+    return morphemes;
+}
+
+// Each morpheme's surface, and its reading in hiragana (empty where there is none).
+void SayMorphemes(const std::vector<TMorpheme>& morphemes, bool analyserOnly,
+                  std::vector<std::u32string>& surfaces, std::vector<std::u32string>& said) {
+    said.assign(morphemes.size(), {});
+    surfaces.assign(morphemes.size(), {});
+    for (size_t k = 0; k < morphemes.size(); ++k) {
+        const TMorpheme& m = morphemes[k];
+        surfaces[k] = DecodeUtf8(m.surface);
+        std::u32string r = DecodeUtf8(m.reading);
+        if (!IsKanaOnly(r) || !Cp932Holds(ToHiragana(r)))
+            r = IsKanaName(surfaces[k]) ? WithoutSilentMarks(surfaces[k]) : std::u32string();
+        if (analyserOnly && r.empty() && !IsSilent(surfaces[k]))
+            r = surfaces[k]; // as MeCab leaves it
+        said[k] = ToHiragana(r);
+    }
+}
+
+// The readings joined, what has none written as it stands and gathered into
+// unread, a piece for each stretch of such morphemes.
+void JoinReadings(const std::vector<std::u32string>& surfaces,
+                  const std::vector<std::u32string>& said, std::u32string& reading,
+                  std::vector<std::u32string>& unread) {
+    bool lastUnread = false;
+    for (size_t k = 0; k < surfaces.size(); ++k) {
+        if (IsSilent(surfaces[k]))
+            continue;
+        if (!said[k].empty()) {
+            reading += said[k];
+            lastUnread = false;
+            continue;
+        }
+        reading += surfaces[k];
+        if (lastUnread)
+            unread.back() += surfaces[k];
+        else
+            unread.push_back(surfaces[k]);
+        lastUnread = true;
+    }
+}
+
+// 々 the dictionary does not know as part of a word repeats the reading of
+// the character before it (爽々 そうそう).
+void RepeatIterationMarks(const TAnalyser& analyser, const std::vector<std::u32string>& surfaces,
+                          std::vector<std::u32string>& said) {
+    for (size_t k = 1; k < surfaces.size(); ++k) {
+        if (surfaces[k] != U"々" || !said[k].empty() || said[k - 1].empty())
+            continue;
+        if (surfaces[k - 1].size() == 1) {
+            said[k] = said[k - 1];
+        } else if (!IsKana(surfaces[k - 1].back())) {
+            const auto alone =
+                analyser.Analyse(EncodeUtf8(surfaces[k - 1].substr(surfaces[k - 1].size() - 1)));
+            if (alone.size() == 1 && IsKanaOnly(DecodeUtf8(alone[0].reading)))
+                said[k] = ToHiragana(DecodeUtf8(alone[0].reading));
+        }
+    }
+}
+
+// Where the first word of the name is voiced by the sound change of a
+// compound (短気 だんき), the first kana is said as its plain form says it.
+void UnvoiceFirstWord(const std::vector<TMorpheme>& morphemes,
+                      const std::vector<std::u32string>& surfaces,
+                      std::vector<std::u32string>& said, char32_t before) {
+    size_t first = 0;
+    while (first < morphemes.size() && IsSilent(surfaces[first]))
+        ++first;
+    if (before == 0 && first < morphemes.size() && morphemes[first].voicedStart &&
+        !said[first].empty()) {
+        const std::u32string plain = ToHiragana(DecodeUtf8(morphemes[first].plainReading));
+        if (!plain.empty() && plain[0] != said[first][0] && Unvoiced(said[first][0]) == plain[0])
+            said[first][0] = plain[0];
+    }
+}
+
+// A native noun after a noun or a verb's stem in a compound is voiced
+// (登山靴 とざんぐつ, 夏霧 なつぎり, 留め風呂 とめぶろ) where UniDic marks it as
+// one that compounds voice, unless it has a voiced kana already.
+void VoiceCompounds(const std::vector<TMorpheme>& morphemes, std::vector<std::u32string>& said) {
+    for (size_t k = 1; k < morphemes.size(); ++k) {
+        if (!morphemes[k].voiceable || !(morphemes[k - 1].noun || morphemes[k - 1].verbStem) ||
+            said[k].empty() || said[k - 1].empty())
+            continue;
+        if (std::any_of(said[k].begin(), said[k].end(),
+                        [](char32_t c) { return Unvoiced(c) != c; }))
+            continue;
+        if (const char32_t v = Voiced(said[k][0]))
+            said[k][0] = v;
+    }
+}
+
+// っ before a kana it cannot stand before: the plain form where the
+// analyser doubled a number or prefix before it (一覧 いちらん, not いっらん);
+// else the morpheme is left unread, as is one that would begin the name's
+// reading with っ, ん, ー or a small kana.
+void MendSmallTsu(const std::vector<TMorpheme>& morphemes,
+                  const std::vector<std::u32string>& surfaces, std::vector<std::u32string>& said,
+                  char32_t before) {
+    char32_t previous = before;   // 0 at the name's start, ? after what is unread
+    size_t previousAt = SIZE_MAX; // the morpheme that ends in previous, if the analyser read it
+    for (size_t k = 0; k < morphemes.size(); ++k) {
+        if (said[k].empty()) {
+            if (!IsSilent(surfaces[k])) {
+                previous = U'?';
+                previousAt = SIZE_MAX;
+            }
+            continue;
+        }
+        const bool written = IsKanaName(surfaces[k]); // as the author wrote it (パッラヴァ)
+        const char32_t start = said[k][0];
+        if (previous == 0 && CannotBegin(start)) {
+            said[k].clear();
+        } else if (previous == U'っ' && CannotFollowSmallTsu(start)) {
+            if (previousAt != SIZE_MAX) {
+                const std::u32string plain =
+                    ToHiragana(DecodeUtf8(morphemes[previousAt].plainReading));
+                if (morphemes[previousAt].doubledEnd && IsKanaOnly(plain) && plain.back() != U'っ')
+                    said[previousAt] = plain;
+                else
+                    said[previousAt].clear();
+            } else if (!written) {
+                said[k].clear(); // the っ ends a word written so, or a glossary's or our own
+            }
+        }
+        if (!written && HasImpossibleSmallTsu(said[k]))
+            said[k].clear();
+        if (said[k].empty()) {
+            previous = U'?';
+            previousAt = SIZE_MAX;
+            continue;
+        }
+        previous = said[k].back();
+        previousAt = written ? SIZE_MAX : k;
+    }
+}
+
 } // namespace
 
 const char* const kDictionaryPackage = "unidic-mecab";
@@ -518,146 +711,24 @@ void TReadingSuggester::ReadRun(std::string_view run, char32_t before, std::u32s
         needAnalyser = true;
         return;
     }
-    const std::string utf8 = EncodeUtf8(text);
-    std::vector<TMorpheme> morphemes = AnalyseInPieces(*analyser_, text, options_.analyseWhole);
-    if (!options_.analyserOnly) {
-        // Old forms the dictionary lacks (寫, 莖) are read through their present
-        // ones; each pair has the same UTF-8 length, so offsets and surfaces hold.
-        auto lacking = [](const TMorpheme& m) {
-            if (!m.reading.empty())
-                return false;
-            for (char32_t c : DecodeUtf8(m.surface))
-                if (PresentForm(c))
-                    return true;
-            return false;
-        };
-        if (std::any_of(morphemes.begin(), morphemes.end(), lacking)) {
-            std::u32string present = text;
-            for (char32_t& c : present)
-                if (const char32_t p = PresentForm(c))
-                    c = p;
-            morphemes = AnalyseInPieces(*analyser_, present, options_.analyseWhole);
-            for (TMorpheme& m : morphemes)
-                m.surface = utf8.substr(m.offset, m.surface.size());
-        }
-        ReadNumbers(text, morphemes);
-        ReadKanjiCounters(morphemes);
-        UnspellWords(morphemes);
-    }
-    // Each morpheme's reading in hiragana, empty where there is none.
-    std::vector<std::u32string> said(morphemes.size());
-    std::vector<std::u32string> surfaces(morphemes.size());
-    for (size_t k = 0; k < morphemes.size(); ++k) {
-        const TMorpheme& m = morphemes[k];
-        surfaces[k] = DecodeUtf8(m.surface);
-        std::u32string r = DecodeUtf8(m.reading);
-        if (!IsKanaOnly(r) || !Cp932Holds(ToHiragana(r)))
-            r = IsKanaName(surfaces[k]) ? WithoutSilentMarks(surfaces[k]) : std::u32string();
-        if (options_.analyserOnly && r.empty() && !IsSilent(surfaces[k]))
-            r = surfaces[k]; // as MeCab leaves it
-        said[k] = ToHiragana(r);
-    }
+    const std::vector<TMorpheme> morphemes =
+        options_.analyserOnly ? AnalyseInPieces(*analyser_, text, options_.analyseWhole)
+                              : MendedMorphemes(*analyser_, text, options_.analyseWhole);
+    std::vector<std::u32string> said;
+    std::vector<std::u32string> surfaces;
+    SayMorphemes(morphemes, options_.analyserOnly, surfaces, said);
     if (!options_.analyserOnly)
         Repair(morphemes, surfaces, said, before);
-    bool lastUnread = false;
-    for (size_t k = 0; k < morphemes.size(); ++k) {
-        if (IsSilent(surfaces[k]))
-            continue;
-        if (!said[k].empty()) {
-            reading += said[k];
-            lastUnread = false;
-            continue;
-        }
-        reading += surfaces[k];
-        if (lastUnread)
-            unread.back() += surfaces[k];
-        else
-            unread.push_back(surfaces[k]);
-        lastUnread = true;
-    }
+    JoinReadings(surfaces, said, reading, unread);
 }
 
 void TReadingSuggester::Repair(const std::vector<TMorpheme>& morphemes,
                                const std::vector<std::u32string>& surfaces,
                                std::vector<std::u32string>& said, char32_t before) const {
-    // 々 the dictionary does not know as part of a word repeats the reading of
-    // the character before it (爽々 そうそう).
-    for (size_t k = 1; k < morphemes.size(); ++k) {
-        if (surfaces[k] != U"々" || !said[k].empty() || said[k - 1].empty())
-            continue;
-        if (surfaces[k - 1].size() == 1) {
-            said[k] = said[k - 1];
-        } else if (!IsKana(surfaces[k - 1].back())) {
-            const auto alone =
-                analyser_->Analyse(EncodeUtf8(surfaces[k - 1].substr(surfaces[k - 1].size() - 1)));
-            if (alone.size() == 1 && IsKanaOnly(DecodeUtf8(alone[0].reading)))
-                said[k] = ToHiragana(DecodeUtf8(alone[0].reading));
-        }
-    }
-    // Where the first word of the name is voiced by the sound change of a
-    // compound (短気 だんき), the first kana is said as its plain form says it.
-    size_t first = 0;
-    while (first < morphemes.size() && IsSilent(surfaces[first]))
-        ++first;
-    if (before == 0 && first < morphemes.size() && morphemes[first].voicedStart &&
-        !said[first].empty()) {
-        const std::u32string plain = ToHiragana(DecodeUtf8(morphemes[first].plainReading));
-        if (!plain.empty() && plain[0] != said[first][0] && Unvoiced(said[first][0]) == plain[0])
-            said[first][0] = plain[0];
-    }
-    // A native noun after a noun or a verb's stem in a compound is voiced
-    // (登山靴 とざんぐつ, 夏霧 なつぎり, 留め風呂 とめぶろ) where UniDic marks it as
-    // one that compounds voice, unless it has a voiced kana already.
-    for (size_t k = 1; k < morphemes.size(); ++k) {
-        if (!morphemes[k].voiceable || !(morphemes[k - 1].noun || morphemes[k - 1].verbStem) ||
-            said[k].empty() || said[k - 1].empty())
-            continue;
-        if (std::any_of(said[k].begin(), said[k].end(),
-                        [](char32_t c) { return Unvoiced(c) != c; }))
-            continue;
-        if (const char32_t v = Voiced(said[k][0]))
-            said[k][0] = v;
-    }
-    // っ before a kana it cannot stand before: the plain form where the
-    // analyser doubled a number or prefix before it (一覧 いちらん, not いっらん);
-    // else the morpheme is left unread, as is one that would begin the name's
-    // reading with っ, ん, ー or a small kana.
-    char32_t previous = before;   // 0 at the name's start, ? after what is unread
-    size_t previousAt = SIZE_MAX; // the morpheme that ends in previous, if the analyser read it
-    for (size_t k = 0; k < morphemes.size(); ++k) {
-        if (said[k].empty()) {
-            if (!IsSilent(surfaces[k])) {
-                previous = U'?';
-                previousAt = SIZE_MAX;
-            }
-            continue;
-        }
-        const bool written = IsKanaName(surfaces[k]); // as the author wrote it (パッラヴァ)
-        const char32_t start = said[k][0];
-        if (previous == 0 && CannotBegin(start)) {
-            said[k].clear();
-        } else if (previous == U'っ' && CannotFollowSmallTsu(start)) {
-            if (previousAt != SIZE_MAX) {
-                const std::u32string plain =
-                    ToHiragana(DecodeUtf8(morphemes[previousAt].plainReading));
-                if (morphemes[previousAt].doubledEnd && IsKanaOnly(plain) && plain.back() != U'っ')
-                    said[previousAt] = plain;
-                else
-                    said[previousAt].clear();
-            } else if (!written) {
-                said[k].clear(); // the っ ends a word written so, or a glossary's or our own
-            }
-        }
-        if (!written && HasImpossibleSmallTsu(said[k]))
-            said[k].clear();
-        if (said[k].empty()) {
-            previous = U'?';
-            previousAt = SIZE_MAX;
-            continue;
-        }
-        previous = said[k].back();
-        previousAt = written ? SIZE_MAX : k;
-    }
+    RepeatIterationMarks(*analyser_, surfaces, said);
+    UnvoiceFirstWord(morphemes, surfaces, said, before);
+    VoiceCompounds(morphemes, said);
+    MendSmallTsu(morphemes, surfaces, said, before);
 }
 
 TReadingSuggestion TReadingSuggester::Suggest(std::string_view name,

@@ -97,73 +97,96 @@ TEST(Csv, WritesQuotesOnlyWhereNeeded) {
 
 // The reader as first written, a byte at a time: the reference for the one
 // that skips through the text.
-CsvTable PlainParse(std::string_view text) {
-    CsvTable table;
-    size_t pos = 0;
-    int line = 1;
-    int rows = 0;
-    auto atLineEnd = [&] {
-        return text[pos] == '\n' ||
-               (text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n');
-    };
-    auto skipLineEnd = [&] {
-        if (!atLineEnd())
-            return false;
-        pos += text[pos] == '\r' ? 2 : 1;
-        ++line;
-        return true;
-    };
-    auto atFieldEnd = [&] { return pos >= text.size() || text[pos] == ',' || atLineEnd(); };
-    while (pos < text.size()) {
-        if (skipLineEnd()) {
-            ++rows;
-            continue;
+class PlainReader {
+public:
+    explicit PlainReader(std::string_view text) : text_(text) {}
+
+    CsvTable Parse() {
+        CsvTable table;
+        int rows = 0;
+        while (pos_ < text_.size()) {
+            if (SkipLineEnd()) {
+                ++rows;
+                continue;
+            }
+            CsvRecord record{line_, {}, ++rows};
+            std::string problem;
+            if (!ReadFields(record, problem)) {
+                table.problems.push_back(
+                    {record.line, "引用符 (\") が閉じられていません", record.row});
+                return table;
+            }
+            if (problem.empty())
+                table.records.push_back(std::move(record));
+            else
+                table.problems.push_back({record.line, problem, record.row});
         }
-        CsvRecord record{line, {}, ++rows};
-        std::string problem;
+        return table;
+    }
+
+private:
+    bool AtLineEnd() const {
+        return text_[pos_] == '\n' ||
+               (text_[pos_] == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n');
+    }
+    bool SkipLineEnd() {
+        if (!AtLineEnd())
+            return false;
+        pos_ += text_[pos_] == '\r' ? 2 : 1;
+        ++line_;
+        return true;
+    }
+    bool AtFieldEnd() const { return pos_ >= text_.size() || text_[pos_] == ',' || AtLineEnd(); }
+
+    // The fields of one record, and the first problem of one; false where a
+    // quote is left open.
+    bool ReadFields(CsvRecord& record, std::string& problem) {
         for (;;) {
             std::string field;
-            if (pos < text.size() && text[pos] == '"') {
-                ++pos;
-                bool closed = false;
-                while (pos < text.size() && !closed) {
-                    char c = text[pos++];
-                    if (c == '"' && pos < text.size() && text[pos] == '"') {
-                        field += '"';
-                        ++pos;
-                    } else if (c == '"') {
-                        closed = true;
-                    } else {
-                        line += c == '\n';
-                        field += c;
-                    }
-                }
-                if (!closed) {
-                    table.problems.push_back(
-                        {record.line, "引用符 (\") が閉じられていません", record.row});
-                    return table;
-                }
-                if (!atFieldEnd() && problem.empty())
+            if (pos_ < text_.size() && text_[pos_] == '"') {
+                if (!ReadQuoted(field))
+                    return false;
+                if (!AtFieldEnd() && problem.empty())
                     problem =
                         "閉じた引用符 (\") の後に、区切りのコンマも改行もなく文字が続いています";
             }
-            while (!atFieldEnd())
-                field += text[pos++];
+            while (!AtFieldEnd())
+                field += text_[pos_++];
             record.fields.push_back(field);
-            if (pos < text.size() && text[pos] == ',') {
-                ++pos;
+            if (pos_ < text_.size() && text_[pos_] == ',') {
+                ++pos_;
                 continue;
             }
-            if (pos < text.size())
-                skipLineEnd();
-            break;
+            if (pos_ < text_.size())
+                SkipLineEnd();
+            return true;
         }
-        if (problem.empty())
-            table.records.push_back(std::move(record));
-        else
-            table.problems.push_back({record.line, problem, record.row});
     }
-    return table;
+    // From an opening quote past its closing one; false where there is none.
+    bool ReadQuoted(std::string& field) {
+        ++pos_;
+        while (pos_ < text_.size()) {
+            char c = text_[pos_++];
+            if (c == '"' && pos_ < text_.size() && text_[pos_] == '"') {
+                field += '"';
+                ++pos_;
+            } else if (c == '"') {
+                return true;
+            } else {
+                line_ += c == '\n';
+                field += c;
+            }
+        }
+        return false;
+    }
+
+    std::string_view text_;
+    size_t pos_ = 0;
+    int line_ = 1;
+};
+
+CsvTable PlainParse(std::string_view text) {
+    return PlainReader(text).Parse();
 }
 
 // Texts made mostly of the bytes that matter to a CSV reader.

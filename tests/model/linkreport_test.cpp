@@ -544,98 +544,183 @@ struct Plain {
             std::count_if(order.begin(), order.end(), [&](TTerm* t) { return t->Name == name; }));
     }
 
-    LinkReport Make() const {
-        std::array<std::vector<LinkFinding>, kLinkFindingKindCount> found;
-        auto add = [&](LinkFindingKind kind, TTerm* term, uint32_t entry = LinkFinding::kNoEntry,
-                       TTerm* target = nullptr) {
+    // The findings as they are made, by kind.
+    struct Found {
+        std::array<std::vector<LinkFinding>, kLinkFindingKindCount> byKind;
+
+        LinkFinding* Add(LinkFindingKind kind, TTerm* term, uint32_t entry = LinkFinding::kNoEntry,
+                         TTerm* target = nullptr) {
             LinkFinding f;
             f.kind = kind;
             f.term = term;
             f.entry = entry;
             f.target = target;
-            found[static_cast<size_t>(kind)].push_back(f);
-            return &found[static_cast<size_t>(kind)].back();
-        };
-        auto markup = [&](TTerm* term, MarkupField field, std::string_view text) {
+            byKind[static_cast<size_t>(kind)].push_back(f);
+            return &byKind[static_cast<size_t>(kind)].back();
+        }
+        void Markup(TTerm* term, MarkupField field, std::string_view text) {
             std::vector<MarkupIssue> issues;
             ScanMarkup(text, field != MarkupField::Title, &issues, nullptr);
             for (const MarkupIssue& i : issues) {
-                LinkFinding* f = add(LinkFindingKind::Markup, term);
+                LinkFinding* f = Add(LinkFindingKind::Markup, term);
                 f->field = field;
                 f->problem = i.problem;
                 f->element = i.element;
                 f->offset = i.offset;
             }
-        };
-        markup(nullptr, MarkupField::Title, g.Title);
-        markup(nullptr, MarkupField::Summary, g.Summary);
-        std::map<const TTerm*, bool> listed;
-        for (TTerm* t : order) {
-            uint32_t k = 0;
-            ForEachLine(t->Related, [&](std::string_view e) {
-                const uint32_t entry = k++;
-                if (e.empty()) {
-                    add(LinkFindingKind::Dangling, t, entry)->reason = DanglingReason::EmptyLine;
-                } else if (e == t->Name) {
-                    add(LinkFindingKind::Self, t, entry);
-                } else if (Bears(e)) {
-                    if (TTerm* q = g.FindByName(e)) {
-                        listed[q] = true;
-                        if (!Lists(q, t) && t->Name.find_first_of("\r\n") == std::string::npos)
-                            add(LinkFindingKind::OneWay, t, entry, q);
-                    } else {
-                        listed[g.FindAnywhere(e)] = true;
-                        add(LinkFindingKind::Dangling, t, entry)->reason =
-                            DanglingReason::Unfindable;
-                    }
-                } else if (TTerm* rep = FirstFolding(e)) {
-                    if (rep == FirstFolding(t->Name)) {
-                        add(LinkFindingKind::Self, t, entry);
-                    } else {
-                        listed[rep] = true;
-                        add(LinkFindingKind::NearMiss, t, entry, rep);
-                    }
-                } else if (TTerm* meant = Slip(e, t)) {
-                    if (meant == FirstFolding(t->Name)) {
-                        add(LinkFindingKind::Self, t, entry);
-                    } else {
-                        listed[meant] = true;
-                        add(LinkFindingKind::NearMiss, t, entry, meant);
-                    }
-                } else {
-                    add(LinkFindingKind::Dangling, t, entry);
-                }
-            });
-            if (Bearers(t->Name) > 1 && g.FindByName(t->Name) != t)
-                add(LinkFindingKind::Duplicate, t, LinkFinding::kNoEntry, g.FindByName(t->Name));
-            auto tag = [&](MarkupField field, std::string_view text, uint32_t entry) {
-                if (const int64_t at = FirstMarkup(text); at >= 0) {
-                    LinkFinding* f = add(LinkFindingKind::Markup, t, entry);
-                    f->field = field;
-                    f->problem = MarkupProblem::TagInField;
-                    f->offset = static_cast<uint32_t>(at);
-                }
-            };
-            tag(MarkupField::Name, t->Name, LinkFinding::kNoEntry);
-            tag(MarkupField::Reading, t->Reading, LinkFinding::kNoEntry);
-            tag(MarkupField::Spell, t->Spell, LinkFinding::kNoEntry);
-            uint32_t line = 0;
-            ForEachLine(t->Related,
-                        [&](std::string_view e) { tag(MarkupField::Related, e, line++); });
-            markup(t, MarkupField::Explanation, t->Explanation);
-            Mentions(t, [&](TTerm* u) {
-                add(LinkFindingKind::UnlinkedMention, t, LinkFinding::kNoEntry, u);
-            });
         }
+        void Tag(TTerm* t, MarkupField field, std::string_view text, uint32_t entry) {
+            if (const int64_t at = FirstMarkup(text); at >= 0) {
+                LinkFinding* f = Add(LinkFindingKind::Markup, t, entry);
+                f->field = field;
+                f->problem = MarkupProblem::TagInField;
+                f->offset = static_cast<uint32_t>(at);
+            }
+        }
+    };
+    using Listed = std::map<const TTerm*, bool>;
+
+    // What entry e of t's related list finds; the terms it reaches into listed.
+    void Entry(TTerm* t, std::string_view e, uint32_t entry, Found& found, Listed& listed) const {
+        if (e.empty()) {
+            found.Add(LinkFindingKind::Dangling, t, entry)->reason = DanglingReason::EmptyLine;
+        } else if (e == t->Name) {
+            found.Add(LinkFindingKind::Self, t, entry);
+        } else if (Bears(e)) {
+            if (TTerm* q = g.FindByName(e)) {
+                listed[q] = true;
+                if (!Lists(q, t) && t->Name.find_first_of("\r\n") == std::string::npos)
+                    found.Add(LinkFindingKind::OneWay, t, entry, q);
+            } else {
+                listed[g.FindAnywhere(e)] = true;
+                found.Add(LinkFindingKind::Dangling, t, entry)->reason = DanglingReason::Unfindable;
+            }
+        } else if (TTerm* rep = FirstFolding(e)) {
+            if (rep == FirstFolding(t->Name)) {
+                found.Add(LinkFindingKind::Self, t, entry);
+            } else {
+                listed[rep] = true;
+                found.Add(LinkFindingKind::NearMiss, t, entry, rep);
+            }
+        } else if (TTerm* meant = Slip(e, t)) {
+            if (meant == FirstFolding(t->Name)) {
+                found.Add(LinkFindingKind::Self, t, entry);
+            } else {
+                listed[meant] = true;
+                found.Add(LinkFindingKind::NearMiss, t, entry, meant);
+            }
+        } else {
+            found.Add(LinkFindingKind::Dangling, t, entry);
+        }
+    }
+    // Every finding of term t but its being an orphan.
+    void TermFindings(TTerm* t, Found& found, Listed& listed) const {
+        uint32_t k = 0;
+        ForEachLine(t->Related, [&](std::string_view e) { Entry(t, e, k++, found, listed); });
+        if (Bearers(t->Name) > 1 && g.FindByName(t->Name) != t)
+            found.Add(LinkFindingKind::Duplicate, t, LinkFinding::kNoEntry, g.FindByName(t->Name));
+        found.Tag(t, MarkupField::Name, t->Name, LinkFinding::kNoEntry);
+        found.Tag(t, MarkupField::Reading, t->Reading, LinkFinding::kNoEntry);
+        found.Tag(t, MarkupField::Spell, t->Spell, LinkFinding::kNoEntry);
+        uint32_t line = 0;
+        ForEachLine(t->Related,
+                    [&](std::string_view e) { found.Tag(t, MarkupField::Related, e, line++); });
+        found.Markup(t, MarkupField::Explanation, t->Explanation);
+        Mentions(t, [&](TTerm* u) {
+            found.Add(LinkFindingKind::UnlinkedMention, t, LinkFinding::kNoEntry, u);
+        });
+    }
+
+    LinkReport Make() const {
+        Found found;
+        found.Markup(nullptr, MarkupField::Title, g.Title);
+        found.Markup(nullptr, MarkupField::Summary, g.Summary);
+        Listed listed;
+        for (TTerm* t : order)
+            TermFindings(t, found, listed);
         for (TTerm* t : order)
             if (!listed[t] && !(Bearers(t->Name) > 1 && g.FindByName(t->Name) != t))
-                add(LinkFindingKind::Orphan, t);
+                found.Add(LinkFindingKind::Orphan, t);
         LinkReport report;
         for (size_t k = 0; k < kLinkFindingKindCount; ++k) {
-            report.findings.insert(report.findings.end(), found[k].begin(), found[k].end());
-            report.counts[k] = found[k].size();
+            report.findings.insert(report.findings.end(), found.byKind[k].begin(),
+                                   found.byKind[k].end());
+            report.counts[k] = found.byKind[k].size();
         }
         return report;
+    }
+
+    // A name an explanation is searched for: order[u]'s, folded.
+    struct Sought {
+        size_t u = 0;
+        std::string folded;
+        size_t chars = 0;
+        bool capitals = false;
+        std::optional<size_t> lowerTerm; // the first term of the name not in capitals
+    };
+    // Order[u]'s name, if t's explanation is searched for it.
+    std::optional<Sought> SoughtIn(const TTerm* t, size_t u) const {
+        const TTerm* name = order[u];
+        Sought s;
+        s.u = u;
+        s.folded = SearchFold(name->Name);
+        for (size_t i = 0; i < s.folded.size(); ++s.chars)
+            i += IsLeadByte(s.folded[i]) && i + 1 < s.folded.size() ? 2 : 1;
+        if (s.chars < 2 || name->Name.find_first_of("\r\n") != std::string::npos ||
+            FirstFolding(name->Name) != name || FirstFolding(t->Name) == name)
+            return std::nullopt;
+        bool held = false;
+        ForEachLine(t->Related,
+                    [&](std::string_view f) { held = held || SearchFold(f) == s.folded; });
+        if (held)
+            return std::nullopt;
+        // A name of capitals is mentioned in capitals only; elsewhere the
+        // first term of the same folded name not so named is, if any.
+        s.capitals = CapitalsOnly(name->Name);
+        for (size_t v = 0; v < order.size() && !s.lowerTerm; ++v)
+            if (SearchFold(order[v]->Name) == s.folded && !CapitalsOnly(order[v]->Name))
+                s.lowerTerm = v;
+        return s;
+    }
+    // Whether the chars characters from character c of the folded part hold
+    // a small letter in the part itself.
+    static bool HoldsLower(std::string_view part, const FoldedText& ft,
+                           const std::vector<size_t>& charAt, size_t c, size_t chars) {
+        bool lower = false;
+        for (size_t j = c; j < c + chars; ++j) {
+            const char b = part[ft.origin[charAt[j]]];
+            const std::string_view ch = part.substr(ft.origin[charAt[j]], 2);
+            lower = lower || (b >= 'a' && b <= 'z') ||
+                    (ch >= S("ａ") && ch <= S("ｚ") && ch.size() == 2);
+        }
+        return lower;
+    }
+    // The mentions of s in one part of an explanation, its folded text
+    // beginning at base: each term's first offset into first. Returns the
+    // folded part's size.
+    static size_t PartMentions(std::string_view part, const Sought& s, size_t base,
+                               std::map<size_t, size_t>& first) {
+        const FoldedText ft = SearchFoldWithOrigins(part);
+        std::vector<WordClass> classes;
+        std::vector<size_t> charAt;
+        for (size_t i = 0; i < ft.text.size();
+             i += IsLeadByte(ft.text[i]) && i + 1 < ft.text.size() ? 2 : 1) {
+            charAt.push_back(i);
+            classes.push_back(WordClassAt(part, ft.origin[i]));
+        }
+        for (size_t at = FindFolded(ft.text, s.folded); at != std::string::npos;) {
+            const size_t c =
+                static_cast<size_t>(std::find(charAt.begin(), charAt.end(), at) - charAt.begin());
+            const bool lower = s.capitals && HoldsLower(part, ft, charAt, c, s.chars);
+            const std::optional<size_t> whose = lower ? s.lowerTerm : std::optional(s.u);
+            if (IsWholeWord(classes, c, c + s.chars) && whose)
+                first.emplace(*whose, base + at); // kept when there already
+            if (c + 1 < charAt.size())
+                at = FindFolded(ft.text, s.folded, charAt[c + 1]);
+            else
+                break;
+        }
+        return ft.text.size();
     }
 
     template <typename Fn> void Mentions(TTerm* t, Fn&& add) const {
@@ -643,59 +728,15 @@ struct Plain {
         ScanMarkup(t->Explanation, true, nullptr, &spans);
         std::vector<std::pair<size_t, size_t>> hits; // first offset, position in order
         for (size_t u = 0; u < order.size(); ++u) {
-            const TTerm* name = order[u];
-            const std::string folded = SearchFold(name->Name);
-            size_t chars = 0;
-            for (size_t i = 0; i < folded.size(); ++chars)
-                i += IsLeadByte(folded[i]) && i + 1 < folded.size() ? 2 : 1;
-            if (chars < 2 || name->Name.find_first_of("\r\n") != std::string::npos ||
-                FirstFolding(name->Name) != name || FirstFolding(t->Name) == name)
+            const std::optional<Sought> s = SoughtIn(t, u);
+            if (!s)
                 continue;
-            bool held = false;
-            ForEachLine(t->Related,
-                        [&](std::string_view f) { held = held || SearchFold(f) == folded; });
-            if (held)
-                continue;
-            // A name of capitals is mentioned in capitals only; elsewhere the
-            // first term of the same folded name not so named is, if any.
-            const bool capitals = CapitalsOnly(name->Name);
-            std::optional<size_t> lowerTerm;
-            for (size_t v = 0; v < order.size() && !lowerTerm; ++v)
-                if (SearchFold(order[v]->Name) == folded && !CapitalsOnly(order[v]->Name))
-                    lowerTerm = v;
             size_t base = 0;
             std::map<size_t, size_t> first; // term's position in order → first offset
-            for (const TextSpan& span : spans) {
-                const std::string_view part =
-                    std::string_view(t->Explanation).substr(span.begin, span.end - span.begin);
-                const FoldedText ft = SearchFoldWithOrigins(part);
-                std::vector<WordClass> classes;
-                std::vector<size_t> charAt;
-                for (size_t i = 0; i < ft.text.size();
-                     i += IsLeadByte(ft.text[i]) && i + 1 < ft.text.size() ? 2 : 1) {
-                    charAt.push_back(i);
-                    classes.push_back(WordClassAt(part, ft.origin[i]));
-                }
-                for (size_t at = FindFolded(ft.text, folded); at != std::string::npos;) {
-                    const size_t c = static_cast<size_t>(
-                        std::find(charAt.begin(), charAt.end(), at) - charAt.begin());
-                    bool lower = false;
-                    for (size_t j = c; capitals && j < c + chars; ++j) {
-                        const char b = part[ft.origin[charAt[j]]];
-                        const std::string_view ch = part.substr(ft.origin[charAt[j]], 2);
-                        lower = lower || (b >= 'a' && b <= 'z') ||
-                                (ch >= S("ａ") && ch <= S("ｚ") && ch.size() == 2);
-                    }
-                    const std::optional<size_t> whose = lower ? lowerTerm : std::optional(u);
-                    if (IsWholeWord(classes, c, c + chars) && whose)
-                        first.emplace(*whose, base + at); // kept when there already
-                    if (c + 1 < charAt.size())
-                        at = FindFolded(ft.text, folded, charAt[c + 1]);
-                    else
-                        break;
-                }
-                base += ft.text.size();
-            }
+            for (const TextSpan& span : spans)
+                base += PartMentions(
+                    std::string_view(t->Explanation).substr(span.begin, span.end - span.begin), *s,
+                    base, first);
             for (const auto& [v, at] : first)
                 hits.push_back({at, v});
         }

@@ -160,6 +160,37 @@ bool Reference(std::string_view units, std::string_view q, bool atStart) {
     return false;
 }
 
+// The random source of the test below: a 64-bit LCG.
+struct Lcg {
+    uint64_t state = 0x5EED;
+    uint64_t operator()(uint64_t n) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return (state >> 33) % n;
+    }
+};
+
+// A likely match: the first spelling of a run of units, cut short.
+std::string LikelyQuery(const std::string& units, Lcg& next) {
+    std::string query;
+    for (size_t k = next(units.size()); k < units.size(); ++k) {
+        auto spellingOf = [&](size_t at) {
+            const auto& s = SpellingsOfRomajiUnit(static_cast<unsigned char>(units[at]));
+            return s.empty() ? std::string() : s[next(s.size())];
+        };
+        const bool sokuon =
+            KindOfRomajiUnit(static_cast<unsigned char>(units[k])) == RomajiKind::Sokuon;
+        if (sokuon && k + 1 < units.size() && next(4) != 0) {
+            const std::string s = spellingOf(++k);
+            if (!s.empty())
+                query += (s.starts_with("ch") && next(2) ? "t" : s.substr(0, 1)) + s;
+            continue;
+        }
+        query += spellingOf(k);
+    }
+    query.resize(std::min(query.size(), static_cast<size_t>(1 + next(12))));
+    return query;
+}
+
 TEST(Romaji, MatcherAgreesWithEveryWayOfSpelling) {
     const char* const kana[] = {
         "あ", "い", "う", "お", "か", "き", "し", "ち", "つ", "ふ", "じ", "ぢ",
@@ -167,11 +198,7 @@ TEST(Romaji, MatcherAgreesWithEveryWayOfSpelling) {
         "て", "で", "と", "な", "字", "ｂ", "っ", "っ", "ち", "ん"}; // the units that depend on
                                                                      // neighbours, more often
     const std::string letters = "aiueoknsthmbpyrjfcz-'";
-    uint64_t state = 0x5EED;
-    auto next = [&](uint64_t n) {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return (state >> 33) % n;
-    };
+    Lcg next;
     int matched = 0;
     for (int round = 0; round < 20000; ++round) {
         std::string reading;
@@ -181,23 +208,7 @@ TEST(Romaji, MatcherAgreesWithEveryWayOfSpelling) {
         const std::string units = RomajiUnitsOf(reading);
         std::string query;
         if (round % 2 == 0) {
-            // A likely match: the first spelling of a run of units, cut short.
-            for (size_t k = next(units.size()); k < units.size(); ++k) {
-                auto spellingOf = [&](size_t at) {
-                    const auto& s = SpellingsOfRomajiUnit(static_cast<unsigned char>(units[at]));
-                    return s.empty() ? std::string() : s[next(s.size())];
-                };
-                const bool sokuon =
-                    KindOfRomajiUnit(static_cast<unsigned char>(units[k])) == RomajiKind::Sokuon;
-                if (sokuon && k + 1 < units.size() && next(4) != 0) {
-                    const std::string s = spellingOf(++k);
-                    if (!s.empty())
-                        query += (s.starts_with("ch") && next(2) ? "t" : s.substr(0, 1)) + s;
-                    continue;
-                }
-                query += spellingOf(k);
-            }
-            query.resize(std::min(query.size(), static_cast<size_t>(1 + next(12))));
+            query = LikelyQuery(units, next);
         } else {
             for (size_t k = 0, n = 1 + next(8); k < n; ++k)
                 query += letters[next(letters.size())];

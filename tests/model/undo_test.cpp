@@ -105,6 +105,35 @@ struct Holder {
     }
 };
 
+// A command of the kind `what` picks (30 to 99: add, edit, delete, relate
+// all, properties), recorded.
+TGlossaryChange RandomChange(Script& script, int what, int step, TTermList& glossary,
+                             Holder& holder) {
+    TChangeRecorder rec(glossary, "step", holder.Notifier());
+    const std::vector<TTerm*> terms = AllTerms(glossary);
+    const bool links = script.Chance(70);
+    if (what < 55 || terms.empty()) {
+        auto fresh = script.Fresh();
+        FileTerm(rec, fresh, nullptr, links);
+    } else if (what < 75) {
+        TTerm* old = terms[static_cast<size_t>(script.Below(terms.size()))];
+        auto fresh = script.EditOf(*old);
+        if (FileTerm(rec, fresh, old, links))
+            rec.Remove(old);
+    } else if (what < 88) {
+        DeleteTerm(rec, terms[static_cast<size_t>(script.Below(terms.size()))], links);
+    } else if (what < 94) {
+        RelateAllRecorded(rec);
+    } else {
+        rec.TouchProperties();
+        glossary.Title = "title " + std::to_string(step);
+        if (script.Chance(50))
+            glossary.ReturnLink = !glossary.ReturnLink;
+        glossary.Modified = true;
+    }
+    return rec.Finish();
+}
+
 TEST(Undo, RandomCommandsUndoAndRedoToTheExactBytes) {
     for (unsigned seed = 1; seed <= 40; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
@@ -131,29 +160,7 @@ TEST(Undo, RandomCommandsUndoAndRedoToTheExactBytes) {
                 clean = static_cast<long>(applied);
                 continue;
             } else {
-                TChangeRecorder rec(glossary, "step", holder.Notifier());
-                const std::vector<TTerm*> terms = AllTerms(glossary);
-                const bool links = script.Chance(70);
-                if (what < 55 || terms.empty()) {
-                    auto fresh = script.Fresh();
-                    FileTerm(rec, fresh, nullptr, links);
-                } else if (what < 75) {
-                    TTerm* old = terms[static_cast<size_t>(script.Below(terms.size()))];
-                    auto fresh = script.EditOf(*old);
-                    if (FileTerm(rec, fresh, old, links))
-                        rec.Remove(old);
-                } else if (what < 88) {
-                    DeleteTerm(rec, terms[static_cast<size_t>(script.Below(terms.size()))], links);
-                } else if (what < 94) {
-                    RelateAllRecorded(rec);
-                } else {
-                    rec.TouchProperties();
-                    glossary.Title = "title " + std::to_string(step);
-                    if (script.Chance(50))
-                        glossary.ReturnLink = !glossary.ReturnLink;
-                    glossary.Modified = true;
-                }
-                undo.Push(rec.Finish());
+                undo.Push(RandomChange(script, what, step, glossary, holder));
                 states.resize(applied + 1);
                 if (clean > static_cast<long>(applied))
                     clean = -1;

@@ -631,6 +631,21 @@ TEST(ReadingAccuracy, EvaluationListsStayAboveTheirMarks) {
     EXPECT_GE(counters.Share(), 0.98);
 }
 
+// The length of the longest of names of at least minChars characters at
+// text[at], by a plain scan of them all; 0 for none.
+size_t PlainLongestAt(const std::vector<std::string>& names, const std::string& text, size_t at,
+                      size_t minChars) {
+    size_t best = 0;
+    for (const auto& n : names) {
+        size_t chars = 0;
+        for (size_t p = 0; p < n.size(); p += IsLeadByte(n[p]) ? 2 : 1)
+            ++chars;
+        if (n.size() > best && chars >= minChars && text.compare(at, n.size(), n) == 0)
+            best = n.size();
+    }
+    return best;
+}
+
 // LongestAt against a plain scan of every entry, over random names.
 TEST(ReadingTable, LongestMatchAgreesWithAPlainScan) {
     const std::vector<std::string> alphabet = {"a", "b", S("あ"), S("ア"), S("漢"), S("字"), "A"};
@@ -654,15 +669,7 @@ TEST(ReadingTable, LongestMatchAgreesWithAPlainScan) {
             const std::string text = word(12);
             for (size_t at = 0; at < text.size(); at += IsLeadByte(text[at]) ? 2 : 1) {
                 for (size_t minChars : {1u, 2u}) {
-                    size_t best = 0;
-                    for (const auto& n : names) {
-                        size_t chars = 0;
-                        for (size_t p = 0; p < n.size(); p += IsLeadByte(n[p]) ? 2 : 1)
-                            ++chars;
-                        if (n.size() > best && chars >= minChars &&
-                            text.compare(at, n.size(), n) == 0)
-                            best = n.size();
-                    }
+                    const size_t best = PlainLongestAt(names, text, at, minChars);
                     const auto m = table.LongestAt(text, at, minChars);
                     SCOPED_TRACE(U(text) + " at " + std::to_string(at));
                     EXPECT_EQ(m ? m->length : 0, best);
