@@ -1,6 +1,6 @@
 // quillmere-cli: the glossary file without the window.
 //
-// Adding a command: write cli/<name>.cpp (every cli/*.cpp is compiled) that
+// Adding a command: write cli/<name>.cpp (and add its line to cli/CMakeLists.txt) that
 // defines `extern const qm::cli::Command k<Name>Command{...}` with its name,
 // usage, help and run function (see check.cpp), then declare it below and
 // add it to kCommands. The dispatcher does --help, usage errors and exit codes.

@@ -24,7 +24,7 @@
 #pragma once
 
 #include "model/defaultinit.h"
-#include "model/tuning.h"
+#include "model/linktuning.h"
 
 #include <array>
 #include <atomic>

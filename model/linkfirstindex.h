@@ -2,8 +2,8 @@
 #pragma once
 
 #include "model/linkreport_internal.h"
+#include "model/linktuning.h"
 #include "model/parallel.h"
-#include "model/tuning.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -36,13 +36,13 @@
 #include "model/linkmessages.h"
 #include "model/linkreport_internal.h"
 #include "model/linkslips.h"
+#include "model/linktuning.h"
 #include "model/parallel.h"
 #include "model/searchfold.h"
 #include "model/sjis.h"
 #include "model/stringlist.h"
 #include "model/term.h"
 #include "model/termlist.h"
-#include "model/tuning.h"
 #include "model/wordclass.h"
 
 #include <algorithm>

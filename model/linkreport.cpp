@@ -4,8 +4,8 @@
 
 #include "model/linkmessages.h"
 #include "model/linkpasses.h"
+#include "model/linktuning.h"
 #include "model/parallel.h"
-#include "model/tuning.h"
 
 #include <algorithm>
 #include <functional>
@@ -21,7 +21,7 @@ using namespace linkdetail;
 
 // The report written out: kind by kind, every task's findings appended by
 // make(task, kind, text) on the threads and handed to write(text) in order,
-// in one stream of pieces (model/tuning.h), so that the threads go on to the
+// in one stream of pieces (model/linktuning.h), so that the threads go on to the
 // next kind while the last pieces of one are written. A piece of the mentions
 // or the markup waits for its tasks' explanations to be scanned. The pieces
 // are made on half as many threads as the report has: the explanations'
