@@ -36,13 +36,12 @@ public:
                          [this] { seen_ << "properties"; });
         QObject::connect(&d, &GlossaryDocument::TermRemoving,
                          [this](const TTerm* t) { seen_ << "removing " + ToQString(t->Name); });
-        QObject::connect(&d, &GlossaryDocument::TermReplaced,
-                         [this](const TTerm* gone, const TTerm* successor) {
-                             seen_ << QStringLiteral("replaced %1 by %2")
-                                          .arg(ToQString(gone->Name),
-                                               successor ? ToQString(successor->Name)
-                                                         : QStringLiteral("none"));
-                         });
+        QObject::connect(
+            &d, &GlossaryDocument::TermReplaced, [this](const TTerm* gone, const TTerm* successor) {
+                seen_ << QStringLiteral("replaced %1 by %2")
+                             .arg(ToQString(gone->Name),
+                                  successor ? ToQString(successor->Name) : QStringLiteral("none"));
+            });
     }
     QStringList Take() { return std::exchange(seen_, {}); }
 
@@ -136,8 +135,8 @@ private slots:
         d.DeleteTerm(gamma, true);
         QVERIFY(!Find(d, "Alpha")->HasRelated(S("Gamma")));
         QCOMPARE(d.TermList->FindAnywhere(S("Gamma")), nullptr);
-        QCOMPARE(s.Take(), QStringList({"about", "removing Gamma", "replaced Gamma by none",
-                                        "undo", "changed"}));
+        QCOMPARE(s.Take(), QStringList({"about", "removing Gamma", "replaced Gamma by none", "undo",
+                                        "changed"}));
         states.push_back(Bytes(d));
         QCOMPARE(d.Undo.Size(), size_t{3});
 
