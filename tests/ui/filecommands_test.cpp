@@ -4,6 +4,7 @@
 #include "platform/messagebox.h"
 #include "platform/textconv.h"
 #include "tests/platform/guitest.h"
+#include "tests/support/filebytes.h"
 #include "tests/ui/mainwidgets.h"
 #include "ui/qmmain.h"
 #include "ui/qmproperty.h"
@@ -18,6 +19,7 @@
 
 using namespace qm;
 using qm::test::Child;
+using qm::test::FileBytes;
 using qm::test::FreshXdg;
 using qm::test::MainWidgets;
 using qm::test::S;
@@ -31,11 +33,6 @@ constexpr int kB = 2;
 const QString kFilter =
     QStringLiteral("Quillmere用語集（*.qmd）|*.qmd|HTMLﾌｧｲﾙ（*.html;*.htm）|*.html;*.htm");
 const QString kSaveQuestion = QStringLiteral("現在編集中の用語集を保存しますか？");
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -353,7 +350,7 @@ private slots:
                               {"Alpha7"},
                               {"Alpha8"},
                               {"Alpha9"}});
-        std::string bytes = ReadFile(whole);
+        std::string bytes = FileBytes(whole);
         if (damage == QStringLiteral("cut")) {
             bytes.resize(bytes.size() - 3);
         } else { // the length before Alpha5's name swallows the rest
@@ -407,7 +404,7 @@ private slots:
         choosers.Cancel();
         MainWidgets(*form).SaveMenu->trigger();
         QCOMPARE(choosers.Calls().back().Dialog.FileName, QString());
-        QCOMPARE(ReadFile(bad), bytes);
+        QCOMPARE(FileBytes(bad), bytes);
         QCOMPARE(boxes.Unexpected(), size_t(0));
     }
 
@@ -488,7 +485,7 @@ private slots:
     void aFailedSaveAsKeepsTheOldNameAndTheChange() {
         Fixture f;
         auto form = f.StartChanged();
-        const std::string old = ReadFile(f.sample);
+        const std::string old = FileBytes(f.sample);
         ScriptedMessageBoxes boxes;
         ScriptedFileDialogs choosers;
         choosers.Choose(Q(f.blocker / "x.qmd"));
@@ -499,7 +496,7 @@ private slots:
         QVERIFY(form->TermList->Modified);
         QCOMPARE(form->windowTitle(),
                  QStringLiteral("Quillmere - ") + Q(f.sample) + QStringLiteral(" (更新)"));
-        QCOMPARE(ReadFile(f.sample), old);
+        QCOMPARE(FileBytes(f.sample), old);
         MainWidgets(*form).SaveMenu->trigger();
         QCOMPARE(LoadedTitle(f.sample), S("変更"));
     }
@@ -588,8 +585,8 @@ private slots:
         }
         QCOMPARE(FilesIn(site), (QStringList{"index.html", "index_body.html", "index_header.html",
                                              "index_list.html"}));
-        QCOMPARE(ReadFile(site / "index.html"), ExpectedFrameset());
-        QVERIFY(ReadFile(site / "index_body.html").find("Alpha") != std::string::npos);
+        QCOMPARE(FileBytes(site / "index.html"), ExpectedFrameset());
+        QVERIFY(FileBytes(site / "index_body.html").find("Alpha") != std::string::npos);
         QVERIFY(!form->TermList->Modified); // publishing changes nothing
         QVERIFY(!form->windowTitle().endsWith(QStringLiteral(" (更新)")));
     }
@@ -672,9 +669,9 @@ private slots:
             QCOMPARE(boxes.Calls()[0].Flags, MB_YESNO);
         }
         for (const char* page : kPages)
-            QCOMPARE(ReadFile(site / page) == "old", !replaced);
+            QCOMPARE(FileBytes(site / page) == "old", !replaced);
         if (replaced)
-            QCOMPARE(ReadFile(site / "index.html"), ExpectedFrameset());
+            QCOMPARE(FileBytes(site / "index.html"), ExpectedFrameset());
     }
 
     void openBrowser_data() {
@@ -692,7 +689,7 @@ private slots:
         ScriptedMessageBoxes boxes;
         MainWidgets(*form).SaveHtmlMenu->trigger();
         QVERIFY(boxes.Calls().empty());
-        QCOMPARE(ReadFile(frameset), ExpectedFrameset());
+        QCOMPARE(FileBytes(frameset), ExpectedFrameset());
         QCOMPARE(browser.opened,
                  open ? QList<QUrl>{QUrl::fromLocalFile(Q(frameset))} : QList<QUrl>{});
     }

@@ -6,6 +6,7 @@
 #include "platform/textconv.h"
 #include "settings/lastfolders.h"
 #include "tests/platform/guitest.h"
+#include "tests/support/filebytes.h"
 #include "tests/ui/mainwidgets.h"
 #include "ui/qmmain.h"
 
@@ -16,6 +17,7 @@
 
 using namespace qm;
 using qm::test::Child;
+using qm::test::FileBytes;
 using qm::test::FreshXdg;
 using qm::test::MainWidgets;
 using qm::test::S;
@@ -26,11 +28,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const QString kChooserTitle = QStringLiteral("HTML5形式の出力先フォルダー");
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -45,12 +42,12 @@ std::map<fs::path, std::string> Snapshot(const fs::path& dir) {
     std::map<fs::path, std::string> files;
     std::error_code ec;
     for (const auto& entry : fs::recursive_directory_iterator(dir, ec))
-        files[entry.path()] = entry.is_regular_file() ? ReadFile(entry.path()) : "(folder)";
+        files[entry.path()] = entry.is_regular_file() ? FileBytes(entry.path()) : "(folder)";
     return files;
 }
 
 bool IsModernIndex(const fs::path& index) {
-    return ReadFile(index).starts_with("<!doctype html>");
+    return FileBytes(index).starts_with("<!doctype html>");
 }
 
 class Fixture {
@@ -250,13 +247,13 @@ private slots:
     void anUntitledGlossaryIsRememberedUntilReplaced() {
         Fixture f;
         const fs::path site = f.Folder("site");
-        const std::string settings = ReadFile(f.xdg.SettingsFile());
+        const std::string settings = FileBytes(f.xdg.SettingsFile());
         auto form = f.Start();
         form->TermList->Title = S("無題の用語集");
         Publish(*form, site);
         QVERIFY(IsModernIndex(site / "index.html"));
-        QCOMPARE(ReadFile(f.xdg.SettingsFile()), settings); // no file to remember it for
-        QCOMPARE(StartOf(*form), Q(site));                  // but this window knows
+        QCOMPARE(FileBytes(f.xdg.SettingsFile()), settings); // no file to remember it for
+        QCOMPARE(StartOf(*form), Q(site));                   // but this window knows
         MainWidgets(*form).NewMenu->trigger();
         QCOMPARE(StartOf(*form), QString()); // another glossary
     }
@@ -389,7 +386,7 @@ private slots:
             return;
         }
         QVERIFY(IsModernIndex(site / "index.html"));
-        QCOMPARE(ReadFile(site / "index_body.html"), framed.at(site / "index_body.html"));
+        QCOMPARE(FileBytes(site / "index_body.html"), framed.at(site / "index_body.html"));
     }
 
     // --- The browser ---

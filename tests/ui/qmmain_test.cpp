@@ -6,6 +6,7 @@
 #include "settings/envopt.h"
 #include "settings/inifile.h"
 #include "tests/platform/guitest.h"
+#include "tests/support/filebytes.h"
 #include "tests/ui/mainwidgets.h"
 #include "ui/qmaddterm.h"
 #include "ui/qmmain.h"
@@ -23,6 +24,7 @@
 #include <fstream>
 
 using namespace qm;
+using qm::test::FileBytes;
 using qm::test::FreshXdg;
 using qm::test::MainWidgets;
 using qm::test::S;
@@ -90,11 +92,6 @@ public:
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 } // namespace
@@ -668,7 +665,7 @@ private slots:
         Fixture f;
         const auto bad = f.xdg.File("bad.qmd");
         if (!missing) {
-            const std::string good = ReadFile(f.sample);
+            const std::string good = FileBytes(f.sample);
             WriteFile(bad, good.substr(0, good.size() / 2));
         }
         auto form = f.StartShown(f.sample);

@@ -6,6 +6,7 @@
 #include "settings/envopt.h"
 #include "settings/inifile.h"
 #include "settings/windowmemory.h"
+#include "tests/support/filebytes.h"
 #include "tests/ui/mainwidgets.h"
 #include "ui/qmmain.h"
 #include "ui/qmproperty.h"
@@ -21,11 +22,6 @@ using namespace qm;
 using namespace qm::test;
 
 namespace {
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 class Fixture {
 public:
@@ -108,12 +104,12 @@ private slots:
     // The list lives in a section of our own; the options' seven stay as they are.
     void theListIsKeptInASectionOfOurOwn() {
         Fixture f;
-        const std::string options = ReadFile(f.xdg.SettingsFile());
+        const std::string options = FileBytes(f.xdg.SettingsFile());
         {
             auto form = f.Start(f.File(1));
             form->OpenGlossary(f.File(2));
         }
-        const std::string written = ReadFile(f.xdg.SettingsFile());
+        const std::string written = FileBytes(f.xdg.SettingsFile());
         const IniDocument ini(written);
         QCOMPARE(ini.ReadString("Quillmere Recent", "File1", ""), f.File(2).native());
         QCOMPARE(ini.ReadString("Quillmere Recent", "File2", ""), f.File(1).native());
@@ -187,7 +183,7 @@ private slots:
         ScriptedMessageBoxes boxes; // outlives the window: its last write fails too
         auto form = f.Start(f.File(1));
         const MainWidgets w(*form);
-        const std::string first = ReadFile(f.File(1));
+        const std::string first = FileBytes(f.File(1));
         std::filesystem::remove(f.xdg.SettingsFile());
         std::filesystem::create_directories(f.xdg.SettingsFile());
         ScriptedFileDialogs choosers;
@@ -206,8 +202,8 @@ private slots:
         form->TermList->Modified = true;
         form->TermList->Title = "changed";
         w.SaveMenu->trigger();
-        QCOMPARE(ReadFile(f.File(1)), first);
-        QVERIFY(ReadFile(saved) != first);
+        QCOMPARE(FileBytes(f.File(1)), first);
+        QVERIFY(FileBytes(saved) != first);
         QVERIFY(!form->TermList->Modified);
         // Open, New, the File menu and the close question's はい go on, untold.
         choosers.Choose(PathToQString(f.File(2)));

@@ -12,6 +12,7 @@
 #include "model/termlist.h"
 #include "platform/messagebox.h"
 #include "platform/textconv.h"
+#include "tests/support/filebytes.h"
 #include "tests/ui/mainwidgets.h"
 #include "ui/qmmain.h"
 
@@ -24,11 +25,6 @@ using namespace qm::test;
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 class Fixture {
 public:
@@ -165,7 +161,7 @@ private slots:
         form->UndoMenuClick();
         form->UndoMenuClick();
         QVERIFY(!form->Undo.CanUndo());
-        QVERIFY(GlossaryFileBytes(*form->TermList) == ReadFile(f.file));
+        QVERIFY(GlossaryFileBytes(*form->TermList) == FileBytes(f.file));
         QVERIFY(!form->TermList->Modified);
         form->RedoMenuClick();
         form->RedoMenuClick();
@@ -174,7 +170,7 @@ private slots:
         QCOMPARE(f.Journals().size(), size_t(1));
         QVERIFY(form->SaveGlossary());
         QVERIFY(f.Journals().empty());
-        QVERIFY(ReadFile(f.file) == expected);
+        QVERIFY(FileBytes(f.file) == expected);
         QCOMPARE(boxes.Unexpected(), size_t(0));
     }
 
@@ -190,7 +186,7 @@ private slots:
             boxes.Then(IDNO);
             auto form = f.Start(f.file);
             QCOMPARE(boxes.Calls().size(), size_t(1));
-            QVERIFY(GlossaryFileBytes(*form->TermList) == ReadFile(f.file));
+            QVERIFY(GlossaryFileBytes(*form->TermList) == FileBytes(f.file));
             QVERIFY(!TitleMarked(*form));
         }
         QVERIFY(f.Journals().empty());
