@@ -1,11 +1,11 @@
 #include "platform/icons.h"
 #include "tests/platform/guitest.h"
+#include "tests/support/urlcatcher.h"
 #include "tests/ui/mainwidgets.h"
 #include "ui/about.h"
 #include "ui/qmmain.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -15,26 +15,10 @@ using namespace qm;
 using qm::test::Child;
 using qm::test::FreshXdg;
 using qm::test::MainWidgets;
+using qm::test::UrlCatcher;
 using qm::test::WhenModalShown;
 
 namespace {
-
-// Takes the addresses the desktop is asked to open.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    UrlCatcher() {
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "Open");
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "Open");
-    }
-    ~UrlCatcher() override {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-    }
-    QList<QUrl> urls;
-public slots:
-    void Open(const QUrl& url) { urls << url; }
-};
 
 std::unique_ptr<TQMMainForm> StartForm(const FreshXdg& xdg) {
     xdg.WriteDefaultSettings();
@@ -119,9 +103,9 @@ private slots:
         auto form = StartForm(xdg);
         const QString title = form->windowTitle();
         const QString status = MainWidgets(*form).StatusPanel1->text();
-        UrlCatcher catcher;
+        UrlCatcher catcher({QStringLiteral("https"), QStringLiteral("http")});
         form->findChild<QAction*>(menu)->trigger();
-        QCOMPARE(catcher.urls, (QList<QUrl>{QUrl(address)}));
+        QCOMPARE(catcher.opened, (QList<QUrl>{QUrl(address)}));
         QVERIFY(QUrl(address).isValid());
         QCOMPARE(form->windowTitle(), title);
         QCOMPARE(MainWidgets(*form).StatusPanel1->text(), status);

@@ -5,11 +5,11 @@
 #include "platform/textconv.h"
 #include "tests/platform/guitest.h"
 #include "tests/support/filebytes.h"
+#include "tests/support/urlcatcher.h"
 #include "tests/ui/mainwidgets.h"
 #include "ui/qmmain.h"
 #include "ui/qmproperty.h"
 
-#include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,6 +23,7 @@ using qm::test::FileBytes;
 using qm::test::FreshXdg;
 using qm::test::MainWidgets;
 using qm::test::S;
+using qm::test::UrlCatcher;
 using qm::test::WhenModalShown;
 using qm::test::WriteGlossary;
 
@@ -124,24 +125,11 @@ enum Scenario { Cancel, No, YesSaveAsCancelled, YesSaveFails, YesSaves };
 
 Q_DECLARE_METATYPE(Scenario)
 
-// Stands in for the desktop: records what it was asked to open.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened << url; }
-};
-
 class FileCommandsTest : public QObject {
     Q_OBJECT
-    UrlCatcher browser;
+    UrlCatcher browser{{QStringLiteral("file")}};
 
 private slots:
-    void initTestCase() {
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &browser, "open");
-    }
-    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
     void init() { browser.opened.clear(); }
 
     // --- The save question, for New, Open and closing ---

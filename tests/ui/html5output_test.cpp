@@ -7,10 +7,10 @@
 #include "settings/lastfolders.h"
 #include "tests/platform/guitest.h"
 #include "tests/support/filebytes.h"
+#include "tests/support/urlcatcher.h"
 #include "tests/ui/mainwidgets.h"
 #include "ui/qmmain.h"
 
-#include <QDesktopServices>
 #include <QMenuBar>
 #include <QTest>
 #include <fstream>
@@ -21,6 +21,7 @@ using qm::test::FileBytes;
 using qm::test::FreshXdg;
 using qm::test::MainWidgets;
 using qm::test::S;
+using qm::test::UrlCatcher;
 using qm::test::WriteGlossary;
 
 namespace fs = std::filesystem;
@@ -104,24 +105,11 @@ QString StartOf(TQMMainForm& form) {
 
 } // namespace
 
-// Stands in for the desktop: records what it was asked to open.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened << url; }
-};
-
 class Html5OutputTest : public QObject {
     Q_OBJECT
-    UrlCatcher browser;
+    UrlCatcher browser{{QStringLiteral("file")}};
 
 private slots:
-    void initTestCase() {
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &browser, "open");
-    }
-    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
     void init() { browser.opened.clear(); }
 
     // --- The menu item ---
