@@ -2,6 +2,7 @@
 #include "tests/platform/guitest.h"
 #include "tests/support/urlcatcher.h"
 #include "tests/ui/mainwidgets.h"
+#include "tests/ui/windowfixture.h"
 #include "ui/about.h"
 #include "ui/qmmain.h"
 
@@ -13,19 +14,12 @@
 
 using namespace qm;
 using qm::test::Child;
-using qm::test::FreshXdg;
 using qm::test::MainWidgets;
 using qm::test::UrlCatcher;
 using qm::test::WhenModalShown;
+using qm::test::WindowFixture;
 
-namespace {
-
-std::unique_ptr<TQMMainForm> StartForm(const FreshXdg& xdg) {
-    xdg.WriteDefaultSettings();
-    return std::make_unique<TQMMainForm>();
-}
-
-} // namespace
+namespace {} // namespace
 
 class AboutTest : public QObject {
     Q_OBJECT
@@ -73,8 +67,8 @@ private slots:
 
     // Each opening is a new box, gone when it closes; Enter closes it.
     void enterClosesEachOfTwoSeparateBoxes() {
-        FreshXdg xdg;
-        auto form = StartForm(xdg);
+        WindowFixture f;
+        auto form = f.Start();
         for (int opening = 0; opening < 2; ++opening) {
             QPointer<TAboutBox> seen;
             int result = -1;
@@ -99,8 +93,8 @@ private slots:
     void theWebPagesOpenTheirAddresses() {
         QFETCH(QString, menu);
         QFETCH(QString, address);
-        FreshXdg xdg;
-        auto form = StartForm(xdg);
+        WindowFixture f;
+        auto form = f.Start();
         const QString title = form->windowTitle();
         const QString status = MainWidgets(*form).StatusPanel1->text();
         UrlCatcher catcher({QStringLiteral("https"), QStringLiteral("http")});

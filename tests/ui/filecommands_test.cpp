@@ -7,6 +7,7 @@
 #include "tests/support/filebytes.h"
 #include "tests/support/urlcatcher.h"
 #include "tests/ui/mainwidgets.h"
+#include "tests/ui/windowfixture.h"
 #include "ui/qmmain.h"
 #include "ui/qmproperty.h"
 
@@ -20,11 +21,11 @@
 using namespace qm;
 using qm::test::Child;
 using qm::test::FileBytes;
-using qm::test::FreshXdg;
 using qm::test::MainWidgets;
 using qm::test::S;
 using qm::test::UrlCatcher;
 using qm::test::WhenModalShown;
+using qm::test::WindowFixture;
 using qm::test::WriteGlossary;
 
 namespace {
@@ -75,10 +76,9 @@ QStringList FilesIn(const std::filesystem::path& dir) {
     return names;
 }
 
-class Fixture {
+class Fixture : public WindowFixture {
 public:
     Fixture() {
-        xdg.WriteDefaultSettings(); // no greeting
         sample = xdg.File("sample.qmd");
         other = xdg.File("other.qmd");
         blocker = xdg.File("blocker");
@@ -86,14 +86,12 @@ public:
         WriteGlossary(other, {{"Zeta"}, {"Omega"}});
         WriteFile(blocker, "a file where a folder would be");
     }
-    std::unique_ptr<TQMMainForm> Start(const std::filesystem::path& argument = {}) {
-        auto form = std::make_unique<TQMMainForm>(argument);
+    // Shown, publishing without the browser and the overwrite question.
+    static std::unique_ptr<TQMMainForm> Start(const std::filesystem::path& argument = {}) {
+        auto form = WindowFixture::Start(argument);
         form->EnvOpt->OpenBrowser = false;
         form->EnvOpt->VerifySave = false;
-        form->show();
-        if (!QTest::qWaitForWindowExposed(form.get()))
-            throw std::runtime_error("not exposed");
-        return form;
+        return Show(std::move(form));
     }
     // A titled glossary with a change that only a save puts on disk.
     std::unique_ptr<TQMMainForm> StartChanged(bool titled = true) {
@@ -115,7 +113,6 @@ public:
         return form;
     }
 
-    FreshXdg xdg;
     std::filesystem::path sample, other, blocker;
 };
 

@@ -9,6 +9,7 @@
 #include "tests/support/filebytes.h"
 #include "tests/support/urlcatcher.h"
 #include "tests/ui/mainwidgets.h"
+#include "tests/ui/windowfixture.h"
 #include "ui/qmmain.h"
 
 #include <QMenuBar>
@@ -18,10 +19,10 @@
 using namespace qm;
 using qm::test::Child;
 using qm::test::FileBytes;
-using qm::test::FreshXdg;
 using qm::test::MainWidgets;
 using qm::test::S;
 using qm::test::UrlCatcher;
+using qm::test::WindowFixture;
 using qm::test::WriteGlossary;
 
 namespace fs = std::filesystem;
@@ -51,17 +52,17 @@ bool IsModernIndex(const fs::path& index) {
     return FileBytes(index).starts_with("<!doctype html>");
 }
 
-class Fixture {
+class Fixture : public WindowFixture {
 public:
     Fixture() {
-        xdg.WriteDefaultSettings(); // no greeting
         sample = xdg.File("sample.qmd");
         other = xdg.File("other.qmd");
         WriteGlossary(sample, {{"Alpha"}, {"apple"}, {"Beta"}, {"かな", "かな"}});
         WriteGlossary(other, {{"Zeta"}});
     }
-    std::unique_ptr<TQMMainForm> Start(const fs::path& argument = {}) {
-        auto form = std::make_unique<TQMMainForm>(argument);
+    // Not shown, publishing without the browser and the overwrite question.
+    static std::unique_ptr<TQMMainForm> Start(const fs::path& argument = {}) {
+        auto form = WindowFixture::Start(argument);
         form->EnvOpt->OpenBrowser = false;
         form->EnvOpt->VerifySave = false;
         return form;
@@ -75,7 +76,6 @@ public:
         return LastHtml5Folder(glossary, xdg.SettingsFile());
     }
 
-    FreshXdg xdg;
     fs::path sample, other;
 };
 

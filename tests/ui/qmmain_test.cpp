@@ -8,6 +8,7 @@
 #include "tests/platform/guitest.h"
 #include "tests/support/filebytes.h"
 #include "tests/ui/mainwidgets.h"
+#include "tests/ui/windowfixture.h"
 #include "ui/qmaddterm.h"
 #include "ui/qmmain.h"
 
@@ -28,6 +29,7 @@ using qm::test::FileBytes;
 using qm::test::FreshXdg;
 using qm::test::MainWidgets;
 using qm::test::S;
+using qm::test::WindowFixture;
 using qm::test::WriteGlossary;
 
 namespace {
@@ -64,29 +66,16 @@ QPoint RowCentre(const TListBox* list, int row) {
     return list->visualRect(list->model()->index(row, 0)).center();
 }
 
-class Fixture {
+class Fixture : public WindowFixture {
 public:
-    // A settings file exists, so that no greeting is shown.
     explicit Fixture(bool saveWinPos = false) {
         TEnvOpt options;
         options.SaveWinPos = saveWinPos;
-        std::filesystem::create_directories(xdg.SettingsFile().parent_path());
         options.SaveToIni({0, 0}, xdg.SettingsFile());
         sample = xdg.File("sample.qmd");
         WriteSample(sample);
     }
-    std::unique_ptr<TQMMainForm> Start(const std::filesystem::path& argument = {}) {
-        return std::make_unique<TQMMainForm>(argument);
-    }
-    std::unique_ptr<TQMMainForm> StartShown(const std::filesystem::path& argument = {}) {
-        auto form = Start(argument);
-        form->show();
-        if (!QTest::qWaitForWindowExposed(form.get()))
-            throw std::runtime_error("not exposed");
-        return form;
-    }
 
-    FreshXdg xdg;
     std::filesystem::path sample;
 };
 

@@ -8,6 +8,7 @@
 #include "settings/windowmemory.h"
 #include "tests/support/filebytes.h"
 #include "tests/ui/mainwidgets.h"
+#include "tests/ui/windowfixture.h"
 #include "ui/qmmain.h"
 #include "ui/qmproperty.h"
 
@@ -23,10 +24,9 @@ using namespace qm::test;
 
 namespace {
 
-class Fixture {
+class Fixture : public WindowFixture {
 public:
     Fixture() {
-        xdg.WriteDefaultSettings();
         std::filesystem::create_directories(xdg.File("a"));
         std::filesystem::create_directories(xdg.File("b"));
         for (int i = 1; i <= 9; ++i)
@@ -35,14 +35,10 @@ public:
     std::filesystem::path File(int i) const {
         return xdg.File(i % 2 ? "a" : "b") / ("用語集 " + std::to_string(i) + ".qmd");
     }
-    std::unique_ptr<TQMMainForm> Start(const std::filesystem::path& argument = {}) {
-        auto form = std::make_unique<TQMMainForm>(argument);
-        form->show();
-        if (!QTest::qWaitForWindowExposed(form.get()))
-            throw std::runtime_error("not exposed");
-        return form;
+    // Shown, as every test here wants it.
+    static std::unique_ptr<TQMMainForm> Start(const std::filesystem::path& argument = {}) {
+        return StartShown(argument);
     }
-    FreshXdg xdg;
 };
 
 QStringList Shown(const MainWidgets& w) {

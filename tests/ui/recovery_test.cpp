@@ -14,6 +14,7 @@
 #include "platform/textconv.h"
 #include "tests/support/filebytes.h"
 #include "tests/ui/mainwidgets.h"
+#include "tests/ui/windowfixture.h"
 #include "ui/qmmain.h"
 
 #include <QTest>
@@ -26,10 +27,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class Fixture {
+class Fixture : public WindowFixture {
 public:
     Fixture() {
-        xdg.WriteDefaultSettings();
         state = xdg.File("state");
         saved_ = qgetenv("XDG_STATE_HOME");
         qputenv("XDG_STATE_HOME", QByteArray::fromStdString(state.native()));
@@ -43,12 +43,9 @@ public:
     Fixture(const Fixture&) = delete;
     Fixture& operator=(const Fixture&) = delete;
 
+    // Shown, as every test here wants it.
     static std::unique_ptr<TQMMainForm> Start(const fs::path& argument = {}) {
-        auto form = std::make_unique<TQMMainForm>(argument);
-        form->show();
-        if (!QTest::qWaitForWindowExposed(form.get()))
-            throw std::runtime_error("not exposed");
-        return form;
+        return StartShown(argument);
     }
     std::vector<fs::path> Journals() const {
         std::vector<fs::path> found;
@@ -66,7 +63,6 @@ public:
         return folder / name;
     }
 
-    FreshXdg xdg;
     fs::path state, folder, file, other;
 
 private:
