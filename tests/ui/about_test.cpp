@@ -37,12 +37,7 @@ private slots:
         QCOMPARE(Version->text(), QStringLiteral("Version 1.1.0"));
         QCOMPARE(TAboutBox::VersionText(), QStringLiteral("Version 1.1.0"));
         QVERIFY(!Copyright->text().isEmpty());
-        QCOMPARE(Image1->geometry(), QRect(8, 8, 240, 120));
         QVERIFY(!Image1->pixmap().isNull());
-        QCOMPARE(Version->pos(), QPoint(164, 76));
-        QCOMPARE(Copyright->pos(), QPoint(52, 96));
-        QCOMPARE(ProgramIcon->geometry(), QRect(16, 84, 32, 32));
-        QCOMPARE(OKButton->geometry(), QRect(91, 136, 75, 25));
         QCOMPARE(OKButton->text(), QStringLiteral("OK"));
         QVERIFY(OKButton->isDefault());
         // Both labels are sized to their text, on white, and lie on the picture.

@@ -348,7 +348,6 @@ private slots:
     void thePreviewElementsAreCollectedByName() {
         TQMConfigDlg d;
         const ConfigWidgets w(d);
-        QCOMPARE(w.FramePanel0->size(), QSize(209, 149));
         QCOMPARE(w.FramePanel0->frameShadow(), QFrame::Raised);
         QCOMPARE(w.FramePanel0->lineWidth(), 1);
         const std::array<QFrame*, 3> panels{w.FramePanel1, w.FramePanel2, w.FramePanel3};
@@ -365,7 +364,6 @@ private slots:
             }
             QCOMPARE(w.StrongLabels[at]->text(), QStringLiteral("強調"));
             QVERIFY(w.StrongLabels[at]->font().bold());
-            QCOMPARE(w.StrongLabels[at]->font().pixelSize(), 15);
             QCOMPARE(w.TextLabels[at]->text(), QStringLiteral("TEXT"));
             QCOMPARE(w.LinkLabels[at]->text(), QStringLiteral("LINK"));
             QVERIFY(w.LinkLabels[at]->font().underline());

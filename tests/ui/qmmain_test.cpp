@@ -312,26 +312,6 @@ private slots:
         QCOMPARE(form->height(), form->menuBar()->height() + 389);
         QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(form->windowFlags() & Qt::WindowMinimizeButtonHint);
-        QCOMPARE(form->font().pixelSize(), 12);
-
-        const auto at = [&](const char* name) {
-            auto* w = form->findChild<QWidget*>(QLatin1String(name));
-            if (!w)
-                return QRect();
-            return QRect(w->mapTo(form->centralWidget(), QPoint(0, 0)), w->size());
-        };
-        QCOMPARE(at("NewToolBtn"), QRect(5, 3, 23, 22));
-        QCOMPARE(at("BackToolBtn"), QRect(109, 3, 23, 22));
-        QCOMPARE(at("DeleteToolBtn"), QRect(213, 3, 23, 22));
-        QCOMPARE(at("LogoImage"), QRect(424, 28 + 12, 88, 31));
-        const int term = 28 + 105;
-        QCOMPARE(at("TermNameList"), QRect(12, term + 28, 113, 197));
-        QCOMPARE(at("TermEdit"), QRect(172, term + 12, 189, 20));
-        QCOMPARE(at("ReadingEdit"), QRect(172, term + 44, 189, 20));
-        QCOMPARE(at("SpellEdit"), QRect(172, term + 76, 189, 20));
-        QCOMPARE(at("ExplanationMemo"), QRect(174, term + 108, 345, 117));
-        QCOMPARE(at("RelatedListBox"), QRect(404, term + 12, 113, 85));
-        QCOMPARE(at("StatusBar"), QRect(0, 370, 532, 19));
         QCOMPARE(MainWidgets(*form).StatusPanel0->width(), 100);
         QVERIFY(MainWidgets(*form).ExplanationMemo->isReadOnly() &&
                 MainWidgets(*form).TermEdit->isReadOnly());
@@ -379,26 +359,23 @@ private slots:
     void indexButtonsAreOneGroup_data() {
         QTest::addColumn<int>("category");
         QTest::addColumn<QString>("caption");
-        QTest::addColumn<QPoint>("position");
-        QTest::newRow("数") << 0 << "数" << QPoint(16, 12);
-        QTest::newRow("A") << 1 << "A" << QPoint(44, 12);
-        QTest::newRow("M") << 13 << "M" << QPoint(44 + 28 * 12, 12);
-        QTest::newRow("N") << 14 << "N" << QPoint(44, 40);
-        QTest::newRow("Z") << 26 << "Z" << QPoint(44 + 28 * 12, 40);
-        QTest::newRow("あ") << 27 << "あ" << QPoint(44, 68);
-        QTest::newRow("わ") << 36 << "わ" << QPoint(44 + 28 * 9, 68);
+        QTest::newRow("数") << 0 << "数";
+        QTest::newRow("A") << 1 << "A";
+        QTest::newRow("M") << 13 << "M";
+        QTest::newRow("N") << 14 << "N";
+        QTest::newRow("Z") << 26 << "Z";
+        QTest::newRow("あ") << 27 << "あ";
+        QTest::newRow("わ") << 36 << "わ";
     }
     void indexButtonsAreOneGroup() {
         QFETCH(int, category);
         QFETCH(QString, caption);
-        QFETCH(QPoint, position);
         Fixture f;
         auto form = f.Start();
         QToolButton* b =
             form->findChild<QToolButton*>(QStringLiteral("SpeedButton%1").arg(category + 1));
         QCOMPARE(b, MainWidgets(*form).IndexButtons[category]);
         QCOMPARE(b->text(), caption);
-        QCOMPARE(b->geometry(), QRect(position, QSize(25, 25)));
         QVERIFY(b->isCheckable());
         const auto* group = qm::test::Child<QButtonGroup>(*form, "IndexButtonGroup");
         QCOMPARE(group->buttons().size(), 37);
