@@ -10,6 +10,7 @@
 // Two glossaries per size: "loaded" comes from the saved file, so its terms
 // lie in memory in list order, as after opening a file; "filed" is the
 // generator's, filed by Add in random order, as after a large import.
+#include "bench/benchmain.h"
 #include "bench/benchutil.h"
 #include "bench/generate.h"
 #include "model/glossaryfile.h"
@@ -451,12 +452,6 @@ bool PrintSummary() {
 
 int main(int argc, char** argv) {
     qm::bench::Register();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     qm::bench::CollectingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    bool met = qm::bench::PrintSummary();
-    benchmark::Shutdown();
-    return met ? 0 : 3;
+    return qm::bench::RunBenchmarks(argc, argv, qm::bench::PrintSummary, &reporter);
 }

@@ -15,6 +15,7 @@
 // then measures the one operation; the summary gives the median and the
 // slowest of the iterations. Build with the GUI (QM_BUILD_GUI=ON, the default)
 // and QM_BUILD_BENCH=ON; runs offscreen unless QT_QPA_PLATFORM says otherwise.
+#include "bench/benchmain.h"
 #include "bench/benchutil.h"
 #include "bench/generate.h"
 #include "model/glossaryfile.h"
@@ -862,12 +863,9 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     qm::bench::Register();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    const bool met = qm::bench::PrintSummary();
-    qm::bench::TheWindow().reset();
-    benchmark::Shutdown();
-    return met ? 0 : 3;
+    return qm::bench::RunBenchmarks(argc, argv, [] {
+        const bool met = qm::bench::PrintSummary();
+        qm::bench::TheWindow().reset();
+        return met;
+    });
 }

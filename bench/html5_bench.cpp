@@ -6,6 +6,7 @@
 //
 // With QM_BENCH_KEEP_SITE=DIR the site of 100,000 terms is left in DIR, for
 // the search in the browser (bench/html5_search.sh).
+#include "bench/benchmain.h"
 #include "bench/benchutil.h"
 #include "bench/generate.h"
 #include "html/html5site.h"
@@ -217,16 +218,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     qm::bench::Register();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    const bool met = qm::bench::PrintSummary();
-    if (const char* keep = std::getenv("QM_BENCH_KEEP_SITE"); keep && *keep) {
-        std::filesystem::remove_all(keep);
-        std::filesystem::copy(qm::bench::Site(qm::bench::kSmall), keep);
-        std::printf("the site of %zu terms is in %s\n", qm::bench::kSmall, keep);
-    }
-    benchmark::Shutdown();
-    return met ? 0 : 3;
+    return qm::bench::RunBenchmarks(argc, argv, [] {
+        const bool met = qm::bench::PrintSummary();
+        if (const char* keep = std::getenv("QM_BENCH_KEEP_SITE"); keep && *keep) {
+            std::filesystem::remove_all(keep);
+            std::filesystem::copy(qm::bench::Site(qm::bench::kSmall), keep);
+            std::printf("the site of %zu terms is in %s\n", qm::bench::kSmall, keep);
+        }
+        return met;
+    });
 }

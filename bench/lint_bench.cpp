@@ -6,6 +6,7 @@
 // fast before: 4,000 terms that each list all the others (one-way links,
 // 16 million links), and one explanation of 196 MB (the mentions' memory). A
 // summary against the targets at the end; exits 3 when one is missed.
+#include "bench/benchmain.h"
 #include "bench/benchutil.h"
 #include "bench/generate.h"
 #include "model/linkreport.h"
@@ -304,8 +305,5 @@ int main(int argc, char** argv) {
     }
     qm::bench::Grown();
     qm::bench::Register();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return qm::bench::PrintSummary() ? 0 : 3;
+    return qm::bench::RunBenchmarks(argc, argv, qm::bench::PrintSummary);
 }

@@ -7,6 +7,7 @@
 // the resident set of the loaded glossary, then the growth of the peak
 // resident set while it is published (Linux: the peak is reset through
 // /proc/self/clear_refs before publishing).
+#include "bench/benchmain.h"
 #include "bench/benchutil.h"
 #include "bench/generate.h"
 #include "html/sitewriter.h"
@@ -260,11 +261,5 @@ int main(int argc, char** argv) {
         return 1;
     }
     qm::bench::Register();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    bool met = qm::bench::PrintSummary();
-    benchmark::Shutdown();
-    return met ? 0 : 3;
+    return qm::bench::RunBenchmarks(argc, argv, qm::bench::PrintSummary);
 }

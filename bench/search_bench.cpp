@@ -4,6 +4,7 @@
 // queries, and queries against every field; then `quillmere-cli find` as a
 // whole process against `quillmere-cli check` on the same file. A summary
 // against the targets at the end; exits 3 when one is missed.
+#include "bench/benchmain.h"
 #include "bench/benchutil.h"
 #include "bench/generate.h"
 #include "model/glossaryfile.h"
@@ -239,8 +240,5 @@ void Register() {
 
 int main(int argc, char** argv) {
     qm::bench::Register();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return qm::bench::PrintSummary() ? 0 : 3;
+    return qm::bench::RunBenchmarks(argc, argv, qm::bench::PrintSummary);
 }

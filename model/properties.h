@@ -1,10 +1,10 @@
-// The glossary's nine properties, in the order of the glossary file. Every
-// fact about one (its member, its kind, its option and key on the command
-// line, its caption) is written here once, and read by `info`, `check
-// --json`, `set`, `import` and whatever else lists the nine.
+// The glossary's nine properties, in the order of the glossary file: their
+// values (TGlossaryProperties, which a glossary is made of and undo keeps),
+// and every fact about one (its member, its kind, its option and key on the
+// command line, its caption) written once, in kGlossaryProperties, which
+// `info`, `check --json`, `set`, `import`, the journal and the properties
+// dialog walk. docs/design.md says what else a new property touches.
 #pragma once
-
-#include "model/termlist.h"
 
 #include <algorithm>
 #include <array>
@@ -12,6 +12,26 @@
 #include <string_view>
 
 namespace qm {
+
+class TTermList;
+
+// The nine values, byte for byte. TTermList is made of them, so that a
+// glossary's properties are copied, compared and swapped as one.
+struct TGlossaryProperties {
+    std::string Title;
+    std::string HtmlFile; // CP932, like every other text
+    bool ShowEditor = true;
+    std::string Editor;
+    std::string EMail;
+    std::string Summary;
+    bool ReturnLink = true;
+    std::string ReturnLabel;
+    std::string ReturnURL;
+
+    static TGlossaryProperties Of(const TTermList& glossary);
+    void ApplyTo(TTermList& glossary) const;
+    bool operator==(const TGlossaryProperties&) const = default;
+};
 
 struct GlossaryProperty {
     enum class Kind {
@@ -23,31 +43,34 @@ struct GlossaryProperty {
     std::string_view name;   // the member of TTermList: "Title"
     std::string_view option; // on the command line: "--title"
     Kind kind;
-    std::string_view value;                 // what the help calls its value: "T", "yes|no"
-    std::string_view caption;               // what the properties dialog calls it (UTF-8)
-    std::string TTermList::*text = nullptr; // for every kind but Switch
-    bool TTermList::*flag = nullptr;        // for Switch
+    std::string_view value;   // what the help calls its value: "T", "yes|no"
+    std::string_view caption; // what `set` calls it (UTF-8); the dialog has its own labels
+    std::string TGlossaryProperties::*text = nullptr; // for every kind but Switch
+    bool TGlossaryProperties::*flag = nullptr;        // for Switch
 
     // Its name in `info` and in `check --json`: the option without the dashes.
     constexpr std::string_view Key() const { return option.substr(2); }
 };
 
 inline constexpr std::array<GlossaryProperty, 9> kGlossaryProperties{{
-    {"Title", "--title", GlossaryProperty::Kind::Line, "T", "タイトル", &TTermList::Title},
+    {"Title", "--title", GlossaryProperty::Kind::Line, "T", "タイトル",
+     &TGlossaryProperties::Title},
     {"HtmlFile", "--html-file", GlossaryProperty::Kind::Path, "PATH",
-     "HTML保存先（フレームセットのページ）", &TTermList::HtmlFile},
+     "HTML保存先（フレームセットのページ）", &TGlossaryProperties::HtmlFile},
     {"ShowEditor", "--show-editor", GlossaryProperty::Kind::Switch, "yes|no",
-     "HTMLファイルに編集者情報を表示する", nullptr, &TTermList::ShowEditor},
-    {"Editor", "--editor", GlossaryProperty::Kind::Line, "NAME", "編集者", &TTermList::Editor},
-    {"EMail", "--email", GlossaryProperty::Kind::Line, "ADDR", "E-Mail", &TTermList::EMail},
+     "HTMLファイルに編集者情報を表示する", nullptr, &TGlossaryProperties::ShowEditor},
+    {"Editor", "--editor", GlossaryProperty::Kind::Line, "NAME", "編集者",
+     &TGlossaryProperties::Editor},
+    {"EMail", "--email", GlossaryProperty::Kind::Line, "ADDR", "E-Mail",
+     &TGlossaryProperties::EMail},
     {"Summary", "--summary", GlossaryProperty::Kind::Lines, "TEXT", "見出し文章",
-     &TTermList::Summary},
+     &TGlossaryProperties::Summary},
     {"ReturnLink", "--return-link", GlossaryProperty::Kind::Switch, "yes|no",
-     "「←戻る」リンクを付ける", nullptr, &TTermList::ReturnLink},
+     "「←戻る」リンクを付ける", nullptr, &TGlossaryProperties::ReturnLink},
     {"ReturnLabel", "--return-label", GlossaryProperty::Kind::Line, "T", "「←戻る」リンクのラベル",
-     &TTermList::ReturnLabel},
+     &TGlossaryProperties::ReturnLabel},
     {"ReturnURL", "--return-url", GlossaryProperty::Kind::Line, "URL", "「←戻る」リンクの URL",
-     &TTermList::ReturnURL},
+     &TGlossaryProperties::ReturnURL},
 }};
 
 static_assert(std::ranges::all_of(kGlossaryProperties, [](const GlossaryProperty& p) {

@@ -1,5 +1,6 @@
 #include "model/recoverycodec.h"
 
+#include "model/properties.h"
 #include "model/recovery.h"
 #include "model/sjis.h"
 #include "model/termlist.h"
@@ -39,34 +40,30 @@ TTermTexts GetTexts(TRecordReader& r) {
     return t;
 }
 
+// The nine in the table's order, which is the journal's: a switch is a byte.
 void PutProperties(TRecordWriter& w, const std::optional<TGlossaryProperties>& p) {
     w.U8(p ? 1 : 0);
     if (!p)
         return;
-    w.Text(p->Title);
-    w.Text(p->HtmlFile);
-    w.U8(p->ShowEditor ? 1 : 0);
-    w.Text(p->Editor);
-    w.Text(p->EMail);
-    w.Text(p->Summary);
-    w.U8(p->ReturnLink ? 1 : 0);
-    w.Text(p->ReturnLabel);
-    w.Text(p->ReturnURL);
+    const TGlossaryProperties& values = *p;
+    for (const GlossaryProperty& property : kGlossaryProperties) {
+        if (property.flag)
+            w.U8(values.*property.flag ? 1 : 0);
+        else
+            w.Text(values.*property.text);
+    }
 }
 
 std::optional<TGlossaryProperties> GetProperties(TRecordReader& r) {
     if (r.U8() == 0)
         return std::nullopt;
     TGlossaryProperties p;
-    p.Title = r.Text();
-    p.HtmlFile = r.Text();
-    p.ShowEditor = r.U8() != 0;
-    p.Editor = r.Text();
-    p.EMail = r.Text();
-    p.Summary = r.Text();
-    p.ReturnLink = r.U8() != 0;
-    p.ReturnLabel = r.Text();
-    p.ReturnURL = r.Text();
+    for (const GlossaryProperty& property : kGlossaryProperties) {
+        if (property.flag)
+            p.*property.flag = r.U8() != 0;
+        else
+            p.*property.text = r.Text();
+    }
     return p;
 }
 

@@ -385,6 +385,7 @@ size_t ReadProperties(std::string_view bytes, TTermList& glossary, size_t limit,
         at = in.At();
         return at < limit && in.Bool(field);
     };
+    // The file's nine in its order, as TTermList::ReadContent reads them.
     whole = text(glossary.Title) && text(glossary.HtmlFile) && flag(glossary.ShowEditor) &&
             text(glossary.Editor) && text(glossary.EMail) && text(glossary.Summary) &&
             flag(glossary.ReturnLink) && text(glossary.ReturnLabel) && text(glossary.ReturnURL);

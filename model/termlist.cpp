@@ -21,7 +21,9 @@ const std::string& TTermList::DefaultSummary() {
     return summary;
 }
 
-TTermList::TTermList() : Title(DefaultTitle()), Summary(DefaultSummary()) {
+TTermList::TTermList() {
+    Title = DefaultTitle();
+    Summary = DefaultSummary();
     bins_.reserve(CategoryCount);
     for (int c = 0; c < CategoryCount; ++c) {
         bins_.push_back(std::make_unique<TTermListBin>(c));
@@ -132,15 +134,7 @@ void TTermList::NamesReferring(std::string_view name, TStringList& names) const 
 void TTermList::Swap(TTermList& other) noexcept {
     std::swap(Modified, other.Modified);
     std::swap(HeaderWords, other.HeaderWords);
-    std::swap(Title, other.Title);
-    std::swap(HtmlFile, other.HtmlFile);
-    std::swap(ShowEditor, other.ShowEditor);
-    std::swap(Editor, other.Editor);
-    std::swap(EMail, other.EMail);
-    std::swap(Summary, other.Summary);
-    std::swap(ReturnLink, other.ReturnLink);
-    std::swap(ReturnLabel, other.ReturnLabel);
-    std::swap(ReturnURL, other.ReturnURL);
+    std::swap(static_cast<TGlossaryProperties&>(*this), static_cast<TGlossaryProperties&>(other));
     std::swap(bins_, other.bins_);
     std::swap(names_, other.names_);
     for (auto& bin : bins_)

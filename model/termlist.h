@@ -6,6 +6,7 @@
 #include "model/indexcategory.h"
 #include "model/nameindex.h"
 #include "model/progress.h"
+#include "model/properties.h"
 #include "model/stringlist.h"
 #include "model/termlistbin.h"
 #include "model/tuning.h"
@@ -23,21 +24,11 @@ class TTerm;
 class BinaryReader;
 class BinaryWriter;
 
-class TTermList {
+// The nine properties (Title, HtmlFile ... ReturnURL) are members of its base.
+class TTermList : public TGlossaryProperties {
 public:
     bool Modified = false;
     std::array<int32_t, 3> HeaderWords{1, 1, 0};
-
-    // The nine properties, in the order of the file.
-    std::string Title;
-    std::string HtmlFile; // CP932, like every other text
-    bool ShowEditor = true;
-    std::string Editor;
-    std::string EMail;
-    std::string Summary;
-    bool ReturnLink = true;
-    std::string ReturnLabel;
-    std::string ReturnURL;
 
     TTermList();
     ~TTermList();

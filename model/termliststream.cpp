@@ -3,6 +3,7 @@
 #include "model/binaryio.h"
 #include "model/bulkfiler.h"
 #include "model/parallel.h"
+#include "model/properties.h"
 #include "model/term.h"
 #include "model/termlist.h"
 #include "model/termrecords.h"
@@ -103,6 +104,7 @@ void TTermList::WriteTo(BinaryWriter& out, const ThreadTuning& tuning,
                         const Progress& progress) const {
     for (int32_t word : kSavedHeaderWords)
         out.WriteInt32(word);
+    // The file's nine, written out: see ReadContent.
     out.WriteText(Title);
     out.WriteText(HtmlFile);
     out.WriteBool(ShowEditor);
@@ -154,6 +156,10 @@ void TTermList::ReadContent(BinaryReader& in, TStringList* dropped, const Thread
                             const Progress& progress) {
     for (int32_t& word : HeaderWords)
         word = in.ReadInt32("バージョン番号");
+    // The nine of the Windows program's file, in its order, each with the name
+    // a message about a damaged file gives it. They are the format's, not
+    // kGlossaryProperties': a property added there has no place here.
+    static_assert(kGlossaryProperties.size() == 9, "a new property is not in the glossary file");
     Title = in.ReadText("タイトル");
     HtmlFile = in.ReadText("HTML保存先");
     ShowEditor = in.ReadBool("編集者情報の表示");

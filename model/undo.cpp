@@ -106,20 +106,11 @@ bool TTermTexts::SamePlaceAs(const TTermTexts& other) const {
 }
 
 TGlossaryProperties TGlossaryProperties::Of(const TTermList& g) {
-    return {g.Title,   g.HtmlFile,   g.ShowEditor,  g.Editor,   g.EMail,
-            g.Summary, g.ReturnLink, g.ReturnLabel, g.ReturnURL};
+    return static_cast<const TGlossaryProperties&>(g);
 }
 
 void TGlossaryProperties::ApplyTo(TTermList& g) const {
-    g.Title = Title;
-    g.HtmlFile = HtmlFile;
-    g.ShowEditor = ShowEditor;
-    g.Editor = Editor;
-    g.EMail = EMail;
-    g.Summary = Summary;
-    g.ReturnLink = ReturnLink;
-    g.ReturnLabel = ReturnLabel;
-    g.ReturnURL = ReturnURL;
+    static_cast<TGlossaryProperties&>(g) = *this;
 }
 
 // --- A change ---

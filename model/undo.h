@@ -25,6 +25,8 @@
 // Reading and Spell place it in its bin); anything else is a Remove and an Add.
 #pragma once
 
+#include "model/properties.h"
+
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -48,19 +50,6 @@ struct TTermTexts {
     std::unique_ptr<TTerm> MakeTerm() const;
     bool SamePlaceAs(const TTermTexts& other) const; // Name, Reading and Spell equal
     bool operator==(const TTermTexts&) const = default;
-};
-
-// The nine properties of a glossary.
-struct TGlossaryProperties {
-    std::string Title, HtmlFile;
-    bool ShowEditor = true;
-    std::string Editor, EMail, Summary;
-    bool ReturnLink = true;
-    std::string ReturnLabel, ReturnURL;
-
-    static TGlossaryProperties Of(const TTermList& glossary);
-    void ApplyTo(TTermList& glossary) const;
-    bool operator==(const TGlossaryProperties&) const = default;
 };
 
 // Where a term stands: its index category and its position in that bin.

@@ -12,7 +12,10 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <array>
+#include <cstddef>
 #include <initializer_list>
+#include <string_view>
 #include <system_error>
 
 namespace qm {
@@ -51,22 +54,71 @@ TQMPropertyDlg::TQMPropertyDlg(QWidget* parent)
 
 TQMPropertyDlg::~TQMPropertyDlg() = default;
 
+namespace {
+
+using Form = Ui::TQMPropertyDlg;
+
+// The dialog's widgets of each property, in the order of kGlossaryProperties:
+// a line edit for a line or a path, the memo for Summary, a check box for a
+// switch; the label names the field in a message about its text.
+struct PropertyWidgets {
+    std::string_view property;
+    QLineEdit* Form::*line = nullptr;
+    QPlainTextEdit* Form::*memo = nullptr;
+    QCheckBox* Form::*check = nullptr;
+    QLabel* Form::*label = nullptr;
+};
+
+constexpr std::array<PropertyWidgets, kGlossaryProperties.size()> kPropertyWidgets{{
+    // property, line edit, memo, check box, label
+    {"Title", &Form::TitleEdit, nullptr, nullptr, &Form::TitleLabel},
+    {"HtmlFile", &Form::HtmlFileEdit, nullptr, nullptr, &Form::HtmlFileLabel},
+    {"ShowEditor", nullptr, nullptr, &Form::EditorDataChkBtn, nullptr},
+    {"Editor", &Form::EditorEdit, nullptr, nullptr, &Form::EditorLabel},
+    {"EMail", &Form::EMailEdit, nullptr, nullptr, &Form::EMailLabel},
+    {"Summary", nullptr, &Form::SummaryMemo, nullptr, &Form::SummaryLabel},
+    {"ReturnLink", nullptr, nullptr, &Form::ReturnLinkChkBox, nullptr},
+    {"ReturnLabel", &Form::ReturnLabelEdit, nullptr, nullptr, &Form::ReturnLabelLabel},
+    {"ReturnURL", &Form::ReturnURLEdit, nullptr, nullptr, &Form::ReturnURLLabel},
+}};
+
+constexpr bool WidgetsFit() {
+    for (size_t i = 0; i < kGlossaryProperties.size(); ++i) {
+        const GlossaryProperty& p = kGlossaryProperties[i];
+        const PropertyWidgets& w = kPropertyWidgets[i];
+        const bool isSwitch = p.kind == GlossaryProperty::Kind::Switch;
+        const bool isMemo = p.kind == GlossaryProperty::Kind::Lines;
+        if (w.property != p.name || isSwitch != (w.check != nullptr) ||
+            isMemo != (w.memo != nullptr) || (!isSwitch && !isMemo) != (w.line != nullptr) ||
+            isSwitch == (w.label != nullptr))
+            return false;
+    }
+    return true;
+}
+static_assert(WidgetsFit(), "one widget of the right kind for each property, in the table's order");
+
+} // namespace
+
 void TQMPropertyDlg::LoadFromGlossary(const TTermList& glossary) {
-    const auto show = [](QLineEdit* edit, Loaded& loaded, const std::string& bytes) {
-        edit->setText(ToQString(bytes));
-        edit->setCursorPosition(0);
-        loaded = {bytes, edit->text()};
-    };
-    show(ui_->TitleEdit, title_, glossary.Title);
-    show(ui_->HtmlFileEdit, htmlFile_, glossary.HtmlFile);
-    ui_->EditorDataChkBtn->setChecked(glossary.ShowEditor);
-    show(ui_->EditorEdit, editor_, glossary.Editor);
-    show(ui_->EMailEdit, email_, glossary.EMail);
-    ui_->SummaryMemo->setPlainText(ToMemoText(glossary.Summary));
-    summary_ = {glossary.Summary, ui_->SummaryMemo->toPlainText()};
-    ui_->ReturnLinkChkBox->setChecked(glossary.ReturnLink);
-    show(ui_->ReturnLabelEdit, returnLabel_, glossary.ReturnLabel);
-    show(ui_->ReturnURLEdit, returnUrl_, glossary.ReturnURL);
+    for (size_t i = 0; i < kGlossaryProperties.size(); ++i) {
+        const GlossaryProperty& property = kGlossaryProperties[i];
+        const PropertyWidgets& widgets = kPropertyWidgets[i];
+        if (widgets.check) {
+            (*ui_.*widgets.check)->setChecked(glossary.*property.flag);
+            continue;
+        }
+        const std::string& bytes = glossary.*property.text;
+        if (widgets.memo) {
+            QPlainTextEdit* memo = *ui_.*widgets.memo;
+            memo->setPlainText(ToMemoText(bytes));
+            loaded_[i] = {bytes, memo->toPlainText()};
+        } else {
+            QLineEdit* edit = *ui_.*widgets.line;
+            edit->setText(ToQString(bytes));
+            edit->setCursorPosition(0);
+            loaded_[i] = {bytes, edit->text()};
+        }
+    }
 }
 
 QString TQMPropertyDlg::SummaryText() const {
@@ -75,7 +127,7 @@ QString TQMPropertyDlg::SummaryText() const {
     return text;
 }
 
-TQMPropertyDlg::Texts TQMPropertyDlg::CurrentTexts(QWidget** failed) const {
+TGlossaryProperties TQMPropertyDlg::Current(QWidget** failed) const {
     const auto take = [failed](QWidget* widget, const QLabel* label, const Loaded& loaded,
                                const QString& shown, const QString& text) {
         if (shown == loaded.Shown)
@@ -89,41 +141,30 @@ TQMPropertyDlg::Texts TQMPropertyDlg::CurrentTexts(QWidget** failed) const {
                                   label->text().toStdString() + "：" + std::string(e.what()));
         }
     };
-    const auto line = [&](QLineEdit* edit, const QLabel* label, const Loaded& loaded) {
-        return take(edit, label, loaded, edit->text(), edit->text());
-    };
-    Texts t;
-    t.Title = line(ui_->TitleEdit, ui_->TitleLabel, title_);
-    t.HtmlFile = line(ui_->HtmlFileEdit, ui_->HtmlFileLabel, htmlFile_);
-    t.Editor = line(ui_->EditorEdit, ui_->EditorLabel, editor_);
-    t.EMail = line(ui_->EMailEdit, ui_->EMailLabel, email_);
-    t.Summary = take(ui_->SummaryMemo, ui_->SummaryLabel, summary_, ui_->SummaryMemo->toPlainText(),
-                     SummaryText());
-    t.ReturnLabel = line(ui_->ReturnLabelEdit, ui_->ReturnLabelLabel, returnLabel_);
-    t.ReturnURL = line(ui_->ReturnURLEdit, ui_->ReturnURLLabel, returnUrl_);
-    return t;
+    TGlossaryProperties current;
+    for (size_t i = 0; i < kGlossaryProperties.size(); ++i) {
+        const GlossaryProperty& property = kGlossaryProperties[i];
+        const PropertyWidgets& widgets = kPropertyWidgets[i];
+        if (widgets.check) {
+            current.*property.flag = (*ui_.*widgets.check)->isChecked();
+        } else if (widgets.memo) {
+            QPlainTextEdit* memo = *ui_.*widgets.memo;
+            current.*property.text =
+                take(memo, *ui_.*widgets.label, loaded_[i], memo->toPlainText(), SummaryText());
+        } else {
+            QLineEdit* edit = *ui_.*widgets.line;
+            current.*property.text =
+                take(edit, *ui_.*widgets.label, loaded_[i], edit->text(), edit->text());
+        }
+    }
+    return current;
 }
 
 void TQMPropertyDlg::SaveToGlossary(TTermList& glossary) const {
-    const Texts t = CurrentTexts();
-    const bool showEditor = ui_->EditorDataChkBtn->isChecked();
-    const bool returnLink = ui_->ReturnLinkChkBox->isChecked();
-    if (t.Title != glossary.Title || t.HtmlFile != glossary.HtmlFile ||
-        showEditor != glossary.ShowEditor || t.Editor != glossary.Editor ||
-        t.EMail != glossary.EMail || t.Summary != glossary.Summary ||
-        returnLink != glossary.ReturnLink || t.ReturnLabel != glossary.ReturnLabel ||
-        t.ReturnURL != glossary.ReturnURL) {
+    const TGlossaryProperties current = Current();
+    if (current != TGlossaryProperties::Of(glossary))
         glossary.Modified = true;
-    }
-    glossary.Title = t.Title;
-    glossary.HtmlFile = t.HtmlFile;
-    glossary.ShowEditor = showEditor;
-    glossary.Editor = t.Editor;
-    glossary.EMail = t.EMail;
-    glossary.Summary = t.Summary;
-    glossary.ReturnLink = returnLink;
-    glossary.ReturnLabel = t.ReturnLabel;
-    glossary.ReturnURL = t.ReturnURL;
+    current.ApplyTo(glossary);
 }
 
 void TQMPropertyDlg::HtmlFileBtnClick() {
@@ -166,7 +207,7 @@ void TQMPropertyDlg::HelpBtnClick() {
 void TQMPropertyDlg::OKBtnClick() {
     QWidget* failed = nullptr;
     try {
-        CurrentTexts(&failed);
+        Current(&failed);
     } catch (const ConversionError& e) {
         ShowMessageBox(QString::fromUtf8(e.what()), QStringLiteral("警告"), MB_OK);
         if (failed) {

@@ -3,10 +3,12 @@
 // glossary, shows it, and stores it back after OK.
 #pragma once
 
+#include "model/properties.h"
 #include "platform/filedialog.h"
 
 #include <QDialog>
 #include <QString>
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -57,17 +59,16 @@ private:
         std::string Bytes;
         QString Shown;
     };
-    struct Texts {
-        std::string Title, HtmlFile, Editor, EMail, Summary, ReturnLabel, ReturnURL;
-    };
 
     QString SummaryText() const;
-    // The seven texts in CP932; throws ConversionError with the field's label
-    // in front of the message when a changed one cannot be converted.
-    Texts CurrentTexts(QWidget** failed = nullptr) const;
+    // The nine as the dialog shows them, the texts in CP932; throws
+    // ConversionError with the field's label in front of the message when a
+    // changed text cannot be converted.
+    TGlossaryProperties Current(QWidget** failed = nullptr) const;
 
     std::unique_ptr<Ui::TQMPropertyDlg> ui_; // the form, ui/qmproperty.ui
-    Loaded title_, htmlFile_, editor_, email_, summary_, returnLabel_, returnUrl_;
+    // By the property's place in kGlossaryProperties; a switch's is unused.
+    std::array<Loaded, kGlossaryProperties.size()> loaded_;
 };
 
 } // namespace qm

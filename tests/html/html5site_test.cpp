@@ -15,7 +15,7 @@ namespace qm {
 namespace {
 
 using test::AddTerm;
-using test::ReadBytes;
+using test::FileBytes;
 using test::S;
 using test::TempDir;
 namespace fs = std::filesystem;
@@ -107,7 +107,7 @@ TEST(Html5Site, WritesTheFilesIndexLast) {
     EXPECT_EQ(Names(written), (std::vector<std::string>{"num.html", "a.html", "ya.html",
                                                         "quillmere.css", "quillmere-search.js",
                                                         "quillmere-index.js", "index.html"}));
-    const std::string index = ReadBytes(dir / "index.html");
+    const std::string index = FileBytes(dir / "index.html");
     EXPECT_TRUE(index.starts_with(
         "<!doctype html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"));
     EXPECT_NE(index.find("<title>テスト用語集</title>"), std::string::npos);
@@ -117,19 +117,19 @@ TEST(Html5Site, WritesTheFilesIndexLast) {
     EXPECT_NE(index.find("<a href=\"a.html\"><span class=\"caption\">Ａ</span> <span "
                          "class=\"count\">1語</span></a>"),
               std::string::npos);
-    EXPECT_NE(ReadBytes(dir / "ya.html").find("<a href=\"a.html#Apple\">Apple</a>"),
+    EXPECT_NE(FileBytes(dir / "ya.html").find("<a href=\"a.html#Apple\">Apple</a>"),
               std::string::npos);
     // The default Strong red is kept as the headings' colour, made large enough to read.
-    EXPECT_NE(ReadBytes(dir / "quillmere.css").find("--qm-body-strong: #FF0000;"),
+    EXPECT_NE(FileBytes(dir / "quillmere.css").find("--qm-body-strong: #FF0000;"),
               std::string::npos);
 
     opt.ShowNullLabel = false;
     opt.ShowLastModified = false;
     SaveAsHtml5(g, opt, dir / "other.html", FixedClock());
-    const std::string other = ReadBytes(dir / "other.html");
+    const std::string other = FileBytes(dir / "other.html");
     EXPECT_EQ(other.find("b.html"), std::string::npos);
     EXPECT_EQ(other.find("最終更新日"), std::string::npos);
-    EXPECT_NE(ReadBytes(dir / "a.html").find("href=\"other.html\""), std::string::npos)
+    EXPECT_NE(FileBytes(dir / "a.html").find("href=\"other.html\""), std::string::npos)
         << "pages lead back to the index by its name";
 }
 
@@ -152,12 +152,12 @@ TEST(Html5Site, LongCategoriesGoOnOnNumberedPages) {
     EXPECT_EQ(Names(written)[0], "a.html");
     EXPECT_EQ(Names(written)[1], "a-2.html");
     EXPECT_EQ(Names(written)[2], "a-3.html");
-    EXPECT_EQ(Entries(ReadBytes(dir / "a-3.html")).count("a007"), 1u);
-    EXPECT_NE(ReadBytes(dir / "z.html").find("<a href=\"a-3.html#a007\">a007</a>"),
+    EXPECT_EQ(Entries(FileBytes(dir / "a-3.html")).count("a007"), 1u);
+    EXPECT_NE(FileBytes(dir / "z.html").find("<a href=\"a-3.html#a007\">a007</a>"),
               std::string::npos);
-    EXPECT_NE(ReadBytes(dir / "a-3.html").find("<a href=\"a.html#a001\">a001</a>"),
+    EXPECT_NE(FileBytes(dir / "a-3.html").find("<a href=\"a.html#a001\">a001</a>"),
               std::string::npos);
-    EXPECT_NE(ReadBytes(dir / "a-2.html").find("<a href=\"a-2.html\" aria-current=\"page\">2</a>"),
+    EXPECT_NE(FileBytes(dir / "a-2.html").find("<a href=\"a-2.html\" aria-current=\"page\">2</a>"),
               std::string::npos)
         << "each page lists the category's pages";
 
@@ -166,16 +166,16 @@ TEST(Html5Site, LongCategoriesGoOnOnNumberedPages) {
     FillA(fewer, 1, 4);
     const auto again = SaveAsHtml5(fewer, TEnvOpt(), dir / "index.html", FixedClock(), tuning);
     EXPECT_NE(std::find(again.begin(), again.end(), dir / "a-3.html"), again.end());
-    const std::string moved = ReadBytes(dir / "a-3.html");
+    const std::string moved = FileBytes(dir / "a-3.html");
     EXPECT_NE(moved.find("data-qm-moved"), std::string::npos);
     EXPECT_EQ(moved.find("<article"), std::string::npos);
-    EXPECT_NE(ReadBytes(dir / "z.html").find("data-qm-moved"), std::string::npos);
+    EXPECT_NE(FileBytes(dir / "z.html").find("data-qm-moved"), std::string::npos);
 
     // A file of the same name that is not ours stays as it is.
     test::TempDir other;
     std::ofstream(other / "a-2.html") << "mine";
     SaveAsHtml5(fewer, TEnvOpt(), other / "index.html", FixedClock(), Html5Tuning{0, 4});
-    EXPECT_EQ(ReadBytes(other / "a-2.html"), "mine");
+    EXPECT_EQ(FileBytes(other / "a-2.html"), "mine");
 }
 
 TEST(Html5Site, IdsStayWhenTermsComeBeforeThem) {
@@ -185,22 +185,22 @@ TEST(Html5Site, IdsStayWhenTermsComeBeforeThem) {
     AddTerm(g, "Gamma ray");
     AddTerm(g, "Beta"); // the same name again
     SaveAsHtml5(g, TEnvOpt(), dir / "index.html", FixedClock());
-    const auto before = Entries(ReadBytes(dir / "b.html"));
+    const auto before = Entries(FileBytes(dir / "b.html"));
     EXPECT_EQ(before.size(), 2u);
     EXPECT_EQ(before.count("Beta-2"), 1u);
     EXPECT_EQ(before.count("Beta"), 1u);
     AddTerm(g, "Alpha");
     AddTerm(g, "Ba");
     SaveAsHtml5(g, TEnvOpt(), dir / "index.html", FixedClock());
-    auto after = Entries(ReadBytes(dir / "b.html"));
+    auto after = Entries(FileBytes(dir / "b.html"));
     for (const auto& [id, heading] : before)
         EXPECT_EQ(after[id], heading) << id;
-    EXPECT_EQ(Entries(ReadBytes(dir / "g.html")).count("Gamma_ray"), 1u);
+    EXPECT_EQ(Entries(FileBytes(dir / "g.html")).count("Gamma_ray"), 1u);
 
     // A name that is one of the page's own ids is told apart from it.
     AddTerm(g, "qm-main");
     SaveAsHtml5(g, TEnvOpt(), dir / "index.html", FixedClock());
-    const std::string q = ReadBytes(dir / "q.html");
+    const std::string q = FileBytes(dir / "q.html");
     EXPECT_EQ(Entries(q).count("qm-main-2"), 1u);
     EXPECT_EQ(test::CountOf(q, "id=\"qm-main\""), 1u);
 }
@@ -230,7 +230,7 @@ TEST(Html5Site, TheFieldsAroundTheExplanationAreText) {
     }
     TEnvOpt opt;
     SaveAsHtml5(g, opt, dir / "index.html", FixedClock());
-    const std::string page = ReadBytes(dir / "num.html");
+    const std::string page = FileBytes(dir / "num.html");
     // Ids keep their rule: attribute values, which markup cannot leave.
     const std::string outside = std::regex_replace(page, std::regex("\"[^\"]*\""), "\"\"");
     auto count = [&](std::string_view needle) {
@@ -257,7 +257,7 @@ TEST(Html5Site, TheFieldsAroundTheExplanationAreText) {
     EXPECT_NE(page.find("関連用語：</span><a href=\"#%3CTABLE%3E\">&lt;TABLE&gt;</a></p>"),
               std::string::npos);
     // The search lists each as the page shows it.
-    const std::string index = ReadBytes(dir / "quillmere-index.js");
+    const std::string index = FileBytes(dir / "quillmere-index.js");
     EXPECT_NE(index.find(R"("names":"\"'><svg onload=alert(1)>\n&<i>\n<!--\n<\/script>\n<BR>\n)"
                          R"(<img src=x onerror=alert(2)>\n<plaintext>\n<script>\n<TABLE>\n")"),
               std::string::npos);
@@ -278,7 +278,7 @@ TEST(Html5Site, ThreadsWriteTheSameBytes) {
         SaveAsHtml5(g, TEnvOpt(), many / "index.html", FixedClock(), Html5Tuning{6, 7});
     EXPECT_GT(written.size(), 70u);
     for (const auto& path : written)
-        EXPECT_EQ(ReadBytes(path), ReadBytes(one / path.filename())) << path;
+        EXPECT_EQ(FileBytes(path), FileBytes(one / path.filename())) << path;
 }
 
 TEST(Html5Site, RefusesABadDestinationBeforeWriting) {
@@ -318,7 +318,7 @@ TEST(Html5Site, AFailedPageLeavesTheOldIndex) {
     TTermList g;
     AddTerm(g, "Apple");
     SaveAsHtml5(g, TEnvOpt(), dir / "index.html", FixedClock());
-    const std::string old = ReadBytes(dir / "index.html");
+    const std::string old = FileBytes(dir / "index.html");
     AddTerm(g, "Banana");
     fs::create_directories(dir / "b.html/in-the-way"); // a page that cannot be replaced
     try {
@@ -327,7 +327,7 @@ TEST(Html5Site, AFailedPageLeavesTheOldIndex) {
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("b.html"), std::string::npos) << e.what();
     }
-    EXPECT_EQ(ReadBytes(dir / "index.html"), old);
+    EXPECT_EQ(FileBytes(dir / "index.html"), old);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 6)
         << "no temporary file left behind";
 }
@@ -349,18 +349,18 @@ TEST(Html5Publish, TheWindowsFolderIsRememberedPerGlossary) {
     EXPECT_EQ(Html5IndexPath(dir / "modern"), dir / "modern/index.html");
     EXPECT_EQ(Html5StartFolder(g, dir / "g.qmd", ini), dir / "modern");
     EXPECT_EQ(Html5StartFolder(g, dir / "other.qmd", ini), dir / "frames");
-    EXPECT_NE(ReadBytes(ini).find("[Quillmere HTML5 Folders]\r\n"), std::string::npos);
+    EXPECT_NE(FileBytes(ini).find("[Quillmere HTML5 Folders]\r\n"), std::string::npos);
 
     // A folder that is gone is passed over; an unsaved glossary remembers nothing.
     fs::remove_all(dir / "modern");
     EXPECT_EQ(Html5StartFolder(g, dir / "g.qmd", ini), dir / "frames");
     fs::create_directories(dir / "third");
     PublishHtml5ToFolder(g, TEnvOpt(), dir / "third", "", ini, FixedClock());
-    EXPECT_EQ(ReadBytes(ini).find("third"), std::string::npos);
+    EXPECT_EQ(FileBytes(ini).find("third"), std::string::npos);
     // A failure remembers nothing either.
     EXPECT_THROW(PublishHtml5ToFolder(g, TEnvOpt(), dir / "none", dir / "g.qmd", ini, FixedClock()),
                  Html5DestinationError);
-    EXPECT_EQ(ReadBytes(ini).find("none"), std::string::npos);
+    EXPECT_EQ(FileBytes(ini).find("none"), std::string::npos);
     // The window's inputs, the glossary file and the settings file, are no pages of the site.
     fs::create_directories(dir / "fourth");
     std::ofstream(dir / "g.qmd", std::ios::binary) << "glossary";
@@ -374,7 +374,7 @@ TEST(Html5Publish, TheWindowsFolderIsRememberedPerGlossary) {
         fs::remove(dir / "fourth" / page);
         EXPECT_TRUE(fs::is_empty(dir / "fourth"));
     }
-    EXPECT_EQ(ReadBytes(dir / "g.qmd"), "glossary");
+    EXPECT_EQ(FileBytes(dir / "g.qmd"), "glossary");
 }
 
 } // namespace

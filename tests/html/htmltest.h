@@ -4,6 +4,7 @@
 #include "model/binaryio.h"
 #include "model/sjis.h"
 #include "tests/model/testutil.h"
+#include "tests/support/filebytes.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -32,15 +33,8 @@ inline std::string Lines(std::initializer_list<std::string_view> lines) {
     return out;
 }
 
-inline std::string ReadBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 inline std::string Golden(const std::string& name) {
-    return ReadBytes(std::filesystem::path(QM_SOURCE_DIR) / "tests/html/golden" / name);
+    return FileBytes(std::filesystem::path(QM_SOURCE_DIR) / "tests/html/golden" / name);
 }
 
 // A page's bytes cut at CR LF, for readable failures; a trailing item ends the list.

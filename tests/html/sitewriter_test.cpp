@@ -9,7 +9,7 @@ namespace {
 
 using test::AddTerm;
 using test::Contains;
-using test::ReadBytes;
+using test::FileBytes;
 using test::Render;
 using test::S;
 using test::TempDir;
@@ -108,7 +108,7 @@ TEST(SiteWriter, SaveAsHtmlWritesFourPagesAndChangesNothing) {
     std::vector<std::string> pages;
     for (const char* name :
          {"glossary.html", "glossary_header.html", "glossary_list.html", "glossary_body.html"}) {
-        pages.push_back(ReadBytes(dir / name));
+        pages.push_back(FileBytes(dir / name));
         EXPECT_TRUE(Contains(pages.back(), "Version1.0.2\">\r\n  <META NAME=\"Author\" "
                                            "CONTENT=\"y@example.jp\">"))
             << name;
@@ -118,8 +118,8 @@ TEST(SiteWriter, SaveAsHtmlWritesFourPagesAndChangesNothing) {
     EXPECT_TRUE(Contains(pages[2], "HREF=\"glossary_body.html#A_LABEL0\""));
     // Publishing again gives the same files.
     ASSERT_TRUE(SaveAsHtml(g, opt, FixedClock()));
-    EXPECT_EQ(ReadBytes(dir / "glossary_body.html"), pages[3]);
-    EXPECT_EQ(ReadBytes(dir / "glossary_header.html"), pages[1]);
+    EXPECT_EQ(FileBytes(dir / "glossary_body.html"), pages[3]);
+    EXPECT_EQ(FileBytes(dir / "glossary_header.html"), pages[1]);
 }
 
 TEST(SiteWriter, MissingFolderWritesNothing) {
@@ -189,7 +189,7 @@ TEST(SiteWriter, ExplicitFramesetPathNamesThePages) {
     EXPECT_EQ(FilesIn(dir / "サイト"),
               (std::vector<std::string>{"用語.htm", "用語_body.htm", "用語_header.htm",
                                         "用語_list.htm"}));
-    EXPECT_TRUE(Contains(ReadBytes(dir / "サイト/用語.htm"),
+    EXPECT_TRUE(Contains(FileBytes(dir / "サイト/用語.htm"),
                          "  <FRAME NAME=\"_header\" SRC=\"用語_header.htm\">\r\n"));
     EXPECT_FALSE(fs::exists(dir / "elsewhere.html"));
     const SiteFiles files = SitePaths(dir / "サイト/用語.htm");
@@ -204,7 +204,7 @@ TEST(SiteWriter, HtmlFileInCp932IsConvertedForTheFileSystem) {
     g.HtmlFile = S((dir / "辞書/用語.html").string());
     ASSERT_TRUE(SaveAsHtml(g, TEnvOpt(), FixedClock()));
     EXPECT_TRUE(fs::is_regular_file(dir / "辞書/用語_list.html"));
-    EXPECT_TRUE(Contains(ReadBytes(dir / "辞書/用語_header.html"),
+    EXPECT_TRUE(Contains(FileBytes(dir / "辞書/用語_header.html"),
                          "<A HREF=\"用語_list.html#NUM_LABEL\" TARGET=\"_list\">数</A>"));
 }
 

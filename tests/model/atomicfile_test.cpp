@@ -1,4 +1,5 @@
 #include "model/atomicfile.h"
+#include "tests/support/filebytes.h"
 
 #include <algorithm>
 #include <chrono>
@@ -22,6 +23,8 @@
 namespace qm {
 namespace {
 
+using test::FileBytes;
+
 namespace fs = std::filesystem;
 
 class AtomicFileTest : public testing::Test {
@@ -37,10 +40,6 @@ protected:
         AtomicFile file(path);
         file.Write(bytes.data(), bytes.size());
         file.Commit();
-    }
-    static std::string Read(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
     }
     std::vector<std::string> Entries() const {
         std::vector<std::string> names;
@@ -72,13 +71,13 @@ TEST_P(AtomicFileBothWays, ReplacesAndLeavesNoTemporaryFile) {
     const fs::path path = dir_ / "g.qmd";
     Save(path, "old");
     Save(path, "new");
-    EXPECT_EQ(Read(path), "new");
+    EXPECT_EQ(FileBytes(path), "new");
     { AtomicFile abandoned(path); } // an error on the way: destroyed without Commit
     {
         AtomicFile partial(path);
         partial.Write("half", 4);
     }
-    EXPECT_EQ(Read(path), "new");
+    EXPECT_EQ(FileBytes(path), "new");
     EXPECT_EQ(Entries(), std::vector<std::string>{"g.qmd"});
 }
 
@@ -88,7 +87,7 @@ TEST_P(AtomicFileBothWays, NamesOfEveryLengthUpTo255BytesSave) {
         const fs::path path = dir_ / std::string(length, 'n');
         Save(path, "a");
         Save(path, "b"); // over an existing file too
-        EXPECT_EQ(Read(path), "b") << length;
+        EXPECT_EQ(FileBytes(path), "b") << length;
         fs::remove(path);
     }
     EXPECT_TRUE(Entries().empty());
@@ -128,7 +127,7 @@ TEST_P(AtomicFileBothWays, AFailingFchmodIsReportedAndChangesNothing) {
     const std::string message = Message([&] { Save(path, "new"); });
     EXPECT_NE(message.find("ファイル " + path.string() + " を作成できません"), std::string::npos)
         << message;
-    EXPECT_EQ(Read(path), "old");
+    EXPECT_EQ(FileBytes(path), "old");
     EXPECT_EQ(Entries(), std::vector<std::string>{"g.qmd"});
 }
 
@@ -147,7 +146,7 @@ TEST_P(AtomicFileBothWays, AFailedWriteLeavesTheOldFile) {
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_NE(message.find(path.string() + " に書き込めません"), std::string::npos) << message;
-    EXPECT_EQ(Read(path), "old");
+    EXPECT_EQ(FileBytes(path), "old");
     EXPECT_EQ(Entries(), std::vector<std::string>{"g.qmd"});
 }
 
@@ -170,7 +169,7 @@ TEST_P(AtomicFileBothWays, SymbolicLinksAreSavedThrough) {
         fs::create_symlink(c.to, dir_ / c.link);
         Save(dir_ / c.link, c.link);
         EXPECT_TRUE(fs::is_symlink(dir_ / c.link)) << c.link;
-        EXPECT_EQ(Read(dir_ / c.written), c.link) << c.link;
+        EXPECT_EQ(FileBytes(dir_ / c.written), c.link) << c.link;
     }
     EXPECT_EQ(Entries(), (std::vector<std::string>{"absolute", "chain", "dangling",
                                                    "dangling-absolute", "real", "to-file"}));
@@ -208,7 +207,7 @@ TEST_P(AtomicFileBothWays, WhatIsNoRegularFileIsWrittenToAndKept) {
     const fs::path fifo = dir_ / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::string fromFifo;
-    std::thread reader([&] { fromFifo = Read(fifo); });
+    std::thread reader([&] { fromFifo = FileBytes(fifo); });
     Save(fifo, "through the fifo");
     reader.join();
     EXPECT_EQ(fromFifo, "through the fifo");
@@ -274,7 +273,7 @@ TEST_F(AtomicFileTest, AKilledSaveLeavesNothingBehind) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(Read(path), "old");
+    EXPECT_EQ(FileBytes(path), "old");
     EXPECT_EQ(Entries(), std::vector<std::string>{"g.qmd"});
 }
 
@@ -306,7 +305,7 @@ TEST_P(AtomicFileBothWays, TheNextSaveRemovesWhatAKilledSaveLeft) {
             int status = 0;
             ASSERT_EQ(::waitpid(child, &status, 0), child);
             ASSERT_TRUE(WIFSIGNALED(status));
-            EXPECT_EQ(Read(path), "old");
+            EXPECT_EQ(FileBytes(path), "old");
             const std::vector<std::string> left = Entries();
             ASSERT_EQ(left.size(), 2u) << name;
             const std::string temp = left[0] == name ? left[1] : left[0];
@@ -316,7 +315,7 @@ TEST_P(AtomicFileBothWays, TheNextSaveRemovesWhatAKilledSaveLeft) {
                 ScopedAtomicFileFaults faults(Faults());
                 Save(path, "newer");
             }
-            EXPECT_EQ(Read(path), "newer");
+            EXPECT_EQ(FileBytes(path), "newer");
             EXPECT_EQ(Entries(), std::vector<std::string>{name}) << whileWriting;
             // A leftover of a save of a file that is not there any more.
             fs::copy_file(path, dir_ / temp);
@@ -325,7 +324,7 @@ TEST_P(AtomicFileBothWays, TheNextSaveRemovesWhatAKilledSaveLeft) {
                 ScopedAtomicFileFaults faults(Faults());
                 Save(path, "again");
             }
-            EXPECT_EQ(Read(path), "again");
+            EXPECT_EQ(FileBytes(path), "again");
             EXPECT_EQ(Entries(), std::vector<std::string>{name});
             Save(path, "old");
         }
@@ -350,7 +349,7 @@ TEST_P(AtomicFileBothWays, SomethingElseAtTheTemporaryNameIsNamed) {
         EXPECT_NE(message.find("保存に使う名前 " + temp.string() + " に、保存の残りではない"),
                   std::string::npos)
             << message;
-        EXPECT_EQ(Read(path), "old");
+        EXPECT_EQ(FileBytes(path), "old");
         EXPECT_TRUE(fs::exists(fs::symlink_status(temp)));
         fs::remove(temp);
     }
@@ -370,7 +369,7 @@ TEST_P(AtomicFileBothWays, ASaveInProgressIsWaitedForNotRemoved) {
     first->Commit();
     first.reset();
     second.join();
-    EXPECT_EQ(Read(path), "second");
+    EXPECT_EQ(FileBytes(path), "second");
     EXPECT_EQ(Entries(), std::vector<std::string>{"g.qmd"});
 }
 

@@ -2,6 +2,7 @@
 #include "model/binaryio.h"
 #include "model/glossaryfile.h"
 #include "model/termlist.h"
+#include "tests/support/filebytes.h"
 #include "testutil.h"
 
 #include <csignal>
@@ -11,6 +12,8 @@
 
 namespace qm {
 namespace {
+
+using test::FileBytes;
 
 using test::AddTerm;
 using test::S;
@@ -334,10 +337,6 @@ protected:
         std::filesystem::create_directories(dir);
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
-    static std::string ReadAll(const std::filesystem::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
     std::filesystem::path dir;
 };
 
@@ -402,7 +401,7 @@ TEST_F(GlossaryFileOnDisk, FailedSaveLeavesTheOldFileAndModified) {
     TTermList list;
     AddTerm(list, "Alpha");
     SaveGlossaryFile(list, path);
-    const std::string before = ReadAll(path);
+    const std::string before = FileBytes(path);
 
     list.HeaderWords = {3, 3, 3};
     for (int i = 0; i < 2000; ++i)
@@ -427,7 +426,7 @@ TEST_F(GlossaryFileOnDisk, FailedSaveLeavesTheOldFileAndModified) {
 
     EXPECT_TRUE(list.Modified);
     EXPECT_EQ(list.HeaderWords, (std::array<int32_t, 3>{3, 3, 3}));
-    EXPECT_EQ(ReadAll(path), before);
+    EXPECT_EQ(FileBytes(path), before);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
 }
 

@@ -2,6 +2,7 @@
 // tail left out at every byte it can be cut at, the lock that tells a running
 // program's journal from an orphan, adopting an orphan, and the base's identity.
 #include "model/recovery.h"
+#include "tests/support/filebytes.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -16,6 +17,8 @@
 namespace qm {
 namespace {
 
+using test::FileBytes;
+
 namespace fs = std::filesystem;
 
 class RecoveryTest : public ::testing::Test {
@@ -28,10 +31,6 @@ protected:
     }
     void TearDown() override { fs::remove_all(root_); }
 
-    static std::string Bytes(const fs::path& file) {
-        std::ifstream in(file, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
     static void Put(const fs::path& file, std::string_view bytes) {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -107,7 +106,7 @@ TEST_F(RecoveryTest, ATornOrDamagedTailIsLeftOut) {
             ends.push_back(fs::file_size(file));
         }
     }
-    const std::string whole = Bytes(file);
+    const std::string whole = FileBytes(file);
     const auto kept = [&](uint64_t length) {
         size_t n = 0;
         while (n + 1 < ends.size() && ends[n + 1] <= length)

@@ -264,6 +264,35 @@ TEST(RecoveryJournal, ARecordCutShortOrForeignIsRefused) {
     }
 }
 
+// The nine properties in a record, byte for byte as journals have always held
+// them: a byte for "present", then the file's order, a switch as one byte.
+TEST(RecoveryJournal, ThePropertiesKeepTheirLayout) {
+    TGlossaryChange change;
+    TGlossaryProperties after;
+    after.Title = "T";
+    after.HtmlFile = "h.html";
+    after.ShowEditor = false;
+    after.Editor = "Ed";
+    after.EMail = "e@x";
+    after.Summary = "a\r\nb";
+    after.ReturnLink = true;
+    after.ReturnLabel = "back";
+    after.ReturnURL = "../";
+    change.PropertiesAfter = after;
+    const auto text = [](std::string_view t) {
+        const auto n = static_cast<uint32_t>(t.size());
+        std::string out;
+        for (int shift = 0; shift < 32; shift += 8)
+            out += static_cast<char>((n >> shift) & 0xFF);
+        return out + std::string(t);
+    };
+    const std::string expected = text("") + std::string(12, '\0') + '\0' + '\1' + text("T") +
+                                 text("h.html") + '\0' + text("Ed") + text("e@x") + text("a\r\nb") +
+                                 '\1' + text("back") + text("../");
+    EXPECT_EQ(EncodeChange(change), expected);
+    EXPECT_EQ(DecodeChange(expected).PropertiesAfter, change.PropertiesAfter);
+}
+
 // A label is CP932 in the change and UTF-8 in the journal, as journals have
 // always held it; a name's bytes that CP932 cannot decode, and the NEC and IBM
 // duplicates, come back as the same bytes.

@@ -1,21 +1,13 @@
 #include "platform/shell.h"
 #include "tests/platform/guitest.h"
+#include "tests/support/urlcatcher.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QTest>
 
 using namespace qm;
 using qm::test::S;
-
-// Stands in for the desktop: records what it was asked to open.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened << url; }
-};
+using qm::test::UrlCatcher;
 
 class ShellTest : public QObject {
     Q_OBJECT
@@ -41,16 +33,12 @@ private slots:
     }
 
     void openingGoesToTheDesktop() {
-        UrlCatcher catcher;
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+        UrlCatcher catcher({QStringLiteral("file"), QStringLiteral("https")});
         const std::string longPath = "/tmp/" + std::string(400, 'a') + ".html";
         QVERIFY(ShellOpen(longPath));
         ShellOpenHidden("https://example.org/news");
         QVERIFY(ShellOpenFile("/tmp/café/index.html")); // a path CP932 cannot hold
         QVERIFY(ShellOpenFile("site/index.html"));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         QCOMPARE(catcher.opened.size(), 4);
         QCOMPARE(catcher.opened[0], QUrl::fromLocalFile(QString::fromStdString(longPath)));
         QCOMPARE(catcher.opened[1], QUrl(QStringLiteral("https://example.org/news")));

@@ -1,5 +1,6 @@
 #include "settings/envopt.h"
 #include "settings/inifile.h"
+#include "tests/support/filebytes.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -10,6 +11,8 @@
 
 namespace qm {
 namespace {
+
+using test::FileBytes;
 
 namespace fs = std::filesystem;
 
@@ -30,13 +33,6 @@ public:
 private:
     fs::path path_;
 };
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 void WriteBytes(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -142,7 +138,7 @@ TEST(EnvOpt, FirstSaveWritesSevenSectionsAnd34KeysInOrder) {
     TempDir dir;
     const fs::path path = dir / "config/quillmere/quillmere.ini"; // the folder is created
     TEnvOpt().SaveToIni({7, -3}, path);
-    EXPECT_EQ(ReadBytes(path), kDefaultFile);
+    EXPECT_EQ(FileBytes(path), kDefaultFile);
     EXPECT_EQ(fs::directory_entry(path.parent_path()).is_directory(), true);
 }
 
@@ -220,7 +216,7 @@ TEST(EnvOpt, SaveWindowPosRewritesOnlyThePosition) {
     opt.SaveWindowPos({30, 40}, path);
     std::string expected = kDefaultFile;
     expected.replace(expected.find("Top=7\r\nLeft=-3"), 14, "Top=30\r\nLeft=40");
-    EXPECT_EQ(ReadBytes(path), expected);
+    EXPECT_EQ(FileBytes(path), expected);
     TEnvOpt next;
     EXPECT_EQ(next.LoadFromIni(path), std::nullopt); // the next start does not move the window
     EXPECT_EQ(next.HeaderHeight, 20);
@@ -241,7 +237,7 @@ TEST(EnvOpt, UnknownLinesAndCommentsSurviveAnUpdate) {
     EXPECT_TRUE(opt.AtoZ);
     opt.AtoN = true;
     opt.SaveToIni({0, 0}, path);
-    const std::string text = ReadBytes(path);
+    const std::string text = FileBytes(path);
     EXPECT_EQ(text.rfind("; written by hand\r\n[Html Config]\r\nAtoZ=1\r\nTheme=dark\r\n"
                          "EachIndex=0\r\nShowLastModified=1\r\nShowNullLabel=1\r\nAtoN=1\r\n",
                          0),
@@ -293,7 +289,7 @@ TEST(EnvOpt, UnwritableFileRaisesItsMessage) {
             EXPECT_EQ(std::string(e.what()), path.string() + " に書き込めません");
         }
     }
-    EXPECT_EQ(ReadBytes(dir / "quillmere"), "not a folder");
+    EXPECT_EQ(FileBytes(dir / "quillmere"), "not a folder");
 }
 
 TEST(EnvOpt, FailedWriteLeavesTheFileAsItWas) {
@@ -317,7 +313,7 @@ TEST(EnvOpt, FailedWriteLeavesTheFileAsItWas) {
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_TRUE(threw);
-    EXPECT_EQ(ReadBytes(path), old);
+    EXPECT_EQ(FileBytes(path), old);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / ""), fs::directory_iterator()), 1)
         << "no temporary file left behind";
 }

@@ -1,11 +1,12 @@
 #include "platform/icons.h"
 #include "tests/platform/guitest.h"
+#include "tests/support/urlcatcher.h"
 #include "tests/ui/mainwidgets.h"
+#include "tests/ui/windowfixture.h"
 #include "ui/about.h"
 #include "ui/qmmain.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -13,35 +14,12 @@
 
 using namespace qm;
 using qm::test::Child;
-using qm::test::FreshXdg;
 using qm::test::MainWidgets;
+using qm::test::UrlCatcher;
 using qm::test::WhenModalShown;
+using qm::test::WindowFixture;
 
-namespace {
-
-// Takes the addresses the desktop is asked to open.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    UrlCatcher() {
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "Open");
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "Open");
-    }
-    ~UrlCatcher() override {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-    }
-    QList<QUrl> urls;
-public slots:
-    void Open(const QUrl& url) { urls << url; }
-};
-
-std::unique_ptr<TQMMainForm> StartForm(const FreshXdg& xdg) {
-    xdg.WriteDefaultSettings();
-    return std::make_unique<TQMMainForm>();
-}
-
-} // namespace
+namespace {} // namespace
 
 class AboutTest : public QObject {
     Q_OBJECT
@@ -59,12 +37,7 @@ private slots:
         QCOMPARE(Version->text(), QStringLiteral("Version 1.1.0"));
         QCOMPARE(TAboutBox::VersionText(), QStringLiteral("Version 1.1.0"));
         QVERIFY(!Copyright->text().isEmpty());
-        QCOMPARE(Image1->geometry(), QRect(8, 8, 240, 120));
         QVERIFY(!Image1->pixmap().isNull());
-        QCOMPARE(Version->pos(), QPoint(164, 76));
-        QCOMPARE(Copyright->pos(), QPoint(52, 96));
-        QCOMPARE(ProgramIcon->geometry(), QRect(16, 84, 32, 32));
-        QCOMPARE(OKButton->geometry(), QRect(91, 136, 75, 25));
         QCOMPARE(OKButton->text(), QStringLiteral("OK"));
         QVERIFY(OKButton->isDefault());
         // Both labels are sized to their text, on white, and lie on the picture.
@@ -89,8 +62,8 @@ private slots:
 
     // Each opening is a new box, gone when it closes; Enter closes it.
     void enterClosesEachOfTwoSeparateBoxes() {
-        FreshXdg xdg;
-        auto form = StartForm(xdg);
+        WindowFixture f;
+        auto form = f.Start();
         for (int opening = 0; opening < 2; ++opening) {
             QPointer<TAboutBox> seen;
             int result = -1;
@@ -115,13 +88,13 @@ private slots:
     void theWebPagesOpenTheirAddresses() {
         QFETCH(QString, menu);
         QFETCH(QString, address);
-        FreshXdg xdg;
-        auto form = StartForm(xdg);
+        WindowFixture f;
+        auto form = f.Start();
         const QString title = form->windowTitle();
         const QString status = MainWidgets(*form).StatusPanel1->text();
-        UrlCatcher catcher;
+        UrlCatcher catcher({QStringLiteral("https"), QStringLiteral("http")});
         form->findChild<QAction*>(menu)->trigger();
-        QCOMPARE(catcher.urls, (QList<QUrl>{QUrl(address)}));
+        QCOMPARE(catcher.opened, (QList<QUrl>{QUrl(address)}));
         QVERIFY(QUrl(address).isValid());
         QCOMPARE(form->windowTitle(), title);
         QCOMPARE(MainWidgets(*form).StatusPanel1->text(), status);

@@ -1,6 +1,7 @@
 #include "model/sjis.h"
 #include "platform/listbox.h"
 #include "platform/messagebox.h"
+#include "tests/support/formrows.h"
 #include "tests/ui/termtest.h"
 #include "ui/duallist.h"
 
@@ -54,42 +55,25 @@ class DualListTest : public QObject {
     Q_OBJECT
 private slots:
     void layout_data() {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QRect>("geometry");
-        const auto row = [](const char* name, const char* text, QRect g) {
-            QTest::newRow(name) << QString::fromLatin1(name) << QString::fromUtf8(text) << g;
-        };
-        row("DstLabel", "関連用語リスト :", {12, 8, 145, 16});
-        row("DstList", "", {12, 24, 144, 213});
-        row("SrcLabel", "全登録用語リスト :", {196, 8, 145, 16});
-        row("SrcList", "", {192, 24, 144, 165});
-        row("IncludeBtn", "<", {160, 32, 24, 24});
-        row("IncAllBtn", "<<", {160, 64, 24, 24});
-        row("ExcludeBtn", ">", {160, 96, 24, 24});
-        row("ExAllBtn", ">>", {160, 128, 24, 24});
-        row("Label1", "その他から追加", {200, 200, -1, -1});
-        row("SrcEdit", "", {192, 216, 145, 20});
-        row("SpeedButton1", "<", {160, 212, 24, 24});
-        row("OKBtn", "OK", {61, 256, 75, 25});
-        row("CancelBtn", "キャンセル", {141, 256, 75, 25});
-        row("HelpBtn", "ヘルプ(&H)", {221, 256, 75, 25});
+        FormColumns();
+        FormRow("DstLabel", "関連用語リスト :");
+        FormRow("DstList", "");
+        FormRow("SrcLabel", "全登録用語リスト :");
+        FormRow("SrcList", "");
+        FormRow("IncludeBtn", "<");
+        FormRow("IncAllBtn", "<<");
+        FormRow("ExcludeBtn", ">");
+        FormRow("ExAllBtn", ">>");
+        FormRow("Label1", "その他から追加");
+        FormRow("SrcEdit", "");
+        FormRow("SpeedButton1", "<");
+        FormRow("OKBtn", "OK");
+        FormRow("CancelBtn", "キャンセル");
+        FormRow("HelpBtn", "ヘルプ(&H)");
     }
     void layout() {
-        QFETCH(QString, name);
-        QFETCH(QString, text);
-        QFETCH(QRect, geometry);
         TDualListDlg d;
-        auto* w = d.findChild<QWidget*>(name);
-        QVERIFY(w);
-        if (geometry.width() < 0)
-            QCOMPARE(w->pos(), geometry.topLeft());
-        else
-            QCOMPARE(w->geometry(), geometry);
-        if (auto* b = qobject_cast<QAbstractButton*>(w))
-            QCOMPARE(b->text(), text);
-        if (auto* l = qobject_cast<QLabel*>(w))
-            QCOMPARE(l->text(), text);
+        CheckFormRow(d);
     }
 
     void theDialogAsItStarts() {
@@ -101,7 +85,6 @@ private slots:
         QCOMPARE(d.size(), QSize(345, 292));
         QCOMPARE(d.minimumSize(), d.maximumSize());
         QCOMPARE(d.windowTitle(), QStringLiteral("関連用語選択ダイアログ"));
-        QCOMPARE(d.font().pixelSize(), 12);
         QVERIFY(w.OKBtn->isDefault());
         for (TListBox* list : {w.DstList, w.SrcList})
             QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);

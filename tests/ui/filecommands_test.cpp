@@ -4,11 +4,13 @@
 #include "platform/messagebox.h"
 #include "platform/textconv.h"
 #include "tests/platform/guitest.h"
+#include "tests/support/filebytes.h"
+#include "tests/support/urlcatcher.h"
 #include "tests/ui/mainwidgets.h"
+#include "tests/ui/windowfixture.h"
 #include "ui/qmmain.h"
 #include "ui/qmproperty.h"
 
-#include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,10 +20,12 @@
 
 using namespace qm;
 using qm::test::Child;
-using qm::test::FreshXdg;
+using qm::test::FileBytes;
 using qm::test::MainWidgets;
 using qm::test::S;
+using qm::test::UrlCatcher;
 using qm::test::WhenModalShown;
+using qm::test::WindowFixture;
 using qm::test::WriteGlossary;
 
 namespace {
@@ -31,11 +35,6 @@ constexpr int kB = 2;
 const QString kFilter =
     QStringLiteral("Quillmere用語集（*.qmd）|*.qmd|HTMLﾌｧｲﾙ（*.html;*.htm）|*.html;*.htm");
 const QString kSaveQuestion = QStringLiteral("現在編集中の用語集を保存しますか？");
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -77,10 +76,9 @@ QStringList FilesIn(const std::filesystem::path& dir) {
     return names;
 }
 
-class Fixture {
+class Fixture : public WindowFixture {
 public:
     Fixture() {
-        xdg.WriteDefaultSettings(); // no greeting
         sample = xdg.File("sample.qmd");
         other = xdg.File("other.qmd");
         blocker = xdg.File("blocker");
@@ -88,14 +86,12 @@ public:
         WriteGlossary(other, {{"Zeta"}, {"Omega"}});
         WriteFile(blocker, "a file where a folder would be");
     }
-    std::unique_ptr<TQMMainForm> Start(const std::filesystem::path& argument = {}) {
-        auto form = std::make_unique<TQMMainForm>(argument);
+    // Shown, publishing without the browser and the overwrite question.
+    static std::unique_ptr<TQMMainForm> Start(const std::filesystem::path& argument = {}) {
+        auto form = WindowFixture::Start(argument);
         form->EnvOpt->OpenBrowser = false;
         form->EnvOpt->VerifySave = false;
-        form->show();
-        if (!QTest::qWaitForWindowExposed(form.get()))
-            throw std::runtime_error("not exposed");
-        return form;
+        return Show(std::move(form));
     }
     // A titled glossary with a change that only a save puts on disk.
     std::unique_ptr<TQMMainForm> StartChanged(bool titled = true) {
@@ -117,7 +113,6 @@ public:
         return form;
     }
 
-    FreshXdg xdg;
     std::filesystem::path sample, other, blocker;
 };
 
@@ -127,24 +122,11 @@ enum Scenario { Cancel, No, YesSaveAsCancelled, YesSaveFails, YesSaves };
 
 Q_DECLARE_METATYPE(Scenario)
 
-// Stands in for the desktop: records what it was asked to open.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened << url; }
-};
-
 class FileCommandsTest : public QObject {
     Q_OBJECT
-    UrlCatcher browser;
+    UrlCatcher browser{{QStringLiteral("file")}};
 
 private slots:
-    void initTestCase() {
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &browser, "open");
-    }
-    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
     void init() { browser.opened.clear(); }
 
     // --- The save question, for New, Open and closing ---
@@ -353,7 +335,7 @@ private slots:
                               {"Alpha7"},
                               {"Alpha8"},
                               {"Alpha9"}});
-        std::string bytes = ReadFile(whole);
+        std::string bytes = FileBytes(whole);
         if (damage == QStringLiteral("cut")) {
             bytes.resize(bytes.size() - 3);
         } else { // the length before Alpha5's name swallows the rest
@@ -407,7 +389,7 @@ private slots:
         choosers.Cancel();
         MainWidgets(*form).SaveMenu->trigger();
         QCOMPARE(choosers.Calls().back().Dialog.FileName, QString());
-        QCOMPARE(ReadFile(bad), bytes);
+        QCOMPARE(FileBytes(bad), bytes);
         QCOMPARE(boxes.Unexpected(), size_t(0));
     }
 
@@ -488,7 +470,7 @@ private slots:
     void aFailedSaveAsKeepsTheOldNameAndTheChange() {
         Fixture f;
         auto form = f.StartChanged();
-        const std::string old = ReadFile(f.sample);
+        const std::string old = FileBytes(f.sample);
         ScriptedMessageBoxes boxes;
         ScriptedFileDialogs choosers;
         choosers.Choose(Q(f.blocker / "x.qmd"));
@@ -499,7 +481,7 @@ private slots:
         QVERIFY(form->TermList->Modified);
         QCOMPARE(form->windowTitle(),
                  QStringLiteral("Quillmere - ") + Q(f.sample) + QStringLiteral(" (更新)"));
-        QCOMPARE(ReadFile(f.sample), old);
+        QCOMPARE(FileBytes(f.sample), old);
         MainWidgets(*form).SaveMenu->trigger();
         QCOMPARE(LoadedTitle(f.sample), S("変更"));
     }
@@ -588,8 +570,8 @@ private slots:
         }
         QCOMPARE(FilesIn(site), (QStringList{"index.html", "index_body.html", "index_header.html",
                                              "index_list.html"}));
-        QCOMPARE(ReadFile(site / "index.html"), ExpectedFrameset());
-        QVERIFY(ReadFile(site / "index_body.html").find("Alpha") != std::string::npos);
+        QCOMPARE(FileBytes(site / "index.html"), ExpectedFrameset());
+        QVERIFY(FileBytes(site / "index_body.html").find("Alpha") != std::string::npos);
         QVERIFY(!form->TermList->Modified); // publishing changes nothing
         QVERIFY(!form->windowTitle().endsWith(QStringLiteral(" (更新)")));
     }
@@ -672,9 +654,9 @@ private slots:
             QCOMPARE(boxes.Calls()[0].Flags, MB_YESNO);
         }
         for (const char* page : kPages)
-            QCOMPARE(ReadFile(site / page) == "old", !replaced);
+            QCOMPARE(FileBytes(site / page) == "old", !replaced);
         if (replaced)
-            QCOMPARE(ReadFile(site / "index.html"), ExpectedFrameset());
+            QCOMPARE(FileBytes(site / "index.html"), ExpectedFrameset());
     }
 
     void openBrowser_data() {
@@ -692,7 +674,7 @@ private slots:
         ScriptedMessageBoxes boxes;
         MainWidgets(*form).SaveHtmlMenu->trigger();
         QVERIFY(boxes.Calls().empty());
-        QCOMPARE(ReadFile(frameset), ExpectedFrameset());
+        QCOMPARE(FileBytes(frameset), ExpectedFrameset());
         QCOMPARE(browser.opened,
                  open ? QList<QUrl>{QUrl::fromLocalFile(Q(frameset))} : QList<QUrl>{});
     }

@@ -3,6 +3,7 @@
 #include "platform/messagebox.h"
 #include "tests/platform/guitest.h"
 #include "tests/ui/mainwidgets.h"
+#include "tests/ui/windowfixture.h"
 #include "ui/qmconfig.h"
 #include "ui/qmmain.h"
 
@@ -18,9 +19,9 @@
 #include <QToolButton>
 
 using namespace qm;
-using qm::test::FreshXdg;
 using qm::test::MainWidgets;
 using qm::test::WhenModalShown;
+using qm::test::WindowFixture;
 
 namespace {
 
@@ -48,10 +49,9 @@ bool ScrolledTo(const QTextBrowser* browser, const QString& anchor) {
     return top >= 0 && std::abs(bar->value() - expected) <= 2;
 }
 
-// The main window without a greeting: a settings file exists.
-std::unique_ptr<TQMMainForm> StartForm(const FreshXdg& xdg) {
-    xdg.WriteDefaultSettings();
-    auto form = std::make_unique<TQMMainForm>();
+// The main window shown, and active.
+std::unique_ptr<TQMMainForm> StartForm(const WindowFixture& f) {
+    auto form = f.Start();
     form->show();
     form->activateWindow();
     return form;
@@ -91,8 +91,8 @@ private slots:
     }
 
     void theWindowsHelpFileIsItsProgramsPage() {
-        FreshXdg xdg;
-        auto form = StartForm(xdg);
+        WindowFixture f;
+        auto form = StartForm(f);
         QCOMPARE(form->HelpFile, HelpPageFor(QCoreApplication::applicationFilePath()));
         QCOMPARE(TQMMainForm::HelpFileFor(QStringLiteral(QM_BINARY_DIR "/quillmere")),
                  HelpPageFor(QStringLiteral(QM_BINARY_DIR "/quillmere")));
@@ -101,8 +101,8 @@ private slots:
     // --- Asking for help ---
 
     void f1AndTheHelpMenuAskForTheirContexts() {
-        FreshXdg xdg;
-        auto form = StartForm(xdg);
+        WindowFixture f;
+        auto form = StartForm(f);
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         RecordedHelpCalls help;
         QTest::keyClick(form.get(), Qt::Key_F1);

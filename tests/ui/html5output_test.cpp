@@ -6,19 +6,23 @@
 #include "platform/textconv.h"
 #include "settings/lastfolders.h"
 #include "tests/platform/guitest.h"
+#include "tests/support/filebytes.h"
+#include "tests/support/urlcatcher.h"
 #include "tests/ui/mainwidgets.h"
+#include "tests/ui/windowfixture.h"
 #include "ui/qmmain.h"
 
-#include <QDesktopServices>
 #include <QMenuBar>
 #include <QTest>
 #include <fstream>
 
 using namespace qm;
 using qm::test::Child;
-using qm::test::FreshXdg;
+using qm::test::FileBytes;
 using qm::test::MainWidgets;
 using qm::test::S;
+using qm::test::UrlCatcher;
+using qm::test::WindowFixture;
 using qm::test::WriteGlossary;
 
 namespace fs = std::filesystem;
@@ -26,11 +30,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const QString kChooserTitle = QStringLiteral("HTML5形式の出力先フォルダー");
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -45,25 +44,25 @@ std::map<fs::path, std::string> Snapshot(const fs::path& dir) {
     std::map<fs::path, std::string> files;
     std::error_code ec;
     for (const auto& entry : fs::recursive_directory_iterator(dir, ec))
-        files[entry.path()] = entry.is_regular_file() ? ReadFile(entry.path()) : "(folder)";
+        files[entry.path()] = entry.is_regular_file() ? FileBytes(entry.path()) : "(folder)";
     return files;
 }
 
 bool IsModernIndex(const fs::path& index) {
-    return ReadFile(index).starts_with("<!doctype html>");
+    return FileBytes(index).starts_with("<!doctype html>");
 }
 
-class Fixture {
+class Fixture : public WindowFixture {
 public:
     Fixture() {
-        xdg.WriteDefaultSettings(); // no greeting
         sample = xdg.File("sample.qmd");
         other = xdg.File("other.qmd");
         WriteGlossary(sample, {{"Alpha"}, {"apple"}, {"Beta"}, {"かな", "かな"}});
         WriteGlossary(other, {{"Zeta"}});
     }
-    std::unique_ptr<TQMMainForm> Start(const fs::path& argument = {}) {
-        auto form = std::make_unique<TQMMainForm>(argument);
+    // Not shown, publishing without the browser and the overwrite question.
+    static std::unique_ptr<TQMMainForm> Start(const fs::path& argument = {}) {
+        auto form = WindowFixture::Start(argument);
         form->EnvOpt->OpenBrowser = false;
         form->EnvOpt->VerifySave = false;
         return form;
@@ -77,7 +76,6 @@ public:
         return LastHtml5Folder(glossary, xdg.SettingsFile());
     }
 
-    FreshXdg xdg;
     fs::path sample, other;
 };
 
@@ -107,24 +105,11 @@ QString StartOf(TQMMainForm& form) {
 
 } // namespace
 
-// Stands in for the desktop: records what it was asked to open.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened << url; }
-};
-
 class Html5OutputTest : public QObject {
     Q_OBJECT
-    UrlCatcher browser;
+    UrlCatcher browser{{QStringLiteral("file")}};
 
 private slots:
-    void initTestCase() {
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &browser, "open");
-    }
-    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
     void init() { browser.opened.clear(); }
 
     // --- The menu item ---
@@ -250,13 +235,13 @@ private slots:
     void anUntitledGlossaryIsRememberedUntilReplaced() {
         Fixture f;
         const fs::path site = f.Folder("site");
-        const std::string settings = ReadFile(f.xdg.SettingsFile());
+        const std::string settings = FileBytes(f.xdg.SettingsFile());
         auto form = f.Start();
         form->TermList->Title = S("無題の用語集");
         Publish(*form, site);
         QVERIFY(IsModernIndex(site / "index.html"));
-        QCOMPARE(ReadFile(f.xdg.SettingsFile()), settings); // no file to remember it for
-        QCOMPARE(StartOf(*form), Q(site));                  // but this window knows
+        QCOMPARE(FileBytes(f.xdg.SettingsFile()), settings); // no file to remember it for
+        QCOMPARE(StartOf(*form), Q(site));                   // but this window knows
         MainWidgets(*form).NewMenu->trigger();
         QCOMPARE(StartOf(*form), QString()); // another glossary
     }
@@ -389,7 +374,7 @@ private slots:
             return;
         }
         QVERIFY(IsModernIndex(site / "index.html"));
-        QCOMPARE(ReadFile(site / "index_body.html"), framed.at(site / "index_body.html"));
+        QCOMPARE(FileBytes(site / "index_body.html"), framed.at(site / "index_body.html"));
     }
 
     // --- The browser ---

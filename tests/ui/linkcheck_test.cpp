@@ -15,6 +15,7 @@
 #include "platform/textconv.h"
 #include "tests/ui/mainwidgets.h"
 #include "tests/ui/termtest.h"
+#include "tests/ui/windowfixture.h"
 #include "ui/qmlink.h"
 #include "ui/qmmain.h"
 #include "ui/qmproperty.h"
@@ -102,16 +103,12 @@ std::unique_ptr<TTermList> Fixture(const char* changedTerm = nullptr,
 }
 
 // The main window, shown, on the fixture; no greeting.
-class Window {
+class Window : public WindowFixture {
 public:
     Window() {
-        xdg.WriteDefaultSettings();
         path = xdg.File("terms.qmd");
         SaveGlossaryFile(*Fixture(), path);
-        form = std::make_unique<TQMMainForm>(path);
-        form->show();
-        if (!QTest::qWaitForWindowExposed(form.get()))
-            throw std::runtime_error("the window was not shown");
+        form = StartShown(path);
     }
     TQMLinkDlg& OpenLinks() const {
         Child<QAction>(*form, "LinkCheckMenu")->trigger();
@@ -133,7 +130,6 @@ public:
         ClickRow(M().TermNameList, form->TermList->Bin(term->IndexCategory()).IndexOf(term));
     }
 
-    FreshXdg xdg;
     std::filesystem::path path;
     std::unique_ptr<TQMMainForm> form;
 };

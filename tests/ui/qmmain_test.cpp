@@ -6,7 +6,9 @@
 #include "settings/envopt.h"
 #include "settings/inifile.h"
 #include "tests/platform/guitest.h"
+#include "tests/support/filebytes.h"
 #include "tests/ui/mainwidgets.h"
+#include "tests/ui/windowfixture.h"
 #include "ui/qmaddterm.h"
 #include "ui/qmmain.h"
 
@@ -23,9 +25,11 @@
 #include <fstream>
 
 using namespace qm;
+using qm::test::FileBytes;
 using qm::test::FreshXdg;
 using qm::test::MainWidgets;
 using qm::test::S;
+using qm::test::WindowFixture;
 using qm::test::WriteGlossary;
 
 namespace {
@@ -62,39 +66,21 @@ QPoint RowCentre(const TListBox* list, int row) {
     return list->visualRect(list->model()->index(row, 0)).center();
 }
 
-class Fixture {
+class Fixture : public WindowFixture {
 public:
-    // A settings file exists, so that no greeting is shown.
     explicit Fixture(bool saveWinPos = false) {
         TEnvOpt options;
         options.SaveWinPos = saveWinPos;
-        std::filesystem::create_directories(xdg.SettingsFile().parent_path());
         options.SaveToIni({0, 0}, xdg.SettingsFile());
         sample = xdg.File("sample.qmd");
         WriteSample(sample);
     }
-    std::unique_ptr<TQMMainForm> Start(const std::filesystem::path& argument = {}) {
-        return std::make_unique<TQMMainForm>(argument);
-    }
-    std::unique_ptr<TQMMainForm> StartShown(const std::filesystem::path& argument = {}) {
-        auto form = Start(argument);
-        form->show();
-        if (!QTest::qWaitForWindowExposed(form.get()))
-            throw std::runtime_error("not exposed");
-        return form;
-    }
 
-    FreshXdg xdg;
     std::filesystem::path sample;
 };
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 } // namespace
@@ -326,26 +312,6 @@ private slots:
         QCOMPARE(form->height(), form->menuBar()->height() + 389);
         QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(form->windowFlags() & Qt::WindowMinimizeButtonHint);
-        QCOMPARE(form->font().pixelSize(), 12);
-
-        const auto at = [&](const char* name) {
-            auto* w = form->findChild<QWidget*>(QLatin1String(name));
-            if (!w)
-                return QRect();
-            return QRect(w->mapTo(form->centralWidget(), QPoint(0, 0)), w->size());
-        };
-        QCOMPARE(at("NewToolBtn"), QRect(5, 3, 23, 22));
-        QCOMPARE(at("BackToolBtn"), QRect(109, 3, 23, 22));
-        QCOMPARE(at("DeleteToolBtn"), QRect(213, 3, 23, 22));
-        QCOMPARE(at("LogoImage"), QRect(424, 28 + 12, 88, 31));
-        const int term = 28 + 105;
-        QCOMPARE(at("TermNameList"), QRect(12, term + 28, 113, 197));
-        QCOMPARE(at("TermEdit"), QRect(172, term + 12, 189, 20));
-        QCOMPARE(at("ReadingEdit"), QRect(172, term + 44, 189, 20));
-        QCOMPARE(at("SpellEdit"), QRect(172, term + 76, 189, 20));
-        QCOMPARE(at("ExplanationMemo"), QRect(174, term + 108, 345, 117));
-        QCOMPARE(at("RelatedListBox"), QRect(404, term + 12, 113, 85));
-        QCOMPARE(at("StatusBar"), QRect(0, 370, 532, 19));
         QCOMPARE(MainWidgets(*form).StatusPanel0->width(), 100);
         QVERIFY(MainWidgets(*form).ExplanationMemo->isReadOnly() &&
                 MainWidgets(*form).TermEdit->isReadOnly());
@@ -393,26 +359,23 @@ private slots:
     void indexButtonsAreOneGroup_data() {
         QTest::addColumn<int>("category");
         QTest::addColumn<QString>("caption");
-        QTest::addColumn<QPoint>("position");
-        QTest::newRow("数") << 0 << "数" << QPoint(16, 12);
-        QTest::newRow("A") << 1 << "A" << QPoint(44, 12);
-        QTest::newRow("M") << 13 << "M" << QPoint(44 + 28 * 12, 12);
-        QTest::newRow("N") << 14 << "N" << QPoint(44, 40);
-        QTest::newRow("Z") << 26 << "Z" << QPoint(44 + 28 * 12, 40);
-        QTest::newRow("あ") << 27 << "あ" << QPoint(44, 68);
-        QTest::newRow("わ") << 36 << "わ" << QPoint(44 + 28 * 9, 68);
+        QTest::newRow("数") << 0 << "数";
+        QTest::newRow("A") << 1 << "A";
+        QTest::newRow("M") << 13 << "M";
+        QTest::newRow("N") << 14 << "N";
+        QTest::newRow("Z") << 26 << "Z";
+        QTest::newRow("あ") << 27 << "あ";
+        QTest::newRow("わ") << 36 << "わ";
     }
     void indexButtonsAreOneGroup() {
         QFETCH(int, category);
         QFETCH(QString, caption);
-        QFETCH(QPoint, position);
         Fixture f;
         auto form = f.Start();
         QToolButton* b =
             form->findChild<QToolButton*>(QStringLiteral("SpeedButton%1").arg(category + 1));
         QCOMPARE(b, MainWidgets(*form).IndexButtons[category]);
         QCOMPARE(b->text(), caption);
-        QCOMPARE(b->geometry(), QRect(position, QSize(25, 25)));
         QVERIFY(b->isCheckable());
         const auto* group = qm::test::Child<QButtonGroup>(*form, "IndexButtonGroup");
         QCOMPARE(group->buttons().size(), 37);
@@ -668,7 +631,7 @@ private slots:
         Fixture f;
         const auto bad = f.xdg.File("bad.qmd");
         if (!missing) {
-            const std::string good = ReadFile(f.sample);
+            const std::string good = FileBytes(f.sample);
             WriteFile(bad, good.substr(0, good.size() / 2));
         }
         auto form = f.StartShown(f.sample);

@@ -4,6 +4,7 @@
 #include "platform/japanesefont.h"
 #include "platform/messagebox.h"
 #include "tests/platform/guitest.h"
+#include "tests/support/formrows.h"
 #include "ui/qmproperty.h"
 
 #include <QCheckBox>
@@ -18,7 +19,10 @@
 #include <QTest>
 
 using namespace qm;
+using qm::test::CheckFormRow;
 using qm::test::Child;
+using qm::test::FormColumns;
+using qm::test::FormRow;
 using qm::test::S;
 using qm::test::WhenModalShown;
 
@@ -142,31 +146,21 @@ private slots:
     }
 
     void labelsByTheirNames_data() {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("title") << "TitleLabel"
-                               << "タイトル";
-        QTest::newRow("destination") << "HtmlFileLabel"
-                                     << "HTML保存先";
-        QTest::newRow("summary") << "SummaryLabel"
-                                 << "見出し文章";
-        QTest::newRow("editor") << "EditorLabel"
-                                << "編集者";
-        QTest::newRow("e-mail") << "EMailLabel"
-                                << "E-Mail";
-        QTest::newRow("return label") << "ReturnLabelLabel"
-                                      << "ラベル";
-        QTest::newRow("return address") << "ReturnURLLabel"
-                                        << "URL";
+        FormColumns();
+        FormRow("TitleLabel", "タイトル");
+        FormRow("HtmlFileLabel", "HTML保存先");
+        FormRow("SummaryLabel", "見出し文章");
+        FormRow("EditorLabel", "編集者");
+        FormRow("EMailLabel", "E-Mail");
+        FormRow("ReturnLabelLabel", "ラベル");
+        FormRow("ReturnURLLabel", "URL");
     }
     void labelsByTheirNames() {
-        QFETCH(QString, name);
-        QFETCH(QString, text);
         TQMPropertyDlg d;
         const PropertyWidgets w(d);
-        auto* label = d.findChild<QLabel*>(name);
-        QVERIFY(label);
-        QCOMPARE(label->text(), text);
+        QFETCH(QString, name);
+        QVERIFY(d.findChild<QLabel*>(name));
+        CheckFormRow(d);
     }
 
     // Every control fits inside its page and the pages inside the dialog;

@@ -6,7 +6,9 @@
 #include "settings/envopt.h"
 #include "settings/inifile.h"
 #include "settings/windowmemory.h"
+#include "tests/support/filebytes.h"
 #include "tests/ui/mainwidgets.h"
+#include "tests/ui/windowfixture.h"
 #include "ui/qmmain.h"
 #include "ui/qmproperty.h"
 
@@ -22,15 +24,9 @@ using namespace qm::test;
 
 namespace {
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-class Fixture {
+class Fixture : public WindowFixture {
 public:
     Fixture() {
-        xdg.WriteDefaultSettings();
         std::filesystem::create_directories(xdg.File("a"));
         std::filesystem::create_directories(xdg.File("b"));
         for (int i = 1; i <= 9; ++i)
@@ -39,14 +35,10 @@ public:
     std::filesystem::path File(int i) const {
         return xdg.File(i % 2 ? "a" : "b") / ("用語集 " + std::to_string(i) + ".qmd");
     }
-    std::unique_ptr<TQMMainForm> Start(const std::filesystem::path& argument = {}) {
-        auto form = std::make_unique<TQMMainForm>(argument);
-        form->show();
-        if (!QTest::qWaitForWindowExposed(form.get()))
-            throw std::runtime_error("not exposed");
-        return form;
+    // Shown, as every test here wants it.
+    static std::unique_ptr<TQMMainForm> Start(const std::filesystem::path& argument = {}) {
+        return StartShown(argument);
     }
-    FreshXdg xdg;
 };
 
 QStringList Shown(const MainWidgets& w) {
@@ -108,12 +100,12 @@ private slots:
     // The list lives in a section of our own; the options' seven stay as they are.
     void theListIsKeptInASectionOfOurOwn() {
         Fixture f;
-        const std::string options = ReadFile(f.xdg.SettingsFile());
+        const std::string options = FileBytes(f.xdg.SettingsFile());
         {
             auto form = f.Start(f.File(1));
             form->OpenGlossary(f.File(2));
         }
-        const std::string written = ReadFile(f.xdg.SettingsFile());
+        const std::string written = FileBytes(f.xdg.SettingsFile());
         const IniDocument ini(written);
         QCOMPARE(ini.ReadString("Quillmere Recent", "File1", ""), f.File(2).native());
         QCOMPARE(ini.ReadString("Quillmere Recent", "File2", ""), f.File(1).native());
@@ -187,7 +179,7 @@ private slots:
         ScriptedMessageBoxes boxes; // outlives the window: its last write fails too
         auto form = f.Start(f.File(1));
         const MainWidgets w(*form);
-        const std::string first = ReadFile(f.File(1));
+        const std::string first = FileBytes(f.File(1));
         std::filesystem::remove(f.xdg.SettingsFile());
         std::filesystem::create_directories(f.xdg.SettingsFile());
         ScriptedFileDialogs choosers;
@@ -206,8 +198,8 @@ private slots:
         form->TermList->Modified = true;
         form->TermList->Title = "changed";
         w.SaveMenu->trigger();
-        QCOMPARE(ReadFile(f.File(1)), first);
-        QVERIFY(ReadFile(saved) != first);
+        QCOMPARE(FileBytes(f.File(1)), first);
+        QVERIFY(FileBytes(saved) != first);
         QVERIFY(!form->TermList->Modified);
         // Open, New, the File menu and the close question's はい go on, untold.
         choosers.Choose(PathToQString(f.File(2)));

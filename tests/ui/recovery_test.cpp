@@ -12,7 +12,9 @@
 #include "model/termlist.h"
 #include "platform/messagebox.h"
 #include "platform/textconv.h"
+#include "tests/support/filebytes.h"
 #include "tests/ui/mainwidgets.h"
+#include "tests/ui/windowfixture.h"
 #include "ui/qmmain.h"
 
 #include <QTest>
@@ -25,15 +27,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-class Fixture {
+class Fixture : public WindowFixture {
 public:
     Fixture() {
-        xdg.WriteDefaultSettings();
         state = xdg.File("state");
         saved_ = qgetenv("XDG_STATE_HOME");
         qputenv("XDG_STATE_HOME", QByteArray::fromStdString(state.native()));
@@ -47,12 +43,9 @@ public:
     Fixture(const Fixture&) = delete;
     Fixture& operator=(const Fixture&) = delete;
 
+    // Shown, as every test here wants it.
     static std::unique_ptr<TQMMainForm> Start(const fs::path& argument = {}) {
-        auto form = std::make_unique<TQMMainForm>(argument);
-        form->show();
-        if (!QTest::qWaitForWindowExposed(form.get()))
-            throw std::runtime_error("not exposed");
-        return form;
+        return StartShown(argument);
     }
     std::vector<fs::path> Journals() const {
         std::vector<fs::path> found;
@@ -70,7 +63,6 @@ public:
         return folder / name;
     }
 
-    FreshXdg xdg;
     fs::path state, folder, file, other;
 
 private:
@@ -165,7 +157,7 @@ private slots:
         form->UndoMenuClick();
         form->UndoMenuClick();
         QVERIFY(!form->Undo.CanUndo());
-        QVERIFY(GlossaryFileBytes(*form->TermList) == ReadFile(f.file));
+        QVERIFY(GlossaryFileBytes(*form->TermList) == FileBytes(f.file));
         QVERIFY(!form->TermList->Modified);
         form->RedoMenuClick();
         form->RedoMenuClick();
@@ -174,7 +166,7 @@ private slots:
         QCOMPARE(f.Journals().size(), size_t(1));
         QVERIFY(form->SaveGlossary());
         QVERIFY(f.Journals().empty());
-        QVERIFY(ReadFile(f.file) == expected);
+        QVERIFY(FileBytes(f.file) == expected);
         QCOMPARE(boxes.Unexpected(), size_t(0));
     }
 
@@ -190,7 +182,7 @@ private slots:
             boxes.Then(IDNO);
             auto form = f.Start(f.file);
             QCOMPARE(boxes.Calls().size(), size_t(1));
-            QVERIFY(GlossaryFileBytes(*form->TermList) == ReadFile(f.file));
+            QVERIFY(GlossaryFileBytes(*form->TermList) == FileBytes(f.file));
             QVERIFY(!TitleMarked(*form));
         }
         QVERIFY(f.Journals().empty());

@@ -10,6 +10,7 @@
 #include "tests/model/searchreference.h"
 #include "tests/ui/mainwidgets.h"
 #include "tests/ui/termtest.h"
+#include "tests/ui/windowfixture.h"
 #include "ui/qmmain.h"
 #include "ui/qmsearch.h"
 
@@ -132,10 +133,9 @@ Expected Scan(const TTermList& g, const QString& text) {
 }
 
 // The main window, shown, on a small glossary; no greeting (a settings file exists).
-class Window {
+class Window : public WindowFixture {
 public:
     Window() {
-        xdg.WriteDefaultSettings();
         path = xdg.File("terms.qmd");
         WriteGlossary(path,
                       {
@@ -147,10 +147,7 @@ public:
                           {"拡張ﾌﾞﾗｳｻﾞｰ", "かくちょうぶらうざー"},
                           {"閲覧ソフト", "えつらんそふと", "", "ブラウザとも言う。"},
                       });
-        form = std::make_unique<TQMMainForm>(path);
-        form->show();
-        if (!QTest::qWaitForWindowExposed(form.get()))
-            throw std::runtime_error("the window was not shown");
+        form = StartShown(path);
     }
     TQMSearchDlg& OpenSearch() const {
         Child<QAction>(*form, "SearchMenu")->trigger();
@@ -169,7 +166,6 @@ public:
     TTerm* Find(const char* name) const { return form->TermList->FindAnywhere(S(name)); }
     QString Shown() const { return MainWidgets(*form).TermEdit->text(); }
 
-    FreshXdg xdg;
     std::filesystem::path path;
     std::unique_ptr<TQMMainForm> form;
 };

@@ -5,6 +5,7 @@
 #include "platform/messagebox.h"
 #include "tests/ui/mainwidgets.h"
 #include "tests/ui/termtest.h"
+#include "tests/ui/windowfixture.h"
 #include "ui/qmaddterm.h"
 #include "ui/qmmain.h"
 
@@ -39,7 +40,7 @@ QString Hint(const char* caption, int count) {
 // The main window, shown, on a small glossary: Alpha and Beta name each
 // other, Cat names Alpha and Delta (which no term bears), three terms in か
 // and one in さ. No greeting: a settings file exists.
-class Window {
+class Window : public WindowFixture {
 public:
     explicit Window(bool autoDualLink = true, bool relatedClickAdd = true)
         : Window({{"Alpha", "", "Beta"},
@@ -52,15 +53,12 @@ public:
                  autoDualLink, relatedClickAdd) {}
     Window(std::initializer_list<TermRow> terms, bool autoDualLink = true,
            bool relatedClickAdd = true) {
-        xdg.WriteDefaultSettings();
         const auto path = xdg.File("terms.qmd");
         WriteGlossary(path, terms);
-        form = std::make_unique<TQMMainForm>(path);
+        form = Start(path);
         form->EnvOpt->AutoDualLink = autoDualLink;
         form->EnvOpt->RelatedClickAdd = relatedClickAdd;
-        form->show();
-        if (!QTest::qWaitForWindowExposed(form.get()))
-            throw std::runtime_error("the window was not shown");
+        form = Show(std::move(form));
     }
 
     TTerm* Find(const char* name) const { return form->TermList->FindAnywhere(S(name)); }
@@ -79,7 +77,6 @@ public:
     void MarkCount() const { MainWidgets(*form).StatusPanel0->setText(QStringLiteral("mark")); }
     void ClickName(int row) const { ClickRow(MainWidgets(*form).TermNameList, row); }
 
-    FreshXdg xdg;
     std::unique_ptr<TQMMainForm> form;
 };
 

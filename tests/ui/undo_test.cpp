@@ -11,6 +11,7 @@
 #include "platform/messagebox.h"
 #include "tests/ui/mainwidgets.h"
 #include "tests/ui/termtest.h"
+#include "tests/ui/windowfixture.h"
 #include "ui/qmmain.h"
 #include "ui/qmproperty.h"
 
@@ -38,10 +39,9 @@ std::set<const TTerm*> Held(const TTermList& glossary) {
 // The main window, shown, on a glossary with terms of equal keys (漢字 and
 // 幹事 read かんじ; Alpha and alpha) and mutual links; Beta names Delta,
 // which no term bears. No greeting.
-class Window {
+class Window : public WindowFixture {
 public:
     Window() {
-        xdg.WriteDefaultSettings();
         path = xdg.File("terms.qmd");
         WriteGlossary(path, {{"Alpha", "", "Beta\n漢字"},
                              {"alpha", "", "Alpha"},
@@ -49,10 +49,7 @@ public:
                              {"漢字", "かんじ", "Alpha"},
                              {"幹事", "かんじ", "", "世話役"},
                              {"桜", "さくら"}});
-        form = std::make_unique<TQMMainForm>(path);
-        form->show();
-        if (!QTest::qWaitForWindowExposed(form.get()))
-            throw std::runtime_error("the window was not shown");
+        form = StartShown(path);
     }
     MainWidgets W() const { return MainWidgets(*form); }
     QString Shown() const { return W().TermEdit->text(); }
@@ -77,7 +74,6 @@ public:
         return true;
     }
 
-    FreshXdg xdg;
     std::filesystem::path path;
     std::unique_ptr<TQMMainForm> form;
 };
