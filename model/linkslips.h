@@ -80,7 +80,7 @@ inline bool OneSlipApart(std::span<const uint16_t> a, std::span<const uint16_t> 
     return rest(i + 1) || (i + 1 < a.size() && a[i] == b[i + 1] && a[i + 1] == b[i] && rest(i + 2));
 }
 
-constexpr uint64_t kSlipBase = 0x100000001B3ull;
+constexpr uint64_t kSlipBase = kFnvPrime;
 
 inline uint64_t SlipMix(uint64_t h, size_t length) {
     h ^= length * kGoldenGamma;
