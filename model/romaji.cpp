@@ -481,7 +481,7 @@ void AppendRomajiUnits(std::string_view folded, std::string& units, std::vector<
         const auto b = static_cast<unsigned char>(folded[i]);
         uint8_t unit = kBarrier;
         size_t length = 1;
-        if (IsLeadByte(b) && i + 1 < folded.size()) {
+        if (CharLength(folded, i) == 2) {
             const unsigned code = DoubleByteCode(folded, i);
             length = 2;
             if (i + 3 < folded.size() && IsLeadByte(folded[i + 2])) {

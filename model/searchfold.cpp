@@ -267,7 +267,7 @@ const char* FindBytes(const char* hay, size_t n, std::string_view needle) {
 bool EndsInLoneLead(std::string_view s) {
     size_t i = 0;
     while (i + 1 < s.size())
-        i += IsLeadByte(s[i]) ? 2 : 1;
+        i += CharLength(s, i);
     return i + 1 == s.size() && IsLeadByte(s[i]);
 }
 
@@ -286,7 +286,7 @@ size_t FindFolded(std::string_view haystack, std::string_view needle, size_t fro
             return std::string_view::npos;
         size_t boundary = from;
         while (boundary < pos)
-            boundary += IsLeadByte(haystack[boundary]) && boundary + 1 < haystack.size() ? 2 : 1;
+            boundary += CharLength(haystack, boundary);
         return boundary == pos ? pos : std::string_view::npos;
     }
     size_t boundary = from; // a character boundary at or before every candidate
@@ -296,7 +296,7 @@ size_t FindFolded(std::string_view haystack, std::string_view needle, size_t fro
             break;
         const size_t pos = static_cast<size_t>(hit - haystack.data());
         while (boundary < pos)
-            boundary += IsLeadByte(haystack[boundary]) && boundary + 1 < haystack.size() ? 2 : 1;
+            boundary += CharLength(haystack, boundary);
         if (boundary == pos)
             return pos;
         from = pos + 1; // inside a double-byte character: look further on
@@ -334,7 +334,7 @@ FoldedWordMatch FindFoldedWord(std::string_view haystack, std::string_view needl
         return found;
     const bool wordFirst = IsWordByte(needle.front());
     size_t last = 0; // the needle's last character (a trail byte can look like a letter)
-    for (size_t i = 0; i < needle.size(); i += IsLeadByte(needle[i]) ? 2 : 1)
+    for (size_t i = 0; i < needle.size(); i += CharLength(needle, i))
         last = i;
     const bool wordLast = IsWordByte(needle[last]);
     // Character starts are walked once, up to each match: the one before a
@@ -342,13 +342,10 @@ FoldedWordMatch FindFoldedWord(std::string_view haystack, std::string_view needl
     size_t boundary = 0, previous = std::string_view::npos;
     bool itemStart = true; // at `boundary`: nothing but blanks since the text's or an item's start
     for (size_t pos = FindFolded(haystack, needle); pos != std::string_view::npos;
-         pos = FindFolded(haystack, needle, pos + (IsLeadByte(haystack[pos]) ? 2 : 1))) {
+         pos = FindFolded(haystack, needle, pos + CharLength(haystack, pos))) {
         while (boundary < pos) {
             const size_t separator = SeparatorAt(haystack, boundary);
-            const size_t size =
-                separator
-                    ? separator
-                    : (IsLeadByte(haystack[boundary]) && boundary + 1 < haystack.size() ? 2 : 1);
+            const size_t size = separator ? separator : CharLength(haystack, boundary);
             itemStart = separator || (itemStart && IsBlank(haystack[boundary]));
             previous = boundary;
             boundary += size;
@@ -400,11 +397,7 @@ const std::unordered_map<unsigned, std::vector<std::string>>& Preimages() {
 FoldedNeedleFilter::FoldedNeedleFilter(std::string_view needle) {
     const auto& preimages = Preimages();
     std::vector<unsigned> codes;
-    for (size_t i = 0; i < needle.size();) {
-        const bool two = IsLeadByte(needle[i]) && i + 1 < needle.size();
-        codes.push_back(two ? DoubleByteCode(needle, i) : static_cast<unsigned char>(needle[i]));
-        i += two ? 2 : 1;
-    }
+    ForEachCharCode(needle, [&](unsigned code, size_t) { codes.push_back(code); });
     auto formsOf = [&](unsigned code) {
         const auto found = preimages.find(code);
         return found == preimages.end() ? std::vector<std::string>{} : found->second;
@@ -531,7 +524,7 @@ unsigned FoldedCodeAt(std::string_view text, size_t i, size_t& length) {
     length = 1;
     if (b < 0x80)
         return t.Fold(b);
-    if (IsLeadByte(b) && i + 1 < text.size()) {
+    if (CharLength(text, i) == 2) {
         length = 2;
         return t.Fold((unsigned{b} << 8) | static_cast<unsigned char>(text[i + 1]));
     }

@@ -34,21 +34,6 @@ unsigned FoldChar(unsigned code) {
     return code;
 }
 
-// Walks a CP932 text one character at a time, calling fn(code, length).
-template <typename Fn> void ForEachChar(std::string_view text, Fn fn) {
-    size_t i = 0;
-    while (i < text.size()) {
-        auto b = static_cast<unsigned char>(text[i]);
-        if (IsLeadByte(b) && i + 1 < text.size()) {
-            fn(DoubleByteCode(text, i), 2);
-            i += 2;
-        } else {
-            fn(b, 1);
-            i += 1;
-        }
-    }
-}
-
 void AppendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
@@ -244,25 +229,24 @@ std::string Describe(char32_t cp) {
 
 std::string FoldCase(std::string_view text) {
     std::string out(text);
-    size_t i = 0;
-    ForEachChar(text, [&](unsigned code, int length) {
+    ForEachCharCode(text, [&](unsigned code, size_t i) {
         unsigned folded = FoldChar(code);
         if (folded != code) {
-            if (length == 2) {
+            if (code > 0xFF) {
                 out[i] = static_cast<char>(folded >> 8);
                 out[i + 1] = static_cast<char>(folded & 0xFF);
             } else {
                 out[i] = static_cast<char>(folded);
             }
         }
-        i += static_cast<size_t>(length);
     });
     return out;
 }
 
 bool FoldCaseChanges(std::string_view text) {
     bool changes = false;
-    ForEachChar(text, [&](unsigned code, int) { changes = changes || FoldChar(code) != code; });
+    ForEachCharCode(text,
+                    [&](unsigned code, size_t) { changes = changes || FoldChar(code) != code; });
     return changes;
 }
 
