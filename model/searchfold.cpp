@@ -3,6 +3,7 @@
 #include "model/jsonstring.h"
 #include "model/romaji.h"
 #include "model/sjis.h"
+#include "model/utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -643,25 +644,6 @@ bool EqualsFolded(std::string_view a, std::string_view b) {
 }
 
 namespace {
-
-// UTF-8 code points of a valid text (Utf8ToCp932 checked it), and back.
-std::u32string DecodeUtf8(std::string_view s) {
-    std::u32string out;
-    size_t i = 0;
-    while (i < s.size()) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        const size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        char32_t cp = length == 1   ? b
-                      : length == 2 ? (b & 0x1F)
-                      : length == 3 ? (b & 0x0F)
-                                    : (b & 7);
-        for (size_t k = 1; k < length && i + k < s.size(); ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        out.push_back(cp);
-        i += length;
-    }
-    return out;
-}
 
 bool InU32(std::u32string_view set, char32_t cp) {
     return set.find(cp) != std::u32string_view::npos;

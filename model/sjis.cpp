@@ -1,5 +1,7 @@
 #include "model/sjis.h"
 
+#include "model/utf8.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -18,7 +20,7 @@ namespace qm {
 namespace {
 
 constexpr char32_t kEscapeBase = 0xF0000; // plane 15 private use area
-constexpr char32_t kNoChar = 0xFFFFFFFF;
+constexpr char32_t kNoChar = kNotUtf8;
 
 unsigned FoldChar(unsigned code) {
     if (code >= 'A' && code <= 'Z')
@@ -32,52 +34,6 @@ unsigned FoldChar(unsigned code) {
     if (code >= 0x844F && code <= 0x8460)
         return code + 0x31; // О–Я; 0x847F is no character
     return code;
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-// Decodes one UTF-8 sequence at text[i]; returns kNoChar for an invalid one.
-char32_t NextUtf8(std::string_view text, size_t& i) {
-    auto b0 = static_cast<unsigned char>(text[i]);
-    size_t len = b0 < 0x80             ? 1
-                 : (b0 & 0xE0) == 0xC0 ? 2
-                 : (b0 & 0xF0) == 0xE0 ? 3
-                 : (b0 & 0xF8) == 0xF0 ? 4
-                                       : 0;
-    if (len == 0 || i + len > text.size()) {
-        ++i;
-        return kNoChar;
-    }
-    char32_t cp = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-    for (size_t k = 1; k < len; ++k) {
-        auto b = static_cast<unsigned char>(text[i + k]);
-        if ((b & 0xC0) != 0x80) {
-            ++i;
-            return kNoChar;
-        }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    i += len;
-    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return kNoChar;
-    return cp;
 }
 
 // glibc's CP932 converter, asked once per code and remembered.

@@ -3,6 +3,8 @@
 // that the analyser's UTF-8 and the glossary's CP932 meet in one place.
 #pragma once
 
+#include "model/utf8.h" // DecodeUtf8, EncodeUtf8
+
 #include <string>
 #include <string_view>
 
@@ -25,8 +27,5 @@ std::u32string ToHiragana(std::u32string_view text);
 
 // Whether the text is kana only and not empty (after WidenKatakana).
 bool IsKanaOnly(std::u32string_view text);
-
-std::u32string DecodeUtf8(std::string_view utf8);
-std::string EncodeUtf8(std::u32string_view text);
 
 } // namespace qm::reading

@@ -1,5 +1,7 @@
-// The one walk over CP932 text, against the plain rule written out here.
+// The one walk over CP932 text and the one UTF-8 codec, against plain
+// references written out here.
 #include "model/sjis.h"
+#include "model/utf8.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -13,7 +15,7 @@ namespace {
 // Random bytes of every kind the walk tells apart: ASCII, lead bytes (so
 // pairs and a lone lead at the end), trail-only bytes and half-width kana.
 std::string RandomCp932Bytes(std::mt19937& random, size_t size) {
-    static constexpr unsigned char kBytes[] = {'A', 'z', ' ', 0x00, 0x40, 0x7F, 0x80, 0x81,
+    static constexpr unsigned char kBytes[] = {'A',  'z',  ' ',  0x00, 0x40, 0x7F, 0x80, 0x81,
                                                0x9F, 0xA0, 0xB1, 0xDF, 0xE0, 0xFC, 0xFD, 0xFF};
     std::uniform_int_distribution<size_t> pick(0, std::size(kBytes) - 1);
     std::uniform_int_distribution<unsigned> any(0, 255);
@@ -51,6 +53,100 @@ TEST(CharWalk, StepsAsThePlainRuleOnRandomBytesOfManySizes) {
             ASSERT_EQ(stepped, expected) << testing::PrintToString(text);
         }
     }
+}
+
+// UTF-8 by the definition: the bytes of a code point, its shortest form.
+std::string PlainUtf8(char32_t cp) {
+    if (cp < 0x80)
+        return std::string(1, static_cast<char>(cp));
+    std::string tail;
+    unsigned room = 0x3F; // what the first byte can still hold
+    unsigned mark = 0x80;
+    while (cp > room) {
+        tail.insert(tail.begin(), static_cast<char>(0x80 | (cp & 0x3F)));
+        cp >>= 6;
+        room >>= 1;
+        mark = (mark >> 1) | 0x80;
+    }
+    return static_cast<char>(mark | cp) + tail;
+}
+
+// The code point of the well-formed sequence at text[i] and its length, or
+// {kNotUtf8, 1}: the one length whose bytes are a scalar value's shortest form.
+std::pair<char32_t, size_t> PlainDecodeAt(std::string_view text, size_t i) {
+    for (size_t length = 1; length <= 4 && i + length <= text.size(); ++length) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        char32_t cp = length == 1 ? lead : lead & (0x7Fu >> length);
+        for (size_t k = 1; k < length; ++k)
+            cp = cp << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
+        const bool scalar = cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+        if (scalar && PlainUtf8(cp) == text.substr(i, length))
+            return {cp, length};
+    }
+    return {kNotUtf8, 1};
+}
+
+TEST(Utf8, DecodesAsTheDefinitionOnRandomBytesOfManySizes) {
+    // Pieces of every kind: whole characters of each length, the escapes of
+    // bytes CP932 cannot decode, and what is no UTF-8.
+    static const std::string_view kPieces[] = {"a",
+                                               "\x7F",
+                                               "\xC2\x80",
+                                               "\xDF\xBF",
+                                               "\xE3\x81\x82",
+                                               "\xEF\xBF\xBD",
+                                               "\xE2\x80\xA8",
+                                               "\xF0\x9F\x98\x80",
+                                               "\xF3\xB0\x82\x80",
+                                               "\xF4\x8F\xBF\xBF",
+                                               "\x80",
+                                               "\xBF",
+                                               "\xC0\x80",
+                                               "\xC1\xBF",
+                                               "\xC3",
+                                               "\xE0\x80\x80",
+                                               "\xE0\x9F\xBF",
+                                               "\xED\xA0\x80",
+                                               "\xE3\x81",
+                                               "\xF0\x8F\xBF\xBF",
+                                               "\xF4\x90\x80\x80",
+                                               "\xF5\x80\x80\x80",
+                                               "\xF8",
+                                               "\xFF"};
+    std::mt19937 random(11);
+    std::uniform_int_distribution<size_t> pick(0, std::size(kPieces) - 1);
+    std::uniform_int_distribution<unsigned> any(0, 255);
+    for (size_t pieces : {0, 1, 2, 3, 5, 8, 13, 40, 200}) {
+        for (int round = 0; round < 80; ++round) {
+            std::string text;
+            for (size_t k = 0; k < pieces; ++k)
+                text += round % 4 == 0 ? std::string(1, static_cast<char>(any(random)))
+                                       : std::string(kPieces[pick(random)]);
+            std::u32string expected;
+            for (size_t i = 0; i < text.size();) {
+                size_t next = i;
+                const char32_t cp = NextUtf8(text, next);
+                const auto [plain, length] = PlainDecodeAt(text, i);
+                ASSERT_EQ(cp, plain) << testing::PrintToString(text) << " at " << i;
+                ASSERT_EQ(next, i + length) << testing::PrintToString(text) << " at " << i;
+                expected += plain == kNotUtf8 ? U'\uFFFD' : plain;
+                i = next;
+            }
+            ASSERT_EQ(DecodeUtf8(text), expected) << testing::PrintToString(text);
+        }
+    }
+}
+
+TEST(Utf8, EncodesEveryScalarValueAsTheDefinitionAndBack) {
+    for (char32_t cp = 0; cp <= 0x10FFFF; cp += cp < 0x20000 ? 1 : 61) {
+        if (cp >= 0xD800 && cp <= 0xDFFF)
+            continue;
+        std::string utf8;
+        AppendUtf8(utf8, cp);
+        ASSERT_EQ(utf8, PlainUtf8(cp)) << static_cast<unsigned>(cp);
+        ASSERT_EQ(DecodeUtf8(utf8), std::u32string(1, cp)) << static_cast<unsigned>(cp);
+    }
+    EXPECT_EQ(EncodeUtf8(U"用語 ｶﾅ \U0001F600"), "用語 ｶﾅ \xF0\x9F\x98\x80");
 }
 
 } // namespace
