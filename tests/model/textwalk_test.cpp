@@ -1,6 +1,8 @@
-// The one walk over CP932 text and the one UTF-8 codec, against plain
-// references written out here.
+// The one walk over CP932 text, the one UTF-8 codec and the one cut of a
+// list into lines, against plain references written out here.
+#include "model/relatededit.h"
 #include "model/sjis.h"
+#include "model/stringlist.h"
 #include "model/utf8.h"
 
 #include <gtest/gtest.h>
@@ -147,6 +149,62 @@ TEST(Utf8, EncodesEveryScalarValueAsTheDefinitionAndBack) {
         ASSERT_EQ(DecodeUtf8(utf8), std::u32string(1, cp)) << static_cast<unsigned>(cp);
     }
     EXPECT_EQ(EncodeUtf8(U"用語 ｶﾅ \U0001F600"), "用語 ｶﾅ \xF0\x9F\x98\x80");
+}
+
+// Lines by the rule, character by character: CR LF, a lone CR and a lone LF
+// each end a line; text after the last line end is a line too.
+std::vector<std::string> PlainLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::string line;
+    bool open = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            lines.push_back(line);
+            line.clear();
+            open = false;
+        } else {
+            line += text[i];
+            open = true;
+        }
+    }
+    if (open)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST(Lines, EveryCutAgreesWithThePlainRuleOnRandomTextsOfManySizes) {
+    std::mt19937 random(5);
+    static constexpr char kChars[] = {'\r', '\n', 'a', 'b'};
+    std::uniform_int_distribution<size_t> pick(0, std::size(kChars) - 1);
+    for (size_t size : {0, 1, 2, 3, 4, 5, 6, 8, 11, 30, 100}) {
+        for (int round = 0; round < 100; ++round) {
+            std::string text(size, '\0');
+            for (char& c : text)
+                c = kChars[pick(random)];
+            const std::vector<std::string> expected = PlainLines(text);
+            std::vector<std::string> lines;
+            ForEachLine(text, [&](std::string_view line) { lines.emplace_back(line); });
+            ASSERT_EQ(lines, expected) << testing::PrintToString(text);
+            ASSERT_EQ(ReadLines(text), expected) << testing::PrintToString(text);
+            // The spans are the same lines, and with their line ends they tile the text.
+            const std::vector<LineSpan> spans = LineSpans(text);
+            ASSERT_EQ(spans.size(), expected.size()) << testing::PrintToString(text);
+            size_t at = 0;
+            for (size_t k = 0; k < spans.size(); ++k) {
+                const LineSpan& s = spans[k];
+                ASSERT_EQ(s.begin, at);
+                ASSERT_EQ(text.substr(s.begin, s.end - s.begin), expected[k]);
+                const std::string_view end = std::string_view(text).substr(s.end, s.next - s.end);
+                ASSERT_TRUE(end == "\r\n" || end == "\r" || end == "\n" ||
+                            (end.empty() && s.next == text.size()))
+                    << testing::PrintToString(text);
+                at = s.next;
+            }
+            ASSERT_EQ(at, text.size()) << testing::PrintToString(text);
+        }
+    }
 }
 
 } // namespace
