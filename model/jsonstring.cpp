@@ -16,46 +16,71 @@ void AppendEscape(std::string& out, unsigned unit) {
 
 } // namespace
 
-void AppendJsonString(std::string& out, std::string_view utf8) {
+void AppendJsonString(std::string& out, std::string_view utf8, JsonForm form) {
     out.reserve(out.size() + utf8.size() + 2);
     out += '"';
-    AppendJsonStringContent(out, utf8);
+    AppendJsonStringContent(out, utf8, form);
     out += '"';
 }
 
-void AppendJsonStringContent(std::string& out, std::string_view utf8) {
+void AppendJsonStringContent(std::string& out, std::string_view utf8, JsonForm form) {
+    const bool script = form == JsonForm::Script;
     size_t i = 0;
     while (i < utf8.size()) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        if (b < 0x80) {
+            ++i;
+            switch (b) {
+            case '"':
+                out += "\\\"";
+                continue;
+            case '\\':
+                out += "\\\\";
+                continue;
+            case '\n':
+                out += "\\n";
+                continue;
+            case '\r':
+                out += "\\r";
+                continue;
+            case '\t':
+                out += "\\t";
+                continue;
+            case '\b':
+            case '\f':
+                if (script)
+                    break;
+                out += b == '\b' ? "\\b" : "\\f";
+                continue;
+            case '/':
+                out += script && i >= 2 && utf8[i - 2] == '<' ? "\\/" : "/";
+                continue;
+            default:
+                break;
+            }
+            if (b < 0x20 || b == 0x7F)
+                AppendEscape(out, b);
+            else
+                out += static_cast<char>(b);
+            continue;
+        }
+        if (script) {
+            // The text is what the pages show: only U+2028 and U+2029 need
+            // looking at, byte by byte.
+            if (b == 0xE2 && i + 2 < utf8.size() && utf8[i + 1] == '\x80' &&
+                (utf8[i + 2] == '\xA8' || utf8[i + 2] == '\xA9')) {
+                out += utf8[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+                i += 3;
+            } else {
+                out += utf8[i++];
+            }
+            continue;
+        }
         const size_t start = i;
         const char32_t cp = NextUtf8(utf8, i);
-        switch (cp) {
-        case '"':
-            out += "\\\"";
-            continue;
-        case '\\':
-            out += "\\\\";
-            continue;
-        case '\b':
-            out += "\\b";
-            continue;
-        case '\f':
-            out += "\\f";
-            continue;
-        case '\n':
-            out += "\\n";
-            continue;
-        case '\r':
-            out += "\\r";
-            continue;
-        case '\t':
-            out += "\\t";
-            continue;
-        default:
-            break;
-        }
         if (cp == kNotUtf8) {
             AppendEscape(out, 0xFFFD);
-        } else if (cp < 0x20 || cp == 0x7F || cp == 0x2028 || cp == 0x2029) {
+        } else if (cp == 0x2028 || cp == 0x2029) {
             AppendEscape(out, cp);
         } else if (cp >= 0xF0000) {
             const char32_t v = cp - 0x10000;

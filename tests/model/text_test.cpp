@@ -1,5 +1,7 @@
-// The one walk over CP932 text, the one UTF-8 codec and the one cut of a
-// list into lines, against plain references written out here.
+// The one walk over CP932 text, the one UTF-8 codec, the one cut of a list
+// into lines and the one JSON escaper, against plain references written out
+// here.
+#include "model/jsonstring.h"
 #include "model/relatededit.h"
 #include "model/sjis.h"
 #include "model/stringlist.h"
@@ -203,6 +205,113 @@ TEST(Lines, EveryCutAgreesWithThePlainRuleOnRandomTextsOfManySizes) {
                 at = s.next;
             }
             ASSERT_EQ(at, text.size()) << testing::PrintToString(text);
+        }
+    }
+}
+
+std::string Hex4(unsigned unit) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out = "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        out += kHex[(unit >> shift) & 0xF];
+    return out;
+}
+
+// JSON's data form by the definition, a code point at a time.
+std::string PlainJsonData(std::string_view utf8) {
+    std::string out = "\"";
+    for (size_t i = 0; i < utf8.size();) {
+        const auto [cp, length] = PlainDecodeAt(utf8, i);
+        const std::string_view named[] = {"\\b", "\\t", "\\n", "", "\\f", "\\r"};
+        if (cp == '"' || cp == '\\')
+            out += '\\', out += static_cast<char>(cp);
+        else if (cp >= '\b' && cp <= '\r' && !named[cp - '\b'].empty())
+            out += named[cp - '\b'];
+        else if (cp == kNotUtf8)
+            out += Hex4(0xFFFD);
+        else if (cp < 0x20 || cp == 0x7F || cp == 0x2028 || cp == 0x2029)
+            out += Hex4(cp);
+        else if (cp >= 0xF0000)
+            out += Hex4(0xD800 + ((cp - 0x10000) >> 10)) + Hex4(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        else
+            out += utf8.substr(i, length);
+        i += length;
+    }
+    return out + "\"";
+}
+
+// The script form a byte at a time, as the site's script strings were first
+// written: no byte is decoded, "</" and the two line separators are looked for.
+std::string PlainJsonScript(std::string_view utf8) {
+    std::string out = "\"";
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        if (b == '"' || b == '\\')
+            out += '\\', out += static_cast<char>(b);
+        else if (b == '\n')
+            out += "\\n";
+        else if (b == '\r')
+            out += "\\r";
+        else if (b == '\t')
+            out += "\\t";
+        else if (b == '/' && i > 0 && utf8[i - 1] == '<')
+            out += "\\/";
+        else if (b < 0x20 || b == 0x7F)
+            out += Hex4(b);
+        else if (utf8.substr(i, 3) == "\xE2\x80\xA8" || utf8.substr(i, 3) == "\xE2\x80\xA9")
+            out += Hex4(utf8[i + 2] == '\xA8' ? 0x2028 : 0x2029), i += 2;
+        else
+            out += static_cast<char>(b);
+    }
+    return out + "\"";
+}
+
+TEST(JsonString, BothFormsAgreeWithThePlainOnesOnRandomTextsOfManySizes) {
+    static const std::string_view kPieces[] = {"a",
+                                               "/",
+                                               "<",
+                                               "</",
+                                               "\"",
+                                               "\\",
+                                               "\b",
+                                               "\f",
+                                               "\n",
+                                               "\r",
+                                               "\t",
+                                               std::string_view("\0", 1),
+                                               "\x1F",
+                                               "\x7F",
+                                               "用語",
+                                               "\xE2\x80\xA8",
+                                               "\xE2\x80\xA9",
+                                               "\xE2\x80",
+                                               "\xF3\xB0\x82\x80",
+                                               "\xF4\x8F\xBF\xBF",
+                                               "\xEF\xBF\xBD",
+                                               "\xC0\xAF",
+                                               "\xED\xA0\x80",
+                                               "\xFF",
+                                               "\x80"};
+    std::mt19937 random(3);
+    std::uniform_int_distribution<size_t> pick(0, std::size(kPieces) - 1);
+    for (size_t pieces : {0, 1, 2, 3, 4, 7, 12, 50, 300}) {
+        for (int round = 0; round < 80; ++round) {
+            std::string text;
+            for (size_t k = 0; k < pieces; ++k)
+                text += kPieces[pick(random)];
+            ASSERT_EQ(JsonString(text), PlainJsonData(text)) << testing::PrintToString(text);
+            std::string script;
+            AppendJsonString(script, text, JsonForm::Script);
+            ASSERT_EQ(script, PlainJsonScript(text)) << testing::PrintToString(text);
+            // Cut between two characters, the contents of the pieces are those of the whole.
+            std::vector<size_t> bounds{0};
+            while (bounds.back() < text.size())
+                bounds.push_back(bounds.back() + PlainDecodeAt(text, bounds.back()).second);
+            const size_t cut = bounds[random() % bounds.size()];
+            std::string joined = "\"";
+            AppendJsonStringContent(joined, std::string_view(text).substr(0, cut));
+            AppendJsonStringContent(joined, std::string_view(text).substr(cut));
+            ASSERT_EQ(joined + '"', PlainJsonData(text)) << testing::PrintToString(text) << cut;
         }
     }
 }
