@@ -1,6 +1,7 @@
 #include "model/searchfold.h"
 
 #include "model/jsonstring.h"
+#include "model/kanafold.h"
 #include "model/romaji.h"
 #include "model/sjis.h"
 #include "model/utf8.h"
@@ -17,7 +18,6 @@ namespace {
 constexpr unsigned kLongVowel = 0x815B;        // ー
 constexpr unsigned kHalfVoicedMark = 0xDE;     // ﾞ
 constexpr unsigned kHalfSemiVoicedMark = 0xDF; // ﾟ
-constexpr unsigned kVu = 0x8394;               // ヴ
 
 // The full-width forms of the half-width katakana 0xA1–0xDF, in code order.
 constexpr std::string_view kHalfWidthForms =
@@ -28,8 +28,8 @@ constexpr std::string_view kVoicedBases = "カキクケコサシスセソタチ�
 constexpr std::string_view kSemiVoicedBases = "ハヒフヘホ";
 
 bool IsKanaCode(unsigned code) {
-    return (code >= 0x829F && code <= 0x82F1) || (code >= 0x8394 && code <= 0x8396) ||
-           code == 0x8154 || code == 0x8155;
+    return (code >= 0x829F && code <= 0x82F1) || IsKatakanaOnlyCode(code) || code == 0x8154 ||
+           code == 0x8155;
 }
 
 // The folded code of every byte (index < 0x100) and two-byte code; a folded
@@ -79,7 +79,7 @@ private:
             if (Contains(voiced, katakana))
                 voiced_[b - 0xA1] = fold_[katakana + 1];
             if (katakana == 0x8345) // ウ
-                voiced_[b - 0xA1] = kVu;
+                voiced_[b - 0xA1] = static_cast<uint16_t>(kVuCode);
             if (Contains(semi, katakana))
                 semiVoiced_[b - 0xA1] = fold_[katakana + 2];
         }
@@ -93,8 +93,8 @@ private:
     }
 
     static unsigned FoldTwoByte(unsigned code) {
-        if (code >= 0x8340 && code <= 0x8393 && code != 0x837F)
-            return code < 0x837F ? code - 0xA1 : code - 0xA2; // katakana → hiragana
+        if (CodeFoldsToHiragana(code))
+            return HiraganaCode(code);
         if (code == 0x8152 || code == 0x8153)
             return code + 2; // ヽ ヾ → ゝ ゞ
         const char bytes[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
@@ -657,7 +657,7 @@ char32_t ComposeMark(char32_t base, char32_t mark) {
     static constexpr std::u32string_view kSemi = U"はひふへほハヒフヘホ";
     if (mark == 0x3099) {
         if (base == U'う' || base == U'ウ')
-            return U'ヴ';
+            return kVu;
         if (InU32(kVoiced, base))
             return base + 1;
     } else if (InU32(kSemi, base)) {
@@ -668,18 +668,12 @@ char32_t ComposeMark(char32_t base, char32_t mark) {
 
 char32_t Substitute(char32_t cp) {
     switch (cp) {
-    case U'ゔ':
-        return U'ヴ';
-    case U'ゕ':
-        return U'ヵ';
-    case U'ゖ':
-        return U'ヶ';
     case 0x3099:
         return U'゛';
     case 0x309A:
         return U'゜';
     default:
-        return cp;
+        return KatakanaOnlyForm(cp); // ゔ ゕ ゖ
     }
 }
 
@@ -763,7 +757,11 @@ std::string BuildTableJson() {
         const std::string code = Utf8ToCp932(CodePointToUtf8(cp));
         AppendEntry(out, first, CodePointToUtf8(cp), Cp932ToUtf8(SearchFold(code)));
     }
-    for (char32_t cp : {U'ゔ', U'ゕ', U'ゖ', char32_t{0x3099}, char32_t{0x309A}})
+    std::vector<char32_t> substituted;
+    for (const KatakanaOnlyKana& kana : kKatakanaOnlyKana)
+        substituted.push_back(kana.hiragana);
+    substituted.insert(substituted.end(), {char32_t{0x3099}, char32_t{0x309A}});
+    for (char32_t cp : substituted)
         AppendEntry(out, first, CodePointToUtf8(cp),
                     Cp932ToUtf8(SearchFold(Utf8ToCp932(CodePointToUtf8(Substitute(cp))))));
     out += "},\"pairs\":{";

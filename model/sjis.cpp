@@ -1,5 +1,6 @@
 #include "model/sjis.h"
 
+#include "model/kanafold.h"
 #include "model/utf8.h"
 
 #include <algorithm>
@@ -483,13 +484,29 @@ std::string Utf8ToCp932WithCharRefs(std::string_view utf8) {
 }
 
 std::string KanaCp932Holds(std::string utf8) {
-    // U+3094..U+3096 (E3 82 94..96) → U+30F4..U+30F6 (E3 83 B4..B6).
+    // Each form is three bytes of UTF-8, and the forms CP932 lacks (U+3094–
+    // U+3096) all begin with the same byte.
+    struct Forms {
+        char from[3];
+        char to[3];
+    };
+    static const std::array<Forms, kKatakanaOnlyKana.size()> forms = [] {
+        std::array<Forms, kKatakanaOnlyKana.size()> f{};
+        for (size_t k = 0; k < f.size(); ++k) {
+            std::memcpy(f[k].from, CodePointToUtf8(kKatakanaOnlyKana[k].hiragana).data(), 3);
+            std::memcpy(f[k].to, CodePointToUtf8(kKatakanaOnlyKana[k].katakana).data(), 3);
+        }
+        return f;
+    }();
     for (size_t i = 0; i + 2 < utf8.size(); ++i) {
-        const auto last = static_cast<unsigned char>(utf8[i + 2]);
-        if (utf8[i] == '\xE3' && utf8[i + 1] == '\x82' && last >= 0x94 && last <= 0x96) {
-            utf8[i + 1] = '\x83';
-            utf8[i + 2] = static_cast<char>(last - 0x94 + 0xB4);
-            i += 2;
+        if (utf8[i] != forms[0].from[0])
+            continue;
+        for (const Forms& form : forms) {
+            if (std::memcmp(utf8.data() + i, form.from, 3) == 0) {
+                std::memcpy(utf8.data() + i, form.to, 3);
+                i += 2;
+                break;
+            }
         }
     }
     return utf8;

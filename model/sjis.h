@@ -126,9 +126,9 @@ std::string NotInCp932Message(const std::vector<char32_t>& characters);
 // Throws ConversionError only for bytes that are no UTF-8.
 std::string Utf8ToCp932WithCharRefs(std::string_view utf8);
 
-// The small kana CP932 lacks as the katakana it has, as a reading needs them:
-// ゔ (what converters give for ヴ folded to hiragana) as ヴ, ゕ as ヵ, ゖ as ヶ.
-// UTF-8 in, UTF-8 out; everything else is left as it is.
+// The kana CP932 lacks as the katakana it has (model/kanafold.h), as a
+// reading needs them: ゔ (what converters give for ヴ folded to hiragana) as
+// ヴ, ゕ as ヵ, ゖ as ヶ. UTF-8 in, UTF-8 out; everything else is left as it is.
 std::string KanaCp932Holds(std::string utf8);
 
 // A CP932 constant written readably in the source: Sjis("用語") is the CP932

@@ -1,5 +1,7 @@
 #include "reading/kana.h"
 
+#include "model/kanafold.h"
+
 namespace qm::reading {
 
 namespace {
@@ -42,7 +44,7 @@ std::u32string WidenKatakana(std::u32string_view text) {
         if (c >= kHalfFirst && c <= kHalfLast) {
             out += kHalfToFull[c - kHalfFirst];
         } else if (c == kHalfVoiced && !out.empty() && out.back() == U'ウ') {
-            out.back() = U'ヴ';
+            out.back() = kVu;
         } else if (c == kHalfVoiced && !out.empty() &&
                    kVoiceable.find(out.back()) != std::u32string_view::npos) {
             out.back() += 1;
@@ -63,8 +65,8 @@ std::u32string WidenKatakana(std::u32string_view text) {
 std::u32string ToHiragana(std::u32string_view text) {
     std::u32string out(text);
     for (char32_t& c : out) {
-        if (c >= U'ァ' && c <= U'ン')
-            c -= 0x60;
+        if (KatakanaFoldsToHiragana(c))
+            c = HiraganaOf(c);
         else if (c == U'ヽ' || c == U'ヾ')
             c -= 0x60;
     }

@@ -21,8 +21,9 @@ bool IsSilentMark(char32_t c);
 // them (ｳﾞｪﾌﾞ → ヴェブ); everything else unchanged.
 std::u32string WidenKatakana(std::u32string_view text);
 
-// Katakana to hiragana. ー stays; so do ヴ, ヵ and ヶ, whose hiragana forms
-// (ゔ ゕ ゖ) CP932 cannot hold, so a reading could not be stored with them.
+// Katakana to hiragana by model/kanafold.h. ー stays; so do ヴ, ヵ and ヶ,
+// whose hiragana forms (ゔ ゕ ゖ) CP932 cannot hold, so a reading could not be
+// stored with them.
 std::u32string ToHiragana(std::u32string_view text);
 
 // Whether the text is kana only and not empty (after WidenKatakana).
