@@ -44,6 +44,20 @@ template <typename Fn> void ForEachLine(std::string_view text, Fn&& fn) {
         text, [&](const LineSpan& span) { fn(text.substr(span.begin, span.end - span.begin)); });
 }
 
+// Whether the text is already what WriteLines(ReadLines(text)) gives: every
+// line ends in CR LF, and there is no lone CR or LF.
+inline bool IsWrittenForm(std::string_view text) {
+    if (text.empty())
+        return true;
+    if (!text.ends_with("\r\n"))
+        return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' || (text[i] == '\r' && text[++i] != '\n'))
+            return false;
+    }
+    return true;
+}
+
 TStringList ReadLines(std::string_view text);
 std::string WriteLines(const TStringList& lines);
 

@@ -190,6 +190,8 @@ TEST(Lines, EveryCutAgreesWithThePlainRuleOnRandomTextsOfManySizes) {
             ForEachLine(text, [&](std::string_view line) { lines.emplace_back(line); });
             ASSERT_EQ(lines, expected) << testing::PrintToString(text);
             ASSERT_EQ(ReadLines(text), expected) << testing::PrintToString(text);
+            ASSERT_EQ(IsWrittenForm(text), WriteLines(expected) == text)
+                << testing::PrintToString(text);
             // The spans are the same lines, and with their line ends they tile the text.
             const std::vector<LineSpan> spans = LineSpans(text);
             ASSERT_EQ(spans.size(), expected.size()) << testing::PrintToString(text);
