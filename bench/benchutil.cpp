@@ -1,5 +1,7 @@
 #include "bench/benchutil.h"
 
+#include "model/hash.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -79,12 +81,10 @@ template <typename Fn> void ForEachChunk(const std::filesystem::path& path, Fn&&
     ::close(fd);
 }
 
-constexpr uint64_t kFnvOffset = 0xCBF29CE484222325ull;
-
 uint64_t Fnv1aStep(uint64_t h, const char* data, size_t n) {
     for (size_t i = 0; i < n; ++i) {
         h ^= static_cast<unsigned char>(data[i]);
-        h *= 0x100000001B3ull;
+        h *= kFnvPrime;
     }
     return h;
 }
@@ -102,11 +102,11 @@ uint64_t ReadThrough(const std::filesystem::path& path) {
 }
 
 uint64_t Fnv1a(std::string_view bytes) {
-    return Fnv1aStep(kFnvOffset, bytes.data(), bytes.size());
+    return Fnv1aStep(kFnvOffsetBasis, bytes.data(), bytes.size());
 }
 
 uint64_t Fnv1aOfFile(const std::filesystem::path& path) {
-    uint64_t h = kFnvOffset;
+    uint64_t h = kFnvOffsetBasis;
     ForEachChunk(path, [&](const char* data, size_t n) { h = Fnv1aStep(h, data, n); });
     return h;
 }

@@ -108,7 +108,7 @@ std::string LongName(const char* kind, size_t chars) {
     while (n < chars) {
         const std::string& p = pieces[rng.Below(pieces.size())];
         name += p;
-        for (size_t i = 0; i < p.size(); i += qm::IsLeadByte(p[i]) ? 2 : 1)
+        for (size_t i = 0; i < p.size(); i += qm::CharLength(p, i))
             ++n;
     }
     return name;

@@ -3,6 +3,7 @@
 #include "model/glossaryfile.h"
 #include "model/properties.h"
 #include "model/sjis.h"
+#include "model/stringlist.h"
 #include "model/termlist.h"
 
 #include <ostream>
@@ -17,15 +18,11 @@ void PrintText(std::ostream& out, std::string_view key, std::string_view utf8) {
     out << key << ':';
     if (!utf8.empty())
         out << ' ';
-    for (size_t i = 0; i < utf8.size(); ++i) {
-        if (utf8[i] != '\r' && utf8[i] != '\n') {
-            out << utf8[i];
-            continue;
-        }
-        if (utf8[i] == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n')
-            ++i;
-        out << "\n  ";
-    }
+    ForEachLineSpan(utf8, [&](const LineSpan& line) {
+        out << utf8.substr(line.begin, line.end - line.begin);
+        if (line.next > line.end)
+            out << "\n  ";
+    });
     out << '\n';
 }
 

@@ -1,6 +1,7 @@
 #include "cli/propertyoptions.h"
 
 #include "model/sjis.h"
+#include "model/stringlist.h"
 #include "model/termlist.h"
 
 #include <algorithm>
@@ -27,15 +28,11 @@ constexpr std::array<Option, kGlossaryProperties.size()> kOptions = [] {
 std::string CrLfLines(std::string_view text) {
     std::string out;
     out.reserve(text.size() + text.size() / 16);
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' || text[i] == '\n') {
+    ForEachLineSpan(text, [&](const LineSpan& line) {
+        out.append(text.substr(line.begin, line.end - line.begin));
+        if (line.next > line.end)
             out += "\r\n";
-            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-        } else {
-            out += text[i];
-        }
-    }
+    });
     return out;
 }
 

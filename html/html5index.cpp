@@ -114,9 +114,9 @@ void WriteHtml5Index(ByteSink& out, const std::vector<std::string>& pages,
     auto field = [&](std::string_view key, std::string Html5IndexPart::*member) {
         Write(out, "\"" + std::string(key) + "\":\"");
         for (const auto& part : parts) {
-            std::string quoted;
-            AppendScriptString(quoted, part.*member);
-            Write(out, std::string_view(quoted).substr(1, quoted.size() - 2));
+            std::string content;
+            AppendJsonStringContent(content, part.*member, JsonForm::Script);
+            Write(out, content);
         }
         Write(out, "\",\n");
     };

@@ -291,46 +291,4 @@ void AppendFragment(std::string& out, std::string_view id) {
     }
 }
 
-void AppendScriptString(std::string& out, std::string_view utf8) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    out += '"';
-    for (size_t i = 0; i < utf8.size(); ++i) {
-        const auto b = static_cast<unsigned char>(utf8[i]);
-        switch (b) {
-        case '"':
-            out += "\\\"";
-            continue;
-        case '\\':
-            out += "\\\\";
-            continue;
-        case '\n':
-            out += "\\n";
-            continue;
-        case '\r':
-            out += "\\r";
-            continue;
-        case '\t':
-            out += "\\t";
-            continue;
-        case '/':
-            out += (i > 0 && utf8[i - 1] == '<') ? "\\/" : "/";
-            continue;
-        default:
-            break;
-        }
-        if (b < 0x20 || b == 0x7F) {
-            out += "\\u00";
-            out += kHex[b >> 4];
-            out += kHex[b & 0xF];
-        } else if (b == 0xE2 && i + 2 < utf8.size() && utf8[i + 1] == '\x80' &&
-                   (utf8[i + 2] == '\xA8' || utf8[i + 2] == '\xA9')) {
-            out += utf8[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-            i += 2;
-        } else {
-            out += utf8[i];
-        }
-    }
-    out += '"';
-}
-
 } // namespace qm

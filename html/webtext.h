@@ -3,6 +3,8 @@
 // index, and escaped for attributes, addresses and script strings.
 #pragma once
 
+#include "model/jsonstring.h"
+
 #include <string>
 #include <string_view>
 
@@ -46,8 +48,10 @@ std::string IdFromText(std::string_view plainUtf8);
 // the rest of the fragment set) percent-encoded, UTF-8 left as it is.
 void AppendFragment(std::string& out, std::string_view id);
 
-// A double-quoted script string of UTF-8 text (JSON's escapes, and U+2028,
-// U+2029 and "</" escaped too).
-void AppendScriptString(std::string& out, std::string_view utf8);
+// A double-quoted script string of UTF-8 text: the JSON string's script form
+// (model/jsonstring.h; JSON's escapes, and U+2028, U+2029 and "</" too).
+inline void AppendScriptString(std::string& out, std::string_view utf8) {
+    AppendJsonString(out, utf8, JsonForm::Script);
+}
 
 } // namespace qm

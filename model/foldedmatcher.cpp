@@ -16,21 +16,6 @@ namespace {
 constexpr size_t kCodes = 0x10000;
 constexpr size_t kNodesPerShare = 1 << 16;
 
-template <typename Fn> void ForEachCode(std::string_view s, Fn&& fn) {
-    const auto* b = reinterpret_cast<const unsigned char*>(s.data());
-    const size_t n = s.size();
-    size_t i = 0;
-    while (i < n) {
-        if (IsLeadByte(b[i]) && i + 1 < n) {
-            fn((static_cast<unsigned>(b[i]) << 8) | b[i + 1], i);
-            i += 2;
-        } else {
-            fn(static_cast<unsigned>(b[i]), i);
-            ++i;
-        }
-    }
-}
-
 } // namespace
 
 FoldedNameMatcher::FoldedNameMatcher() : symbolOf_(kCodes, 0) {}
@@ -54,7 +39,7 @@ size_t FoldedNameMatcher::MemoryBytes() const {
 void FoldedNameMatcher::Decode(std::string_view text, Scratch& scratch) const {
     scratch.symbols.clear();
     scratch.offsets.clear();
-    ForEachCode(text, [&](unsigned code, size_t at) {
+    ForEachCharCode(text, [&](unsigned code, size_t at) {
         scratch.symbols.push_back(symbolOf_[code]);
         scratch.offsets.push_back(static_cast<uint32_t>(at));
     });
@@ -147,7 +132,7 @@ bool FoldedNameMatcher::NumberSymbols(Building& b) {
         const auto [from, to] = b.ShareOf(s);
         for (size_t k = from; k < to; ++k) {
             size_t count = 0;
-            ForEachCode(names[k], [&](unsigned code, size_t) {
+            ForEachCharCode(names[k], [&](unsigned code, size_t) {
                 ++uses[code];
                 ++count;
             });
@@ -179,7 +164,7 @@ bool FoldedNameMatcher::NumberSymbols(Building& b) {
         const auto [from, to] = b.ShareOf(s);
         for (size_t k = from; k < to; ++k) {
             uint16_t* out = b.seq.data() + b.seqStart[k];
-            ForEachCode(names[k], [&](unsigned code, size_t) { *out++ = symbolOf_[code]; });
+            ForEachCharCode(names[k], [&](unsigned code, size_t) { *out++ = symbolOf_[code]; });
         }
     });
     return true;

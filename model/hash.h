@@ -15,6 +15,10 @@ inline constexpr uint64_t kGoldenGamma = 0x9E3779B97F4A7C15ull;
 inline constexpr uint64_t kMixMultiplier1 = 0xBF58476D1CE4E5B9ull;
 inline constexpr uint64_t kMixMultiplier2 = 0x94D049BB133111EBull;
 inline constexpr uint64_t kMixMultiplier3 = 0xD6E8FEB86659FD93ull;
+// 64-bit FNV-1a: the offset basis it starts from, and its prime, also the
+// base of the polynomial hash of a name's skeleton (model/linkslips.h).
+inline constexpr uint64_t kFnvOffsetBasis = 0xCBF29CE484222325ull;
+inline constexpr uint64_t kFnvPrime = 0x100000001B3ull;
 
 // A hash of a name, eight bytes at a time, every bit depending on every byte.
 uint64_t HashName(std::string_view name);

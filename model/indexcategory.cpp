@@ -1,5 +1,6 @@
 #include "model/indexcategory.h"
 
+#include "model/kanafold.h"
 #include "model/sjis.h"
 
 #include <array>
@@ -28,8 +29,8 @@ constexpr std::array<KanaRow, 10> kKanaRows = {{
 
 // The two-byte codes the kana rows accept, after folding to hiragana.
 int KanaCategory(unsigned code) {
-    if (code == 0x8394)
-        return 27; // ヴ has no hiragana form
+    if (code == kVuCode)
+        return 27; // ヴ stays katakana: filed by its vowel
     if (code < 0x82A0 || code > 0x82F1)
         return NoCategory;
     switch (code) {
@@ -120,15 +121,9 @@ int ClassifyKey(std::string_view key) {
     return KanaCategory((b1 << 8) | b2);
 }
 
-namespace {
-bool IsKatakanaUnit(unsigned v) {
-    return v >= 0x8340 && v <= 0x8393 && v != 0x837F;
-}
-} // namespace
-
 bool HasKatakanaUnit(std::string_view text) {
     for (size_t i = 0; i + 1 < text.size(); i += 2)
-        if (IsKatakanaUnit(DoubleByteCode(text, i)))
+        if (CodeFoldsToHiragana(DoubleByteCode(text, i)))
             return true;
     return false;
 }
@@ -137,9 +132,9 @@ std::string KatakanaToHiragana(std::string_view text) {
     std::string out(text);
     for (size_t i = 0; i + 1 < out.size(); i += 2) {
         unsigned v = DoubleByteCode(out, i);
-        if (!IsKatakanaUnit(v))
+        if (!CodeFoldsToHiragana(v))
             continue;
-        v -= v < 0x837F ? 0xA1 : 0xA2;
+        v = HiraganaCode(v);
         out[i] = static_cast<char>(v >> 8);
         out[i + 1] = static_cast<char>(v & 0xFF);
     }

@@ -136,7 +136,7 @@ inline bool HasLineBreak(std::string_view s) {
 inline size_t CharCount(std::string_view s) {
     size_t count = 0;
     for (size_t i = 0; i < s.size(); ++count)
-        i += IsLeadByte(s[i]) && i + 1 < s.size() ? 2 : 1;
+        i += CharLength(s, i);
     return count;
 }
 
@@ -168,7 +168,7 @@ inline bool IsCapitalsName(std::string_view name) {
     for (size_t i = 0; i < name.size(); ++count) {
         if (!IsCapitalAt(name, i))
             return false;
-        i += IsLeadByte(name[i]) ? 2 : 1;
+        i += CharLength(name, i);
     }
     return count >= 2;
 }
@@ -1227,9 +1227,7 @@ private:
                           FoldedNameMatcher::Scratch& scratch, std::vector<Mention>& out) const {
         constexpr size_t kBefore = 16; // characters folded before a piece
         const size_t after = 2 * longestName_ + 16;
-        auto next = [](std::string_view s, size_t at) {
-            return at + (IsLeadByte(s[at]) && at + 1 < s.size() ? 2 : 1);
-        };
+        auto next = [](std::string_view s, size_t at) { return at + CharLength(s, at); };
         std::vector<uint16_t> codes, symbols;
         std::vector<uint32_t> origins;
         std::vector<WordClass> classes;

@@ -32,17 +32,11 @@ inline bool IsBlankOrPunctuation(uint16_t c) {
 }
 
 inline void AppendSkeleton(std::string_view folded, std::vector<uint16_t>& out) {
-    for (size_t i = 0; i < folded.size();) {
-        uint16_t c = static_cast<unsigned char>(folded[i]);
-        if (IsLeadByte(folded[i]) && i + 1 < folded.size()) {
-            c = static_cast<uint16_t>(DoubleByteCode(folded, i));
-            i += 2;
-        } else {
-            ++i;
-        }
+    ForEachCharCode(folded, [&](unsigned code, size_t) {
+        const auto c = static_cast<uint16_t>(code);
         if (!IsBlankOrPunctuation(c))
             out.push_back(c);
-    }
+    });
 }
 
 // A character a slip may leave out, add, change or swap: a Latin letter or
@@ -80,7 +74,7 @@ inline bool OneSlipApart(std::span<const uint16_t> a, std::span<const uint16_t> 
     return rest(i + 1) || (i + 1 < a.size() && a[i] == b[i + 1] && a[i + 1] == b[i] && rest(i + 2));
 }
 
-constexpr uint64_t kSlipBase = 0x100000001B3ull;
+constexpr uint64_t kSlipBase = kFnvPrime;
 
 inline uint64_t SlipMix(uint64_t h, size_t length) {
     h ^= length * kGoldenGamma;

@@ -28,6 +28,7 @@
 #include "model/hash.h"
 #include "model/parallel.h"
 #include "model/sjis.h"
+#include "model/stringlist.h"
 #include "model/term.h"
 #include "model/termlist.h"
 
@@ -102,15 +103,7 @@ private:
     static constexpr size_t kFirstSlots = 64;
 
     static bool IsWritten(std::string_view text) {
-        if (text.empty())
-            return true;
-        if (!text.ends_with("\r\n"))
-            return false;
-        for (size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '\n' || (text[i] == '\r' && text[++i] != '\n'))
-                return false;
-        }
-        return text.size() < std::numeric_limits<uint32_t>::max();
+        return IsWrittenForm(text) && text.size() < std::numeric_limits<uint32_t>::max();
     }
     // A slot keeps only the top half of the hash, which gives its place
     // again when the table grows.

@@ -4,18 +4,7 @@ namespace qm {
 
 std::vector<LineSpan> LineSpans(std::string_view text) {
     std::vector<LineSpan> spans;
-    size_t start = 0;
-    const size_t n = text.size();
-    while (start < n) {
-        size_t end = start;
-        while (end < n && text[end] != '\r' && text[end] != '\n')
-            ++end;
-        size_t next = end;
-        if (next < n)
-            next += text[next] == '\r' && next + 1 < n && text[next + 1] == '\n' ? 2 : 1;
-        spans.push_back({start, end, next});
-        start = next;
-    }
+    ForEachLineSpan(text, [&](const LineSpan& span) { spans.push_back(span); });
     return spans;
 }
 

@@ -5,6 +5,8 @@
 // last name) is not rewritten into the CR LF form.
 #pragma once
 
+#include "model/stringlist.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -12,14 +14,8 @@
 
 namespace qm {
 
-// One entry: its name is [begin, end), its line end [end, next).
-struct LineSpan {
-    size_t begin;
-    size_t end;
-    size_t next;
-};
-
-// The entries as ForEachLine (model/stringlist.h) cuts them.
+// The entries, each a LineSpan of model/stringlist.h: its name [begin, end),
+// its line end [end, next), cut as ForEachLine cuts them.
 std::vector<LineSpan> LineSpans(std::string_view text);
 
 // The names given must be neither empty nor hold a CR or an LF; the index

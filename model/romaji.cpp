@@ -14,7 +14,7 @@ namespace qm {
 namespace {
 
 struct SyllableDef {
-    std::string_view kana; // UTF-8, one kana or a kana and a small one
+    std::string_view kana; // UTF-8 hiragana, one kana or a kana and a small one
     std::string_view spellings;
 };
 
@@ -93,9 +93,9 @@ constexpr SyllableDef kSyllables[] = {
     {"ゐ", "i wi"},
     {"ゑ", "e we"},
     {"を", "o wo"},
-    {"ヴ", "vu"},
-    {"ヵ", "ka"},
-    {"ヶ", "ke ka"},
+    {"ゔ", "vu"},
+    {"ゕ", "ka"},
+    {"ゖ", "ke ka"},
     {"ぁ", "a xa la"},
     {"ぃ", "i xi li"},
     {"ぅ", "u xu lu"},
@@ -162,11 +162,11 @@ constexpr SyllableDef kSyllables[] = {
     {"うぃ", "wi"},
     {"うぇ", "we"},
     {"うぉ", "wo"},
-    {"ヴぁ", "va"},
-    {"ヴぃ", "vi"},
-    {"ヴぇ", "ve"},
-    {"ヴぉ", "vo"},
-    {"ヴゅ", "vyu"},
+    {"ゔぁ", "va"},
+    {"ゔぃ", "vi"},
+    {"ゔぇ", "ve"},
+    {"ゔぉ", "vo"},
+    {"ゔゅ", "vyu"},
     {"いぇ", "ye"},
     {"くぁ", "kwa qa"},
     {"くぃ", "kwi qi"},
@@ -350,9 +350,10 @@ private:
         for (char c : kAsciiUnits)
             Add(RomajiKind::Spelled, {std::string(1, c)});
         for (const SyllableDef& def : kSyllables) {
-            const std::string sjis = Sjis(def.kana);
-            const uint8_t id =
-                Add(RomajiKind::Spelled, Words(def.spellings), std::string(def.kana));
+            // As the search folds them: ゔ ゕ ゖ are ヴ ヵ ヶ (model/kanafold.h).
+            std::string kana = KanaCp932Holds(std::string(def.kana));
+            const std::string sjis = Sjis(kana);
+            const uint8_t id = Add(RomajiKind::Spelled, Words(def.spellings), std::move(kana));
             const unsigned first = DoubleByteCode(sjis, 0);
             if (sjis.size() == 2) {
                 single_[first - kBase] = id;
@@ -481,7 +482,7 @@ void AppendRomajiUnits(std::string_view folded, std::string& units, std::vector<
         const auto b = static_cast<unsigned char>(folded[i]);
         uint8_t unit = kBarrier;
         size_t length = 1;
-        if (IsLeadByte(b) && i + 1 < folded.size()) {
+        if (CharLength(folded, i) == 2) {
             const unsigned code = DoubleByteCode(folded, i);
             length = 2;
             if (i + 3 < folded.size() && IsLeadByte(folded[i + 2])) {

@@ -1,8 +1,10 @@
 #include "model/searchfold.h"
 
 #include "model/jsonstring.h"
+#include "model/kanafold.h"
 #include "model/romaji.h"
 #include "model/sjis.h"
+#include "model/utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -16,7 +18,6 @@ namespace {
 constexpr unsigned kLongVowel = 0x815B;        // ー
 constexpr unsigned kHalfVoicedMark = 0xDE;     // ﾞ
 constexpr unsigned kHalfSemiVoicedMark = 0xDF; // ﾟ
-constexpr unsigned kVu = 0x8394;               // ヴ
 
 // The full-width forms of the half-width katakana 0xA1–0xDF, in code order.
 constexpr std::string_view kHalfWidthForms =
@@ -27,8 +28,8 @@ constexpr std::string_view kVoicedBases = "カキクケコサシスセソタチ�
 constexpr std::string_view kSemiVoicedBases = "ハヒフヘホ";
 
 bool IsKanaCode(unsigned code) {
-    return (code >= 0x829F && code <= 0x82F1) || (code >= 0x8394 && code <= 0x8396) ||
-           code == 0x8154 || code == 0x8155;
+    return (code >= 0x829F && code <= 0x82F1) || IsKatakanaOnlyCode(code) || code == 0x8154 ||
+           code == 0x8155;
 }
 
 // The folded code of every byte (index < 0x100) and two-byte code; a folded
@@ -78,7 +79,7 @@ private:
             if (Contains(voiced, katakana))
                 voiced_[b - 0xA1] = fold_[katakana + 1];
             if (katakana == 0x8345) // ウ
-                voiced_[b - 0xA1] = kVu;
+                voiced_[b - 0xA1] = static_cast<uint16_t>(kVuCode);
             if (Contains(semi, katakana))
                 semiVoiced_[b - 0xA1] = fold_[katakana + 2];
         }
@@ -92,8 +93,8 @@ private:
     }
 
     static unsigned FoldTwoByte(unsigned code) {
-        if (code >= 0x8340 && code <= 0x8393 && code != 0x837F)
-            return code < 0x837F ? code - 0xA1 : code - 0xA2; // katakana → hiragana
+        if (CodeFoldsToHiragana(code))
+            return HiraganaCode(code);
         if (code == 0x8152 || code == 0x8153)
             return code + 2; // ヽ ヾ → ゝ ゞ
         const char bytes[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
@@ -267,7 +268,7 @@ const char* FindBytes(const char* hay, size_t n, std::string_view needle) {
 bool EndsInLoneLead(std::string_view s) {
     size_t i = 0;
     while (i + 1 < s.size())
-        i += IsLeadByte(s[i]) ? 2 : 1;
+        i += CharLength(s, i);
     return i + 1 == s.size() && IsLeadByte(s[i]);
 }
 
@@ -286,7 +287,7 @@ size_t FindFolded(std::string_view haystack, std::string_view needle, size_t fro
             return std::string_view::npos;
         size_t boundary = from;
         while (boundary < pos)
-            boundary += IsLeadByte(haystack[boundary]) && boundary + 1 < haystack.size() ? 2 : 1;
+            boundary += CharLength(haystack, boundary);
         return boundary == pos ? pos : std::string_view::npos;
     }
     size_t boundary = from; // a character boundary at or before every candidate
@@ -296,7 +297,7 @@ size_t FindFolded(std::string_view haystack, std::string_view needle, size_t fro
             break;
         const size_t pos = static_cast<size_t>(hit - haystack.data());
         while (boundary < pos)
-            boundary += IsLeadByte(haystack[boundary]) && boundary + 1 < haystack.size() ? 2 : 1;
+            boundary += CharLength(haystack, boundary);
         if (boundary == pos)
             return pos;
         from = pos + 1; // inside a double-byte character: look further on
@@ -334,7 +335,7 @@ FoldedWordMatch FindFoldedWord(std::string_view haystack, std::string_view needl
         return found;
     const bool wordFirst = IsWordByte(needle.front());
     size_t last = 0; // the needle's last character (a trail byte can look like a letter)
-    for (size_t i = 0; i < needle.size(); i += IsLeadByte(needle[i]) ? 2 : 1)
+    for (size_t i = 0; i < needle.size(); i += CharLength(needle, i))
         last = i;
     const bool wordLast = IsWordByte(needle[last]);
     // Character starts are walked once, up to each match: the one before a
@@ -342,13 +343,10 @@ FoldedWordMatch FindFoldedWord(std::string_view haystack, std::string_view needl
     size_t boundary = 0, previous = std::string_view::npos;
     bool itemStart = true; // at `boundary`: nothing but blanks since the text's or an item's start
     for (size_t pos = FindFolded(haystack, needle); pos != std::string_view::npos;
-         pos = FindFolded(haystack, needle, pos + (IsLeadByte(haystack[pos]) ? 2 : 1))) {
+         pos = FindFolded(haystack, needle, pos + CharLength(haystack, pos))) {
         while (boundary < pos) {
             const size_t separator = SeparatorAt(haystack, boundary);
-            const size_t size =
-                separator
-                    ? separator
-                    : (IsLeadByte(haystack[boundary]) && boundary + 1 < haystack.size() ? 2 : 1);
+            const size_t size = separator ? separator : CharLength(haystack, boundary);
             itemStart = separator || (itemStart && IsBlank(haystack[boundary]));
             previous = boundary;
             boundary += size;
@@ -400,11 +398,7 @@ const std::unordered_map<unsigned, std::vector<std::string>>& Preimages() {
 FoldedNeedleFilter::FoldedNeedleFilter(std::string_view needle) {
     const auto& preimages = Preimages();
     std::vector<unsigned> codes;
-    for (size_t i = 0; i < needle.size();) {
-        const bool two = IsLeadByte(needle[i]) && i + 1 < needle.size();
-        codes.push_back(two ? DoubleByteCode(needle, i) : static_cast<unsigned char>(needle[i]));
-        i += two ? 2 : 1;
-    }
+    ForEachCharCode(needle, [&](unsigned code, size_t) { codes.push_back(code); });
     auto formsOf = [&](unsigned code) {
         const auto found = preimages.find(code);
         return found == preimages.end() ? std::vector<std::string>{} : found->second;
@@ -531,7 +525,7 @@ unsigned FoldedCodeAt(std::string_view text, size_t i, size_t& length) {
     length = 1;
     if (b < 0x80)
         return t.Fold(b);
-    if (IsLeadByte(b) && i + 1 < text.size()) {
+    if (CharLength(text, i) == 2) {
         length = 2;
         return t.Fold((unsigned{b} << 8) | static_cast<unsigned char>(text[i + 1]));
     }
@@ -651,25 +645,6 @@ bool EqualsFolded(std::string_view a, std::string_view b) {
 
 namespace {
 
-// UTF-8 code points of a valid text (Utf8ToCp932 checked it), and back.
-std::u32string DecodeUtf8(std::string_view s) {
-    std::u32string out;
-    size_t i = 0;
-    while (i < s.size()) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        const size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        char32_t cp = length == 1   ? b
-                      : length == 2 ? (b & 0x1F)
-                      : length == 3 ? (b & 0x0F)
-                                    : (b & 7);
-        for (size_t k = 1; k < length && i + k < s.size(); ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        out.push_back(cp);
-        i += length;
-    }
-    return out;
-}
-
 bool InU32(std::u32string_view set, char32_t cp) {
     return set.find(cp) != std::u32string_view::npos;
 }
@@ -682,7 +657,7 @@ char32_t ComposeMark(char32_t base, char32_t mark) {
     static constexpr std::u32string_view kSemi = U"はひふへほハヒフヘホ";
     if (mark == 0x3099) {
         if (base == U'う' || base == U'ウ')
-            return U'ヴ';
+            return kVu;
         if (InU32(kVoiced, base))
             return base + 1;
     } else if (InU32(kSemi, base)) {
@@ -693,18 +668,12 @@ char32_t ComposeMark(char32_t base, char32_t mark) {
 
 char32_t Substitute(char32_t cp) {
     switch (cp) {
-    case U'ゔ':
-        return U'ヴ';
-    case U'ゕ':
-        return U'ヵ';
-    case U'ゖ':
-        return U'ヶ';
     case 0x3099:
         return U'゛';
     case 0x309A:
         return U'゜';
     default:
-        return cp;
+        return KatakanaOnlyForm(cp); // ゔ ゕ ゖ
     }
 }
 
@@ -788,7 +757,11 @@ std::string BuildTableJson() {
         const std::string code = Utf8ToCp932(CodePointToUtf8(cp));
         AppendEntry(out, first, CodePointToUtf8(cp), Cp932ToUtf8(SearchFold(code)));
     }
-    for (char32_t cp : {U'ゔ', U'ゕ', U'ゖ', char32_t{0x3099}, char32_t{0x309A}})
+    std::vector<char32_t> substituted;
+    for (const KatakanaOnlyKana& kana : kKatakanaOnlyKana)
+        substituted.push_back(kana.hiragana);
+    substituted.insert(substituted.end(), {char32_t{0x3099}, char32_t{0x309A}});
+    for (char32_t cp : substituted)
         AppendEntry(out, first, CodePointToUtf8(cp),
                     Cp932ToUtf8(SearchFold(Utf8ToCp932(CodePointToUtf8(Substitute(cp))))));
     out += "},\"pairs\":{";

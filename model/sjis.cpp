@@ -1,5 +1,8 @@
 #include "model/sjis.h"
 
+#include "model/kanafold.h"
+#include "model/utf8.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -18,7 +21,7 @@ namespace qm {
 namespace {
 
 constexpr char32_t kEscapeBase = 0xF0000; // plane 15 private use area
-constexpr char32_t kNoChar = 0xFFFFFFFF;
+constexpr char32_t kNoChar = kNotUtf8;
 
 unsigned FoldChar(unsigned code) {
     if (code >= 'A' && code <= 'Z')
@@ -32,67 +35,6 @@ unsigned FoldChar(unsigned code) {
     if (code >= 0x844F && code <= 0x8460)
         return code + 0x31; // О–Я; 0x847F is no character
     return code;
-}
-
-// Walks a CP932 text one character at a time, calling fn(code, length).
-template <typename Fn> void ForEachChar(std::string_view text, Fn fn) {
-    size_t i = 0;
-    while (i < text.size()) {
-        auto b = static_cast<unsigned char>(text[i]);
-        if (IsLeadByte(b) && i + 1 < text.size()) {
-            fn(DoubleByteCode(text, i), 2);
-            i += 2;
-        } else {
-            fn(b, 1);
-            i += 1;
-        }
-    }
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-// Decodes one UTF-8 sequence at text[i]; returns kNoChar for an invalid one.
-char32_t NextUtf8(std::string_view text, size_t& i) {
-    auto b0 = static_cast<unsigned char>(text[i]);
-    size_t len = b0 < 0x80             ? 1
-                 : (b0 & 0xE0) == 0xC0 ? 2
-                 : (b0 & 0xF0) == 0xE0 ? 3
-                 : (b0 & 0xF8) == 0xF0 ? 4
-                                       : 0;
-    if (len == 0 || i + len > text.size()) {
-        ++i;
-        return kNoChar;
-    }
-    char32_t cp = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-    for (size_t k = 1; k < len; ++k) {
-        auto b = static_cast<unsigned char>(text[i + k]);
-        if ((b & 0xC0) != 0x80) {
-            ++i;
-            return kNoChar;
-        }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    i += len;
-    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return kNoChar;
-    return cp;
 }
 
 // glibc's CP932 converter, asked once per code and remembered.
@@ -244,25 +186,24 @@ std::string Describe(char32_t cp) {
 
 std::string FoldCase(std::string_view text) {
     std::string out(text);
-    size_t i = 0;
-    ForEachChar(text, [&](unsigned code, int length) {
+    ForEachCharCode(text, [&](unsigned code, size_t i) {
         unsigned folded = FoldChar(code);
         if (folded != code) {
-            if (length == 2) {
+            if (code > 0xFF) {
                 out[i] = static_cast<char>(folded >> 8);
                 out[i + 1] = static_cast<char>(folded & 0xFF);
             } else {
                 out[i] = static_cast<char>(folded);
             }
         }
-        i += static_cast<size_t>(length);
     });
     return out;
 }
 
 bool FoldCaseChanges(std::string_view text) {
     bool changes = false;
-    ForEachChar(text, [&](unsigned code, int) { changes = changes || FoldChar(code) != code; });
+    ForEachCharCode(text,
+                    [&](unsigned code, size_t) { changes = changes || FoldChar(code) != code; });
     return changes;
 }
 
@@ -543,13 +484,29 @@ std::string Utf8ToCp932WithCharRefs(std::string_view utf8) {
 }
 
 std::string KanaCp932Holds(std::string utf8) {
-    // U+3094..U+3096 (E3 82 94..96) → U+30F4..U+30F6 (E3 83 B4..B6).
+    // Each form is three bytes of UTF-8, and the forms CP932 lacks (U+3094–
+    // U+3096) all begin with the same byte.
+    struct Forms {
+        char from[3];
+        char to[3];
+    };
+    static const std::array<Forms, kKatakanaOnlyKana.size()> forms = [] {
+        std::array<Forms, kKatakanaOnlyKana.size()> f{};
+        for (size_t k = 0; k < f.size(); ++k) {
+            std::memcpy(f[k].from, CodePointToUtf8(kKatakanaOnlyKana[k].hiragana).data(), 3);
+            std::memcpy(f[k].to, CodePointToUtf8(kKatakanaOnlyKana[k].katakana).data(), 3);
+        }
+        return f;
+    }();
     for (size_t i = 0; i + 2 < utf8.size(); ++i) {
-        const auto last = static_cast<unsigned char>(utf8[i + 2]);
-        if (utf8[i] == '\xE3' && utf8[i + 1] == '\x82' && last >= 0x94 && last <= 0x96) {
-            utf8[i + 1] = '\x83';
-            utf8[i + 2] = static_cast<char>(last - 0x94 + 0xB4);
-            i += 2;
+        if (utf8[i] != forms[0].from[0])
+            continue;
+        for (const Forms& form : forms) {
+            if (std::memcmp(utf8.data() + i, form.from, 3) == 0) {
+                std::memcpy(utf8.data() + i, form.to, 3);
+                i += 2;
+                break;
+            }
         }
     }
     return utf8;

@@ -29,6 +29,31 @@ constexpr unsigned DoubleByteCode(std::string_view text, size_t i) {
                           static_cast<unsigned char>(text[i + 1]));
 }
 
+// How many bytes the character at text[at] takes: two for a lead byte with a
+// byte after it, else one (a lead byte at the very end stands alone). Every
+// walk over CP932 text steps so.
+constexpr size_t CharLength(std::string_view text, size_t at) {
+    return IsLeadByte(text[at]) && at + 1 < text.size() ? 2 : 1;
+}
+
+// Calls fn(code, at) for each character of the text in order, stepping as
+// CharLength does: code is the byte, or DoubleByteCode of a pair (so a code
+// above 0xFF took two bytes).
+template <typename Fn> void ForEachCharCode(std::string_view text, Fn&& fn) {
+    const auto* b = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    size_t i = 0;
+    while (i < n) {
+        if (IsLeadByte(b[i]) && i + 1 < n) {
+            fn(DoubleByteCode(b[i], b[i + 1]), i);
+            i += 2;
+        } else {
+            fn(static_cast<unsigned>(b[i]), i);
+            ++i;
+        }
+    }
+}
+
 // Lower-cases character by character: ASCII A–Z, and the double-byte capitals
 // of full-width Latin, Greek and Cyrillic. The second byte of a double-byte
 // character is never folded on its own. The result has the input's length.
@@ -101,9 +126,9 @@ std::string NotInCp932Message(const std::vector<char32_t>& characters);
 // Throws ConversionError only for bytes that are no UTF-8.
 std::string Utf8ToCp932WithCharRefs(std::string_view utf8);
 
-// The small kana CP932 lacks as the katakana it has, as a reading needs them:
-// ゔ (what converters give for ヴ folded to hiragana) as ヴ, ゕ as ヵ, ゖ as ヶ.
-// UTF-8 in, UTF-8 out; everything else is left as it is.
+// The kana CP932 lacks as the katakana it has (model/kanafold.h), as a
+// reading needs them: ゔ (what converters give for ヴ folded to hiragana) as
+// ヴ, ゕ as ヵ, ゖ as ヶ. UTF-8 in, UTF-8 out; everything else is left as it is.
 std::string KanaCp932Holds(std::string utf8);
 
 // A CP932 constant written readably in the source: Sjis("用語") is the CP932

@@ -4,6 +4,7 @@
 #include "model/currentglossary.h"
 #include "model/indexcategory.h"
 #include "model/sjis.h"
+#include "model/stringlist.h"
 #include "model/termlist.h"
 #include "model/termrecords.h"
 
@@ -31,26 +32,6 @@ bool TTerm::HasRelated(std::string_view name) const {
                 [&](std::string_view line) { found = found || EqualsIgnoreCase(line, name); });
     return found;
 }
-
-namespace {
-
-// The text is already what WriteLines(ReadLines(text)) gives: every line
-// ends in CR LF and there is no lone CR or LF.
-bool IsWrittenForm(std::string_view text) {
-    if (text.empty())
-        return true;
-    if (text.size() < 2 || text.substr(text.size() - 2) != "\r\n")
-        return false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n')
-            return false;
-        if (text[i] == '\r' && text[++i] != '\n')
-            return false;
-    }
-    return true;
-}
-
-} // namespace
 
 bool TTerm::AddRelated(std::string_view name) {
     if (HasRelated(name))

@@ -74,10 +74,9 @@ inline WordClass Resolved(std::span<const WordClass> classes, size_t c, size_t f
 // full-width letters and digits, Katakana (half-width too, ヽ ヾ), Hiragana
 // (ゝ ゞ), LongVowel for ー and ｰ, else Other.
 inline WordClass WordClassAt(std::string_view text, size_t at) {
-    const auto b = static_cast<unsigned char>(text[at]);
-    if (IsLeadByte(b) && at + 1 < text.size())
+    if (CharLength(text, at) == 2)
         return detail::kWordClasses[DoubleByteCode(text, at)];
-    return detail::kWordClasses[b];
+    return detail::kWordClasses[static_cast<unsigned char>(text[at])];
 }
 
 // Whether characters [first, end) of a text whose characters have these

@@ -85,16 +85,9 @@ struct TListBox::WidthCache {
     }
     double Estimate(std::string_view text) {
         double width = 0;
-        for (size_t i = 0; i < text.size();) {
-            const auto lead = static_cast<unsigned char>(text[i]);
-            if (IsLeadByte(lead) && i + 1 < text.size()) {
-                width += wide;
-                i += 2;
-            } else {
-                width += Single(lead);
-                ++i;
-            }
-        }
+        ForEachCharCode(text, [&](unsigned code, size_t) {
+            width += code > 0xFF ? wide : Single(static_cast<unsigned char>(code));
+        });
         return width;
     }
 

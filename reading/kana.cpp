@@ -1,5 +1,7 @@
 #include "reading/kana.h"
 
+#include "model/kanafold.h"
+
 namespace qm::reading {
 
 namespace {
@@ -42,7 +44,7 @@ std::u32string WidenKatakana(std::u32string_view text) {
         if (c >= kHalfFirst && c <= kHalfLast) {
             out += kHalfToFull[c - kHalfFirst];
         } else if (c == kHalfVoiced && !out.empty() && out.back() == U'ウ') {
-            out.back() = U'ヴ';
+            out.back() = kVu;
         } else if (c == kHalfVoiced && !out.empty() &&
                    kVoiceable.find(out.back()) != std::u32string_view::npos) {
             out.back() += 1;
@@ -63,8 +65,8 @@ std::u32string WidenKatakana(std::u32string_view text) {
 std::u32string ToHiragana(std::u32string_view text) {
     std::u32string out(text);
     for (char32_t& c : out) {
-        if (c >= U'ァ' && c <= U'ン')
-            c -= 0x60;
+        if (KatakanaFoldsToHiragana(c))
+            c = HiraganaOf(c);
         else if (c == U'ヽ' || c == U'ヾ')
             c -= 0x60;
     }
@@ -78,49 +80,6 @@ bool IsKanaOnly(std::u32string_view text) {
         if (!IsKana(c))
             return false;
     return true;
-}
-
-std::u32string DecodeUtf8(std::string_view utf8) {
-    std::u32string out;
-    out.reserve(utf8.size());
-    for (size_t i = 0; i < utf8.size();) {
-        auto b = static_cast<unsigned char>(utf8[i]);
-        int extra = b < 0x80 ? 0 : b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : -1;
-        if (extra < 0 || (extra > 0 && i + static_cast<size_t>(extra) >= utf8.size())) {
-            out += U'\uFFFD';
-            ++i;
-            continue;
-        }
-        char32_t c = extra == 0 ? b : b & (0x3F >> extra);
-        for (int k = 1; k <= extra; ++k)
-            c = (c << 6) | (static_cast<unsigned char>(utf8[i + static_cast<size_t>(k)]) & 0x3F);
-        out += c;
-        i += static_cast<size_t>(extra) + 1;
-    }
-    return out;
-}
-
-std::string EncodeUtf8(std::u32string_view text) {
-    std::string out;
-    out.reserve(text.size() * 3);
-    for (char32_t c : text) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
 }
 
 } // namespace qm::reading

@@ -3,6 +3,8 @@
 // that the analyser's UTF-8 and the glossary's CP932 meet in one place.
 #pragma once
 
+#include "model/utf8.h" // DecodeUtf8, EncodeUtf8
+
 #include <string>
 #include <string_view>
 
@@ -19,14 +21,12 @@ bool IsSilentMark(char32_t c);
 // them (ｳﾞｪﾌﾞ → ヴェブ); everything else unchanged.
 std::u32string WidenKatakana(std::u32string_view text);
 
-// Katakana to hiragana. ー stays; so do ヴ, ヵ and ヶ, whose hiragana forms
-// (ゔ ゕ ゖ) CP932 cannot hold, so a reading could not be stored with them.
+// Katakana to hiragana by model/kanafold.h. ー stays; so do ヴ, ヵ and ヶ,
+// whose hiragana forms (ゔ ゕ ゖ) CP932 cannot hold, so a reading could not be
+// stored with them.
 std::u32string ToHiragana(std::u32string_view text);
 
 // Whether the text is kana only and not empty (after WidenKatakana).
 bool IsKanaOnly(std::u32string_view text);
-
-std::u32string DecodeUtf8(std::string_view utf8);
-std::string EncodeUtf8(std::u32string_view text);
 
 } // namespace qm::reading

@@ -18,10 +18,6 @@ uint64_t Hash(std::string_view s) {
     return HashName(s);
 }
 
-size_t CharLength(std::string_view text, size_t at) {
-    return IsLeadByte(text[at]) && at + 1 < text.size() ? 2 : 1;
-}
-
 // Full-width kana and ー only: the usual reading, folded without conversion.
 bool IsDoubleByteKana(std::string_view s) {
     if (s.empty() || s.size() % 2)

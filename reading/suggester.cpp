@@ -19,10 +19,6 @@ namespace {
 constexpr const char* kDictionaryFolder = "/var/lib/mecab/dic/unidic";
 constexpr const char* kFallbackFolder = "/var/lib/mecab/dic/ipadic-utf8";
 
-size_t CharLength(std::string_view text, size_t at) {
-    return IsLeadByte(text[at]) && at + 1 < text.size() ? 2 : 1;
-}
-
 bool IsAsciiLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }

@@ -40,10 +40,6 @@ const QKeySequence kSearchKey(Qt::CTRL | Qt::Key_K);
 
 const QString kEllipsis = QStringLiteral("…");
 
-size_t CharLength(std::string_view text, size_t at) {
-    return IsLeadByte(text[at]) && at + 1 < text.size() ? 2 : 1;
-}
-
 // Where the context before a match begins: at most `chars` characters back.
 size_t ContextStart(std::string_view text, size_t first, int chars) {
     std::deque<size_t> starts;

@@ -1,6 +1,10 @@
 // The reading suggester: kana names, the glossary's own terms first, our own
 // dictionary, what the analyser cannot read, and the program without MeCab's
 // dictionary.
+#include "model/indexcategory.h"
+#include "model/kanafold.h"
+#include "model/romaji.h"
+#include "model/searchfold.h"
 #include "model/sjis.h"
 #include "model/term.h"
 #include "model/termlist.h"
@@ -78,6 +82,38 @@ TEST(ReadingKana, FoldingAndClasses) {
     EXPECT_TRUE(IsKanaOnly(DecodeUtf8("かなカナー")));
     EXPECT_FALSE(IsKanaOnly(DecodeUtf8("かな漢")));
     EXPECT_FALSE(IsKanaOnly(U"")); // nothing is not a reading
+}
+
+// Every folding of katakana (the index categories', the search's, the
+// reading's) leaves ヴ ヵ ヶ as model/kanafold.h says, on every katakana
+// code; ゔ ゕ ゖ come in as ヴ ヵ ヶ, and the romanisation and the index take
+// those.
+TEST(ReadingKana, EveryFoldingOfKatakanaFollowsTheOneRule) {
+    for (unsigned code = 0x8340; code <= 0x8396; ++code) {
+        if (code == 0x837F)
+            continue;
+        const std::string sjis{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+        const std::u32string unicode = DecodeUtf8(Cp932ToUtf8(sjis));
+        SCOPED_TRACE(Cp932ToUtf8(sjis));
+        ASSERT_EQ(unicode.size(), 1u);
+        ASSERT_EQ(CodeFoldsToHiragana(code), KatakanaFoldsToHiragana(unicode[0]));
+        ASSERT_NE(CodeFoldsToHiragana(code), IsKatakanaOnlyCode(code));
+        const unsigned folded = CodeFoldsToHiragana(code) ? HiraganaCode(code) : code;
+        const std::string expected{static_cast<char>(folded >> 8),
+                                   static_cast<char>(folded & 0xFF)};
+        EXPECT_EQ(KatakanaToHiragana(sjis), expected);
+        EXPECT_EQ(SearchFold(sjis), expected);
+        EXPECT_EQ(Utf8ToCp932(EncodeUtf8(ToHiragana(unicode))), expected);
+    }
+    const std::string spelt[] = {"vu", "ka", "ke"};
+    for (size_t k = 0; k < kKatakanaOnlyKana.size(); ++k) {
+        const KatakanaOnlyKana& kana = kKatakanaOnlyKana[k];
+        const std::string katakana = CodePointToUtf8(kana.katakana);
+        EXPECT_EQ(KanaCp932Holds(CodePointToUtf8(kana.hiragana)), katakana);
+        EXPECT_EQ(SearchQueryFromUtf8(CodePointToUtf8(kana.hiragana)), Sjis(katakana));
+        EXPECT_TRUE(MatchRomaji(RomajiUnitsOf(Sjis(katakana)), spelt[k], true)) << katakana;
+        EXPECT_EQ(ClassifyKey(Sjis(katakana)), kana.code == kVuCode ? 27 : NoCategory);
+    }
 }
 
 TEST(ReadingWithoutDictionary, SaysWhyAndReadsOnlyWhatNeedsNoAnalyser) {
