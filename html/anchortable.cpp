@@ -4,6 +4,7 @@
 #include "html/sections.h"
 #include "model/indexcategory.h"
 #include "model/parallel.h"
+#include "model/probe.h"
 #include "model/term.h"
 #include "model/termlist.h"
 #include "settings/envopt.h"
@@ -157,23 +158,14 @@ bool AnchorTable::Matches(const Slot& slot, std::string_view name, uint64_t hash
            std::memcmp(arena_ + slot.offset, name.data(), name.size()) == 0;
 }
 
-void AnchorTable::Overrun(uint64_t hash) const {
-    ProbeLimitExceeded("リンク先の表", ShardSlots(ShardOf(hash)));
-}
-
 void AnchorTable::Insert(uint64_t hash, uint32_t offset, uint32_t nameLength, uint32_t anchorLength,
                          int category, int number) {
-    const std::string_view name(arena_ + offset, nameLength);
-    const Shard& shard = shards_[ShardOf(hash)];
-    const size_t mask = (size_t{1} << shard.bits) - 1;
-    size_t i = Home(hash);
-    for (size_t probes = 0; slots_[i].length != 0; i = shard.base + ((i - shard.base + 1) & mask)) {
-        if (Matches(slots_[i], name, hash))
-            return; // an earlier term of that name is the one found
-        if (++probes > mask)
-            Overrun(hash);
-    }
-    Slot& slot = slots_[i];
+    const std::span<Slot> shard = SlotsOf(hash);
+    const size_t i =
+        probe::FindOrFree(PolicyOf(hash), shard, Named{{arena_ + offset, nameLength}, hash});
+    if (!Policy::IsEmpty(shard[i]))
+        return; // an earlier term of that name is the one found
+    Slot& slot = shard[i];
     slot.tag = (static_cast<uint32_t>(hash) & ~kCategoryBits) | static_cast<uint32_t>(category);
     slot.offset = offset;
     slot.length = nameLength;
@@ -181,28 +173,21 @@ void AnchorTable::Insert(uint64_t hash, uint32_t offset, uint32_t nameLength, ui
 }
 
 std::optional<AnchorTable::Anchor> AnchorTable::Find(std::string_view name, uint64_t hash) const {
-    const Shard& shard = shards_[ShardOf(hash)];
-    const size_t mask = (size_t{1} << shard.bits) - 1;
-    size_t probes = 0;
-    for (size_t i = Home(hash); slots_[i].length != 0;
-         i = shard.base + ((i - shard.base + 1) & mask)) {
-        if (++probes > mask + 1)
-            Overrun(hash);
-        const Slot& slot = slots_[i];
-        if (!Matches(slot, name, hash))
-            continue;
-        Anchor anchor;
-        anchor.category = static_cast<int>(slot.tag & kCategoryBits);
-        if (slot.number >= 0) {
-            anchor.number = slot.number;
-        } else {
-            anchor.number = -1;
-            anchor.spellAnchor = std::string_view(arena_ + slot.offset + slot.length,
-                                                  static_cast<size_t>(-(slot.number + 1)));
-        }
-        return anchor;
+    const std::span<const Slot> shard = SlotsOf(hash);
+    const size_t i = probe::Find(PolicyOf(hash), shard, Named{name, hash});
+    if (i == probe::kNoSlot)
+        return std::nullopt;
+    const Slot& slot = shard[i];
+    Anchor anchor;
+    anchor.category = static_cast<int>(slot.tag & kCategoryBits);
+    if (slot.number >= 0) {
+        anchor.number = slot.number;
+    } else {
+        anchor.number = -1;
+        anchor.spellAnchor = std::string_view(arena_ + slot.offset + slot.length,
+                                              static_cast<size_t>(-(slot.number + 1)));
     }
-    return std::nullopt;
+    return anchor;
 }
 
 void AnchorTable::PrefetchName(uint64_t hash) const {

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace qm {
@@ -53,7 +54,7 @@ public:
     // can fill them side by side; probing stays inside a shard. Each shard
     // has at least twice as many slots as names it receives, so a probe ends
     // at a free slot long before it has gone round its shard; one that does
-    // go round is a fault (std::logic_error), not a hang.
+    // go round is a fault (std::logic_error; model/probe.h), not a hang.
     static constexpr int kShardBits = 4;
     static constexpr size_t kShards = size_t{1} << kShardBits;
     static size_t ShardOf(uint64_t hash) { return static_cast<size_t>(hash >> (64 - kShardBits)); }
@@ -75,16 +76,38 @@ private:
         int bits = 0;    // it has 2^bits slots
     };
 
+    // Probing stays in the hash's shard, from the hash's bits below the shard's.
+    static size_t Offset(uint64_t hash, int bits) {
+        return static_cast<size_t>((hash << kShardBits) >> (64 - bits));
+    }
     size_t Home(uint64_t hash) const {
         const Shard& shard = shards_[ShardOf(hash)];
-        return shard.base + static_cast<size_t>((hash << kShardBits) >> (64 - shard.bits));
+        return shard.base + Offset(hash, shard.bits);
     }
+    std::span<Slot> SlotsOf(uint64_t hash) const {
+        const Shard& shard = shards_[ShardOf(hash)];
+        return {slots_ + shard.base, size_t{1} << shard.bits};
+    }
+    struct Named {
+        std::string_view name;
+        uint64_t hash;
+    };
+    struct Policy {
+        static constexpr std::string_view kTable = "リンク先の表";
+        const AnchorTable& table;
+        int bits;
+        static bool IsEmpty(const Slot& slot) { return slot.length == 0; }
+        bool Matches(const Slot& slot, const Named& key) const {
+            return table.Matches(slot, key.name, key.hash);
+        }
+        size_t Home(const Named& key) const { return Offset(key.hash, bits); }
+    };
+    Policy PolicyOf(uint64_t hash) const { return {*this, shards_[ShardOf(hash)].bits}; }
 
     void Build(const TermRuns& runs, bool spellNameLabel, const PageTuning& tuning);
     void Insert(uint64_t hash, uint32_t offset, uint32_t nameLength, uint32_t anchorLength,
                 int category, int number);
     bool Matches(const Slot& slot, std::string_view name, uint64_t hash) const;
-    [[noreturn]] void Overrun(uint64_t hash) const;
 
     // Both arrays come straight from the system, in huge pages where it has
     // them: their look-ups land all over, and small pages would add a TLB

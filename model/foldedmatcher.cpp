@@ -362,16 +362,13 @@ void FoldedNameMatcher::IndexPairs(const Building& b) {
                 const uint32_t pair = static_cast<uint32_t>(a) << 16 | s;
                 const uint32_t h = PairHash(pair);
                 setBit(pairSeen_[h >> seenShift_ >> 6], h >> seenShift_);
-                for (size_t p = h >> pairShift_, probes = 0;; p = (p + 1) & (pairs_.size() - 1)) {
-                    if (++probes > pairs_.size())
-                        ProbeLimitExceeded("名前の組の表", pairs_.size());
-                    uint32_t empty = 0;
-                    if (std::atomic_ref(pairs_[p].pair)
-                            .compare_exchange_strong(empty, pair, std::memory_order_relaxed)) {
-                        pairs_[p].node = id;
-                        break;
-                    }
-                }
+                const size_t p = probe::ScanOrFault<PairPolicy>(
+                    std::span(pairs_), h >> pairShift_, [&](size_t at) {
+                        uint32_t empty = 0;
+                        return std::atomic_ref(pairs_[at].pair)
+                            .compare_exchange_strong(empty, pair, std::memory_order_relaxed);
+                    });
+                pairs_[p].node = id;
             }
         });
 }

@@ -25,11 +25,13 @@
 
 #include "model/defaultinit.h"
 #include "model/linktuning.h"
+#include "model/probe.h"
 
 #include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -107,6 +109,20 @@ private:
     static constexpr uint32_t kStretch = 4096;
 
     static uint32_t PairHash(uint32_t pair) { return pair * 0x9E3779B1u; }
+    // The table of the other pairs, probed from the hash's top bits.
+    struct PairKey {
+        uint32_t pair;
+        uint32_t hash;
+    };
+    struct PairPolicy {
+        static constexpr std::string_view kTable = "名前の組の表";
+        uint32_t shift;
+        static bool IsEmpty(const PairSlot& slot) { return slot.pair == 0; }
+        static bool Matches(const PairSlot& slot, const PairKey& key) {
+            return slot.pair == key.pair;
+        }
+        size_t Home(const PairKey& key) const { return key.hash >> shift; }
+    };
     uint32_t PairNode(uint16_t a, uint16_t b) const;
     uint32_t FindChild(uint32_t from, uint32_t to, uint16_t symbol) const;
     // The phases of ScanSymbols, for one stretch [from, to) of the n symbols.
@@ -151,13 +167,10 @@ inline uint32_t FoldedNameMatcher::PairNode(uint16_t a, uint16_t b) const {
     const uint32_t h = PairHash(pair);
     if (!(pairSeen_[h >> seenShift_ >> 6] >> (h >> seenShift_ & 63) & 1))
         return kNone;
-    const size_t mask = pairs_.size() - 1;
-    for (size_t p = h >> pairShift_, probes = 0;; p = (p + 1) & mask) {
-        if (pairs_[p].pair == pair)
-            return pairs_[p].node;
-        if (pairs_[p].pair == 0 || ++probes > mask)
-            return kNone; // the table is at most half full: an empty slot comes first
-    }
+    // At most half full: an empty slot comes first.
+    const size_t p = probe::Find<probe::Full::NotFound>(PairPolicy{pairShift_}, std::span(pairs_),
+                                                        PairKey{pair, h});
+    return p == probe::kNoSlot ? kNone : pairs_[p].node;
 }
 
 inline uint32_t FoldedNameMatcher::FindChild(uint32_t from, uint32_t to, uint16_t symbol) const {

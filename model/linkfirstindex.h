@@ -4,6 +4,7 @@
 #include "model/linkreport_internal.h"
 #include "model/linktuning.h"
 #include "model/parallel.h"
+#include "model/probe.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -36,20 +37,11 @@ public:
             shard.mask = size - 1;
             for (uint32_t i : members[s]) {
                 const size_t h = hashes[i];
-                for (size_t p = h & shard.mask, probes = 0;; p = (p + 1) & shard.mask) {
-                    if (++probes > size)
-                        ProbeLimitExceeded("リンク検査の名前の表", size);
-                    Slot& slot = shard.slots[p];
-                    if (slot.index == kNone) {
-                        slot = {Tag(h), i};
-                        firstOf[i] = i;
-                        break;
-                    }
-                    if (slot.tag == Tag(h) && keyOf(slot.index) == keyOf(i)) {
-                        firstOf[i] = slot.index;
-                        break;
-                    }
-                }
+                Slot& slot = shard.slots[probe::FindOrFree(
+                    Policy<KeyOf>{keyOf}, std::span<Slot>(shard.slots), Member{i, h})];
+                if (slot.index == kNone)
+                    slot = {Tag(h), i};
+                firstOf[i] = slot.index;
                 onMember(i, firstOf[i]);
             }
         });
@@ -59,15 +51,8 @@ public:
         const Shard& shard = shards_[ShardOf(h)];
         if (shard.slots.empty())
             return kNone;
-        for (size_t p = h & shard.mask, probes = 0;; p = (p + 1) & shard.mask) {
-            if (++probes > shard.slots.size())
-                ProbeLimitExceeded("リンク検査の名前の表", shard.slots.size());
-            const Slot& slot = shard.slots[p];
-            if (slot.index == kNone)
-                return kNone;
-            if (slot.tag == Tag(h) && keyOf(slot.index) == key)
-                return slot.index;
-        }
+        const size_t p = probe::Find(Policy<KeyOf>{keyOf}, std::span(shard.slots), Key{key, h});
+        return p == probe::kNoSlot ? kNone : shard.slots[p].index;
     }
 
     // Asks for the memory Find(…, h, …) reads first.
@@ -83,13 +68,10 @@ public:
         const Shard& shard = shards_[ShardOf(h)];
         if (shard.slots.empty())
             return kNone;
-        for (size_t p = h & shard.mask, probes = 0; probes < shard.slots.size();
-             p = (p + 1) & shard.mask, ++probes) {
-            const Slot& slot = shard.slots[p];
-            if (slot.index == kNone || slot.tag == Tag(h))
-                return slot.index;
-        }
-        return kNone;
+        const size_t p = probe::Scan(std::span(shard.slots), h, [&](size_t at) {
+            return shard.slots[at].index == kNone || shard.slots[at].tag == Tag(h);
+        });
+        return p == probe::kNoSlot ? kNone : shard.slots[p].index;
     }
 
 private:
@@ -104,6 +86,27 @@ private:
     };
     static size_t ShardOf(size_t h) { return (h >> 40) % kShards; }
     static uint32_t Tag(size_t h) { return static_cast<uint32_t>(h >> 32); }
+    struct Key {
+        std::string_view text;
+        size_t hash;
+    };
+    struct Member { // a term's own key, read only on a tag's match
+        uint32_t index;
+        size_t hash;
+    };
+    template <typename KeyOf> struct Policy {
+        static constexpr std::string_view kTable = "リンク検査の名前の表";
+        const KeyOf& keyOf;
+        static bool IsEmpty(const Slot& slot) { return slot.index == kNone; }
+        bool Matches(const Slot& slot, const Key& key) const {
+            return slot.tag == Tag(key.hash) && keyOf(slot.index) == key.text;
+        }
+        bool Matches(const Slot& slot, const Member& key) const {
+            return slot.tag == Tag(key.hash) && keyOf(slot.index) == keyOf(key.index);
+        }
+        static size_t Home(const Key& key) { return key.hash; }
+        static size_t Home(const Member& key) { return key.hash; }
+    };
 
     std::array<Shard, kShards> shards_;
 };

@@ -11,17 +11,8 @@ std::string_view NameIndex::NameOf(const TTerm* term) {
     return term->Name;
 }
 
-void NameIndex::Overrun() const {
-    ProbeLimitExceeded("名前の索引", slots_.size());
-}
-
-size_t NameIndex::FreeSlot(size_t home) const {
-    const size_t mask = slots_.size() - 1;
-    size_t i = home & mask;
-    for (size_t probes = 0; slots_[i].term; i = (i + 1) & mask)
-        if (++probes >= slots_.size())
-            Overrun();
-    return i;
+size_t NameIndex::Policy::Home(const TTerm* term) {
+    return Hash(term->Name);
 }
 
 void NameIndex::Rehash(size_t slotCount) {
@@ -74,26 +65,10 @@ void NameIndex::InsertAll(const std::vector<TTerm*>& terms) {
 void NameIndex::Erase(const TTerm* term) {
     if (slots_.empty())
         return;
-    const size_t mask = slots_.size() - 1;
-    size_t i = Hash(term->Name) & mask;
-    for (size_t probes = 0; slots_[i].term && slots_[i].term != term; i = (i + 1) & mask)
-        if (++probes >= slots_.size())
-            Overrun();
-    if (!slots_[i].term)
+    const size_t i = probe::Find(Policy{}, Slots(), term);
+    if (i == probe::kNoSlot)
         return;
-    // Pull later entries of the probe run back into the hole.
-    size_t probes = 0;
-    for (size_t j = (i + 1) & mask; slots_[j].term; j = (j + 1) & mask) {
-        if (++probes >= slots_.size())
-            Overrun();
-        size_t home = slots_[j].hash & mask;
-        bool movable = i <= j ? (home <= i || home > j) : (home <= i && home > j);
-        if (movable) {
-            slots_[i] = slots_[j];
-            i = j;
-        }
-    }
-    slots_[i] = Slot{};
+    probe::EraseAt(Policy{}, std::span<Slot>(slots_), i);
     --size_;
 }
 

@@ -1,13 +1,15 @@
 // The glossary's index of terms by exact Name: an open-addressing hash table
-// of term pointers (linear probing, backward-shift deletion), one entry per
-// term, so terms that share a name are all found. At most half of its slots
-// are taken, so every probe ends at a free slot well within the table; a
-// probe that goes round it all is a fault (ProbeLimitExceeded), never a hang.
+// of term pointers (linear probing, backward-shift deletion; model/probe.h),
+// one entry per term, so terms that share a name are all found. At most half
+// of its slots are taken, so every probe ends at a free slot well within the
+// table; a probe that goes round it all is a fault, never a hang.
 #pragma once
 
 #include "model/hash.h"
+#include "model/probe.h"
 
 #include <cstddef>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -38,10 +40,26 @@ private:
     };
     static size_t Hash(std::string_view name) { return HashName(name); }
     static std::string_view NameOf(const TTerm* term);
+    struct Named {
+        std::string_view name;
+        size_t hash;
+    };
+    // Slots hold a name (looked up) or a term itself (erased).
+    struct Policy {
+        static constexpr std::string_view kTable = "名前の索引";
+        static bool IsEmpty(const Slot& s) { return !s.term; }
+        static bool Matches(const Slot& s, const Named& key) {
+            return s.hash == key.hash && NameOf(s.term) == key.name;
+        }
+        static bool Matches(const Slot& s, const TTerm* term) { return s.term == term; }
+        static size_t Home(const Named& key) { return key.hash; }
+        static size_t Home(const TTerm* term);
+        static size_t HomeOf(const Slot& s) { return s.hash; }
+    };
+    std::span<const Slot> Slots() const { return slots_; }
     void Rehash(size_t slotCount);
     // The first free slot from `home` on.
-    size_t FreeSlot(size_t home) const;
-    [[noreturn]] void Overrun() const;
+    size_t FreeSlot(size_t home) const { return probe::FreeSlot(Policy{}, Slots(), home); }
 
     std::vector<Slot> slots_;
     size_t size_ = 0;
@@ -50,15 +68,8 @@ private:
 template <typename Fn> void NameIndex::ForEach(std::string_view name, Fn&& fn) const {
     if (slots_.empty())
         return;
-    const size_t mask = slots_.size() - 1;
-    const size_t hash = Hash(name);
-    size_t probes = 0;
-    for (size_t i = hash & mask; slots_[i].term; i = (i + 1) & mask) {
-        if (++probes > slots_.size())
-            Overrun();
-        if (slots_[i].hash == hash && NameOf(slots_[i].term) == name)
-            fn(slots_[i].term);
-    }
+    probe::ForEachMatch(Policy{}, Slots(), Named{name, Hash(name)},
+                        [&](const Slot& s) { fn(s.term); });
 }
 
 } // namespace qm

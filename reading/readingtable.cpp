@@ -2,11 +2,13 @@
 
 #include "model/hash.h"
 #include "model/indexcategory.h"
+#include "model/probe.h"
 #include "model/sjis.h"
 #include "model/term.h"
 #include "model/termlist.h"
 #include "reading/kana.h"
 
+#include <span>
 #include <stdexcept>
 
 namespace qm::reading {
@@ -68,30 +70,31 @@ bool TReadingTable::Add(std::string_view name, std::string_view reading) {
     return true;
 }
 
+struct TReadingTable::Policy {
+    static constexpr std::string_view kTable = "読みの表";
+    struct Key {
+        std::string_view name;
+        uint64_t hash;
+    };
+    const TReadingTable& table;
+    static bool IsEmpty(const SlotEntry& slot) { return slot.index == kEmpty; }
+    // The tag spares most comparisons a visit to the text.
+    bool Matches(const SlotEntry& slot, const Key& key) const {
+        return slot.tag == static_cast<uint32_t>(key.hash >> 32) &&
+               table.NameOf(table.entries_[slot.index]) == key.name;
+    }
+    static size_t Home(const Key& key) { return static_cast<size_t>(key.hash); }
+};
+
 uint32_t TReadingTable::Slot(std::string_view name) const {
     if (slots_.empty())
         return kEmpty;
-    const uint64_t hash = Hash(name);
-    const auto tag = static_cast<uint32_t>(hash >> 32);
-    const size_t mask = slots_.size() - 1;
-    for (size_t s = hash & mask, probes = 0;; s = (s + 1) & mask) {
-        if (++probes > slots_.size())
-            ProbeLimitExceeded("読みの表", slots_.size()); // at most half full: never
-        const SlotEntry& slot = slots_[s];
-        if (slot.index == kEmpty)
-            return kEmpty;
-        // The tag spares most comparisons a visit to the text.
-        if (slot.tag == tag && NameOf(entries_[slot.index]) == name)
-            return slot.index;
-    }
+    const size_t s = probe::Find(Policy{*this}, std::span(slots_), Policy::Key{name, Hash(name)});
+    return s == probe::kNoSlot ? kEmpty : slots_[s].index;
 }
 
 void TReadingTable::Place(uint32_t index, uint64_t hash) {
-    const size_t mask = slots_.size() - 1;
-    size_t s = hash & mask;
-    for (size_t probes = 0; slots_[s].index != kEmpty; s = (s + 1) & mask)
-        if (++probes >= slots_.size())
-            ProbeLimitExceeded("読みの表", slots_.size());
+    const size_t s = probe::FreeSlot(Policy{*this}, std::span(slots_), static_cast<size_t>(hash));
     slots_[s] = {index, static_cast<uint32_t>(hash >> 32)};
 }
 

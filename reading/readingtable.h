@@ -65,6 +65,7 @@ private:
         uint32_t index = kEmpty;
         uint32_t tag = 0; // high bits of the name's hash
     };
+    struct Policy;                              // for model/probe.h
     uint32_t Slot(std::string_view name) const; // the entry's index, or kEmpty
     void Place(uint32_t index, uint64_t hash);
 
