@@ -185,7 +185,7 @@ bool TQMMainForm::OfferRecovery(const std::optional<std::string>& key) {
                                BaseName(base) +
                                QStringLiteral(" の保存されていない変更を復元しますか？\r\n"
                                               "（「いいえ」を選ぶと、その変更は破棄されます）"),
-                           QStringLiteral("確認"), MB_YESNO) != IDYES) {
+                           QStringLiteral("確認"), MB_YESNO | MB_DEFBUTTON1) != IDYES) {
             orphan->Discard();
             continue;
         }
