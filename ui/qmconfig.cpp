@@ -10,6 +10,7 @@
 #include "ui_qmconfig.h"
 
 #include <QGuiApplication>
+#include <QResizeEvent>
 #include <QScreen>
 #include <algorithm>
 
@@ -79,6 +80,16 @@ TQMConfigDlg::TQMConfigDlg(QWidget* parent)
 
 TQMConfigDlg::~TQMConfigDlg() = default;
 
+// The height of a page of the tabs when they are height tall: what the tab
+// bar and the frame leave, as the tab widget lays itself out.
+int TQMConfigDlg::PageHeight(int height) const {
+    QTabWidget* tabs = ui_->PageControl;
+    QResizeEvent relayout(tabs->size(), tabs->size()); // a hidden one lays out when shown
+    QCoreApplication::sendEvent(tabs, &relayout);
+    const int chrome = tabs->height() - ui_->OptionSheet->parentWidget()->height();
+    return height - chrome;
+}
+
 // The boxes of switches show every switch at once: a box that needs more room
 // grows, and what stands below it, the pages and the dialog grow with it.
 void TQMConfigDlg::FitSwitchBoxes() {
@@ -98,6 +109,13 @@ void TQMConfigDlg::FitSwitchBoxes() {
         }
     }
     ui_->RelateQMD->move(ui_->RelateQMD->x(), ui_->RelateQMD->y() + grown);
+    // Qt's tabs are taller than the design's, and the button would end on the
+    // page's last line, where a scale of 1.5 cuts it: the page grows to leave
+    // it a margin.
+    const int pageHeight = PageHeight(ui_->PageControl->height() + grown);
+    const int margin = kPageMargin - (pageHeight - ui_->RelateQMD->geometry().bottom() - 1);
+    if (margin > 0)
+        grown += margin;
     ui_->PageControl->resize(ui_->PageControl->width(), ui_->PageControl->height() + grown);
     for (QWidget* button : {ui_->DefaultBtn, ui_->OKBtn, ui_->CancelBtn, ui_->HelpBtn})
         button->move(button->x(), button->y() + grown);

@@ -67,6 +67,8 @@ private:
     void SetElementColor(TFrameElement element);
     void UpdateRelateCaption();
     void FitSwitchBoxes();
+    int PageHeight(int height) const;
+    static constexpr int kPageMargin = 6; // below the last control of a page
 
     std::unique_ptr<Ui::TQMConfigDlg> ui_; // the form, ui/qmconfig.ui
 };

@@ -155,7 +155,7 @@ void TQMMainForm::SetUpForm() {
     };
     for (const auto& [button, name] : pictures)
         button->setIcon(ToolIcon(QLatin1String(name)));
-    ui_->LogoImage->setPixmap(Picture(QStringLiteral("logo.svg"), 88, 31));
+    ui_->LogoImage->setPixmap(Picture(QStringLiteral("logo.svg"), 88, 31, devicePixelRatioF()));
 
     // The form gives each menu's hint as its status tip; the bar shows the
     // hint of the menu's action, and a popup does not take its parent's font.
