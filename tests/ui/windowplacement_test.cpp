@@ -118,6 +118,24 @@ private slots:
         QCOMPARE(FileBytes(xdg.SettingsFile()), before);
     }
 
+    // Under a real compositor (tests/ui/wayland_session.sh runs this alone):
+    // the window starts, and its exit leaves the saved position as it was.
+    void underWayland() {
+        if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+            QSKIP("needs a Wayland session: tests/ui/wayland_session.sh");
+        QVERIFY(!PlatformReportsWindowPosition());
+        FreshXdg xdg;
+        WriteSettings(xdg, true, {45, 123});
+        const QByteArray before = FileBytes(xdg.SettingsFile());
+        {
+            TQMMainForm form;
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            QVERIFY(form.close());
+        }
+        QCOMPARE(FileBytes(xdg.SettingsFile()), before);
+    }
+
     // A platform that reports positions still has them written at exit.
     void thePositionIsWrittenWhereThePlatformTellsIt() {
         FreshXdg xdg;
