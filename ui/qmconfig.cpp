@@ -10,7 +10,6 @@
 #include "ui_qmconfig.h"
 
 #include <QGuiApplication>
-#include <QResizeEvent>
 #include <QScreen>
 #include <algorithm>
 
@@ -80,14 +79,19 @@ TQMConfigDlg::TQMConfigDlg(QWidget* parent)
 
 TQMConfigDlg::~TQMConfigDlg() = default;
 
-// The height of a page of the tabs when they are height tall: what the tab
-// bar and the frame leave, as the tab widget lays itself out.
-int TQMConfigDlg::PageHeight(int height) const {
-    QTabWidget* tabs = ui_->PageControl;
-    QResizeEvent relayout(tabs->size(), tabs->size()); // a hidden one lays out when shown
-    QCoreApplication::sendEvent(tabs, &relayout);
-    const int chrome = tabs->height() - ui_->OptionSheet->parentWidget()->height();
-    return height - chrome;
+// Qt's tabs are taller than the design's: the association button would end on
+// the page's last line, which a scale of 1.5 cuts. Once the tabs are laid out
+// (they are only when shown), the page grows to leave it a margin.
+void TQMConfigDlg::KeepButtonsClearOfPageEdge() {
+    const int page = ui_->OptionSheet->parentWidget()->height();
+    const int missing = kPageMargin - (page - ui_->RelateQMD->geometry().bottom() - 1);
+    if (missing <= 0)
+        return;
+    ui_->PageControl->resize(ui_->PageControl->width(), ui_->PageControl->height() + missing);
+    for (QWidget* button : {ui_->DefaultBtn, ui_->OKBtn, ui_->CancelBtn, ui_->HelpBtn})
+        button->move(button->x(), button->y() + missing);
+    setFixedSize(width(), height() + missing);
+    move(x(), y() - missing / 2); // still centred
 }
 
 // The boxes of switches show every switch at once: a box that needs more room
@@ -109,13 +113,6 @@ void TQMConfigDlg::FitSwitchBoxes() {
         }
     }
     ui_->RelateQMD->move(ui_->RelateQMD->x(), ui_->RelateQMD->y() + grown);
-    // Qt's tabs are taller than the design's, and the button would end on the
-    // page's last line, where a scale of 1.5 cuts it: the page grows to leave
-    // it a margin.
-    const int pageHeight = PageHeight(ui_->PageControl->height() + grown);
-    const int margin = kPageMargin - (pageHeight - ui_->RelateQMD->geometry().bottom() - 1);
-    if (margin > 0)
-        grown += margin;
     ui_->PageControl->resize(ui_->PageControl->width(), ui_->PageControl->height() + grown);
     for (QWidget* button : {ui_->DefaultBtn, ui_->OKBtn, ui_->CancelBtn, ui_->HelpBtn})
         button->move(button->x(), button->y() + grown);
@@ -260,6 +257,10 @@ void TQMConfigDlg::UpdateRelateCaption() {
 
 void TQMConfigDlg::showEvent(QShowEvent* event) {
     UpdateRelateCaption();
+    if (!shown_) {
+        shown_ = true;
+        KeepButtonsClearOfPageEdge();
+    }
     QDialog::showEvent(event);
 }
 

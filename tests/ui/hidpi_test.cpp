@@ -99,6 +99,11 @@ private slots:
         FreshXdg xdg;
         std::unique_ptr<QWidget> window(make());
         CheckNothingCut(*window);
+        // The options' association button keeps a margin below it, and no more.
+        if (auto* relate = window->findChild<QPushButton*>(QStringLiteral("RelateQMD"))) {
+            const int gap = relate->parentWidget()->height() - relate->geometry().bottom() - 1;
+            QVERIFY2(gap >= 2 && gap <= 12, qPrintable(QString::number(gap)));
+        }
     }
 
     void theMainWindowCutsNothing() {
