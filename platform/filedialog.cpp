@@ -47,7 +47,7 @@ protected:
         const QStringList files = selectedFiles();
         if (files.size() == 1 && !files.constFirst().isEmpty() &&
             !QFileInfo::exists(files.constFirst())) {
-            QDialog::accept();
+            done(QDialog::Accepted); // without QFileDialog::accept, which refuses it
             return;
         }
         QFileDialog::accept();
