@@ -2,6 +2,7 @@
 // second run): the pictures are drawn at the screen's pixels, and no button
 // is cut by the edge of what holds it.
 #include "platform/icons.h"
+#include "platform/listbox.h"
 #include "tests/platform/guitest.h"
 #include "tests/ui/mainwidgets.h"
 #include "ui/about.h"
@@ -104,6 +105,44 @@ private slots:
             const int gap = relate->parentWidget()->height() - relate->geometry().bottom() - 1;
             QVERIFY2(gap >= 2 && gap <= 12, qPrintable(QString::number(gap)));
         }
+    }
+
+    // A list box keeps its frame on every side: at 1.5 its rows' area rounded
+    // out over the right line, at the widths the forms give (138 in the term
+    // editor, 113 in the main window).
+    // A list box keeps its frame on every side: at 1.5 the term editor's
+    // related list lost its right line under its rows' area, which rounded
+    // out over it.
+    void aListBoxKeepsItsFrame() {
+        FreshXdg xdg;
+        TQMAddTermDlg editor;
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        auto* list = Child<TListBox>(editor, "RelatedListBox");
+        const QRect geometry = list->geometry();
+        // Where the list lies in the window decides how its edges round.
+        const QImage shot = editor.grab().toImage();
+        const qreal ratio = shot.devicePixelRatio();
+        const QRgb window = editor.palette().color(QPalette::Window).rgb();
+        const auto px = [&](int logical) { return qFloor(logical * ratio); };
+        const int midX = px(geometry.center().x()), midY = px(geometry.center().y());
+        // The frame's colour: the first one met going down into the list.
+        QRgb line = window;
+        for (int y = px(geometry.top()); line == window && y < midY; ++y)
+            line = shot.pixel(midX, y);
+        QVERIFY(line != window);
+        // Every side shows that colour near its edge.
+        const auto drawn = [&](int x, int y, int dx, int dy) {
+            for (int i = 0; i < 4; ++i, x += dx, y += dy)
+                if (shot.pixel(x, y) == line)
+                    return true;
+            return false;
+        };
+        const int right = qCeil((geometry.right() + 1) * ratio) - 1;
+        const int bottom = qCeil((geometry.bottom() + 1) * ratio) - 1;
+        QVERIFY2(drawn(right, midY, -1, 0), "right");
+        QVERIFY2(drawn(px(geometry.left()), midY, 1, 0), "left");
+        QVERIFY2(drawn(midX, bottom, 0, -1), "bottom");
     }
 
     void theMainWindowCutsNothing() {
