@@ -36,8 +36,26 @@ int ClampedIndex(const TFileDialog& dialog) {
     return dialog.FilterIndex >= 1 && dialog.FilterIndex <= count ? dialog.FilterIndex : 1;
 }
 
+// Qt's folder chooser refuses a folder typed in that does not exist yet; this
+// one takes it, so that its caller can offer to make it.
+class FolderChooser : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+protected:
+    void accept() override {
+        const QStringList files = selectedFiles();
+        if (files.size() == 1 && !files.constFirst().isEmpty() &&
+            !QFileInfo::exists(files.constFirst())) {
+            done(QDialog::Accepted); // without QFileDialog::accept, which refuses it
+            return;
+        }
+        QFileDialog::accept();
+    }
+};
+
 FileDialogResult RealFolderDialog(const FileDialogCall& call) {
-    QFileDialog dialog(QApplication::activeWindow(), call.Title);
+    FolderChooser dialog(QApplication::activeWindow(), call.Title);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);

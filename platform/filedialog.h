@@ -62,8 +62,8 @@ Seam<FileDialogCall, FileDialogResult>& FileDialogSeam();
 std::optional<std::filesystem::path> ExecuteOpenDialog(TFileDialog& dialog);
 std::optional<std::filesystem::path> ExecuteSaveDialog(TFileDialog& dialog);
 // A folder chooser titled title, starting in start; the chosen folder's
-// native path, or none when cancelled. The real chooser takes only a folder
-// that exists (its new-folder button makes one); a script may answer any path.
+// native path, or none when cancelled. The real chooser also takes a folder
+// typed in that does not exist yet, for the caller to offer to make.
 std::optional<std::filesystem::path> ExecuteFolderDialog(const std::filesystem::path& start,
                                                          const QString& title);
 

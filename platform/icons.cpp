@@ -44,12 +44,14 @@ QIcon ToolIcon(const QString& name) {
     return QIcon(IconResource(QStringLiteral("tool-") + name + QStringLiteral(".svg")));
 }
 
-QPixmap Picture(const QString& fileName, int width, int height) {
-    QPixmap pixmap(width, height);
+QPixmap Picture(const QString& fileName, int width, int height, qreal ratio) {
+    // Drawn from the SVG at the screen's own pixels, not a bitmap scaled up.
+    QPixmap pixmap(qRound(width * ratio), qRound(height * ratio));
+    pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
     QSvgRenderer renderer(IconResource(fileName));
     QPainter painter(&pixmap);
-    renderer.render(&painter);
+    renderer.render(&painter, QRectF(0, 0, width, height));
     return pixmap;
 }
 

@@ -18,7 +18,8 @@ QIcon DocumentIcon(); // application-x-quillmere.svg, the glossary file's icon
 // A toolbar picture by name ("new" → tool-new.svg); its disabled look is
 // QIcon's greyed form.
 QIcon ToolIcon(const QString& name);
-// A picture drawn at exactly width × height pixels.
-QPixmap Picture(const QString& fileName, int width, int height);
+// A picture width × height pixels large on the screen, drawn at ratio
+// (a device pixel ratio: 2 on a screen scaled 2 ×) device pixels to each.
+QPixmap Picture(const QString& fileName, int width, int height, qreal ratio = 1);
 
 } // namespace qm

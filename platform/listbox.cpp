@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
 #include <array>
@@ -112,7 +113,18 @@ TListBox::TListBox(QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // The base is filled inside the frame (event()) rather than by the rows'
+    // area, which at a scale of 1.5 rounds out over the frame's right line.
+    viewport()->setAutoFillBackground(false);
     Relayout();
+}
+
+bool TListBox::event(QEvent* event) {
+    if (event->type() == QEvent::Paint) {
+        QPainter painter(this);
+        painter.fillRect(contentsRect(), palette().brush(QPalette::Base));
+    }
+    return QListView::event(event);
 }
 
 TListBox::~TListBox() = default;

@@ -11,8 +11,12 @@
 namespace qm {
 namespace {
 
+int ButtonSet(int flags) {
+    return flags & ~MB_DEFMASK;
+}
+
 QMessageBox::StandardButtons ButtonsFor(int flags) {
-    switch (flags) {
+    switch (ButtonSet(flags)) {
     case MB_OKCANCEL:
         return QMessageBox::Ok | QMessageBox::Cancel;
     case MB_YESNOCANCEL:
@@ -22,6 +26,26 @@ QMessageBox::StandardButtons ButtonsFor(int flags) {
     default:
         return QMessageBox::Ok;
     }
+}
+
+// The buttons of a set in their Windows order, which the default counts in.
+QList<QMessageBox::StandardButton> ButtonOrder(int flags) {
+    switch (ButtonSet(flags)) {
+    case MB_OKCANCEL:
+        return {QMessageBox::Ok, QMessageBox::Cancel};
+    case MB_YESNOCANCEL:
+        return {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
+    case MB_YESNO:
+        return {QMessageBox::Yes, QMessageBox::No};
+    default:
+        return {QMessageBox::Ok};
+    }
+}
+
+QMessageBox::StandardButton DefaultButtonOf(int flags) {
+    const QList<QMessageBox::StandardButton> order = ButtonOrder(flags);
+    const auto at = static_cast<qsizetype>((flags & MB_DEFMASK) >> 8);
+    return order.value(at < order.size() ? at : 0);
 }
 
 int ResultOf(QMessageBox::StandardButton button, int flags) {
@@ -53,6 +77,8 @@ int RealMessageBox(const MessageBoxCall& call) {
                                       QSizePolicy::Minimum, QSizePolicy::Fixed),
                       grid->rowCount(), 0, 1, grid->columnCount());
     }
+    // Without it Enter presses whichever button the style puts first.
+    box.setDefaultButton(DefaultButtonOf(call.Flags));
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
@@ -68,7 +94,7 @@ int CaptionWidth(const QString& caption, const QFont& font) {
 }
 
 int CloseBoxResult(int flags) {
-    switch (flags) {
+    switch (ButtonSet(flags)) {
     case MB_OKCANCEL:
     case MB_YESNOCANCEL:
         return IDCANCEL;
@@ -77,6 +103,10 @@ int CloseBoxResult(int flags) {
     default:
         return IDOK;
     }
+}
+
+int DefaultButtonResult(int flags) {
+    return ResultOf(DefaultButtonOf(flags), flags);
 }
 
 Seam<MessageBoxCall, int>& MessageBoxSeam() {

@@ -16,6 +16,14 @@ constexpr int MB_OKCANCEL = 1;
 constexpr int MB_YESNOCANCEL = 3;
 constexpr int MB_YESNO = 4;
 
+// The default button, added to a button set: the first, second or third in the
+// order above (OK Cancel, Yes No Cancel). The first unless another is added;
+// the box sets it itself, since a desktop theme may order the buttons otherwise.
+constexpr int MB_DEFBUTTON1 = 0x000;
+constexpr int MB_DEFBUTTON2 = 0x100;
+constexpr int MB_DEFBUTTON3 = 0x200;
+constexpr int MB_DEFMASK = 0xF00;
+
 // Results: the id of the button pressed.
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
@@ -46,6 +54,8 @@ MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 
 // The answer a box gives when it is closed without pressing a button.
 int CloseBoxResult(int flags);
+// The answer Enter gives: the default button's id.
+int DefaultButtonResult(int flags);
 
 // The least width of a box whose title bar shows caption in full, set in the
 // bold form of font, beside the title bar's icon and buttons (close, and the like).

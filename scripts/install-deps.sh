@@ -9,6 +9,7 @@ purpose=${1:-test}
 run_packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-svg-dev qt6-translations-l10n libgl-dev
+    qt6-wayland
     libfontconfig-dev fonts-noto-cjk xdg-utils shared-mime-info desktop-file-utils
     libglib2.0-bin libfile-mimeinfo-perl scdoc
     libgtest-dev libgmock-dev
@@ -16,7 +17,7 @@ run_packages=(
 )
 test_packages=(
     clang libclang-rt-14-dev clang-format clang-tidy libbenchmark-dev libgumbo-dev
-    xvfb xauth x11-utils openbox xdotool locales chromium man-db appstream
+    xvfb xauth x11-utils openbox xdotool weston locales chromium man-db appstream
     edict jargon
 )
 

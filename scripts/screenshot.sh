@@ -11,6 +11,8 @@
 #   editing, the related-terms chooser, the About box, the search window with
 #   answers, the link report window) into OUTDIR, each as NAME.png and NAME.txt (its widgets, names,
 #   geometry and Tab order).
+#   QT_SCALE_FACTOR=1.5 (or 2) shoots them on a scaled screen, SHOT_PALETTE=dark
+#   in a dark theme's colours (Adwaita dark).
 #        scripts/screenshot.sh --compare BEFORE_DIR AFTER_DIR [BUILD_DIR]
 #   compares two such sets pixel by pixel; fails when any shot differs.
 # Needs xvfb-run (Debian xvfb, xauth).

@@ -74,6 +74,10 @@ std::optional<TWindowPos> TEnvOpt::LoadFrom(const IniDocument& ini) {
         this->*s.field = ini.ReadBool(s.section, s.key, s.fallback);
     if (!SaveWinPos)
         return std::nullopt;
+    return ReadWindowPos(ini);
+}
+
+TWindowPos TEnvOpt::ReadWindowPos(const IniDocument& ini) {
     TWindowPos pos;
     pos.Top = ini.ReadInteger(kWindowSection, "Top", 0);
     pos.Left = ini.ReadInteger(kWindowSection, "Left", 0);

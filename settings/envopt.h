@@ -72,6 +72,9 @@ public:
     void SaveWindowPos(TWindowPos current,
                        const std::filesystem::path& path = SettingsFileName()) const;
 
+    // The saved position, whatever SaveWinPos says (Top and Left default 0).
+    static TWindowPos ReadWindowPos(const IniDocument& ini);
+
     // The same on a document in memory.
     std::optional<TWindowPos> LoadFrom(const IniDocument& ini);
     void SaveTo(IniDocument& ini, TWindowPos current) const;

@@ -35,13 +35,13 @@ TAboutBox::TAboutBox(QWidget* parent)
     ui_->setupUi(this);
     setFixedSize(ClientWidth, ClientHeight);
 
-    ui_->Image1->setPixmap(Picture(QStringLiteral("about.svg"), 240, 120));
+    ui_->Image1->setPixmap(Picture(QStringLiteral("about.svg"), 240, 120, devicePixelRatioF()));
     // The two labels on the picture are as wide as their text in this font.
     ui_->Version->setText(VersionText());
     ui_->Version->adjustSize();
     ui_->Copyright->setText(CopyrightText());
     ui_->Copyright->adjustSize();
-    ui_->ProgramIcon->setPixmap(qm::ProgramIcon().pixmap(32, 32));
+    ui_->ProgramIcon->setPixmap(qm::ProgramIcon().pixmap(QSize(32, 32), devicePixelRatioF()));
     connect(ui_->OKButton, &QPushButton::clicked, this, &QDialog::accept);
 
     // Centred on the screen rather than on the window.

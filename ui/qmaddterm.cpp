@@ -226,17 +226,18 @@ void TQMAddTermDlg::SuggestReading() {
     if (field->text() != suggested_)
         field->setText(suggested_);
     field->selectAll();
-    ShowReadingHint(suggestion.Unread);
+    ShowReadingHint(suggestion.Unread, !suggestion.Empty());
 }
 
 // The hint beside the spelling, two short lines, each cut to fit; all of it
 // as the tip of the hint and of the reading field.
-void TQMAddTermDlg::ShowReadingHint(const std::vector<std::string>& unread) {
+void TQMAddTermDlg::ShowReadingHint(const std::vector<std::string>& unread, bool suggested) {
     QString first, second, detail;
     const reading::TReadingSuggester* suggester = Suggestions ? &Suggestions->Suggester() : nullptr;
     if (suggester && !suggester->Available()) {
         detail = QString::fromStdString(suggester->UnavailableReason());
-        if (toldUnavailable_) {
+        // "No suggestion" would be untrue beside one from the glossary or the kana.
+        if (toldUnavailable_ && !suggested) {
             first = QStringLiteral("辞書がないため");
             second = QStringLiteral("読みの候補なし");
         }

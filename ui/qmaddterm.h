@@ -82,7 +82,7 @@ private:
     // Shows the suggestion for the name if the reading is empty or still the
     // suggestion; says when it is partial, or why there is none.
     void SuggestReading();
-    void ShowReadingHint(const std::vector<std::string>& unread);
+    void ShowReadingHint(const std::vector<std::string>& unread, bool suggested = false);
 
     std::unique_ptr<Ui::TQMAddTermDlg> ui_; // the form, ui/qmaddterm.ui
     Loaded name_, reading_, spell_, explanation_;

@@ -79,6 +79,21 @@ TQMConfigDlg::TQMConfigDlg(QWidget* parent)
 
 TQMConfigDlg::~TQMConfigDlg() = default;
 
+// Qt's tabs are taller than the design's: the association button would end on
+// the page's last line, which a scale of 1.5 cuts. Once the tabs are laid out
+// (they are only when shown), the page grows to leave it a margin.
+void TQMConfigDlg::KeepButtonsClearOfPageEdge() {
+    const int page = ui_->OptionSheet->parentWidget()->height();
+    const int missing = kPageMargin - (page - ui_->RelateQMD->geometry().bottom() - 1);
+    if (missing <= 0)
+        return;
+    ui_->PageControl->resize(ui_->PageControl->width(), ui_->PageControl->height() + missing);
+    for (QWidget* button : {ui_->DefaultBtn, ui_->OKBtn, ui_->CancelBtn, ui_->HelpBtn})
+        button->move(button->x(), button->y() + missing);
+    setFixedSize(width(), height() + missing);
+    move(x(), y() - missing / 2); // still centred
+}
+
 // The boxes of switches show every switch at once: a box that needs more room
 // grows, and what stands below it, the pages and the dialog grow with it.
 void TQMConfigDlg::FitSwitchBoxes() {
@@ -242,6 +257,10 @@ void TQMConfigDlg::UpdateRelateCaption() {
 
 void TQMConfigDlg::showEvent(QShowEvent* event) {
     UpdateRelateCaption();
+    if (!shown_) {
+        shown_ = true;
+        KeepButtonsClearOfPageEdge();
+    }
     QDialog::showEvent(event);
 }
 

@@ -67,6 +67,9 @@ private:
     void SetElementColor(TFrameElement element);
     void UpdateRelateCaption();
     void FitSwitchBoxes();
+    void KeepButtonsClearOfPageEdge();
+    static constexpr int kPageMargin = 6; // below the last control of a page
+    bool shown_ = false;
 
     std::unique_ptr<Ui::TQMConfigDlg> ui_; // the form, ui/qmconfig.ui
 };

@@ -10,9 +10,11 @@
 #include "platform/listbox.h"
 #include "platform/messagebox.h"
 #include "platform/textconv.h"
+#include "settings/inifile.h"
 #include "settings/settingspath.h"
 #include "ui/qmlink.h"
 #include "ui/qmsearch.h"
+#include "ui/windowplace.h"
 #include "ui_qmmain.h"
 
 #include <QButtonGroup>
@@ -156,7 +158,7 @@ void TQMMainForm::SetUpForm() {
     };
     for (const auto& [button, name] : pictures)
         button->setIcon(ToolIcon(QLatin1String(name)));
-    ui_->LogoImage->setPixmap(Picture(QStringLiteral("logo.svg"), 88, 31));
+    ui_->LogoImage->setPixmap(Picture(QStringLiteral("logo.svg"), 88, 31, devicePixelRatioF()));
 
     // The form gives each menu's hint as its status tip; the bar shows the
     // hint of the menu's action, and a popup does not take its parent's font.
@@ -233,7 +235,11 @@ void TQMMainForm::FormCreate(const std::filesystem::path& argument) {
     // One that cannot even be looked at is there, unreadable: no first start.
     if (std::filesystem::exists(settings, ec) || ec) {
         std::optional<TWindowPos> pos;
-        if (!WithSettings(SettingsUse::Read, [&] { pos = EnvOpt->LoadFromIni(settings); }))
+        if (!WithSettings(SettingsUse::Read, [&] {
+                const IniDocument ini = ReadIniFile(settings);
+                pos = EnvOpt->LoadFrom(ini);
+                savedPos_ = TEnvOpt::ReadWindowPos(ini);
+            }))
             EnvOpt = std::make_unique<TEnvOpt>();
         if (pos)
             ApplyWindowPos(*pos);
@@ -268,9 +274,12 @@ void TQMMainForm::FormDestroy() {
     if (destroyed_ || !EnvOpt)
         return;
     destroyed_ = true;
-    RunCommand([this] {
-        WithSettings(SettingsUse::Record, [this] { EnvOpt->SaveWindowPos(CurrentWindowPos()); });
-    });
+    if (PlatformReportsWindowPosition()) {
+        RunCommand([this] {
+            WithSettings(SettingsUse::Record,
+                         [this] { EnvOpt->SaveWindowPos(CurrentWindowPos()); });
+        });
+    }
     if (TermList) {
         TermList->Clear();
         TermList->FreeBins();
@@ -296,6 +305,8 @@ void TQMMainForm::EndGlossaryChange() {
 }
 
 TWindowPos TQMMainForm::CurrentWindowPos() const {
+    if (!PlatformReportsWindowPosition())
+        return savedPos_; // what the file holds stays as it was
     return {y(), x()};
 }
 
@@ -303,11 +314,12 @@ TWindowPos TQMMainForm::CurrentWindowPos() const {
 // frame there only while the window keeps the size it had when moved; the
 // layout would fix the size at the first show and the position would then
 // be taken as the client area's (the window crept up by its title bar at
-// every start), so the layout fixes it first.
+// every start), so the layout fixes it first. A position another screen or
+// another platform left is brought back onto the screen, title bar and all.
 void TQMMainForm::ApplyWindowPos(TWindowPos pos) {
     if (QLayout* fixed = layout())
         fixed->activate();
-    move(pos.Left, pos.Top);
+    move(ClampedWindowPos(*this, QPoint(pos.Left, pos.Top)));
 }
 
 void TQMMainForm::ExitMenuClick() {

@@ -306,6 +306,9 @@ private:
     std::array<QToolButton*, 37> IndexButtons{};
     QButtonGroup* IndexButtonGroup = nullptr;
     bool destroyed_ = false;
+    // The position the settings file holds, kept where the platform cannot tell
+    // the window's own (Wayland).
+    TWindowPos savedPos_;
     std::vector<std::filesystem::path> recentShown_; // as the File menu lists them
     // Where the untitled glossary's modern site went, until it is replaced.
     std::filesystem::path untitledHtml5Folder_;

@@ -458,7 +458,7 @@ bool TQMMainForm::OfferSalvage(const std::filesystem::path& path, const std::exc
     if (ShowMessageBox(ErrorMessage(error) +
                            QStringLiteral("\r\n\r\n読み出せる用語を、新しい無題の用語集として"
                                           "開きますか？（このファイルは書き換えません）"),
-                       QStringLiteral("確認"), MB_YESNO) != IDYES)
+                       QStringLiteral("確認"), MB_YESNO | MB_DEFBUTTON1) != IDYES)
         return true;
     ShowSalvaged(std::move(salvaged));
     ShowMessageBox(SalvageSummary(path, report), QStringLiteral("確認"), MB_OK);

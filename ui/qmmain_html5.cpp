@@ -60,7 +60,7 @@ void TQMMainForm::SaveHtml5() {
     if (!fs::is_directory(*folder, ec)) {
         if (ShowMessageBox(PathToQString(*folder) +
                                QStringLiteral("は存在しません。\r\n作成しますか？"),
-                           kConfirm, MB_YESNO) != IDYES)
+                           kConfirm, MB_YESNO | MB_DEFBUTTON1) != IDYES)
             return;
         // A folder that cannot be made is reported by the publishing.
         fs::create_directories(*folder, ec);
@@ -73,12 +73,12 @@ void TQMMainForm::SaveHtml5() {
         if (ShowMessageBox(PathToQString(index) +
                                QStringLiteral("はHTMLファイル出力（フレーム形式のサイト）の保存先で"
                                               "す。\r\nHTML5形式のサイトで上書きしますか？"),
-                           QStringLiteral("警告"), MB_YESNO) != IDYES)
+                           QStringLiteral("警告"), MB_YESNO | MB_DEFBUTTON2) != IDYES)
             return;
     } else if (EnvOpt->VerifySave && IsFile(index)) {
         if (ShowMessageBox(PathToQString(index) +
                                QStringLiteral("はすでに存在します。\r\n上書きしますか？"),
-                           kConfirm, MB_YESNO) != IDYES)
+                           kConfirm, MB_YESNO | MB_DEFBUTTON2) != IDYES)
             return;
     }
 

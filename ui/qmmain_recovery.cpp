@@ -209,7 +209,7 @@ bool TQMMainForm::RestoreRecovery(std::unique_ptr<TOrphanJournal>& orphan, bool 
                            BaseName(base) +
                            QStringLiteral(" の保存されていない変更を復元しますか？\r\n"
                                           "（「いいえ」を選ぶと、その変更は破棄されます）"),
-                       QStringLiteral("確認"), MB_YESNO) != IDYES) {
+                       QStringLiteral("確認"), MB_YESNO | MB_DEFBUTTON1) != IDYES) {
         orphan->Discard();
         return false;
     }

@@ -5,6 +5,7 @@
 #include "model/sjis.h"
 #include "model/term.h"
 #include "model/termlist.h"
+#include "platform/contrast.h"
 #include "platform/help.h"
 #include "platform/japanesefont.h"
 #include "platform/textconv.h"
@@ -179,6 +180,7 @@ public:
             opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
         const QColor ink =
             opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
+        const MarkColors colors = MatchMarkColors(opt.palette, group);
 
         painter->save();
         painter->setClipRect(box);
@@ -193,10 +195,11 @@ public:
             const QString shown = fm.elidedText(piece, Qt::ElideRight, box.right() - x + 1);
             const int width = fm.horizontalAdvance(shown);
             const QRect cell(x, box.top(), width, box.height());
-            if (marked && !selected)
-                painter->fillRect(cell.adjusted(-1, 1, 1, -1), QColor(255, 226, 110));
+            const bool onMark = marked && !selected;
+            if (onMark)
+                painter->fillRect(cell.adjusted(-1, 1, 1, -1), colors.Background);
             painter->setFont(marked ? bold : opt.font);
-            painter->setPen(ink);
+            painter->setPen(onMark ? colors.Ink : ink);
             painter->drawText(cell, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
             if (marked && selected)
                 painter->drawLine(cell.left(), cell.bottom() - 2, cell.right(), cell.bottom() - 2);

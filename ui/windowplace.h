@@ -1,5 +1,11 @@
-// Where a tool window of the main window first appears.
+// Where a tool window of the main window first appears, and where the main
+// window goes back to at start.
 #pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <optional>
 
 class QWidget;
 
@@ -8,5 +14,20 @@ namespace qm {
 // Beside its owner, so that the term the owner shows stays in view; over it
 // when the screen has no room.
 void PlaceBesideOwner(QWidget& window);
+
+// Whether the platform tells a program where its windows are. Wayland keeps
+// it from clients: a window there reads as lying off the screen by its own
+// decorations, so its position is neither saved nor believed.
+bool PlatformReportsWindowPosition();
+// For tests: stand for a platform that does or does not (none: the real one).
+void OverrideWindowPositionReported(std::optional<bool> reported);
+
+// The top-left at which a window of size, saved at saved, is shown again:
+// moved into area (a screen's available area) as far as it fits, at the
+// area's top-left where it is larger.
+QPoint ClampedWindowPos(QPoint saved, QSize size, QRect area);
+// The same for window on the screen that holds the saved point (the primary
+// screen when none does).
+QPoint ClampedWindowPos(const QWidget& window, QPoint saved);
 
 } // namespace qm

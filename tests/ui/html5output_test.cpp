@@ -323,7 +323,7 @@ private slots:
                      Q(site / "index.html") +
                          QStringLiteral("はすでに存在します。\r\n上書きしますか？"));
             QCOMPARE(boxes.Calls()[0].Caption, QStringLiteral("確認"));
-            QCOMPARE(boxes.Calls()[0].Flags, MB_YESNO);
+            QCOMPARE(boxes.Calls()[0].Flags, MB_YESNO | MB_DEFBUTTON2);
         }
         QCOMPARE(IsModernIndex(site / "index.html"), replaced);
         if (!replaced) {
@@ -368,7 +368,7 @@ private slots:
                      QStringLiteral("はHTMLファイル出力（フレーム形式のサイト）の保存先です。\r\n"
                                     "HTML5形式のサイトで上書きしますか？"));
         QCOMPARE(boxes.Calls()[0].Caption, QStringLiteral("警告"));
-        QCOMPARE(boxes.Calls()[0].Flags, MB_YESNO);
+        QCOMPARE(boxes.Calls()[0].Flags, MB_YESNO | MB_DEFBUTTON2);
         if (answer == IDNO) {
             QCOMPARE(Snapshot(site), framed);
             return;

@@ -309,7 +309,15 @@ private slots:
                          why.contains(QStringLiteral("/nonexistent")),
                      qPrintable(why));
             QCOMPARE(Hint(e.d)->toolTip(), why);
-            e.w.TermEdit->setText(QStringLiteral("カタカナ")); // said for this dialog
+            // A reading in the field, from the glossary or the kana, is a
+            // suggestion after all: the note goes while it is there.
+            for (const QString& name : {QStringLiteral("文字化け"), QStringLiteral("カタカナ")}) {
+                e.w.TermEdit->setText(name);
+                QVERIFY(!e.w.ReadingEdit->text().isEmpty());
+                QVERIFY2(Hint(e.d)->isHidden(), qPrintable(name));
+                QVERIFY(e.w.ReadingEdit->toolTip().contains(QStringLiteral("unidic-mecab")));
+            }
+            e.w.TermEdit->setText(QStringLiteral("漢字変換")); // said for this dialog
             QVERIFY(Hint(e.d)->isVisible());
         }
         {

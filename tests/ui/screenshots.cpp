@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPalette>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTextStream>
@@ -222,6 +223,22 @@ int Compare(const QString& before, const QString& after) {
     return differing == 0 && !names.isEmpty() ? 0 : 1;
 }
 
+// The colours of GTK's Adwaita dark, for shots of the window in a dark theme.
+QPalette AdwaitaDark() {
+    QPalette p(QColor(0x35, 0x35, 0x35));
+    p.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xec));
+    p.setColor(QPalette::Base, QColor(0x24, 0x24, 0x24));
+    p.setColor(QPalette::AlternateBase, QColor(0x2d, 0x2d, 0x2d));
+    p.setColor(QPalette::Text, QColor(0xff, 0xff, 0xff));
+    p.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xec));
+    p.setColor(QPalette::Highlight, QColor(0x15, 0x53, 0x9e));
+    p.setColor(QPalette::HighlightedText, QColor(0xff, 0xff, 0xff));
+    p.setColor(QPalette::Link, QColor(0x35, 0x84, 0xe4));
+    p.setColor(QPalette::ToolTipBase, QColor(0x24, 0x24, 0x24));
+    p.setColor(QPalette::ToolTipText, QColor(0xff, 0xff, 0xff));
+    return p;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -240,6 +257,8 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(qm::ProgramIcon());
     QApplication::setFont(qm::JapaneseUiFont());
     QApplication::setCursorFlashTime(0); // a cursor that blinks would make shots differ
+    if (qgetenv("SHOT_PALETTE") == "dark")
+        QApplication::setPalette(AdwaitaDark());
     outDir = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(outDir);
     const std::filesystem::path glossary = argc == 3 ? argv[2] : "";
