@@ -1,9 +1,9 @@
 // The link report joined or written out from what its passes found
-// (model/linkpasses.h).
+// (model/linkmaker.h).
 #include "model/linkreport.h"
 
+#include "model/linkmaker.h"
 #include "model/linkmessages.h"
-#include "model/linkpasses.h"
 #include "model/parallel.h"
 #include "model/tuning.h"
 
