@@ -11,11 +11,12 @@
 namespace qm::linkdetail {
 
 ReportMaker::ReportMaker(const TTermList& glossary, const LinkReportOptions& options,
-                         std::optional<Encoding> names)
+                         const std::stop_token& stop, std::optional<Encoding> names)
     : glossary_(glossary), options_(options), lineNames_(names),
       threads_(options.threads ? options.threads : MachineThreads(kLinkMaxThreads)),
       perTask_(options.termsPerTask ? options.termsPerTask : kLinkTermsPerTask),
-      piece_(options.textPiece ? options.textPiece : kLinkTextPiece) {}
+      piece_(options.textPiece ? options.textPiece : kLinkTextPiece),
+      raiseStop_(stop, RaiseStop{&stopRequested_}) {}
 
 void ReportMaker::Links() {
     Walk();
@@ -231,7 +232,9 @@ void ReportMaker::BuildMatcher() {
             longestName_ = std::max(longestName_, CharCount(folded_[i]));
         }
     }
-    matcher_ = FoldedNameMatcher(patterns, threads_, ids, options_.stop);
+    // The trie's build heeds one flag: the caller's, else the token's.
+    matcher_ =
+        FoldedNameMatcher(patterns, threads_, ids, options_.stop ? options_.stop : &stopRequested_);
 }
 
 } // namespace qm::linkdetail

@@ -56,6 +56,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -184,12 +185,16 @@ class SlipTable;
 class ReportMaker {
 public:
     // With `names`, every term's name is converted beforehand for lines in
-    // that encoding (Utf8 or Json).
+    // that encoding (Utf8 or Json). Stops early once `stop` is requested or
+    // options.stop is set.
     ReportMaker(const TTermList& glossary, const LinkReportOptions& options,
-                std::optional<Encoding> names = std::nullopt);
+                const std::stop_token& stop, std::optional<Encoding> names = std::nullopt);
 
     bool Wants(LinkFindingKind kind) const { return options_.kinds & LinkKindBit(kind); }
-    bool Stopped() const { return options_.stop && options_.stop->load(); }
+    bool Stopped() const {
+        return stopRequested_.load(std::memory_order_relaxed) ||
+               (options_.stop && options_.stop->load());
+    }
     unsigned Threads() const { return threads_; }
     size_t TaskCount() const { return tasks_.size(); }
     bool WantsTexts() const {
@@ -369,6 +374,11 @@ private:
         return uncapitalised_[rep];
     }
 
+    struct RaiseStop {
+        std::atomic<bool>* flag;
+        void operator()() const noexcept { flag->store(true, std::memory_order_relaxed); }
+    };
+
     const TTermList& glossary_;
     const LinkReportOptions& options_;
     const std::optional<Encoding> lineNames_;
@@ -377,6 +387,10 @@ private:
     size_t relatedBytes_ = 0; // of every related list
     const size_t piece_; // an explanation longer than kLongTextPieces of these is scanned by pieces
     size_t longestName_ = 0; // in folded characters, of the names looked for
+    // Raised by the stop token, and heeded by the trie's build when
+    // options.stop is not given.
+    std::atomic<bool> stopRequested_{false};
+    std::stop_callback<RaiseStop> raiseStop_;
 
     std::vector<TTerm*> terms_; // glossary order
     std::vector<uint8_t> category_;

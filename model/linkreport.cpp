@@ -121,13 +121,14 @@ bool LinkReport::HasProblems() const {
     return false;
 }
 
-LinkReport MakeLinkReport(const TTermList& glossary, const LinkReportOptions& options) {
+LinkReport MakeLinkReport(const TTermList& glossary, const LinkReportOptions& options,
+                          std::stop_token stop) {
     auto stopped = [] {
         LinkReport none;
         none.stopped = true;
         return none;
     };
-    ReportMaker maker(glossary, options);
+    ReportMaker maker(glossary, options, stop);
     maker.Links();
     maker.WaitForTexts();
     if (maker.Stopped())
@@ -177,8 +178,9 @@ LinkReport MakeLinkReport(const TTermList& glossary, const LinkReportOptions& op
 
 LinkReport WriteLinkReport(const TTermList& glossary, const LinkReportOptions& options,
                            const std::function<void(const LinkFinding&, std::string&)>& format,
-                           const std::function<void(std::string_view)>& write) {
-    ReportMaker maker(glossary, options);
+                           const std::function<void(std::string_view)>& write,
+                           std::stop_token stop) {
+    ReportMaker maker(glossary, options, stop);
     // The terms named lie anywhere in memory: fetch them a few findings ahead.
     struct Make {
         ReportMaker& maker;
@@ -198,9 +200,10 @@ LinkReport WriteLinkReport(const TTermList& glossary, const LinkReportOptions& o
 
 LinkReport WriteLinkReport(const TTermList& glossary, const LinkReportOptions& options,
                            LinkReportStyle style,
-                           const std::function<void(std::string_view)>& write) {
+                           const std::function<void(std::string_view)>& write,
+                           std::stop_token stop) {
     const bool json = style == LinkReportStyle::JsonLines;
-    ReportMaker maker(glossary, options, json ? Encoding::Json : Encoding::Utf8);
+    ReportMaker maker(glossary, options, stop, json ? Encoding::Json : Encoding::Utf8);
     struct Make {
         ReportMaker& maker;
         bool json;
