@@ -109,7 +109,8 @@ struct LinkFinding {
     uint32_t offset = 0; // markup: where it begins in the text (the related
                          // name's, for MarkupField::Related, whose entry is set)
     // The term the finding is in; none for markup in the title or summary.
-    TTerm* term = nullptr;
+    // A repair finds it in its glossary to change it (model/linkrepair.h).
+    const TTerm* term = nullptr;
     // near-miss: the term meant; one-way: the term listed; duplicate: the term
     // a link reaches (none when FindByName finds none of them);
     // unlinked-mention: the term mentioned.
