@@ -8,7 +8,7 @@ namespace qm::linkdetail {
 // A long explanation's scan: what each piece is folded into, and the terms
 // found so far.
 struct ReportMaker::LongText {
-    explicit LongText(FoldedNameMatcher::Scratch& scratch_) : scratch(scratch_) {}
+    explicit LongText(FoldedNameMatcher::Scratch& given) : scratch(given) {}
 
     FoldedNameMatcher::Scratch& scratch;
     bool capitals = false;

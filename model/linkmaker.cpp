@@ -7,16 +7,17 @@
 #include "model/termlist.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace qm::linkdetail {
 
 ReportMaker::ReportMaker(const TTermList& glossary, const LinkReportOptions& options,
-                         const std::stop_token& stop, std::optional<Encoding> names)
+                         std::stop_token stop, std::optional<Encoding> names)
     : glossary_(glossary), options_(options), lineNames_(names),
       threads_(options.threads ? options.threads : MachineThreads(kLinkMaxThreads)),
       perTask_(options.termsPerTask ? options.termsPerTask : kLinkTermsPerTask),
       piece_(options.textPiece ? options.textPiece : kLinkTextPiece),
-      raiseStop_(stop, RaiseStop{&stopRequested_}) {}
+      raiseStop_(std::move(stop), RaiseStop{&stopRequested_}) {}
 
 void ReportMaker::Links() {
     Walk();

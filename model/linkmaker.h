@@ -29,9 +29,9 @@
 // ReportMaker makes the passes and holds what they find; model/linkreport.cpp
 // joins or writes it out. Its parts: linkmaker.cpp (the order of the passes,
 // pass 0), linkrelated.cpp (passes 1 and 2), linkslips.cpp (the slips of
-// pass 1), linktexts.cpp and linklongtext.cpp (pass 3's mentions),
-// linkmarkup.cpp (pass 3's markup) and linklines.cpp (the command line's
-// lines).
+// pass 1), linktexts.cpp (pass 3, the explanations' scan), linklongtext.cpp
+// (a long explanation's mentions), linkmarkup.cpp (the markup findings) and
+// linklines.cpp (the command line's lines).
 #pragma once
 
 #include "model/defaultinit.h"
@@ -187,8 +187,8 @@ public:
     // With `names`, every term's name is converted beforehand for lines in
     // that encoding (Utf8 or Json). Stops early once `stop` is requested or
     // options.stop is set.
-    ReportMaker(const TTermList& glossary, const LinkReportOptions& options,
-                const std::stop_token& stop, std::optional<Encoding> names = std::nullopt);
+    ReportMaker(const TTermList& glossary, const LinkReportOptions& options, std::stop_token stop,
+                std::optional<Encoding> names = std::nullopt);
 
     bool Wants(LinkFindingKind kind) const { return options_.kinds & LinkKindBit(kind); }
     bool Stopped() const {

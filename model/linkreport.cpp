@@ -11,6 +11,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qm {
@@ -128,7 +129,7 @@ LinkReport MakeLinkReport(const TTermList& glossary, const LinkReportOptions& op
         none.stopped = true;
         return none;
     };
-    ReportMaker maker(glossary, options, stop);
+    ReportMaker maker(glossary, options, std::move(stop));
     maker.Links();
     maker.WaitForTexts();
     if (maker.Stopped())
@@ -180,7 +181,7 @@ LinkReport WriteLinkReport(const TTermList& glossary, const LinkReportOptions& o
                            const std::function<void(const LinkFinding&, std::string&)>& format,
                            const std::function<void(std::string_view)>& write,
                            std::stop_token stop) {
-    ReportMaker maker(glossary, options, stop);
+    ReportMaker maker(glossary, options, std::move(stop));
     // The terms named lie anywhere in memory: fetch them a few findings ahead.
     struct Make {
         ReportMaker& maker;
@@ -203,7 +204,7 @@ LinkReport WriteLinkReport(const TTermList& glossary, const LinkReportOptions& o
                            const std::function<void(std::string_view)>& write,
                            std::stop_token stop) {
     const bool json = style == LinkReportStyle::JsonLines;
-    ReportMaker maker(glossary, options, stop, json ? Encoding::Json : Encoding::Utf8);
+    ReportMaker maker(glossary, options, std::move(stop), json ? Encoding::Json : Encoding::Utf8);
     struct Make {
         ReportMaker& maker;
         bool json;

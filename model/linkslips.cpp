@@ -14,8 +14,7 @@ struct ReportMaker::SlipNames {
     const std::vector<Task>& tasks;
     std::vector<size_t> firstOf; // per task, the number of its first name; and the count
 
-    explicit SlipNames(const std::vector<Task>& tasks_)
-        : tasks(tasks_), firstOf(tasks_.size() + 1, 0) {
+    explicit SlipNames(const std::vector<Task>& all) : tasks(all), firstOf(all.size() + 1, 0) {
         for (size_t t = 0; t < tasks.size(); ++t)
             firstOf[t + 1] = firstOf[t] + tasks[t].nowhere.size();
     }
