@@ -83,16 +83,24 @@ void ReportMaker::PieceMentions(LongText& scan, std::string_view window, size_t 
     symbols.resize(codes.size() + 1);
     classes.resize(codes.size() + 1);
     lowercase.assign(capitals ? codes.size() + 1 : 0, 0);
-    size_t sa = codes.size(), sz = codes.size(); // the piece's symbols
-    for (size_t c = 0; c < codes.size(); ++c) {
-        symbols[c] = matcher_.SymbolOf(codes[c]);
-        classes[c] = WordClassAt(window, origins[c]);
+    // Through plain pointers: the vectors lie in `scan`, whose members a
+    // store of a byte might alias, which cost a reload of each every character.
+    const size_t n = codes.size();
+    const uint16_t* const code = codes.data();
+    const uint32_t* const origin = origins.data();
+    uint16_t* const symbol = symbols.data();
+    WordClass* const wordClass = classes.data();
+    uint8_t* const lower = lowercase.data();
+    size_t sa = n, sz = n; // the piece's symbols
+    for (size_t c = 0; c < n; ++c) {
+        symbol[c] = matcher_.SymbolOf(code[c]);
+        wordClass[c] = WordClassAt(window, origin[c]);
         if (capitals)
-            lowercase[c] = IsLowercaseAt(window, origins[c]);
-        const size_t at = from + origins[c];
-        if (at >= a && sa == codes.size())
+            lower[c] = IsLowercaseAt(window, origin[c]);
+        const size_t at = from + origin[c];
+        if (at >= a && sa == n)
             sa = c;
-        if (at >= z && sz == codes.size())
+        if (at >= z && sz == n)
             sz = c;
     }
     if (sz < sa)

@@ -111,21 +111,27 @@ void ReportMaker::FoldSpans(std::string_view text, TextRow& row) const {
         origins.clear();
         SearchFoldCharacters(part, codes, origins);
         const size_t base = symbols.size();
-        symbols.resize(base + codes.size() + 1);
-        classes.resize(base + codes.size() + 1);
+        const size_t n = codes.size();
+        symbols.resize(base + n + 1);
+        classes.resize(base + n + 1);
+        // Through plain pointers, as in PieceMentions.
+        const uint16_t* const code = codes.data();
+        const uint32_t* const origin = origins.data();
+        uint16_t* const symbol = symbols.data() + base;
+        WordClass* const wordClass = classes.data() + base;
         if (row.capitals) {
-            lowercase.resize(base + codes.size() + 1);
-            for (size_t c = 0; c < codes.size(); ++c) {
-                symbols[base + c] = matcher_.SymbolOf(codes[c]);
-                classes[base + c] = WordClassAt(part, origins[c]);
-                lowercase[base + c] =
-                    classes[base + c] == WordClass::Alnum && IsLowercaseAt(part, origins[c]);
+            lowercase.resize(base + n + 1);
+            uint8_t* const lower = lowercase.data() + base;
+            for (size_t c = 0; c < n; ++c) {
+                symbol[c] = matcher_.SymbolOf(code[c]);
+                wordClass[c] = WordClassAt(part, origin[c]);
+                lower[c] = wordClass[c] == WordClass::Alnum && IsLowercaseAt(part, origin[c]);
             }
             lowercase.back() = 0;
         } else {
-            for (size_t c = 0; c < codes.size(); ++c) {
-                symbols[base + c] = matcher_.SymbolOf(codes[c]);
-                classes[base + c] = WordClassAt(part, origins[c]);
+            for (size_t c = 0; c < n; ++c) {
+                symbol[c] = matcher_.SymbolOf(code[c]);
+                wordClass[c] = WordClassAt(part, origin[c]);
             }
         }
         symbols.back() = 0;
