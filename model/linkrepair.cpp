@@ -3,6 +3,7 @@
 #include "model/relatededit.h"
 #include "model/term.h"
 #include "model/termlist.h"
+#include "model/termlistbin.h"
 
 namespace qm {
 
@@ -90,6 +91,13 @@ std::optional<RelatedChange> ReplaceRelatedName(TTermList& glossary, TTerm& term
     return Change(glossary, term, WithLineReplaced(term.Related, *k, name));
 }
 
+TTerm* HeldTerm(TTermList& glossary, const TTerm* term) {
+    if (!glossary.Holds(term))
+        return nullptr;
+    TTermListBin& bin = glossary.Bin(term->Bin()->Category());
+    return bin.At(bin.IndexOf(term));
+}
+
 std::optional<RelatedChange> RepairFinding(TTermList& glossary, const LinkFinding& finding) {
     return RepairFinding(glossary, finding, FindingRelatedName(finding));
 }
@@ -98,22 +106,27 @@ std::optional<RelatedChange> RepairFinding(TTermList& glossary, const LinkFindin
                                            std::string_view relatedName) {
     if (!finding.term)
         return std::nullopt;
-    TTerm& term = *finding.term;
+    // Only the lister's name is read to make a link mutual; every other
+    // repair changes the lister's list, which the glossary must hold.
+    TTerm* const term = HeldTerm(glossary, finding.term);
     switch (RepairOf(finding.kind)) {
     case LinkRepair::MakeMutual:
         if (!finding.target || !glossary.Holds(finding.target))
             return std::nullopt;
-        return AddReverseLink(glossary, term, *finding.target);
+        return AddReverseLink(glossary, *finding.term, *finding.target);
     case LinkRepair::UseMeantName:
-        if (!finding.target || !glossary.Holds(finding.target))
+        if (!finding.target || !glossary.Holds(finding.target) || !term)
             return std::nullopt;
-        return ReplaceRelatedName(glossary, term, finding.entry, relatedName, finding.target->Name);
+        return ReplaceRelatedName(glossary, *term, finding.entry, relatedName,
+                                  finding.target->Name);
     case LinkRepair::RemoveName:
-        return RemoveRelatedName(glossary, term, finding.entry, relatedName);
-    case LinkRepair::AddName:
-        if (!finding.target || !glossary.Holds(finding.target))
+        if (!term)
             return std::nullopt;
-        return AddRelatedName(glossary, term, finding.target->Name);
+        return RemoveRelatedName(glossary, *term, finding.entry, relatedName);
+    case LinkRepair::AddName:
+        if (!finding.target || !glossary.Holds(finding.target) || !term)
+            return std::nullopt;
+        return AddRelatedName(glossary, *term, finding.target->Name);
     case LinkRepair::None:
         break;
     }

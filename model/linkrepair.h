@@ -53,6 +53,10 @@ std::optional<RelatedChange> RemoveRelatedName(TTermList& glossary, TTerm& term,
 std::optional<RelatedChange> AddRelatedName(TTermList& glossary, TTerm& term,
                                             std::string_view name);
 
+// The glossary's own term `term`, to change; nullptr when the glossary does
+// not hold it.
+TTerm* HeldTerm(TTermList& glossary, const TTerm* term);
+
 // The repair of the finding (RepairOf its kind). The finding comes from a
 // report of the glossary made since its terms last came or went (its term
 // pointers must be live); relatedName is its related name as the report told

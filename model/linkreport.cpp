@@ -1,9 +1,9 @@
 // The link report joined or written out from what its passes found
-// (model/linkpasses.h).
+// (model/linkmaker.h).
 #include "model/linkreport.h"
 
+#include "model/linkmaker.h"
 #include "model/linkmessages.h"
-#include "model/linkpasses.h"
 #include "model/linktuning.h"
 #include "model/parallel.h"
 
@@ -11,6 +11,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qm {
@@ -121,13 +122,14 @@ bool LinkReport::HasProblems() const {
     return false;
 }
 
-LinkReport MakeLinkReport(const TTermList& glossary, const LinkReportOptions& options) {
+LinkReport MakeLinkReport(const TTermList& glossary, const LinkReportOptions& options,
+                          std::stop_token stop) {
     auto stopped = [] {
         LinkReport none;
         none.stopped = true;
         return none;
     };
-    ReportMaker maker(glossary, options);
+    ReportMaker maker(glossary, options, std::move(stop));
     maker.Links();
     maker.WaitForTexts();
     if (maker.Stopped())
@@ -177,8 +179,9 @@ LinkReport MakeLinkReport(const TTermList& glossary, const LinkReportOptions& op
 
 LinkReport WriteLinkReport(const TTermList& glossary, const LinkReportOptions& options,
                            const std::function<void(const LinkFinding&, std::string&)>& format,
-                           const std::function<void(std::string_view)>& write) {
-    ReportMaker maker(glossary, options);
+                           const std::function<void(std::string_view)>& write,
+                           std::stop_token stop) {
+    ReportMaker maker(glossary, options, std::move(stop));
     // The terms named lie anywhere in memory: fetch them a few findings ahead.
     struct Make {
         ReportMaker& maker;
@@ -198,9 +201,10 @@ LinkReport WriteLinkReport(const TTermList& glossary, const LinkReportOptions& o
 
 LinkReport WriteLinkReport(const TTermList& glossary, const LinkReportOptions& options,
                            LinkReportStyle style,
-                           const std::function<void(std::string_view)>& write) {
+                           const std::function<void(std::string_view)>& write,
+                           std::stop_token stop) {
     const bool json = style == LinkReportStyle::JsonLines;
-    ReportMaker maker(glossary, options, json ? Encoding::Json : Encoding::Utf8);
+    ReportMaker maker(glossary, options, std::move(stop), json ? Encoding::Json : Encoding::Utf8);
     struct Make {
         ReportMaker& maker;
         bool json;

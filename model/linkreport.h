@@ -46,6 +46,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -108,7 +109,8 @@ struct LinkFinding {
     uint32_t offset = 0; // markup: where it begins in the text (the related
                          // name's, for MarkupField::Related, whose entry is set)
     // The term the finding is in; none for markup in the title or summary.
-    TTerm* term = nullptr;
+    // A repair finds it in its glossary to change it (model/linkrepair.h).
+    const TTerm* term = nullptr;
     // near-miss: the term meant; one-way: the term listed; duplicate: the term
     // a link reaches (none when FindByName finds none of them);
     // unlinked-mention: the term mentioned.
@@ -123,7 +125,8 @@ struct LinkReportOptions {
     // names a piece at a time, so that the scan's memory does not grow with
     // it; 0: 64 KiB.
     size_t textPiece = 0;
-    const std::atomic<bool>* stop = nullptr; // set to give up early
+    // Set to give up early, as a stop requested of the report's stop token.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 struct LinkReport {
@@ -132,15 +135,17 @@ struct LinkReport {
     // within a term in the order of its related list or explanation.
     std::vector<LinkFinding> findings;
     std::array<size_t, kLinkFindingKindCount> counts{};
-    bool stopped = false; // the stop flag was set: no findings
+    bool stopped = false; // stop was requested (or the stop flag set): no findings
 
     // Whether a finding of a kind other than the information ones is left.
     bool HasProblems() const;
 };
 
 // The report of a glossary. Reads the glossary only; the glossary must not
-// change while it runs (it may run on a thread of its own).
-LinkReport MakeLinkReport(const TTermList& glossary, const LinkReportOptions& options = {});
+// change while it runs (it may run on a thread of its own). Once stop is
+// requested it gives up early (stopped, no findings).
+LinkReport MakeLinkReport(const TTermList& glossary, const LinkReportOptions& options = {},
+                          std::stop_token stop = {});
 
 // The same report written out without holding all of it: format(finding,
 // out) appends a finding's text to out, on worker threads, several pieces of
@@ -148,7 +153,8 @@ LinkReport MakeLinkReport(const TTermList& glossary, const LinkReportOptions& op
 // the calling thread. Returns the counts (and no findings).
 LinkReport WriteLinkReport(const TTermList& glossary, const LinkReportOptions& options,
                            const std::function<void(const LinkFinding&, std::string&)>& format,
-                           const std::function<void(std::string_view)>& write);
+                           const std::function<void(std::string_view)>& write,
+                           std::stop_token stop = {});
 
 // The report as the command line writes it (quillmere-cli lint): one line a
 // finding, UTF-8, in the order above. Lines: kind, tab, the term's name
@@ -161,7 +167,8 @@ LinkReport WriteLinkReport(const TTermList& glossary, const LinkReportOptions& o
 enum class LinkReportStyle : uint8_t { Lines, JsonLines };
 LinkReport WriteLinkReport(const TTermList& glossary, const LinkReportOptions& options,
                            LinkReportStyle style,
-                           const std::function<void(std::string_view)>& write);
+                           const std::function<void(std::string_view)>& write,
+                           std::stop_token stop = {});
 
 // A finding as a line of each style, newline included.
 void AppendFindingLine(const LinkFinding& finding, std::string& out);

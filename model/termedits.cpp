@@ -43,7 +43,7 @@ std::optional<RelatedChange> RepairRecorded(TChangeRecorder& recorder, const Lin
                                             std::string_view relatedName) {
     // The repair changes the list of one of the two: the lister's or, to make
     // a link mutual, the listed term's.
-    recorder.Touch(finding.term);
+    recorder.Touch(HeldTerm(recorder.Glossary(), finding.term));
     recorder.Touch(finding.target);
     return RepairFinding(recorder.Glossary(), finding, relatedName);
 }

@@ -16,7 +16,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <exception>
 #include <stop_token>
 #include <utility>
@@ -237,12 +236,7 @@ void TQMLinkDlg::StartReport() {
     const uint64_t generation = generation_;
     job_.Start(
         [glossary = glossary_](const std::stop_token& stop) {
-            // The report heeds a flag of its own: the token raises it.
-            std::atomic<bool> stopFlag{false};
-            const std::stop_callback raiseFlag(stop, [&stopFlag] { stopFlag = true; });
-            LinkReportOptions options;
-            options.stop = &stopFlag;
-            LinkReport made = MakeLinkReport(*glossary, options);
+            LinkReport made = MakeLinkReport(*glossary, {}, stop);
             // Stopped, it is never delivered.
             return std::make_shared<const LinkReport>(std::move(made));
         },

@@ -122,6 +122,38 @@ TEST(LinkRepair, NearMissAlreadyListedIsRemoved) {
     EXPECT_EQ(Named(*g, "Alpha")->Related, "Alpha2\r\n");
 }
 
+TEST(LinkRepair, HeldTermIsTheGlossarysOwn) {
+    auto g = Glossary(kTerms);
+    auto other = Glossary({{"Alpha", "", "", ""}});
+    const TTerm unfiled(S("Alpha"), "", "", "", "");
+    for (const TTerm* t : {Named(*g, "Alpha"), Named(*g, "サーバー"), Named(*g, "Web")})
+        EXPECT_EQ(HeldTerm(*g, t), t) << t->Name;
+    EXPECT_EQ(HeldTerm(*g, nullptr), nullptr);
+    EXPECT_EQ(HeldTerm(*g, Named(*other, "Alpha")), nullptr);
+    EXPECT_EQ(HeldTerm(*g, &unfiled), nullptr);
+}
+
+// A finding whose term the glossary no longer holds repairs nothing but a
+// link made mutual, which only reads the lister's name.
+TEST(LinkRepair, ATermOfAnotherGlossaryIsNotRepaired) {
+    auto g = Glossary(kTerms);
+    auto other = Glossary({{"Alpha", "", "", "Ghost"}});
+    LinkFinding f;
+    f.term = Named(*other, "Alpha");
+    f.entry = 0;
+    f.kind = LinkFindingKind::Dangling;
+    EXPECT_FALSE(RepairFinding(*g, f));
+    f.kind = LinkFindingKind::UnlinkedMention;
+    f.target = Named(*g, "Web");
+    EXPECT_FALSE(RepairFinding(*g, f));
+    EXPECT_EQ(Named(*other, "Alpha")->Related, "Ghost");
+    f.kind = LinkFindingKind::OneWay;
+    const auto change = RepairFinding(*g, f);
+    ASSERT_TRUE(change);
+    EXPECT_EQ(change->term, Named(*g, "Web"));
+    EXPECT_EQ(change->after, "Javscript\r\nHTML\r\nAlpha\r\n");
+}
+
 TEST(RelatedEdit, LineEndsKept) {
     struct Case {
         const char* text;

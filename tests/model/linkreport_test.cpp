@@ -20,6 +20,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <stop_token>
 #include <tuple>
 
 namespace qm {
@@ -1079,6 +1080,23 @@ TEST(LinkReport, StopsWhenAsked) {
     const LinkReport report = MakeLinkReport(*g, options);
     EXPECT_TRUE(report.stopped);
     EXPECT_TRUE(report.findings.empty());
+}
+
+TEST(LinkReport, StopsWhenItsTokenAsks) {
+    RandomGlossary random(5);
+    const auto g = random.Make(50);
+    std::stop_source source;
+    source.request_stop();
+    const LinkReport made = MakeLinkReport(*g, {}, source.get_token());
+    EXPECT_TRUE(made.stopped);
+    EXPECT_TRUE(made.findings.empty());
+    std::string text;
+    const LinkReport written = WriteLinkReport(
+        *g, {}, LinkReportStyle::Lines, [&](std::string_view s) { text += s; }, source.get_token());
+    EXPECT_TRUE(written.stopped);
+    EXPECT_EQ(text, "");
+    // A token never asked changes nothing.
+    EXPECT_FALSE(MakeLinkReport(*g, {}, std::stop_source().get_token()).stopped);
 }
 
 } // namespace
