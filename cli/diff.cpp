@@ -57,8 +57,8 @@ void CompareProperties(const TTermList& a, const TTermList& b, Differences& d) {
     }
 }
 
-void ListTerm(char sign, const TermFields& fields, Differences& d) {
-    d.text.push_back(std::string(1, sign) + " 用語「" + Cp932ToUtf8(fields[0]) + "」");
+void ListTerm(std::string_view sign, const TermFields& fields, Differences& d) {
+    d.text.push_back(std::string(sign) + "用語「" + Cp932ToUtf8(fields[0]) + "」");
     for (size_t f = 1; f < fields.size(); ++f)
         if (!fields[f].empty())
             d.text.push_back("    " + std::string(kTermFieldLabels[f]) + ": " + Shown(fields[f]));
@@ -69,13 +69,13 @@ void CompareTerms(const TTermList& a, const TTermList& b, Differences& d) {
     const auto inBefore = IndexByKey(before), inAfter = IndexByKey(after);
     for (const KeyedTerm& term : before) {
         if (inAfter.find(term.key) == inAfter.end()) {
-            ListTerm('-', term.fields, d);
+            ListTerm("- ", term.fields, d);
             d.removed.push_back(TermJson(term.fields));
         }
     }
     for (const KeyedTerm& term : after) {
         if (inBefore.find(term.key) == inBefore.end()) {
-            ListTerm('+', term.fields, d);
+            ListTerm("+ ", term.fields, d);
             d.added.push_back(TermJson(term.fields));
         }
     }
@@ -132,13 +132,38 @@ int Compare(Invocation& call, const Arguments& args) {
     return d.Any() ? kExitDiffer : kExitOk;
 }
 
-int RunDiff(Invocation& call) {
-    Arguments args = ParseArguments(call.args, {{"--json"}}, {"A.qmd", "B.qmd"});
-    if (IsStandardStream(args.operands[0]) && IsStandardStream(args.operands[1]))
-        throw UsageError("標準入力 - を読めるのは A.qmd か B.qmd のどちらか一方だけです");
-    // 1 says "they differ", so trouble is 2, as diff(1) has it.
+// The glossary as lines of text, for git's line diff: every property, then
+// every term with its fields below it.
+int TextOf(Invocation& call, const std::filesystem::path& file) {
+    TTermList& glossary = CommandGlossary();
+    TStringList dropped;
+    LoadGlossary(call, glossary, file, &dropped);
+    WarnDropped(call, dropped);
+    Differences d;
+    for (const GlossaryProperty& property : kGlossaryProperties)
+        d.text.push_back("プロパティ「" + std::string(property.caption) +
+                         "」: " + Shown(PropertyText(glossary, property)));
+    for (const KeyedTerm& term : KeyedTerms(glossary))
+        ListTerm("", term.fields, d);
+    for (const std::string& line : d.text)
+        call.out << line << '\n';
+    return kExitOk;
+}
+
+bool AsksForText(const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        if (arg == "--")
+            return false;
+        if (arg == "--textconv")
+            return true;
+    }
+    return false;
+}
+
+// 1 says "they differ", so trouble is 2, as diff(1) has it.
+template <typename Work> int WithTroubleAs2(const Invocation& call, Work work) {
     try {
-        return Compare(call, args);
+        return work();
     } catch (const std::bad_alloc&) {
         call.Report("メモリが足りません");
     } catch (const std::exception& e) {
@@ -147,11 +172,22 @@ int RunDiff(Invocation& call) {
     return kExitTrouble;
 }
 
+int RunDiff(Invocation& call) {
+    if (AsksForText(call.args)) {
+        Arguments args = ParseArguments(call.args, {{"--textconv"}}, {"FILE.qmd"});
+        return WithTroubleAs2(call, [&] { return TextOf(call, args.operands[0]); });
+    }
+    Arguments args = ParseArguments(call.args, {{"--json"}}, {"A.qmd", "B.qmd"});
+    if (IsStandardStream(args.operands[0]) && IsStandardStream(args.operands[1]))
+        throw UsageError("標準入力 - を読めるのは A.qmd か B.qmd のどちらか一方だけです");
+    return WithTroubleAs2(call, [&] { return Compare(call, args); });
+}
+
 } // namespace
 
 extern const Command kDiffCommand{
     .name = "diff",
-    .operands = "A.qmd B.qmd [--json]",
+    .operands = "A.qmd B.qmd [--json] | --textconv FILE.qmd",
     .summary = "2 つの用語集の違い（用語の追加・削除・変更とプロパティ）を表示します。",
     .help =
         "用語は名前で対応させます（同じ名前が 2 つ以上あるときは、並びの順に対応させます）。\n"
@@ -165,6 +201,9 @@ extern const Command kDiffCommand{
         "           properties（property, old, new の配列）、removed と added（name, reading,\n"
         "           spell, explanation, related の配列）、changed（name と fields: field, old,\n"
         "           new の配列）\n"
+        "  --textconv FILE.qmd\n"
+        "           1 つの用語集を、プロパティと用語の項目を 1 行ずつの文字で表示します。git\n"
+        "           の diff の textconv に使います（README）\n"
         "\n"
         "A.qmd か B.qmd の一方が - なら標準入力から読みます。\n"
         "終了コード: 0 違いがない、1 違いがある、2 使い方の誤りか、ファイルが読めない（diff\n"
