@@ -266,7 +266,7 @@ int Dispatch(std::span<const Command* const> commands, int argc, char** argv, st
         return Finish(kExitOk, out, err);
     }
     if (args[0] == "help") {
-        if (args.size() == 1) {
+        if (args.size() == 1 || IsHelp(args[1])) {
             PrintOverview(commands, out);
             return Finish(kExitOk, out, err);
         }

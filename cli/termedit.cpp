@@ -123,15 +123,17 @@ std::unique_ptr<TTerm> EditedTerm(const Arguments& args, const TTerm* base) {
     return term;
 }
 
-void CheckEntry(const TTerm& term) {
-    const TermEntryProblem problem = CheckTermEntry(term);
-    if (problem == TermEntryProblem::None)
-        return;
+void Refuse(TermEntryProblem problem) {
     std::string message(TermEntryMessage(problem));
     // The window's two lines, as one line of a message.
     if (const size_t crlf = message.find("\r\n"); crlf != std::string::npos)
         message.replace(crlf, 2, "");
     throw std::runtime_error(message + "（何も書き込みませんでした）");
+}
+
+void CheckEntry(const TTerm& term) {
+    if (const TermEntryProblem problem = CheckTermEntry(term); problem != TermEntryProblem::None)
+        Refuse(problem);
 }
 
 void CheckUniqueName(const TTermList& glossary, const TTerm& term, const TTerm* old) {
@@ -212,7 +214,7 @@ int RunAdd(Invocation& call) {
     CheckUniqueName(glossary, *fresh, nullptr);
     TChangeRecorder recorder(glossary, {});
     if (!FileTerm(recorder, fresh, nullptr, !args.Has("--one-way")))
-        CheckEntry(TTerm()); // the category check has let it through: cannot happen
+        Refuse(TermEntryProblem::NoCategory); // checked above: cannot happen
     SaveGlossary(call, glossary, file);
     return kExitOk;
 }
@@ -242,7 +244,7 @@ int RunEdit(Invocation& call) {
     // Filed anew and the old version removed, so that it lands at its sorted
     // place, in another category if need be, as the window does it.
     if (!FileTerm(recorder, fresh, old, mutual))
-        CheckEntry(TTerm());
+        Refuse(TermEntryProblem::NoCategory);
     recorder.Remove(old);
     KeepOrder(lists);
     SaveGlossary(call, glossary, file);
