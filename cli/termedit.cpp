@@ -179,13 +179,27 @@ std::vector<std::pair<TTerm*, std::string>> ListsNamed(const TTermList& glossary
     return lists;
 }
 
-void KeepOrder(const std::vector<std::pair<TTerm*, std::string>>& lists) {
+// A list left with the same names keeps its bytes; one where the term's new
+// name took the place of its old one gets it at the old one's place.
+void KeepOrder(const std::vector<std::pair<TTerm*, std::string>>& lists, std::string_view oldName,
+               std::string_view newName) {
     for (const auto& [term, before] : lists) {
         TStringList was = ReadLines(before), now = ReadLines(term->Related);
-        std::sort(was.begin(), was.end());
+        const auto at = std::find(was.begin(), was.end(), oldName);
+        const size_t place = static_cast<size_t>(at - was.begin());
         std::sort(now.begin(), now.end());
-        if (was == now)
+        TStringList same = was;
+        std::sort(same.begin(), same.end());
+        if (same == now) {
             term->Related = before;
+            continue;
+        }
+        if (at == was.end() || oldName == newName)
+            continue;
+        *at = newName;
+        std::sort(was.begin(), was.end());
+        if (was == now)
+            term->Related = WithLineReplaced(before, place, newName);
     }
 }
 
@@ -238,6 +252,7 @@ int RunEdit(Invocation& call) {
     }
     const bool mutual = !args.Has("--one-way");
     const auto lists = ListsNamed(glossary, old->Related, fresh->Related, old);
+    const std::string oldName = old->Name, newName = fresh->Name;
     if (mutual)
         UnlinkDropped(glossary, *old, *fresh);
     TChangeRecorder recorder(glossary, {});
@@ -246,7 +261,7 @@ int RunEdit(Invocation& call) {
     if (!FileTerm(recorder, fresh, old, mutual))
         Refuse(TermEntryProblem::NoCategory);
     recorder.Remove(old);
-    KeepOrder(lists);
+    KeepOrder(lists, oldName, newName);
     SaveGlossary(call, glossary, file);
     return kExitOk;
 }

@@ -154,6 +154,26 @@ TEST_F(TermCommands, EditsOneTermByTheWindowsRules) {
     }
 }
 
+TEST_F(TermCommands, EditKeepsTheOrderOfListsWhoseNamesStay) {
+    const auto start = [] {
+        return GlossaryBytes({{"A", "", "HTML,B"}, {"B", "", "A,HTML"}, {"HTML", "", "A,B"}});
+    };
+    const struct {
+        std::vector<std::string> args;
+        const char* dump;
+    } cases[] = {
+        {{"edit", "g.qmd", "HTML", "--spell", "x"}, "A()[HTML,B] B()[A,HTML] HTML()[A,B]s=x "},
+        {{"edit", "g.qmd", "HTML", "--name", "DOM"}, "A()[DOM,B] B()[A,DOM] DOM()[A,B] "},
+        {{"edit", "g.qmd", "HTML", "--remove-related", "A"}, "A()[B] B()[A,HTML] HTML()[B] "},
+    };
+    for (const auto& c : cases) {
+        Write("g.qmd", start());
+        const test::Outcome o = Run(c.args);
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(Dump(Read("g.qmd")), c.dump) << c.args.back();
+    }
+}
+
 TEST_F(TermCommands, AddEditsStandardInputToStandardOutput) {
     const test::Outcome o = Run({"add", "-", "--name", "DOM"}, kStart());
     ASSERT_EQ(o.status, 0) << o.err;
