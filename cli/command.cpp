@@ -27,6 +27,43 @@ const Command* FindCommand(std::span<const Command* const> commands, std::string
     return nullptr;
 }
 
+// Edits (insert, delete or replace a byte, swap two neighbours) that make a into b.
+size_t EditDistance(std::string_view a, std::string_view b) {
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i)
+        d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j)
+        d[0][j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t replace = d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, replace});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+// The command a mistyped name most likely meant: the nearest within a third
+// of its length (one edit at least), or one that begins with the name.
+const Command* NearestCommand(std::span<const Command* const> commands, std::string_view name) {
+    const Command* nearest = nullptr;
+    size_t best = std::max<size_t>(1, name.size() / 3) + 1; // one more than allowed
+    for (const Command* command : commands) {
+        const size_t distance =
+            command->name.starts_with(name) ? 1 : EditDistance(name, command->name);
+        if (distance < best) {
+            best = distance;
+            nearest = command;
+        }
+    }
+    return nearest;
+}
+
+int UnknownCommand(std::span<const Command* const> commands, std::ostream& err,
+                   std::string_view name);
+
 bool IsHelp(std::string_view arg) {
     return arg == "--help" || arg == "-h";
 }
@@ -60,14 +97,18 @@ void PrintOverview(std::span<const Command* const> commands, std::ostream& out) 
     out << "\nオプション:\n"
         << "  -h, --help     この説明を表示します\n"
         << "  -V, --version  バージョンを表示します\n"
-        << "\n各コマンドの説明は「" << kProgram << " コマンド --help」で表示します。\n"
+        << "\n各コマンドの説明は「" << kProgram << " コマンド --help」か「" << kProgram
+        << " help コマンド」で表示します。\n"
         << "ファイルの代わりの - は、どのコマンドでも、読むファイルなら標準入力、書くファイル\n"
         << "なら標準出力です（set - は標準入力の用語集を変えて標準出力に書きます）。\n"
         << "用語集を標準出力に書くのは、それが端末でないときだけです。\n"
-        << "出力先が入力と同じファイルのときは、resave のほかは何も書かずにエラーで終わります。\n"
+        << "出力先が入力と同じファイルのときは、resave と merge（-o OURS）のほかは何も書かずに\n"
+        << "エラーで終わります。\n"
         << "1 秒を超える仕事は、標準エラー出力が端末のときだけ進み具合を表示します\n"
         << "（表示するまでの秒数は環境変数 QUILLMERE_PROGRESS_DELAY、既定は 1）。\n"
-        << "終了コード: 0 成功、1 エラー、2 使い方の誤り\n";
+        << "終了コード: 0 成功、1 エラー、2 使い方の誤り、3 lint が問題を見つけた。\n"
+        << "diff は違いがあれば 1、読めないときは 2 で、diff(1) と同じです。merge は衝突が\n"
+        << "あれば 1 です。\n";
 }
 
 void PrintUsageLine(const Command& command, std::ostream& out) {
@@ -90,6 +131,14 @@ int UsageFailure(std::ostream& err, std::string_view message) {
     err << kProgram << ": " << message << '\n'
         << "コマンドの一覧は「" << kProgram << " --help」で表示します。\n";
     return kExitUsage;
+}
+
+int UnknownCommand(std::span<const Command* const> commands, std::ostream& err,
+                   std::string_view name) {
+    std::string message = "「" + std::string(name) + "」というコマンドはありません";
+    if (const Command* nearest = NearestCommand(commands, name))
+        message += "（「" + std::string(nearest->name) + "」のことですか？）";
+    return UsageFailure(err, message);
 }
 
 // A status of 0 is only true if what was printed arrived.
@@ -216,11 +265,24 @@ int Dispatch(std::span<const Command* const> commands, int argc, char** argv, st
         out << kProgram << ' ' << kVersion << '\n';
         return Finish(kExitOk, out, err);
     }
+    if (args[0] == "help") {
+        if (args.size() == 1 || IsHelp(args[1])) {
+            PrintOverview(commands, out);
+            return Finish(kExitOk, out, err);
+        }
+        if (args.size() > 2)
+            return UsageFailure(err, "help に渡すコマンドは 1 つです");
+        const Command* asked = FindCommand(commands, args[1]);
+        if (!asked)
+            return UnknownCommand(commands, err, args[1]);
+        PrintHelp(*asked, out);
+        return Finish(kExitOk, out, err);
+    }
     const Command* command = FindCommand(commands, args[0]);
     if (!command) {
         if (args[0].starts_with("-"))
             return UsageFailure(err, "不明なオプション「" + args[0] + "」です");
-        return UsageFailure(err, "「" + args[0] + "」というコマンドはありません");
+        return UnknownCommand(commands, err, args[0]);
     }
     args.erase(args.begin());
     if (AsksForHelp(args)) {

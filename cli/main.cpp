@@ -22,6 +22,11 @@ extern const Command kReadingCommand;
 extern const Command kFindCommand;
 extern const Command kSalvageCommand;
 extern const Command kLintCommand;
+extern const Command kAddCommand;
+extern const Command kEditCommand;
+extern const Command kRemoveCommand;
+extern const Command kDiffCommand;
+extern const Command kMergeCommand;
 } // namespace qm::cli
 
 namespace {
@@ -30,7 +35,9 @@ const qm::cli::Command* const kCommands[] = {
     &qm::cli::kCheckCommand,   &qm::cli::kResaveCommand,  &qm::cli::kImportCommand,
     &qm::cli::kExportCommand,  &qm::cli::kPublishCommand, &qm::cli::kInfoCommand,
     &qm::cli::kSetCommand,     &qm::cli::kFindCommand,    &qm::cli::kReadingCommand,
-    &qm::cli::kSalvageCommand, &qm::cli::kLintCommand,
+    &qm::cli::kSalvageCommand, &qm::cli::kLintCommand,    &qm::cli::kAddCommand,
+    &qm::cli::kEditCommand,    &qm::cli::kRemoveCommand,  &qm::cli::kDiffCommand,
+    &qm::cli::kMergeCommand,
 };
 
 } // namespace

@@ -18,7 +18,7 @@ run_packages=(
 test_packages=(
     clang libclang-rt-14-dev clang-format clang-tidy libbenchmark-dev libgumbo-dev
     xvfb xauth x11-utils openbox xdotool weston locales chromium man-db appstream
-    edict jargon
+    edict jargon git
 )
 
 packages=("${run_packages[@]}")

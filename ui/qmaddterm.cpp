@@ -3,6 +3,7 @@
 #include "model/indexcategory.h"
 #include "model/sjis.h"
 #include "model/term.h"
+#include "model/termentry.h"
 #include "model/termlist.h"
 #include "platform/catchpoint.h"
 #include "platform/help.h"
@@ -42,6 +43,10 @@ QString UnreadList(const std::vector<std::string>& unread) {
     return list;
 }
 
+QString ToQStringUtf8(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
 int RealExec(const TermEditorCall& call) {
     return call.Dialog->exec();
 }
@@ -49,8 +54,7 @@ int RealExec(const TermEditorCall& call) {
 } // namespace
 
 QString NoCategoryMessage() {
-    return QStringLiteral("用語追加エラー！\r\n"
-                          "「読み」の先頭文字が全角の平仮名またはカタカナでない可能性があります。");
+    return ToQStringUtf8(TermEntryMessage(TermEntryProblem::NoCategory));
 }
 
 TQMAddTermDlg::TQMAddTermDlg(QWidget* parent)
@@ -297,16 +301,10 @@ bool TQMAddTermDlg::FormCloseQuery() {
     } catch (const FieldError& e) {
         return refuse(QString::fromStdString(e.what()));
     }
-    if (IsLeadByte(probe.Name.front())) {
-        if (probe.Reading.empty())
-            return refuse(QStringLiteral("読みを入力してください。"));
-        if (!IsLeadByte(probe.Reading.front()))
-            return refuse(QStringLiteral("読みは全角ひらがなor全角カタカナで入力してください。"));
-    }
     // Told here, the user can still mend the reading; the glossary would
     // refuse the term only after the dialog has gone with everything typed.
-    if (probe.IndexCategory() == NoCategory)
-        return refuse(NoCategoryMessage());
+    if (const TermEntryProblem problem = CheckTermEntry(probe); problem != TermEntryProblem::None)
+        return refuse(ToQStringUtf8(TermEntryMessage(problem)));
     return true;
 }
 
