@@ -8,12 +8,17 @@
 #include "model/atomicfile.h"
 #include "model/binaryio.h"
 #include "model/glossaryfile.h"
+#include "model/glossaryheader.h"
+#include "model/parallel.h"
 #include "model/sjis.h"
 #include "model/termlist.h"
 
+#include <fcntl.h>
 #include <ostream>
 #include <stdexcept>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace qm::cli {
 
@@ -108,6 +113,87 @@ FileStamp StampOf(const std::filesystem::path& path) {
     return {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
 }
 
+// A regular file's bytes, mapped for reading: the records are checked and
+// copied from the page cache without a copy of their own in the process.
+class MappedFile {
+public:
+    explicit MappedFile(const std::filesystem::path& path) {
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))
+            return;
+        size_ = static_cast<size_t>(st.st_size);
+        if (size_ == 0)
+            return; // nothing to map, and no glossary: loaded to be refused
+        void* data = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_, 0);
+        if (data != MAP_FAILED)
+            data_ = static_cast<const char*>(data);
+    }
+    ~MappedFile() {
+        if (data_)
+            ::munmap(const_cast<char*>(data_), size_);
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    bool Mapped() const { return data_ != nullptr; }
+    std::string_view Bytes() const { return {data_, size_}; }
+
+private:
+    int fd_ = -1;
+    const char* data_ = nullptr;
+    size_t size_ = 0;
+};
+
+// set on a regular file without loading its terms: the header read, the
+// records checked as a load checks them (on threads, while they are copied)
+// and copied as they are. False, with nothing written, where a load would
+// refuse the file or it cannot be mapped: the caller then loads it, and the
+// load says what is wrong as it always has.
+bool SetMapped(const std::filesystem::path& file, const std::vector<PropertyEdit>& edits) {
+    const FileStamp stamp = StampOf(file);
+    const MappedFile map(file);
+    if (!map.Mapped())
+        return false;
+    const std::string_view bytes = map.Bytes();
+    TTermList glossary;
+    MemorySource whole(bytes);
+    const std::optional<GlossaryRecordsAt> at = ReadGlossaryHeader(whole, bytes.size(), glossary);
+    if (!at)
+        return false;
+    const std::string_view records = bytes.substr(static_cast<size_t>(at->offset));
+    BackgroundWork<bool> loadable([&] { return RecordsLoadWhole(records, at->count); });
+    std::vector<std::string> before;
+    for (const GlossaryProperty& property : kGlossaryProperties)
+        before.push_back(ValueOf(glossary, property));
+    bool changed = false;
+    try {
+        changed = ApplyPropertyEdits(edits, glossary);
+    } catch (...) {
+        if (!loadable.Get())
+            return false; // the load's refusal comes first
+        throw;
+    }
+    if (!changed)
+        return loadable.Get();
+    if (!(StampOf(file) == stamp)) {
+        if (!loadable.Get())
+            return false;
+        throw std::runtime_error("ファイル " + PathText(file) +
+                                 " は読み込んでいる間に変わったため、書き込みませんでした");
+    }
+    AtomicFile out(file);
+    MemorySource head(bytes.substr(0, static_cast<size_t>(at->offset)));
+    WriteEdited(head, at->offset, glossary, before, out);
+    out.Write(records.data(), records.size());
+    if (!loadable.Get())
+        return false; // the new file is discarded
+    out.Commit();
+    return true;
+}
+
 int RunSet(Invocation& call) {
     Arguments args = ParseArguments(call.args, PropertyOptions(), {"FILE.qmd"});
     const std::vector<PropertyEdit> edits = ReadPropertyOptions(args);
@@ -121,6 +207,8 @@ int RunSet(Invocation& call) {
         RefuseTerminalOutput();
         CheckOutput({file}, file); // standard output that is the file read from
     }
+    if (!filter && SetMapped(file, edits))
+        return kExitOk;
     // Standard input is read once, and kept; a file is read again to be copied.
     const std::string input = filter ? ReadWholeFile(file) : std::string();
     const FileStamp stamp = filter ? FileStamp() : StampOf(file);
