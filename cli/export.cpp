@@ -2,6 +2,7 @@
 #include "cli/command.h"
 #include "cli/encodingoption.h"
 #include "cli/fileio.h"
+#include "model/atomicfile.h"
 #include "model/glossarycsv.h"
 #include "model/glossaryfile.h"
 #include "model/termlist.h"
@@ -22,9 +23,17 @@ int RunExport(Invocation& call) {
     TStringList dropped;
     LoadGlossary(call, glossary, input, &dropped);
     WarnDropped(call, dropped);
-    const std::string csv = ExportCsv(glossary, encoding, call.Step("CSV に書き出しています"));
-    call.StepDone(); // its line ends before the CSV may go to the same terminal
-    WriteWholeFile(output, csv, call.out);
+    if (IsStandardStream(output)) {
+        const std::string csv = ExportCsv(glossary, encoding, call.Step("CSV に書き出しています"));
+        call.StepDone(); // its line ends before the CSV may go to the same terminal
+        WriteWholeFile(output, csv, call.out);
+        return kExitOk;
+    }
+    // A file is written as the runs are made, so that the whole CSV is never held.
+    AtomicFile file(output);
+    WriteCsv(glossary, encoding, file, call.Step("CSV に書き出しています"));
+    call.StepDone();
+    file.Commit();
     return kExitOk;
 }
 

@@ -1,5 +1,6 @@
 #include "model/glossarycsv.h"
 
+#include "model/binaryio.h"
 #include "model/bulkfiler.h"
 #include "model/indexcategory.h"
 #include "model/parallel.h"
@@ -100,6 +101,17 @@ std::string RelatedField(std::string_view related) {
     if (lastEmpty)
         field += '\n';
     return field;
+}
+
+// One term's record, its five fields made in `fields`.
+void AppendCsvTerm(std::string& out, std::vector<std::string>& fields, const TTerm& t,
+                   CsvEncoding encoding) {
+    fields[0] = ToCsv(LfBreaks(t.Name), encoding);
+    fields[1] = ToCsv(LfBreaks(t.Reading), encoding);
+    fields[2] = ToCsv(LfBreaks(t.Spell), encoding);
+    fields[3] = ToCsv(LfBreaks(t.Explanation), encoding);
+    fields[4] = ToCsv(RelatedField(t.Related), encoding);
+    AppendCsvRecord(out, fields);
 }
 
 bool AllEmpty(std::span<const std::string_view> fields) {
@@ -516,18 +528,61 @@ std::string ExportCsv(const TTermList& glossary, CsvEncoding encoding, const Pro
     ReportProgress(progress, 0, total);
     for (int c = 0; c < glossary.BinCount(); ++c) {
         for (const TTerm* t = glossary.Bin(c).Head(); t; t = t->Next()) {
-            fields[0] = ToCsv(LfBreaks(t->Name), encoding);
-            fields[1] = ToCsv(LfBreaks(t->Reading), encoding);
-            fields[2] = ToCsv(LfBreaks(t->Spell), encoding);
-            fields[3] = ToCsv(LfBreaks(t->Explanation), encoding);
-            fields[4] = ToCsv(RelatedField(t->Related), encoding);
-            AppendCsvRecord(out, fields);
+            AppendCsvTerm(out, fields, *t, encoding);
             if (++done % kTermsPerReport == 0)
                 ReportProgress(progress, done, total);
         }
     }
     ReportProgress(progress, total, total);
     return out;
+}
+
+void WriteCsv(const TTermList& glossary, CsvEncoding encoding, ByteSink& out,
+              const Progress& progress, const CsvExportTuning& tuning) {
+    {
+        std::string header;
+        const std::vector<std::string> names(kColumnNames.begin(), kColumnNames.end());
+        AppendCsvRecord(header, names);
+        out.Write(header.data(), header.size());
+    }
+    // Runs of terms, each bin's cut by position, so that no thread walks the
+    // whole list to find its first term.
+    struct Run {
+        const TTerm* first;
+        int count;
+    };
+    const int perRun = static_cast<int>(std::clamp<size_t>(tuning.runTerms, 1, 1 << 30));
+    std::vector<Run> runs;
+    for (int c = 0; c < glossary.BinCount(); ++c) {
+        const TTermListBin& bin = glossary.Bin(c);
+        for (int start = 0; start < bin.Count(); start += perRun)
+            runs.push_back(Run{bin.At(start), std::min(perRun, bin.Count() - start)});
+    }
+    const auto total = static_cast<uint64_t>(glossary.Count());
+    uint64_t done = 0;
+    ReportProgress(progress, 0, total);
+    auto make = [&](size_t i) {
+        std::string bytes;
+        std::vector<std::string> fields(kCsvColumnCount);
+        const TTerm* t = runs[i].first;
+        for (int k = 0; k < runs[i].count; ++k, t = t->Next())
+            AppendCsvTerm(bytes, fields, *t, encoding);
+        return std::pair(std::move(bytes), runs[i].count);
+    };
+    auto write = [&](std::pair<std::string, int>&& run) {
+        out.Write(run.first.data(), run.first.size());
+        done += static_cast<uint64_t>(run.second);
+        ReportProgress(progress, done, total);
+    };
+    const unsigned threads =
+        ThreadsFor(static_cast<size_t>(total), 2 * static_cast<size_t>(perRun), tuning.threads);
+    if (threads <= 1) {
+        for (size_t i = 0; i < runs.size(); ++i)
+            write(make(i));
+    } else {
+        RunInOrder(runs.size(), threads, 2 * size_t{threads}, make, write);
+    }
+    ReportProgress(progress, total, total);
 }
 
 std::vector<std::string> ReadCsvHeader(std::span<const std::string_view> names,

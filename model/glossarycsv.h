@@ -27,6 +27,7 @@
 
 namespace qm {
 
+class ByteSink;
 class TTerm;
 class TTermList;
 
@@ -42,6 +43,19 @@ std::optional<CsvEncoding> EncodingNamed(std::string_view name);
 // order; progress counts the terms.
 std::string ExportCsv(const TTermList& glossary, CsvEncoding encoding,
                       const Progress& progress = {});
+
+// How WriteCsv shares its work: runs of runTerms terms made on up to `threads`
+// threads (0: as many as the glossary deserves), written in order. Tests make
+// both small, so that every path runs on small glossaries.
+struct CsvExportTuning {
+    size_t runTerms = 2048;
+    unsigned threads = 0;
+};
+
+// The same bytes as ExportCsv, written to out a run of terms at a time, so
+// that the whole CSV is never held; the runs are made on threads.
+void WriteCsv(const TTermList& glossary, CsvEncoding encoding, ByteSink& out,
+              const Progress& progress = {}, const CsvExportTuning& tuning = {});
 
 // The columns of a CSV, in the order export writes them.
 enum class CsvColumn { Name, Reading, Spell, Explanation, Related };

@@ -111,6 +111,47 @@ TEST(ExportCsv, PropertiesStayBehindAndImportStartsFromDefaults) {
     EXPECT_EQ(FileBytes(back), FileBytes(fresh));
 }
 
+// WriteCsv's runs on threads against ExportCsv's one walk, on random
+// glossaries of many sizes, every bin and run boundary among them.
+TEST(WriteCsv, RunsOnThreadsGiveExportCsvsBytes) {
+    static const std::string kNames[] = {"A", "b",     "Zed",    S("あ"), S("カ"), S("さくら"),
+                                         "1", S("ヴ"), "x\r\ny", "\"q\"", "a,b"};
+    static const std::string kTexts[] = {
+        "", "plain", "two\r\nlines", S("説明、\"引用\""), "lone\rcr", "Rel\r\n\r\n", "\x81\x40"};
+    std::mt19937 random(77);
+    std::uniform_int_distribution<size_t> name(0, std::size(kNames) - 1);
+    std::uniform_int_distribution<size_t> text(0, std::size(kTexts) - 1);
+    for (size_t terms : {0, 1, 2, 3, 4, 7, 16, 50, 200, 700}) {
+        TTermList g;
+        for (size_t i = 0; i < terms; ++i) {
+            auto term = std::make_unique<TTerm>(kNames[name(random)] + std::to_string(i),
+                                                kTexts[text(random)], kTexts[text(random)],
+                                                kTexts[text(random)], kTexts[text(random)]);
+            g.Add(term); // a name met before is refused
+        }
+        for (CsvEncoding encoding : {CsvEncoding::Utf8, CsvEncoding::Cp932}) {
+            const std::string expected = ExportCsv(g, encoding);
+            for (size_t run : {1u, 2u, 3u, 7u, 2048u}) {
+                for (unsigned threads : {1u, 2u, 3u}) {
+                    SCOPED_TRACE(std::to_string(terms) + " terms, runs of " + std::to_string(run) +
+                                 " on " + std::to_string(threads));
+                    StringSink sink;
+                    uint64_t last = 0;
+                    WriteCsv(g, encoding, sink,
+                             [&](uint64_t done, uint64_t total) {
+                                 EXPECT_GE(done, last);
+                                 EXPECT_EQ(total, static_cast<uint64_t>(g.Count()));
+                                 last = done;
+                             },
+                             {.runTerms = run, .threads = threads});
+                    EXPECT_EQ(sink.bytes, expected);
+                    EXPECT_EQ(last, static_cast<uint64_t>(g.Count()));
+                }
+            }
+        }
+    }
+}
+
 TEST(ImportCsv, TurnsLineBreaksIntoTheGlossarysForms) {
     const std::string csv = "\xEF\xBB\xBF"
                             "name,reading,spell,explanation,related\n"
