@@ -13,12 +13,10 @@
 #include "model/sjis.h"
 #include "model/termlist.h"
 
-#include <fcntl.h>
+#include <algorithm>
 #include <ostream>
 #include <stdexcept>
-#include <sys/mman.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace qm::cli {
 
@@ -113,40 +111,6 @@ FileStamp StampOf(const std::filesystem::path& path) {
     return {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
 }
 
-// A regular file's bytes, mapped for reading: the records are checked and
-// copied from the page cache without a copy of their own in the process.
-class MappedFile {
-public:
-    explicit MappedFile(const std::filesystem::path& path) {
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        struct stat st {};
-        if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))
-            return;
-        size_ = static_cast<size_t>(st.st_size);
-        if (size_ == 0)
-            return; // nothing to map, and no glossary: loaded to be refused
-        void* data = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_, 0);
-        if (data != MAP_FAILED)
-            data_ = static_cast<const char*>(data);
-    }
-    ~MappedFile() {
-        if (data_)
-            ::munmap(const_cast<char*>(data_), size_);
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-
-    bool Mapped() const { return data_ != nullptr; }
-    std::string_view Bytes() const { return {data_, size_}; }
-
-private:
-    int fd_ = -1;
-    const char* data_ = nullptr;
-    size_t size_ = 0;
-};
-
 // set on a regular file without loading its terms: the header read, the
 // records checked as a load checks them (on threads, while they are copied)
 // and copied as they are. False, with nothing written, where a load would
@@ -187,7 +151,10 @@ bool SetMapped(const std::filesystem::path& file, const std::vector<PropertyEdit
     AtomicFile out(file);
     MemorySource head(bytes.substr(0, static_cast<size_t>(at->offset)));
     WriteEdited(head, at->offset, glossary, before, out);
-    out.Write(records.data(), records.size());
+    // In pieces: one write of a whole large mapping took several times as long.
+    constexpr size_t kPiece = size_t{1} << 20;
+    for (size_t from = 0; from < records.size(); from += kPiece)
+        out.Write(records.data() + from, std::min(kPiece, records.size() - from));
     if (!loadable.Get())
         return false; // the new file is discarded
     out.Commit();

@@ -27,9 +27,9 @@ std::string Text(const std::string& s) {
 // drops, having no category), in no particular order, with random properties.
 std::string RandomFile(std::mt19937& random, size_t records) {
     static const std::string kTexts[] = {
-        "",        "A",         "apple",          S("用語"),  S("ようご"), S("漢字"),
-        S("かんじ"), S("カタカナ"), "line\r\nbreaks", "Zebra\r\n", "1",        S("ヴァイオリン"),
-        "<B>b</B>", "\x81\x40",  S("ゑ"),          "~tilde"};
+        "",          "A",           "apple",          S("用語"),   S("ようご"), S("漢字"),
+        S("かんじ"), S("カタカナ"), "line\r\nbreaks", "Zebra\r\n", "1",         S("ヴァイオリン"),
+        "<B>b</B>",  "\x81\x40",    S("ゑ"),          "~tilde"};
     std::uniform_int_distribution<size_t> text(0, std::size(kTexts) - 1);
     auto pick = [&] { return kTexts[text(random)]; };
     std::string file = Int(1) + Int(random() % 2) + Int(random() % 3);
@@ -100,8 +100,7 @@ TEST(GlossaryHeader, SaysWhatALoadSaysOfRandomFiles) {
             const std::string_view records_ =
                 std::string_view(bytes).substr(static_cast<size_t>(at->offset));
             for (unsigned threads : {1u, 3u})
-                EXPECT_EQ(RecordsLoadWhole(records_, at->count, threads),
-                          loads && dropped.empty());
+                EXPECT_EQ(RecordsLoadWhole(records_, at->count, threads), loads && dropped.empty());
             whole += loads && dropped.empty();
             dropping += loads && !dropped.empty();
         }
@@ -121,7 +120,8 @@ TEST(GlossaryHeader, RecordsAcrossManyTasksAreCheckedOnThreads) {
     EXPECT_TRUE(RecordsLoadWhole(records, static_cast<int32_t>(n), 4));
     EXPECT_FALSE(RecordsLoadWhole(records, static_cast<int32_t>(n) - 1, 4));
     EXPECT_FALSE(RecordsLoadWhole(records + "x", static_cast<int32_t>(n), 4));
-    const std::string dropped = records + Text(S("漢字")) + Text("") + Text("") + Text("") + Text("");
+    const std::string dropped =
+        records + Text(S("漢字")) + Text("") + Text("") + Text("") + Text("");
     EXPECT_FALSE(RecordsLoadWhole(dropped, static_cast<int32_t>(n) + 1, 4));
 }
 
