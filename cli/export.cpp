@@ -19,6 +19,20 @@ int RunExport(Invocation& call) {
     const std::filesystem::path input = args.operands[0];
     const std::filesystem::path output = args.operands[1];
     CheckOutput({input}, output);
+    if (!IsStandardStream(input) && !IsStandardStream(output)) {
+        // A file saved bin by bin goes straight from its records to the CSV;
+        // any other is loaded (the attempt's output discarded).
+        const MappedFile map(input);
+        if (map.Mapped()) {
+            AtomicFile file(output);
+            if (WriteCsvFromFile(map.Bytes(), encoding, file,
+                                 call.Step("CSV に書き出しています"))) {
+                call.StepDone();
+                file.Commit();
+                return kExitOk;
+            }
+        }
+    }
     TTermList& glossary = CommandGlossary();
     TStringList dropped;
     LoadGlossary(call, glossary, input, &dropped);

@@ -57,6 +57,15 @@ struct CsvExportTuning {
 void WriteCsv(const TTermList& glossary, CsvEncoding encoding, ByteSink& out,
               const Progress& progress = {}, const CsvExportTuning& tuning = {});
 
+// The CSV of a glossary file's bytes, made straight from its records without
+// making terms of them, where the file holds them as a load would list them
+// (bin by bin, each bin's in order, as a save leaves them) and a load would
+// take them all: then the bytes are those of loading it and ExportCsv. False
+// otherwise, with part of the CSV perhaps written (the caller discards it and
+// loads the file); progress counts the records.
+bool WriteCsvFromFile(std::string_view file, CsvEncoding encoding, ByteSink& out,
+                      const Progress& progress = {}, const CsvExportTuning& tuning = {});
+
 // The columns of a CSV, in the order export writes them.
 enum class CsvColumn { Name, Reading, Spell, Explanation, Related };
 inline constexpr size_t kCsvColumnCount = 5;
