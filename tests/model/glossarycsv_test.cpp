@@ -156,6 +156,37 @@ TEST(WriteCsv, RunsOnThreadsGiveExportCsvsBytes) {
     }
 }
 
+// WriteCsvFromFile on the file, both encodings, runs and threads of several
+// sizes: where it takes the file, the bytes of a load and ExportCsv.
+void ExpectAsLoaded(const std::string& file, size_t& taken, size_t& refused) {
+    std::optional<std::string> expected[2];
+    try {
+        TTermList loaded;
+        TStringList dropped;
+        LoadGlossaryBytes(loaded, file, "x", &dropped);
+        if (dropped.empty())
+            for (CsvEncoding e : {CsvEncoding::Utf8, CsvEncoding::Cp932})
+                expected[static_cast<int>(e)] = ExportCsv(loaded, e);
+    } catch (const std::runtime_error&) {
+    }
+    for (CsvEncoding e : {CsvEncoding::Utf8, CsvEncoding::Cp932}) {
+        for (size_t run : {1u, 2u, 3u, 7u, 2048u}) {
+            for (unsigned threads : {1u, 3u}) {
+                SCOPED_TRACE(testing::PrintToString(file) + " runs of " + std::to_string(run) +
+                             " on " + std::to_string(threads));
+                StringSink sink;
+                const bool ok =
+                    WriteCsvFromFile(file, e, sink, {}, {.runTerms = run, .threads = threads});
+                if (ok) {
+                    ASSERT_TRUE(expected[static_cast<int>(e)].has_value());
+                    EXPECT_EQ(sink.bytes, *expected[static_cast<int>(e)]);
+                }
+                (ok ? taken : refused)++;
+            }
+        }
+    }
+}
+
 // Export straight from a file's records against loading it and ExportCsv: on
 // saved files (always taken) and on the same records shuffled, cut or with a
 // term a load drops (taken only where the bytes are the same).
@@ -211,34 +242,10 @@ TEST(WriteCsvFromFile, GivesWhatALoadAndExportCsvGive) {
                 file.pop_back();
             if (variant == 3)
                 file += "x";
-            TTermList loaded;
-            std::optional<std::string> expected[2];
-            try {
-                TStringList dropped;
-                LoadGlossaryBytes(loaded, file, "x", &dropped);
-                if (dropped.empty())
-                    for (CsvEncoding e : {CsvEncoding::Utf8, CsvEncoding::Cp932})
-                        expected[static_cast<int>(e)] = ExportCsv(loaded, e);
-            } catch (const std::runtime_error&) {
-            }
-            for (CsvEncoding e : {CsvEncoding::Utf8, CsvEncoding::Cp932}) {
-                for (size_t run : {1u, 2u, 3u, 7u, 2048u}) {
-                    for (unsigned threads : {1u, 3u}) {
-                        SCOPED_TRACE(testing::PrintToString(file) + " runs of " +
-                                     std::to_string(run) + " on " + std::to_string(threads));
-                        StringSink sink;
-                        const bool ok = WriteCsvFromFile(file, e, sink, {},
-                                                         {.runTerms = run, .threads = threads});
-                        if (variant == 0) {
-                            EXPECT_TRUE(ok); // a saved file is always taken
-                        }
-                        if (ok) {
-                            ASSERT_TRUE(expected[static_cast<int>(e)].has_value());
-                            EXPECT_EQ(sink.bytes, *expected[static_cast<int>(e)]);
-                        }
-                        (ok ? taken : refused)++;
-                    }
-                }
+            const size_t before = taken;
+            ExpectAsLoaded(file, taken, refused);
+            if (variant == 0) {
+                EXPECT_EQ(taken, before + 20); // a saved file is always taken
             }
         }
     }
