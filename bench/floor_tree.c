@@ -1,7 +1,6 @@
 /* The floor of publishing: every regular file under SRC written again under
  * DST (the folders made), each through a buffer of 1 MiB and fsync'd, as a
  * site's pages are. Usage: qm_floor_tree SRC DST */
-#define _XOPEN_SOURCE 700
 #include <fcntl.h>
 #include <ftw.h>
 #include <stdio.h>
