@@ -13,13 +13,20 @@ namespace qm::cli {
 
 namespace {
 
+// Whether the output is a file that is replaced once written, so that an
+// attempt can be taken back: a FIFO or a device is written to directly.
+bool Replaced(const std::filesystem::path& output) {
+    const OutputTarget::Kind kind = ResolveOutput(output).kind;
+    return kind == OutputTarget::Kind::Missing || kind == OutputTarget::Kind::Regular;
+}
+
 int RunExport(Invocation& call) {
     Arguments args = ParseArguments(call.args, {kEncodingOption}, {"FILE.qmd", "OUT.csv"});
     const CsvEncoding encoding = EncodingOption(args);
     const std::filesystem::path input = args.operands[0];
     const std::filesystem::path output = args.operands[1];
     CheckOutput({input}, output);
-    if (!IsStandardStream(input) && !IsStandardStream(output)) {
+    if (!IsStandardStream(input) && !IsStandardStream(output) && Replaced(output)) {
         // A file saved bin by bin goes straight from its records to the CSV;
         // any other is loaded (the attempt's output discarded).
         const MappedFile map(input);
