@@ -14,6 +14,7 @@
 #include "model/termlist.h"
 
 #include <algorithm>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -148,16 +149,23 @@ bool SetMapped(const std::filesystem::path& file, const std::vector<PropertyEdit
         throw std::runtime_error("ファイル " + PathText(file) +
                                  " は読み込んでいる間に変わったため、書き込みませんでした");
     }
-    AtomicFile out(file);
-    MemorySource head(bytes.substr(0, static_cast<size_t>(at->offset)));
-    WriteEdited(head, at->offset, glossary, before, out);
-    // In pieces: one write of a whole large mapping took several times as long.
-    constexpr size_t kPiece = size_t{1} << 20;
-    for (size_t from = 0; from < records.size(); from += kPiece)
-        out.Write(records.data() + from, std::min(kPiece, records.size() - from));
+    std::optional<AtomicFile> out;
+    try {
+        out.emplace(file);
+        MemorySource head(bytes.substr(0, static_cast<size_t>(at->offset)));
+        WriteEdited(head, at->offset, glossary, before, *out);
+        // In pieces: one write of a whole large mapping took several times as long.
+        constexpr size_t kPiece = size_t{1} << 20;
+        for (size_t from = 0; from < records.size(); from += kPiece)
+            out->Write(records.data() + from, std::min(kPiece, records.size() - from));
+    } catch (...) {
+        if (!loadable.Get())
+            return false; // a file that cannot be written is refused as damaged first
+        throw;
+    }
     if (!loadable.Get())
         return false; // the new file is discarded
-    out.Commit();
+    out->Commit();
     return true;
 }
 
