@@ -24,7 +24,7 @@ if ! grep -q '^benchmark_DIR:PATH=/' "$build/CMakeCache.txt"; then
     exit 1
 fi
 cmake --build "$build" -j "$(nproc)" --target qm_bench_glossary qm_bench_memory qm_bench_reading \
-    qm_bench_import
+    qm_bench_import quillmere-cli qm_floor_csv qm_floor_copy qm_floor_tree
 
 tmp=$(mktemp -d "${QM_BENCH_TMPDIR:-${TMPDIR:-/tmp}}/quillmere-bench.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
@@ -80,10 +80,14 @@ done
 rm -f "$tmp/blank.ini" "$tmp/tiny.csv"
 "$build/bench/qm_bench_import" | tee "$tmp/import.txt" || status=$?
 
+# The file commands as whole processes beside their floors (bench/floor_*.c).
+bench/cli_floors.sh "$build" | tee "$tmp/floors.txt" || status=$?
+
 echo
 echo "==== Summary ($(nproc) CPUs, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)) ===="
 sed -n '/^Summary/,$p' "$tmp/timings.txt"
 cat "$tmp/memory.txt"
 grep -E '^(target|single|first)' "$tmp/reading.txt" || true
 sed -n '/^Summary/,$p' "$tmp/import.txt" | tail -n +2
+cat "$tmp/floors.txt"
 exit "$status"

@@ -2,6 +2,7 @@
 #include "cli/command.h"
 #include "cli/encodingoption.h"
 #include "cli/fileio.h"
+#include "model/atomicfile.h"
 #include "model/glossarycsv.h"
 #include "model/glossaryfile.h"
 #include "model/termlist.h"
@@ -12,19 +13,48 @@ namespace qm::cli {
 
 namespace {
 
+// Whether the output is a file that is replaced once written, so that an
+// attempt can be taken back: a FIFO or a device is written to directly.
+bool Replaced(const std::filesystem::path& output) {
+    const OutputTarget::Kind kind = ResolveOutput(output).kind;
+    return kind == OutputTarget::Kind::Missing || kind == OutputTarget::Kind::Regular;
+}
+
 int RunExport(Invocation& call) {
     Arguments args = ParseArguments(call.args, {kEncodingOption}, {"FILE.qmd", "OUT.csv"});
     const CsvEncoding encoding = EncodingOption(args);
     const std::filesystem::path input = args.operands[0];
     const std::filesystem::path output = args.operands[1];
     CheckOutput({input}, output);
+    if (!IsStandardStream(input) && !IsStandardStream(output) && Replaced(output)) {
+        // A file saved bin by bin goes straight from its records to the CSV;
+        // any other is loaded (the attempt's output discarded).
+        const MappedFile map(input);
+        if (map.Mapped()) {
+            AtomicFile file(output);
+            if (WriteCsvFromFile(map.Bytes(), encoding, file,
+                                 call.Step("CSV に書き出しています"))) {
+                call.StepDone();
+                file.Commit();
+                return kExitOk;
+            }
+        }
+    }
     TTermList& glossary = CommandGlossary();
     TStringList dropped;
     LoadGlossary(call, glossary, input, &dropped);
     WarnDropped(call, dropped);
-    const std::string csv = ExportCsv(glossary, encoding, call.Step("CSV に書き出しています"));
-    call.StepDone(); // its line ends before the CSV may go to the same terminal
-    WriteWholeFile(output, csv, call.out);
+    if (IsStandardStream(output)) {
+        const std::string csv = ExportCsv(glossary, encoding, call.Step("CSV に書き出しています"));
+        call.StepDone(); // its line ends before the CSV may go to the same terminal
+        WriteWholeFile(output, csv, call.out);
+        return kExitOk;
+    }
+    // A file is written as the runs are made, so that the whole CSV is never held.
+    AtomicFile file(output);
+    WriteCsv(glossary, encoding, file, call.Step("CSV に書き出しています"));
+    call.StepDone();
+    file.Commit();
     return kExitOk;
 }
 

@@ -4,9 +4,11 @@
 #include "model/showntext.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,6 +90,24 @@ void WriteWholeFile(const fs::path& path, std::string_view bytes, std::ostream& 
         return;
     }
     ReplaceFile(path, bytes);
+}
+
+MappedFile::MappedFile(const fs::path& path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
+        return;
+    size_ = static_cast<size_t>(st.st_size);
+    void* data = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_, 0);
+    if (data != MAP_FAILED)
+        data_ = static_cast<const char*>(data);
+}
+
+MappedFile::~MappedFile() {
+    if (data_)
+        ::munmap(const_cast<char*>(data_), size_);
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 void ReplaceFile(const fs::path& path, std::string_view bytes) {

@@ -28,6 +28,26 @@ std::string ReadWholeFile(const std::filesystem::path& path);
 // The file replaced atomically (see model/atomicfile.h), or out for "-".
 void WriteWholeFile(const std::filesystem::path& path, std::string_view bytes, std::ostream& out);
 
+// A regular file's bytes, mapped for reading: a command that only copies or
+// converts the records reads them from the page cache without a copy of its
+// own. Not mapped (Mapped() false) when the path is no regular file, is empty
+// or cannot be opened; the caller then reads it the usual way, which says why.
+class MappedFile {
+public:
+    explicit MappedFile(const std::filesystem::path& path);
+    ~MappedFile();
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    bool Mapped() const { return data_ != nullptr; }
+    std::string_view Bytes() const { return {data_, size_}; }
+
+private:
+    int fd_ = -1;
+    const char* data_ = nullptr;
+    size_t size_ = 0;
+};
+
 // Replaces the file atomically: it is either left as it was or holds all of bytes.
 void ReplaceFile(const std::filesystem::path& path, std::string_view bytes);
 

@@ -1,11 +1,15 @@
 // quillmere-cli info FILE.qmd: the glossary's nine properties.
 #include "cli/command.h"
+#include "cli/fileio.h"
+#include "model/atomicfile.h"
 #include "model/glossaryfile.h"
+#include "model/glossaryheader.h"
 #include "model/properties.h"
 #include "model/sjis.h"
 #include "model/stringlist.h"
 #include "model/termlist.h"
 
+#include <filesystem>
 #include <ostream>
 
 namespace qm::cli {
@@ -26,10 +30,29 @@ void PrintText(std::ostream& out, std::string_view key, std::string_view utf8) {
     out << '\n';
 }
 
+// The properties are all in the header: a regular file whose header a load
+// takes is read that far, and its records are left unread. Anything else is
+// loaded, so that what is wrong with it is said as a load says it.
+bool ReadHeaderOnly(const std::filesystem::path& path, TTermList& glossary) {
+    std::error_code error;
+    if (IsStandardStream(path) || !std::filesystem::is_regular_file(path, error))
+        return false;
+    try {
+        FileSource source(path);
+        return ReadGlossaryHeader(source, source.Size(), glossary).has_value();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 int RunInfo(Invocation& call) {
     Arguments args = ParseArguments(call.args, {}, {"FILE.qmd"});
-    TTermList glossary;
-    LoadGlossary(call, glossary, args.operands[0]);
+    TTermList header;
+    TTermList loaded;
+    const bool headerOnly = ReadHeaderOnly(args.operands[0], header);
+    if (!headerOnly)
+        LoadGlossary(call, loaded, args.operands[0]);
+    const TTermList& glossary = headerOnly ? header : loaded;
     for (const GlossaryProperty& property : kGlossaryProperties) {
         if (property.kind == GlossaryProperty::Kind::Switch)
             call.out << property.Key() << ": " << (glossary.*property.flag ? "yes" : "no") << '\n';

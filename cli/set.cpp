@@ -8,9 +8,13 @@
 #include "model/atomicfile.h"
 #include "model/binaryio.h"
 #include "model/glossaryfile.h"
+#include "model/glossaryheader.h"
+#include "model/parallel.h"
 #include "model/sjis.h"
 #include "model/termlist.h"
 
+#include <algorithm>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -108,6 +112,63 @@ FileStamp StampOf(const std::filesystem::path& path) {
     return {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
 }
 
+// set on a regular file without loading its terms: the header read, the
+// records checked as a load checks them (on threads, while they are copied)
+// and copied as they are. False, with nothing written, where a load would
+// refuse the file or it cannot be mapped: the caller then loads it, and the
+// load says what is wrong as it always has.
+bool SetMapped(const std::filesystem::path& file, const std::vector<PropertyEdit>& edits) {
+    const FileStamp stamp = StampOf(file);
+    const MappedFile map(file);
+    if (!map.Mapped())
+        return false;
+    const std::string_view bytes = map.Bytes();
+    TTermList glossary;
+    MemorySource whole(bytes);
+    const std::optional<GlossaryRecordsAt> at = ReadGlossaryHeader(whole, bytes.size(), glossary);
+    if (!at)
+        return false;
+    const std::string_view records = bytes.substr(static_cast<size_t>(at->offset));
+    BackgroundWork<bool> loadable([&] { return RecordsLoadWhole(records, at->count); });
+    std::vector<std::string> before;
+    for (const GlossaryProperty& property : kGlossaryProperties)
+        before.push_back(ValueOf(glossary, property));
+    bool changed = false;
+    try {
+        changed = ApplyPropertyEdits(edits, glossary);
+    } catch (...) {
+        if (!loadable.Get())
+            return false; // the load's refusal comes first
+        throw;
+    }
+    if (!changed)
+        return loadable.Get();
+    if (!(StampOf(file) == stamp)) {
+        if (!loadable.Get())
+            return false;
+        throw std::runtime_error("ファイル " + PathText(file) +
+                                 " は読み込んでいる間に変わったため、書き込みませんでした");
+    }
+    std::optional<AtomicFile> out;
+    try {
+        out.emplace(file);
+        MemorySource head(bytes.substr(0, static_cast<size_t>(at->offset)));
+        WriteEdited(head, at->offset, glossary, before, *out);
+        // In pieces: one write of a whole large mapping took several times as long.
+        constexpr size_t kPiece = size_t{1} << 20;
+        for (size_t from = 0; from < records.size(); from += kPiece)
+            out->Write(records.data() + from, std::min(kPiece, records.size() - from));
+    } catch (...) {
+        if (!loadable.Get())
+            return false; // a file that cannot be written is refused as damaged first
+        throw;
+    }
+    if (!loadable.Get())
+        return false; // the new file is discarded
+    out->Commit();
+    return true;
+}
+
 int RunSet(Invocation& call) {
     Arguments args = ParseArguments(call.args, PropertyOptions(), {"FILE.qmd"});
     const std::vector<PropertyEdit> edits = ReadPropertyOptions(args);
@@ -121,6 +182,8 @@ int RunSet(Invocation& call) {
         RefuseTerminalOutput();
         CheckOutput({file}, file); // standard output that is the file read from
     }
+    if (!filter && SetMapped(file, edits))
+        return kExitOk;
     // Standard input is read once, and kept; a file is read again to be copied.
     const std::string input = filter ? ReadWholeFile(file) : std::string();
     const FileStamp stamp = filter ? FileStamp() : StampOf(file);

@@ -1,6 +1,8 @@
 #include "model/glossarycsv.h"
 
+#include "model/binaryio.h"
 #include "model/bulkfiler.h"
+#include "model/glossaryheader.h"
 #include "model/indexcategory.h"
 #include "model/parallel.h"
 #include "model/showntext.h"
@@ -100,6 +102,58 @@ std::string RelatedField(std::string_view related) {
     if (lastEmpty)
         field += '\n';
     return field;
+}
+
+// One term's record (name, reading, spell, explanation, related), its five
+// fields made in `fields`.
+void AppendCsvTexts(std::string& out, std::vector<std::string>& fields,
+                    std::span<const std::string_view, 5> texts, CsvEncoding encoding) {
+    for (size_t f = 0; f < 4; ++f)
+        fields[f] = ToCsv(LfBreaks(texts[f]), encoding);
+    fields[4] = ToCsv(RelatedField(texts[4]), encoding);
+    AppendCsvRecord(out, fields);
+}
+
+void AppendCsvTerm(std::string& out, std::vector<std::string>& fields, const TTerm& t,
+                   CsvEncoding encoding) {
+    const std::array<std::string_view, 5> texts{t.Name, t.Reading, t.Spell, t.Explanation,
+                                                t.Related};
+    AppendCsvTexts(out, fields, texts, encoding);
+}
+
+void WriteCsvHeader(ByteSink& out) {
+    std::string header;
+    const std::vector<std::string> names(kColumnNames.begin(), kColumnNames.end());
+    AppendCsvRecord(header, names);
+    out.Write(header.data(), header.size());
+}
+
+uint32_t WordAt(const char* at) {
+    const auto* b = reinterpret_cast<const unsigned char*>(at);
+    return b[0] | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16) | (uint32_t{b[3]} << 24);
+}
+
+// Where a record lies in a glossary file's bytes that was not where a load
+// would list it, met while the CSV was being written.
+struct NotInListOrder {};
+
+// A record's place in the order a load lists the terms in: its bin, then its
+// sort key (equal keys keep the file's order).
+struct ListPlace {
+    int category = -1;
+    std::string key;
+    bool operator<=(const ListPlace& o) const {
+        return category != o.category ? category < o.category : key <= o.key;
+    }
+};
+
+ListPlace PlaceOf(std::string_view name, std::string_view reading) {
+    ListPlace place;
+    place.category = ClassifyKey(CategoryKey(name, reading));
+    if (place.category != NoCategory)
+        place.key =
+            place.category >= FirstKanaCategory ? KatakanaToHiragana(reading) : FoldCase(name);
+    return place;
 }
 
 bool AllEmpty(std::span<const std::string_view> fields) {
@@ -516,18 +570,141 @@ std::string ExportCsv(const TTermList& glossary, CsvEncoding encoding, const Pro
     ReportProgress(progress, 0, total);
     for (int c = 0; c < glossary.BinCount(); ++c) {
         for (const TTerm* t = glossary.Bin(c).Head(); t; t = t->Next()) {
-            fields[0] = ToCsv(LfBreaks(t->Name), encoding);
-            fields[1] = ToCsv(LfBreaks(t->Reading), encoding);
-            fields[2] = ToCsv(LfBreaks(t->Spell), encoding);
-            fields[3] = ToCsv(LfBreaks(t->Explanation), encoding);
-            fields[4] = ToCsv(RelatedField(t->Related), encoding);
-            AppendCsvRecord(out, fields);
+            AppendCsvTerm(out, fields, *t, encoding);
             if (++done % kTermsPerReport == 0)
                 ReportProgress(progress, done, total);
         }
     }
     ReportProgress(progress, total, total);
     return out;
+}
+
+void WriteCsv(const TTermList& glossary, CsvEncoding encoding, ByteSink& out,
+              const Progress& progress, const CsvExportTuning& tuning) {
+    WriteCsvHeader(out);
+    // Runs of terms, each bin's cut by position, so that no thread walks the
+    // whole list to find its first term.
+    struct Run {
+        const TTerm* first;
+        int count;
+    };
+    const int perRun = static_cast<int>(std::clamp<size_t>(tuning.runTerms, 1, 1 << 30));
+    std::vector<Run> runs;
+    for (int c = 0; c < glossary.BinCount(); ++c) {
+        const TTermListBin& bin = glossary.Bin(c);
+        for (int start = 0; start < bin.Count(); start += perRun)
+            runs.push_back(Run{bin.At(start), std::min(perRun, bin.Count() - start)});
+    }
+    const auto total = static_cast<uint64_t>(glossary.Count());
+    uint64_t done = 0;
+    ReportProgress(progress, 0, total);
+    auto make = [&](size_t i) {
+        std::string bytes;
+        std::vector<std::string> fields(kCsvColumnCount);
+        const TTerm* t = runs[i].first;
+        for (int k = 0; k < runs[i].count; ++k, t = t->Next())
+            AppendCsvTerm(bytes, fields, *t, encoding);
+        return std::pair(std::move(bytes), runs[i].count);
+    };
+    auto write = [&](std::pair<std::string, int>&& run) {
+        out.Write(run.first.data(), run.first.size());
+        done += static_cast<uint64_t>(run.second);
+        ReportProgress(progress, done, total);
+    };
+    const unsigned threads =
+        ThreadsFor(static_cast<size_t>(total), 2 * static_cast<size_t>(perRun), tuning.threads);
+    if (threads <= 1) {
+        for (size_t i = 0; i < runs.size(); ++i)
+            write(make(i));
+    } else {
+        RunInOrder(runs.size(), threads, 2 * size_t{threads}, make, write);
+    }
+    ReportProgress(progress, total, total);
+}
+
+bool WriteCsvFromFile(std::string_view file, CsvEncoding encoding, ByteSink& out,
+                      const Progress& progress, const CsvExportTuning& tuning) {
+    TTermList header;
+    MemorySource source(file);
+    const std::optional<GlossaryRecordsAt> at = ReadGlossaryHeader(source, file.size(), header);
+    if (!at)
+        return false;
+    const std::string_view records = file.substr(static_cast<size_t>(at->offset));
+    const auto count = static_cast<size_t>(at->count);
+    // The lengths walked first, as a load reads them, every run's start noted;
+    // nothing is written for a file a load would refuse.
+    const size_t perRun = std::clamp<size_t>(tuning.runTerms, 1, 1 << 30);
+    std::vector<size_t> runStart;
+    runStart.reserve(count / perRun + 1);
+    size_t pos = 0;
+    for (size_t r = 0; r < count; ++r) {
+        if (r % perRun == 0)
+            runStart.push_back(pos);
+        for (size_t f = 0; f < 5; ++f) {
+            if (records.size() - pos < 4)
+                return false;
+            const uint32_t length = WordAt(records.data() + pos);
+            pos += 4;
+            if (length > 0x7FFFFFFF || length > records.size() - pos)
+                return false;
+            pos += length;
+        }
+    }
+    if (pos != records.size())
+        return false;
+    struct Run {
+        std::string bytes;
+        size_t terms = 0;
+        ListPlace first, last;
+        bool inOrder = true;
+    };
+    auto make = [&](size_t i) {
+        Run run;
+        std::vector<std::string> fields(kCsvColumnCount);
+        size_t p = runStart[i];
+        const size_t end = std::min(count, (i + 1) * perRun);
+        for (size_t r = i * perRun; r < end && run.inOrder; ++r) {
+            std::array<std::string_view, 5> texts;
+            for (std::string_view& text : texts) {
+                const uint32_t length = WordAt(records.data() + p);
+                text = records.substr(p + 4, length);
+                p += 4 + size_t{length};
+            }
+            ListPlace place = PlaceOf(texts[0], texts[1]);
+            if (place.category == NoCategory || (run.terms > 0 && !(run.last <= place)))
+                run.inOrder = false; // a load drops the term, or lists it elsewhere
+            AppendCsvTexts(run.bytes, fields, texts, encoding);
+            if (run.terms++ == 0)
+                run.first = place;
+            run.last = std::move(place);
+        }
+        return run;
+    };
+    ListPlace last;
+    uint64_t done = 0;
+    auto write = [&](Run&& run) {
+        if (!run.inOrder || (done > 0 && !(last <= run.first)))
+            throw NotInListOrder();
+        out.Write(run.bytes.data(), run.bytes.size());
+        done += run.terms;
+        last = std::move(run.last);
+        ReportProgress(progress, done, count);
+    };
+    ReportProgress(progress, 0, count);
+    WriteCsvHeader(out);
+    try {
+        const unsigned threads = ThreadsFor(count, 2 * perRun, tuning.threads);
+        if (threads <= 1) {
+            for (size_t i = 0; i < runStart.size(); ++i)
+                write(make(i));
+        } else {
+            RunInOrder(runStart.size(), threads, 2 * size_t{threads}, make, write);
+        }
+    } catch (const NotInListOrder&) {
+        return false;
+    }
+    ReportProgress(progress, count, count);
+    return true;
 }
 
 std::vector<std::string> ReadCsvHeader(std::span<const std::string_view> names,

@@ -27,6 +27,7 @@
 
 namespace qm {
 
+class ByteSink;
 class TTerm;
 class TTermList;
 
@@ -42,6 +43,28 @@ std::optional<CsvEncoding> EncodingNamed(std::string_view name);
 // order; progress counts the terms.
 std::string ExportCsv(const TTermList& glossary, CsvEncoding encoding,
                       const Progress& progress = {});
+
+// How WriteCsv shares its work: runs of runTerms terms made on up to `threads`
+// threads (0: as many as the glossary deserves), written in order. Tests make
+// both small, so that every path runs on small glossaries.
+struct CsvExportTuning {
+    size_t runTerms = 2048;
+    unsigned threads = 0;
+};
+
+// The same bytes as ExportCsv, written to out a run of terms at a time, so
+// that the whole CSV is never held; the runs are made on threads.
+void WriteCsv(const TTermList& glossary, CsvEncoding encoding, ByteSink& out,
+              const Progress& progress = {}, const CsvExportTuning& tuning = {});
+
+// The CSV of a glossary file's bytes, made straight from its records without
+// making terms of them, where the file holds them as a load would list them
+// (bin by bin, each bin's in order, as a save leaves them) and a load would
+// take them all: then the bytes are those of loading it and ExportCsv. False
+// otherwise, with part of the CSV perhaps written (the caller discards it and
+// loads the file); progress counts the records.
+bool WriteCsvFromFile(std::string_view file, CsvEncoding encoding, ByteSink& out,
+                      const Progress& progress = {}, const CsvExportTuning& tuning = {});
 
 // The columns of a CSV, in the order export writes them.
 enum class CsvColumn { Name, Reading, Spell, Explanation, Related };

@@ -16,7 +16,7 @@ run_packages=(
     libmecab-dev unidic-mecab
 )
 test_packages=(
-    clang libclang-rt-14-dev clang-format clang-tidy libbenchmark-dev libgumbo-dev
+    clang libclang-rt-14-dev clang-format clang-tidy libbenchmark-dev libgumbo-dev time
     xvfb xauth x11-utils openbox xdotool weston locales chromium man-db appstream
     edict jargon git
 )

@@ -161,6 +161,28 @@ TEST_F(CliFiles, DashIsTheStandardStreamAndDevicesAreWrittenToAsTheyAre) {
 
 // "-" for every command: standard input as the input, standard output as the
 // one output, with the same bytes as the command gives with files.
+// export tries a file's records straight to the CSV and loads the file when
+// they are not in the list's order: an output written to directly gets the
+// CSV once, not the attempt's beginning too.
+TEST_F(CliFiles, ExportOfRecordsOutOfOrderWritesADeviceOnce) {
+    const auto record = [](const std::string& name) {
+        return std::string{static_cast<char>(name.size()), 0, 0, 0} + name + std::string(16, '\0');
+    };
+    const std::string inOrder = record("CSS") + record("HTML");
+    ASSERT_TRUE(glossary_.ends_with(inOrder));
+    Write("shuffled.qmd",
+          glossary_.substr(0, glossary_.size() - inOrder.size()) + record("HTML") + record("CSS"));
+    const std::string exported = kHeader + "CSS,,,,\r\nHTML,,,,\r\n";
+    for (const char* out : {"/dev/stdout", "-"}) {
+        Outcome o = Run({"export", Path("shuffled.qmd"), out});
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.out, exported) << out;
+    }
+    Outcome toFile = Run({"export", Path("shuffled.qmd"), Path("out.csv")});
+    EXPECT_EQ(toFile.status, 0) << toFile.err;
+    EXPECT_EQ(Read("out.csv"), exported);
+}
+
 TEST_F(CliFiles, DashMeansTheSameForEveryCommand) {
     // Run in the folder, so that a file named "-" would be made here.
     const fs::path before = fs::current_path();

@@ -1,11 +1,15 @@
 #include "model/binaryio.h"
 #include "model/glossarycsv.h"
+#include "model/glossaryfile.h"
+#include "model/glossaryheader.h"
 #include "model/sjis.h"
 #include "model/term.h"
 #include "model/termlist.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <random>
 
 namespace qm {
@@ -109,6 +113,144 @@ TEST(ExportCsv, PropertiesStayBehindAndImportStartsFromDefaults) {
     EXPECT_TRUE(back.ShowEditor);
     EXPECT_TRUE(back.ReturnLink);
     EXPECT_EQ(FileBytes(back), FileBytes(fresh));
+}
+
+// WriteCsv's runs on threads against ExportCsv's one walk, on random
+// glossaries of many sizes, every bin and run boundary among them.
+TEST(WriteCsv, RunsOnThreadsGiveExportCsvsBytes) {
+    static const std::string kNames[] = {"A", "b",     "Zed",    S("あ"), S("カ"), S("さくら"),
+                                         "1", S("ヴ"), "x\r\ny", "\"q\"", "a,b"};
+    static const std::string kTexts[] = {
+        "", "plain", "two\r\nlines", S("説明、\"引用\""), "lone\rcr", "Rel\r\n\r\n", "\x81\x40"};
+    std::mt19937 random(77);
+    std::uniform_int_distribution<size_t> name(0, std::size(kNames) - 1);
+    std::uniform_int_distribution<size_t> text(0, std::size(kTexts) - 1);
+    for (size_t terms : {0, 1, 2, 3, 4, 7, 16, 50, 200, 700}) {
+        TTermList g;
+        for (size_t i = 0; i < terms; ++i) {
+            auto term = std::make_unique<TTerm>(kNames[name(random)] + std::to_string(i),
+                                                kTexts[text(random)], kTexts[text(random)],
+                                                kTexts[text(random)], kTexts[text(random)]);
+            g.Add(term); // a name met before is refused
+        }
+        for (CsvEncoding encoding : {CsvEncoding::Utf8, CsvEncoding::Cp932}) {
+            const std::string expected = ExportCsv(g, encoding);
+            for (size_t run : {1u, 2u, 3u, 7u, 2048u}) {
+                for (unsigned threads : {1u, 2u, 3u}) {
+                    SCOPED_TRACE(std::to_string(terms) + " terms, runs of " + std::to_string(run) +
+                                 " on " + std::to_string(threads));
+                    StringSink sink;
+                    uint64_t last = 0;
+                    WriteCsv(g, encoding, sink,
+                             [&](uint64_t done, uint64_t total) {
+                                 EXPECT_GE(done, last);
+                                 EXPECT_EQ(total, static_cast<uint64_t>(g.Count()));
+                                 last = done;
+                             },
+                             {.runTerms = run, .threads = threads});
+                    EXPECT_EQ(sink.bytes, expected);
+                    EXPECT_EQ(last, static_cast<uint64_t>(g.Count()));
+                }
+            }
+        }
+    }
+}
+
+// WriteCsvFromFile on the file, both encodings, runs and threads of several
+// sizes: where it takes the file, the bytes of a load and ExportCsv.
+void ExpectAsLoaded(const std::string& file, size_t& taken, size_t& refused) {
+    std::optional<std::string> expected[2];
+    try {
+        TTermList loaded;
+        TStringList dropped;
+        LoadGlossaryBytes(loaded, file, "x", &dropped);
+        if (dropped.empty())
+            for (CsvEncoding e : {CsvEncoding::Utf8, CsvEncoding::Cp932})
+                expected[static_cast<int>(e)] = ExportCsv(loaded, e);
+    } catch (const std::runtime_error&) {
+    }
+    for (CsvEncoding e : {CsvEncoding::Utf8, CsvEncoding::Cp932}) {
+        for (size_t run : {1u, 2u, 3u, 7u, 2048u}) {
+            for (unsigned threads : {1u, 3u}) {
+                SCOPED_TRACE(testing::PrintToString(file) + " runs of " + std::to_string(run) +
+                             " on " + std::to_string(threads));
+                StringSink sink;
+                const bool ok =
+                    WriteCsvFromFile(file, e, sink, {}, {.runTerms = run, .threads = threads});
+                if (ok) {
+                    ASSERT_TRUE(expected[static_cast<int>(e)].has_value());
+                    EXPECT_EQ(sink.bytes, *expected[static_cast<int>(e)]);
+                }
+                (ok ? taken : refused)++;
+            }
+        }
+    }
+}
+
+// Export straight from a file's records against loading it and ExportCsv: on
+// saved files (always taken) and on the same records shuffled, cut or with a
+// term a load drops (taken only where the bytes are the same).
+TEST(WriteCsvFromFile, GivesWhatALoadAndExportCsvGive) {
+    static const std::string kNames[] = {"A", "b",     "Zed",   S("あ"), S("カ"),  S("さくら"),
+                                         "1", S("ヴ"), "\"q\"", "a,b",   S("漢字")};
+    static const std::string kTexts[] = {"",         S("あ"),       S("カタ"), "two\r\nlines",
+                                         "lone\rcr", "Rel\r\n\r\n", "\x81\x40"};
+    auto word = [](size_t v) {
+        return std::string{static_cast<char>(v), static_cast<char>(v >> 8),
+                           static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+    };
+    std::mt19937 random(91);
+    std::uniform_int_distribution<size_t> name(0, std::size(kNames) - 1);
+    std::uniform_int_distribution<size_t> text(0, std::size(kTexts) - 1);
+    size_t taken = 0, refused = 0;
+    for (size_t terms : {0, 1, 2, 3, 5, 9, 30, 120, 400}) {
+        // Records of random texts (names repeat, some have no category).
+        std::vector<std::string> records;
+        for (size_t i = 0; i < terms; ++i) {
+            std::string r;
+            for (const std::string& t :
+                 {kNames[name(random)], kTexts[text(random)], kTexts[text(random)],
+                  kTexts[text(random)], kTexts[text(random)]})
+                r += word(t.size()) + t;
+            records.push_back(r);
+        }
+        TTermList g;
+        {
+            std::string file =
+                std::string(12, '\0') + std::string(7 * 4 + 2, '\0') + word(records.size());
+            file[0] = 1;
+            for (const std::string& r : records)
+                file += r;
+            TStringList dropped;
+            LoadGlossaryBytes(g, file, "x", &dropped);
+        }
+        const std::string saved = GlossaryFileBytes(g);
+        TTermList properties;
+        MemorySource source(saved);
+        const auto at = ReadGlossaryHeader(source, saved.size(), properties);
+        ASSERT_TRUE(at.has_value());
+        const std::string head = saved.substr(0, static_cast<size_t>(at->offset) - 4);
+        for (int variant = 0; variant < 4; ++variant) {
+            std::string file = saved;
+            if (variant == 1 || variant == 2) { // the records in the order they were made
+                std::shuffle(records.begin(), records.end(), random);
+                file = head + word(records.size());
+                for (const std::string& r : records)
+                    file += r;
+            }
+            if (variant == 2 && !file.empty())
+                file.pop_back();
+            if (variant == 3)
+                file += "x";
+            const size_t before = taken;
+            ExpectAsLoaded(file, taken, refused);
+            if (variant == 0) {
+                EXPECT_EQ(taken, before + 20); // a saved file is always taken
+            }
+        }
+    }
+    EXPECT_GT(taken, 100u);
+    EXPECT_GT(refused, 100u);
 }
 
 TEST(ImportCsv, TurnsLineBreaksIntoTheGlossarysForms) {
