@@ -15,9 +15,10 @@ TQMCsvDlg::TQMCsvDlg(Mode mode, const QString& file, QWidget* parent)
         setWindowTitle(QStringLiteral("CSVへ書き出し"));
         setAccessibleName(windowTitle());
     }
-    for (QWidget* w : {static_cast<QWidget*>(ui_->TargetGroup), static_cast<QWidget*>(ui_->RelateCheck),
-                       static_cast<QWidget*>(ui_->GuessReadingsCheck),
-                       static_cast<QWidget*>(ui_->CharRefsCheck)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(ui_->TargetGroup), static_cast<QWidget*>(ui_->RelateCheck),
+          static_cast<QWidget*>(ui_->GuessReadingsCheck),
+          static_cast<QWidget*>(ui_->CharRefsCheck)})
         w->setVisible(!exporting);
     ui_->ButtonBox->button(QDialogButtonBox::Ok)
         ->setText(exporting ? QStringLiteral("書き出し(&W)") : QStringLiteral("読み込み(&I)"));
@@ -39,8 +40,8 @@ void TQMCsvDlg::Load(const CsvImportChoices& choices) {
 }
 
 CsvImportChoices TQMCsvDlg::Choices() const {
-    return {.encoding = ui_->EncodingCombo->currentIndex() == 1 ? CsvEncoding::Cp932
-                                                                : CsvEncoding::Utf8,
+    return {.encoding =
+                ui_->EncodingCombo->currentIndex() == 1 ? CsvEncoding::Cp932 : CsvEncoding::Utf8,
             .intoOpen = ui_->OpenGlossaryRadio->isChecked(),
             .relate = ui_->RelateCheck->isChecked(),
             .guessReadings = ui_->GuessReadingsCheck->isChecked(),

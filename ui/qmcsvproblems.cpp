@@ -24,6 +24,8 @@ public:
         const CsvProblem& p = problems_.at(static_cast<size_t>(index.row()));
         if (role == Qt::TextAlignmentRole && index.column() < 2)
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        if (role == Qt::ToolTipRole && index.column() == 2)
+            return QString::fromStdString(p.message); // a long reason in full
         if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
             return {};
         switch (index.column()) {

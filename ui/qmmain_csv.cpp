@@ -80,10 +80,9 @@ void TQMMainForm::ImportCsvFile(const std::filesystem::path& path) {
     if (!choices.intoOpen && !QuerySave())
         return;
     CsvImportResult result;
-    RunUnderBusyNotice(this, QStringLiteral("CSVを読み込んでいます…"),
-                       [&](const Progress& progress) {
-                           result = ReadCsvFile(path, choices, progress);
-                       });
+    RunUnderBusyNotice(
+        this, QStringLiteral("CSVを読み込んでいます…"),
+        [&](const Progress& progress) { result = ReadCsvFile(path, choices, progress); });
     if (!result.glossary) {
         TQMCsvProblemsDlg problems(PathToQString(path), result.problems, this);
         problems.exec();
@@ -92,11 +91,10 @@ void TQMMainForm::ImportCsvFile(const std::filesystem::path& path) {
     const int count = result.glossary->Count();
     if (choices.intoOpen) {
         GlossaryChange change(*this);
-        Document.AddImported(*result.glossary, choices.relate,
-                             [this](const GlossaryDocument::Work& work) {
-                                 RunUnderBusyNotice(
-                                     this, QStringLiteral("用語を加えています…"), work);
-                             });
+        Document.AddImported(
+            *result.glossary, choices.relate, [this](const GlossaryDocument::Work& work) {
+                RunUnderBusyNotice(this, QStringLiteral("用語を加えています…"), work);
+            });
         for (int category = 0; category < CategoryCount; ++category)
             UpdateIndexHint(category);
         FillTermNameList(CurrentCategory);

@@ -67,7 +67,8 @@ class Fixture : public WindowFixture {
 public:
     Fixture() {
         WriteGlossary(glossary, {{"Alpha", "", "Beta"}, {"Beta"}});
-        WriteBytes(csv, std::string(kHeader) + "Gamma,,,ガンマ線,Alpha\r\nあいさつ,あいさつ,,,\r\n");
+        WriteBytes(csv,
+                   std::string(kHeader) + "Gamma,,,ガンマ線,Alpha\r\nあいさつ,あいさつ,,,\r\n");
     }
     std::filesystem::path glossary = xdg.File("words.qmd");
     std::filesystem::path csv = xdg.File("terms.csv");
@@ -171,8 +172,8 @@ private slots:
     void refusedRowsAreListedAndNothingChanges() {
         QFETCH(bool, intoOpen);
         Fixture f;
-        WriteBytes(f.csv, std::string(kHeader) + "Good,,,,\r\n" +
-                              "\"Bad\nname 😀\",,,,\r\n" + "Fine,,,,\r\n" + "x,,,,,\r\n");
+        WriteBytes(f.csv, std::string(kHeader) + "Good,,,,\r\n" + "\"Bad\nname 😀\",,,,\r\n" +
+                              "Fine,,,,\r\n" + "x,,,,,\r\n");
         auto form = f.StartShown(f.glossary);
         const std::string before = Csv(*form->TermList);
         ScriptedFileDialogs choosers;
@@ -270,8 +271,7 @@ private slots:
         const std::string before = Csv(*form->TermList);
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(Q(f.csv))});
-        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton,
-                              Qt::NoModifier);
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(form.get(), &enter);
         QVERIFY(enter.isAccepted());
         QString shown;
