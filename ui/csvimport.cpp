@@ -33,7 +33,7 @@ CsvImportResult ReadCsvFile(const std::filesystem::path& path, const CsvImportCh
     std::string csv = ReadCsvBytes(path);
     std::optional<reading::ReadingGuesser> guesser;
     if (choices.guessReadings)
-        guesser.emplace(csv, choices.encoding);
+        guesser.emplace(csv, choices.encoding, progress);
     CsvImportResult result;
     auto glossary = std::make_unique<TTermList>();
     ImportCsv(
