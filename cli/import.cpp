@@ -2,11 +2,11 @@
 #include "cli/command.h"
 #include "cli/encodingoption.h"
 #include "cli/fileio.h"
-#include "cli/guessreadings.h"
 #include "cli/propertyoptions.h"
 #include "model/glossarycsv.h"
 #include "model/glossaryfile.h"
 #include "model/termlist.h"
+#include "reading/csvreadings.h"
 
 #include <filesystem>
 #include <optional>
@@ -14,6 +14,8 @@
 namespace qm::cli {
 
 namespace {
+
+using reading::ReadingGuesser;
 
 // "FILE:LINE: 表の N 行目: ": the line in the file, as editors and compilers
 // name places, and the row a spreadsheet shows.

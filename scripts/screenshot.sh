@@ -9,7 +9,8 @@
 #   shoots every window and dialog (the greeting, the main window and its menus,
 #   both pages of the options and the properties, the term editor adding and
 #   editing, the related-terms chooser, the About box, the search window with
-#   answers, the link report window) into OUTDIR, each as NAME.png and NAME.txt (its widgets, names,
+#   answers, the link report window, the CSV import and its refused rows,
+#   the CSV export) into OUTDIR, each as NAME.png and NAME.txt (its widgets, names,
 #   geometry and Tab order).
 #   QT_SCALE_FACTOR=1.5 (or 2) shoots them on a scaled screen, SHOT_PALETTE=dark
 #   in a dark theme's colours (Adwaita dark).

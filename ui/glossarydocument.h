@@ -77,6 +77,13 @@ public:
     // What salvage read of a damaged file, untitled and still to be saved.
     void OpenSalvaged(std::unique_ptr<TTermList> salvaged);
 
+    // --- A CSV's terms (glossarydocument_csv.cpp; a new glossary is opened
+    // as a salvaged one is) ---
+    // Copies of imported's terms added to this glossary, with relate every
+    // related list made mutual afterwards: one undoable change. Returns how
+    // many terms were added.
+    size_t AddImported(const TTermList& imported, bool relate, const WorkRunner& run = {});
+
     // --- Saving ---
     // Writes the glossary to its file, which it must have; throws, leaving it
     // modified, when the file cannot be written.

@@ -98,6 +98,8 @@ void TQMMainForm::SetUpForm() {
         {ui_->SaveMenu, &TQMMainForm::SaveMenuClick},
         {ui_->SaveAsMenu, &TQMMainForm::SaveAsMenuClick},
         {ui_->PropertyMenu, &TQMMainForm::PropertyMenuClick},
+        {ui_->CsvImportMenu, &TQMMainForm::CsvImportMenuClick},
+        {ui_->CsvExportMenu, &TQMMainForm::CsvExportMenuClick},
         {ui_->ExitMenu, &TQMMainForm::ExitMenuClick},
         {ui_->AddTermMenu, &TQMMainForm::AddTermMenuClick},
         {ui_->EditTermMenu, &TQMMainForm::EditTermMenuClick},
@@ -337,14 +339,14 @@ void TQMMainForm::closeEvent(QCloseEvent* event) {
 // drop itself ends first, so the save question does not hold up the program
 // the file came from.
 void TQMMainForm::dragEnterEvent(QDragEnterEvent* event) {
-    if (DroppedGlossary(event->mimeData()))
+    if (DroppedGlossary(event->mimeData()) || DroppedCsv(event->mimeData()))
         event->acceptProposedAction();
     else
         event->ignore();
 }
 
 void TQMMainForm::dragMoveEvent(QDragMoveEvent* event) {
-    if (DroppedGlossary(event->mimeData()))
+    if (DroppedGlossary(event->mimeData()) || DroppedCsv(event->mimeData()))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -353,6 +355,14 @@ void TQMMainForm::dragMoveEvent(QDragMoveEvent* event) {
 void TQMMainForm::dropEvent(QDropEvent* event) {
     const auto path = DroppedGlossary(event->mimeData());
     if (!path) {
+        // A CSV offers its import, as CSVから読み込み does.
+        if (const auto csv = DroppedCsv(event->mimeData())) {
+            event->acceptProposedAction();
+            QMetaObject::invokeMethod(
+                this, [this, csv = *csv] { RunCommand([&] { ImportDropped(csv); }); },
+                Qt::QueuedConnection);
+            return;
+        }
         event->ignore();
         return;
     }

@@ -15,6 +15,8 @@
 //   qmmain_term.cpp  Add, Edit, Delete, Relate all, the related-name offer
 //   qmmain_undo.cpp  Undo and Redo, and what the window shows after them
 //   qmmain_html5.cpp the modern site (ﾂｰﾙ → HTML5形式で出力)
+//   qmmain_csv.cpp   the terms as CSV (ﾌｧｲﾙ → CSVから読み込み…, CSVへ書き出し…),
+//                    a CSV dropped on the window
 //   qmmain_help.cpp  Options, help, the two web pages, About
 //   qmmain_search.cpp the search window
 //   qmmain_link.cpp  the link report window and its repairs
@@ -33,6 +35,7 @@
 #include "platform/filedialog.h"
 #include "settings/envopt.h"
 #include "settings/windowmemory.h"
+#include "ui/csvimport.h"
 #include "ui/glossarydocument.h"
 #include "ui/historylist.h"
 #include "ui/readingsuggestions.h"
@@ -177,6 +180,16 @@ public:
     // Returns whether the question was asked (false: error still to be told).
     bool OfferSalvage(const std::filesystem::path& path, const std::exception& error);
 
+    // --- The terms as CSV (qmmain_csv.cpp) ---
+    void CsvImportMenuClick();
+    void CsvExportMenuClick();
+    // The import's choices, the save question, the reading and what came of it.
+    void ImportCsvFile(const std::filesystem::path& path);
+    // A CSV file dropped on the window, if the data names one (and no glossary).
+    static std::optional<std::filesystem::path> DroppedCsv(const QMimeData* data);
+    // Offers a dropped CSV's import, once the window is free.
+    void ImportDropped(const std::filesystem::path& path);
+
     // --- Term commands (qmmain_term.cpp) ---
     void ExecTermDialog(TTermDialogMode mode, TTerm* term);
     void DeleteSelectedTerm();
@@ -302,6 +315,9 @@ private:
     static void StartChooserIn(TFileDialog& dialog, const std::filesystem::path& folder);
 
     std::unique_ptr<Ui::TQMMainForm> ui_; // the form, ui/qmmain.ui
+    TFileDialog csvOpenDialog_;           // the CSV choosers, set up when first used
+    TFileDialog csvSaveDialog_;
+    CsvImportChoices csvChoices_; // the last ones, proposed again
     // Entry i is the button of index category i, named "SpeedButton" + (i + 1).
     std::array<QToolButton*, 37> IndexButtons{};
     QButtonGroup* IndexButtonGroup = nullptr;

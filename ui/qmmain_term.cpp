@@ -1,97 +1,20 @@
 // The term commands of the main window: Add, Edit, Delete, Relate all, and the
 // offer to add a related name that no term bears.
 #include "model/indexcategory.h"
-#include "model/progress.h"
 #include "model/term.h"
-#include "platform/busycursor.h"
 #include "platform/listbox.h"
 #include "platform/messagebox.h"
 #include "platform/textconv.h"
-#include "ui/backgroundjob.h"
+#include "ui/busynotice.h"
 #include "ui/qmaddterm.h"
 #include "ui/qmmain.h"
 #include "ui_qmmain.h"
 
-#include <QCloseEvent>
-#include <QDialog>
-#include <QEventLoop>
-#include <QLabel>
-#include <QProgressBar>
-#include <QVBoxLayout>
 #include <algorithm>
-#include <exception>
 #include <memory>
-#include <stop_token>
 #include <string>
 
 namespace qm {
-namespace {
-
-// The notice over work that holds the glossary: modal, so that nothing can
-// change the glossary meanwhile, and not to be closed, for the work cannot stop.
-class TBusyNotice : public QDialog {
-public:
-    TBusyNotice(QWidget* owner, const QString& text)
-        : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
-        setObjectName(QStringLiteral("BusyNotice"));
-        setWindowTitle(QStringLiteral("Quillmere"));
-        setWindowModality(Qt::ApplicationModal);
-        auto* layout = new QVBoxLayout(this);
-        auto* label = new QLabel(text, this);
-        label->setObjectName(QStringLiteral("BusyLabel"));
-        auto* bar = new QProgressBar(this);
-        bar->setObjectName(QStringLiteral("BusyBar"));
-        bar->setRange(0, 0); // busy until the work tells how far it is
-        bar->setTextVisible(false);
-        bar->setAccessibleName(text);
-        layout->addWidget(label);
-        layout->addWidget(bar);
-        setFixedSize(sizeHint().expandedTo(QSize(320, 0)));
-    }
-    void reject() override {} // Esc
-
-protected:
-    void closeEvent(QCloseEvent* event) override { event->ignore(); }
-};
-
-// Runs work on a thread of its own under the busy notice, shown at once: it
-// must take the input from the start. The progress the work tells fills the
-// notice's bar. What the work throws is thrown here.
-void RunUnderBusyNotice(QWidget* owner, const QString& text,
-                        const std::function<void(const Progress&)>& work) {
-    TBusyNotice notice(owner, text);
-    notice.show();
-    TBusyCursor busy;
-    QEventLoop loop;
-    std::exception_ptr failed;
-    // The bar outlives the work (the job joins first); what is posted to it
-    // after it is gone is dropped with it.
-    auto* bar = notice.findChild<QProgressBar*>(QStringLiteral("BusyBar"));
-    const Progress progress = [bar](uint64_t done, uint64_t total) {
-        if (total == 0)
-            return;
-        const int permille = static_cast<int>(std::min<uint64_t>(done, total) * 1000 / total);
-        QMetaObject::invokeMethod(
-            bar,
-            [bar, permille] {
-                bar->setRange(0, 1000);
-                bar->setValue(permille);
-            },
-            Qt::QueuedConnection);
-    };
-    TBackgroundJob job;
-    job.Start([&work, &progress](const std::stop_token&) { work(progress); },
-              [&loop] { loop.quit(); },
-              [&](const std::exception_ptr& error) {
-                  failed = error;
-                  loop.quit();
-              });
-    loop.exec();
-    if (failed)
-        std::rethrow_exception(failed);
-}
-
-} // namespace
 
 void TQMMainForm::ExecTermDialog(TTermDialogMode mode, TTerm* term) {
     const bool edit = mode == tdmEdit;

@@ -450,10 +450,11 @@ private slots:
             }
             return items;
         };
-        // No recent glossaries yet: the menu as it always was.
+        // No recent glossaries yet: the menu as it always was, and the CSV pair
+        // before 終了.
         QCOMPARE(shown(MainWidgets(*form).FileMenu),
                  (QStringList{"NewMenu", "OpenMenu", "SaveMenu", "SaveAsMenu", "PropertyMenu", "-",
-                              "ExitMenu"}));
+                              "CsvImportMenu", "CsvExportMenu", "-", "ExitMenu"}));
         QCOMPARE(shown(MainWidgets(*form).EditMenu),
                  (QStringList{"AddTermMenu", "EditTermMenu", "DeleteTermMenu", "-", "UndoMenu",
                               "RedoMenu"}));

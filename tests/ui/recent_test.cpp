@@ -88,12 +88,12 @@ private slots:
         choosers.Choose(PathToQString(f.xdg.File("saved.qmd")));
         w.SaveAsMenu->trigger();
         QCOMPARE(Shown(w)[0], QStringLiteral("&1 ") + PathToQString(f.xdg.File("saved.qmd")));
-        // Between 名前を付けて保存 … ﾌﾟﾛﾊﾟﾃｨ and 終了, set off by separators.
+        // Between CSVへ書き出し and 終了, set off by separators.
         QStringList order;
         for (QAction* a : w.FileMenu->actions())
             if (a->isVisible())
                 order << (a->isSeparator() ? "-" : a->objectName());
-        QCOMPARE(order.mid(4, 3), (QStringList{"PropertyMenu", "-", "RecentMenu1"}));
+        QCOMPARE(order.mid(7, 3), (QStringList{"CsvExportMenu", "-", "RecentMenu1"}));
         QCOMPARE(order.mid(order.size() - 3), (QStringList{"RecentMenu8", "-", "ExitMenu"}));
     }
 

@@ -10,12 +10,15 @@
 #include "platform/icons.h"
 #include "platform/japanesefont.h"
 #include "platform/translation.h"
+#include "ui/qmcsv.h"
 #include "ui/qmmain.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
@@ -175,6 +178,21 @@ void WhenModal(std::function<void(QWidget*)> act, QWidget* skip = nullptr) {
             timer->stop();
             timer->deleteLater();
             act(w);
+        }
+    });
+    timer->start();
+}
+
+// The same for the next message box, past the busy notice of long work.
+void WhenMessageBox(std::function<void(QWidget*)> act) {
+    auto* timer = new QTimer;
+    timer->setInterval(50);
+    QObject::connect(timer, &QTimer::timeout, [timer, act = std::move(act)] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box && box->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            act(box);
         }
     });
     timer->start();
@@ -367,6 +385,48 @@ int main(int argc, char* argv[]) {
             }
         }
         link->close();
+    }
+
+    // The CSV import's choices, then its list of refused rows (nothing is read).
+    const QString csv = outDir + QStringLiteral("/refused.csv");
+    if (QFile file(csv); file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write("name,reading,spell,explanation,related\r\n"
+                   "\xE7\x94\xA8\xE8\xAA\x9E,\xE3\x82\x88\xE3\x81\x86\xE3\x81\x94,,,\r\n"
+                   "Caf\xC3\xA9 \xF0\x9F\x98\x80,,,,\r\n"
+                   "x,,,,,\r\n");
+    WhenModal([](QWidget* d) {
+        Shoot(d, QStringLiteral("70-csv-import"));
+        WhenModal(
+            [](QWidget* problems) {
+                Shoot(problems, QStringLiteral("71-csv-refused"));
+                problems->close();
+            },
+            d);
+        if (auto* ok = d->findChild<QDialogButtonBox*>(QStringLiteral("ButtonBox")))
+            ok->button(QDialogButtonBox::Ok)->click();
+    });
+    form.ImportCsvFile(csv.toStdString());
+    qm::TQMCsvDlg exportDialog(qm::TQMCsvDlg::Mode::Export, QStringLiteral("~/words.csv"), &form);
+    exportDialog.show();
+    Shoot(&exportDialog, QStringLiteral("72-csv-export"));
+    QFile::remove(csv);
+
+    // SHOT_CSV=FILE.csv: a real CSV imported as a new glossary, the window shot after.
+    if (const QString real = qEnvironmentVariable("SHOT_CSV"); !real.isEmpty()) {
+        WhenModal([](QWidget* d) {
+            Shoot(d, QStringLiteral("73-csv-real-import"));
+            WhenMessageBox([](QWidget* done) {
+                Shoot(done, QStringLiteral("74-csv-real-done"));
+                done->close();
+            });
+            if (auto* ok = d->findChild<QDialogButtonBox*>(QStringLiteral("ButtonBox")))
+                ok->button(QDialogButtonBox::Ok)->click();
+        });
+        QElapsedTimer timer;
+        timer.start();
+        form.ImportCsvFile(real.toStdString());
+        std::printf("imported in %lld ms\n", static_cast<long long>(timer.elapsed()));
+        Shoot(&form, QStringLiteral("75-csv-real-main"));
     }
     return 0;
 }

@@ -1,6 +1,7 @@
-// import --guess-readings: suggested readings for the records of a CSV whose
-// name begins with a double-byte character (so the glossary needs a reading)
-// and whose reading is empty.
+// Readings guessed for a CSV before it is imported (quillmere-cli import
+// --guess-readings, and the window's import): suggestions for the records
+// whose name begins with a double-byte character (so the glossary needs a
+// reading) and whose reading is empty.
 #pragma once
 
 #include "model/glossarycsv.h"
@@ -10,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qm::cli {
+namespace qm::reading {
 
 class ReadingGuesser {
 public:
@@ -18,7 +19,7 @@ public:
         int line = 0;
         int row = 0;
         std::string name; // CP932
-        reading::TReadingSuggestion suggestion;
+        TReadingSuggestion suggestion;
         bool taken = false; // a complete suggestion filled into the term
     };
 
@@ -33,11 +34,11 @@ public:
     void Complete(int line, TTerm& term);
 
     const std::vector<Guess>& Guesses() const { return guesses_; }
-    const reading::TReadingSuggester& Suggester() const { return suggester_; }
+    const TReadingSuggester& Suggester() const { return suggester_; }
 
 private:
-    reading::TReadingSuggester suggester_;
+    TReadingSuggester suggester_;
     std::vector<Guess> guesses_; // in line order
 };
 
-} // namespace qm::cli
+} // namespace qm::reading

@@ -1,4 +1,4 @@
-#include "cli/guessreadings.h"
+#include "reading/csvreadings.h"
 
 #include "model/parallel.h"
 #include "model/sjis.h"
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <thread>
 
-namespace qm::cli {
+namespace qm::reading {
 
 namespace {
 
@@ -37,7 +37,7 @@ ReadingGuesser::ReadingGuesser(std::string_view csv, CsvEncoding encoding,
     if (!ReadCsvHeader(names, encoding, columns).empty())
         return;
     const size_t nameAt = columns[CsvColumn::Name], readingAt = columns[CsvColumn::Reading];
-    reading::TGlossaryReadings known;
+    TGlossaryReadings known;
     for (auto it = header + 1; it != table.records.end(); ++it) {
         const CsvRecord& record = *it;
         if (record.fields.size() != columns.fields || record.fields[nameAt].empty())
@@ -85,4 +85,4 @@ void ReadingGuesser::Complete(int line, TTerm& term) {
     it->taken = true;
 }
 
-} // namespace qm::cli
+} // namespace qm::reading
