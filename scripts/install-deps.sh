@@ -19,6 +19,7 @@ test_packages=(
     clang libclang-rt-14-dev clang-format clang-tidy libbenchmark-dev libgumbo-dev time
     xvfb xauth x11-utils openbox xdotool weston locales chromium man-db appstream
     edict jargon git
+    python3-pyatspi at-spi2-core dbus fcitx5 fcitx5-frontend-qt6 fcitx5-anthy
 )
 
 packages=("${run_packages[@]}")

@@ -8,6 +8,7 @@
 #include "platform/catchpoint.h"
 #include "platform/help.h"
 #include "platform/japanesefont.h"
+#include "platform/latinonly.h"
 #include "platform/listbox.h"
 #include "platform/messagebox.h"
 #include "platform/textconv.h"
@@ -76,6 +77,7 @@ TQMAddTermDlg::TQMAddTermDlg(QWidget* parent)
     // Qt has no hint for kana input: the reading keeps the input method on and
     // unrestricted, which is as near as it comes.
     ui_->ReadingEdit->setAttribute(Qt::WA_InputMethodEnabled, true);
+    MakeLatinOnly(*ui_->SpellEdit);
 
     ui_->ReadingHint->hide();
     connect(ui_->TermEdit, &QLineEdit::textChanged, this, [this] { SuggestReading(); });

@@ -522,11 +522,21 @@ bool IsLatinLetter(QChar c) {
            (u >= u'Ａ' && u <= u'Ｚ');
 }
 
-// A composition as searched: without the Latin letters at its end, which the
-// input method has not made kana yet ("ちょs" is searched as "ちょ").
+bool IsKana(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= u'ぁ' && u <= u'ゟ') || (u >= u'゠' && u <= u'ヿ') || (u >= u'ｦ' && u <= u'ﾟ');
+}
+
+// A composition as searched: without the Latin letters after its last kana,
+// which the input method has not made kana yet ("ちょs" is searched as "ちょ").
+// Latin letters after anything else were typed as Latin ("Html" in an input
+// method's Latin mode, "HTMLｆ") and are searched as they stand.
 QString SearchablePreedit(QString preedit) {
-    while (!preedit.isEmpty() && IsLatinLetter(preedit.back()))
-        preedit.chop(1);
+    qsizetype end = preedit.size();
+    while (end > 0 && IsLatinLetter(preedit[end - 1]))
+        --end;
+    if (end > 0 && end < preedit.size() && IsKana(preedit[end - 1]))
+        preedit.truncate(end);
     return preedit;
 }
 

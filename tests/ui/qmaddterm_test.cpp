@@ -7,6 +7,7 @@
 #include "tests/ui/termtest.h"
 #include "ui/qmaddterm.h"
 
+#include <QInputMethodQueryEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -87,6 +88,56 @@ private slots:
         QCOMPARE(w.RelatedListBox->selectionMode(), QAbstractItemView::SingleSelection);
         QCOMPARE(d.Glossary, nullptr);
         QCOMPARE(FieldsOf(d), EditorFields{});
+    }
+
+    // --- Input methods ---
+
+    // fcitx5 and IBus compose only where the focus answers ImEnabled with
+    // true; QLineEdit turns its attribute back on when it changes mode.
+    void theSpellingTurnsTheInputMethodOff_data() {
+        QTest::addColumn<QByteArray>("field");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("enabled");
+        for (const char* change : {"", "readOnly", "echoMode"}) {
+            QTest::addRow("SpellEdit %s", change)
+                << QByteArray("SpellEdit") << QString::fromLatin1(change) << false;
+            QTest::addRow("ReadingEdit %s", change)
+                << QByteArray("ReadingEdit") << QString::fromLatin1(change) << true;
+            QTest::addRow("TermEdit %s", change)
+                << QByteArray("TermEdit") << QString::fromLatin1(change) << true;
+        }
+    }
+    void theSpellingTurnsTheInputMethodOff() {
+        QFETCH(QByteArray, field);
+        QFETCH(QString, change);
+        QFETCH(bool, enabled);
+        TQMAddTermDlg d;
+        auto* edit = Child<QLineEdit>(d, field.constData());
+        if (change == QLatin1String("readOnly")) {
+            edit->setReadOnly(true);
+            edit->setReadOnly(false);
+        } else if (change == QLatin1String("echoMode")) {
+            edit->setEchoMode(QLineEdit::Password);
+            edit->setEchoMode(QLineEdit::Normal);
+        }
+        QInputMethodQueryEvent query(Qt::ImEnabled | Qt::ImHints | Qt::ImCursorPosition);
+        QCoreApplication::sendEvent(edit, &query);
+        QCOMPARE(query.value(Qt::ImEnabled).toBool(), enabled);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        edit->setFocus();
+        QTRY_COMPARE(QGuiApplication::focusObject(), edit);
+        // As the input contexts ask (QPlatformInputContext::inputMethodAccepted).
+        QInputMethodQueryEvent asked(Qt::ImEnabled);
+        QCoreApplication::sendEvent(QGuiApplication::focusObject(), &asked);
+        QCOMPARE(asked.value(Qt::ImEnabled).toBool(), enabled);
+        if (enabled)
+            return;
+        const auto hints = Qt::InputMethodHints(query.value(Qt::ImHints).toInt());
+        QVERIFY(hints.testFlags(Qt::ImhLatinOnly | Qt::ImhPreferLatin));
+        QVERIFY(query.value(Qt::ImCursorPosition).isValid()); // the rest still answered
+        QTest::keyClicks(edit, QStringLiteral("kanji"));
+        QCOMPARE(edit->text(), QStringLiteral("kanji"));
     }
 
     // --- Checks on OK ---

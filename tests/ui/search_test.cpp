@@ -364,8 +364,6 @@ private slots:
             QCoreApplication::sendEvent(edit, &event);
         };
         // Letters not yet made kana are left out of the query.
-        compose(QStringLiteral("ｓ"));
-        QTRY_COMPARE(d.QueryText(), QStringLiteral("閲覧"));
         compose(QStringLiteral("そf"));
         QTRY_COMPARE(d.QueryText(), QStringLiteral("閲覧そ"));
         QVERIFY(Answered(d));
@@ -379,6 +377,54 @@ private slots:
         QTRY_COMPARE(d.QueryText(), QStringLiteral("閲覧ソフト"));
         QVERIFY(Answered(d));
         QCOMPARE(Rows(d), (QStringList{"閲覧ソフト|えつらんそふと"}));
+    }
+
+    // Each composition as an input method sends it, one event a step: the
+    // query is the committed text with the last composition, less the Latin
+    // letters that follow kana (not yet made kana); Latin composed as Latin
+    // is searched as typed.
+    void aCompositionIsSearchedAsTheInputMethodMeansIt_data() {
+        QTest::addColumn<QString>("committed");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("first"); // the first row's name, if any
+        const auto row = [](const char* tag, const char* committed, const QStringList& steps,
+                            const char* query, const char* first) {
+            QTest::newRow(tag) << QString::fromUtf8(committed) << steps << QString::fromUtf8(query)
+                               << QString::fromUtf8(first);
+        };
+        row("Latin mode", "", {"A", "Al", "Alp"}, "Alp", "Alpha");
+        row("Latin mode, lower case", "", {"b", "be", "bet"}, "bet", "Beta");
+        row("full-width Latin", "", {"ａ", "ａｌ", "ａｌｐ"}, "ａｌｐ", "Alpha");
+        row("a romanised reading not yet kana", "", {"ｓ", "ｓａ"}, "ｓａ", "サーバー");
+        row("hiragana, then a letter", "", {"ｂ", "ぶ", "ぶｒ"}, "ぶ", "ブラウザ");
+        row("hiragana, then two letters", "", {"さ", "さｓ", "さｓｈ"}, "さ", "サーバー");
+        row("katakana after committed text", "閲覧", {"ソ", "ソf"}, "閲覧ソ", "閲覧ソフト");
+        row("long vowel, then a letter", "", {"サ", "サー", "サーb"}, "サー", "サーバー");
+        row("half-width kana, then a letter", "", {"ﾌﾞﾗ", "ﾌﾞﾗｳs"}, "ﾌﾞﾗｳ", "ブラウザ");
+        row("Latin, kana, a letter", "", {"B", "Bｂ", "Bぶ", "Bぶr"}, "Bぶ", "");
+        row("letters after kanji", "", {"閲覧s"}, "閲覧s", "");
+        row("cleared", "閲覧", {"ソ", ""}, "閲覧", "閲覧ソフト");
+    }
+    void aCompositionIsSearchedAsTheInputMethodMeansIt() {
+        QFETCH(QString, committed);
+        QFETCH(QStringList, steps);
+        QFETCH(QString, query);
+        QFETCH(QString, first);
+        Window w;
+        TQMSearchDlg& d = w.OpenSearch();
+        QLineEdit* edit = SearchWidgets(d).SearchEdit;
+        edit->setText(committed);
+        QVERIFY(Answered(d));
+        for (const QString& step : steps) {
+            QInputMethodEvent event(step, {});
+            QCoreApplication::sendEvent(edit, &event);
+        }
+        QTRY_COMPARE(d.QueryText(), query);
+        QVERIFY(Answered(d));
+        QCOMPARE(edit->text(), committed); // nothing committed yet
+        QCOMPARE(Rows(d), Scan(*w.form->TermList, query).rows);
+        QCOMPARE(RowCount(d) > 0 ? Cell(d, 0, kName) : QString(), first);
     }
 
     // --- The jump ---

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The window's names over AT-SPI, the way a screen reader (Orca) reads them:
+# on a virtual X display, inside a session bus of its own, with Qt's AT-SPI
+# bridge on. Skipped (77) when Xvfb, dbus-run-session, the AT-SPI bus or
+# pyatspi is missing.
+# Usage: atspi_names.sh PROGRAM GLOSSARY
+set -u
+program=$1 glossary=$2
+here=$(cd "${0%/*}" && pwd)
+# Debian's python3, whose modules pyatspi is among (not another in PATH).
+python=/usr/bin/python3
+[[ -x $python ]] || python=$(command -v python3) || { echo "skipped: no python3"; exit 77; }
+for tool in Xvfb dbus-run-session; do
+    command -v "$tool" >/dev/null || { echo "skipped: no $tool"; exit 77; }
+done
+[[ -x /usr/libexec/at-spi-bus-launcher ]] || { echo "skipped: no at-spi2-core"; exit 77; }
+"$python" -c 'import pyatspi' 2>/dev/null || { echo "skipped: no python3-pyatspi"; exit 77; }
+
+settings=$XDG_CONFIG_HOME/quillmere/quillmere.ini
+mkdir -p "${settings%/*}"
+printf '[Action Config]\r\nSaveWinPos=0\r\n' >"$settings"
+
+for display in $(seq 141 190); do
+    [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]] || break
+done
+Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null; wait 2>/dev/null' EXIT
+export DISPLAY=:$display
+for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$display ]] && break; sleep 0.1; done
+
+cp "$glossary" "$HOME/sample.qmd"
+dbus-run-session -- "$python" "$here/atspi_names.py" "$program" "$HOME/sample.qmd"
