@@ -19,6 +19,7 @@ test_packages=(
     clang libclang-rt-14-dev clang-format clang-tidy libbenchmark-dev libgumbo-dev
     xvfb xauth x11-utils openbox xdotool weston locales chromium man-db appstream
     edict jargon
+    zsh fish bash-completion lintian
 )
 
 packages=("${run_packages[@]}")
