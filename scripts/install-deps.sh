@@ -14,6 +14,7 @@ run_packages=(
     libglib2.0-bin libfile-mimeinfo-perl scdoc
     libgtest-dev libgmock-dev
     libmecab-dev unidic-mecab
+    dpkg-dev
 )
 test_packages=(
     clang libclang-rt-14-dev clang-format clang-tidy libbenchmark-dev libgumbo-dev

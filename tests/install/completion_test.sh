@@ -39,7 +39,7 @@ commands=$("$cli" --help | awk '/^コマンド:/ { on = 1; next } on && NF == 0 
 expect "$(sorted $commands)" quillmere-cli ''
 expect "--help --version" quillmere-cli --
 for command in $commands; do
-    usage=$("$cli" "$command" --help | head -n 1)
+    usage=$("$cli" "$command" --help | sed -n 1p)
     # shellcheck disable=SC2046
     expect "$(sorted --help -h $(grep -oE -- '\[--[a-z0-9-]+' <<<"$usage" | tr -d '['))" \
         quillmere-cli "$command" x.qmd -

@@ -63,7 +63,7 @@ done
 head -n 1 "$root/usr/share/doc/quillmere/copyright" |
     grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
     fail "the copyright file is not in the machine-readable format"
-gzip -dc "$root/usr/share/doc/quillmere/changelog.Debian.gz" | head -n 1 |
+gzip -dc "$root/usr/share/doc/quillmere/changelog.Debian.gz" | sed -n 1p |
     grep -qx "quillmere ($version-1) unstable; urgency=medium" || fail "changelog.Debian.gz"
 gzip -dc "$root/usr/share/man/man1/quillmere-cli.1.gz" | grep -q '^\.TH' || fail "quillmere-cli.1.gz"
 
