@@ -79,10 +79,14 @@ if command -v lintian >/dev/null; then
     lintian --fail-on error --suppress-tags initial-upload-closes-no-bugs "$deb" >"$work/lintian.log" 2>&1 ||
         { cat "$work/lintian.log" >&2; fail "lintian found errors"; }
 fi
-# apt can install it with its dependencies from the archive (a simulation:
-# nothing on this machine changes).
+# apt can install it with its dependencies from the archive onto a machine
+# with nothing installed (a simulation over this machine's package lists and
+# an empty list of installed packages: nothing here changes).
 if command -v apt-get >/dev/null; then
-    apt-get install --simulate --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
-        { cat "$work/apt.log" >&2; fail "apt-get cannot install the package"; }
+    : >"$work/status"
+    apt-get install --simulate --no-install-recommends -o "Dir::State::status=$work/status" "$deb" \
+        >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "apt-get cannot install the package"; }
+    grep -q '^Inst libqt6widgets6 ' "$work/apt.log" && grep -q '^Inst quillmere ' "$work/apt.log" ||
+        { cat "$work/apt.log" >&2; fail "apt-get would not install Qt and the package"; }
 fi
 echo "package_test: $(basename "$deb") built and checked"
