@@ -41,7 +41,7 @@ for file in bin/quillmere bin/quillmere-cli \
     share/icons/hicolor/scalable/mimetypes/application-x-quillmere.svg \
     share/applications/quillmere.desktop share/mime/packages/quillmere.xml $metainfo $pages \
     share/bash-completion/completions/quillmere-cli share/bash-completion/completions/quillmere \
-    share/zsh/vendor-completions/_quillmere share/fish/vendor_completions.d/quillmere-cli.fish \
+    share/zsh/site-functions/_quillmere share/fish/vendor_completions.d/quillmere-cli.fish \
     share/fish/vendor_completions.d/quillmere.fish; do
     [ -f "$prefix/$file" ] || fail "not installed: $file"
 done
