@@ -14,12 +14,14 @@ run_packages=(
     libglib2.0-bin libfile-mimeinfo-perl scdoc
     libgtest-dev libgmock-dev
     libmecab-dev unidic-mecab
+    dpkg-dev
 )
 test_packages=(
     clang libclang-rt-14-dev clang-format clang-tidy libbenchmark-dev libgumbo-dev time
     xvfb xauth x11-utils openbox xdotool weston locales chromium man-db appstream
     edict jargon git
     python3-pyatspi at-spi2-core dbus fcitx5 fcitx5-frontend-qt6 fcitx5-anthy
+    zsh fish bash-completion lintian
 )
 
 packages=("${run_packages[@]}")

@@ -25,10 +25,11 @@ ctest --preset dev -j "$jobs"
 # The whole tree with clang as well (warnings are errors), then clang-tidy over it.
 scripts/tidy.sh
 
-# The unit and GUI tests once more under AddressSanitizer and UBSan.
+# The unit and GUI tests once more under AddressSanitizer and UBSan (not the
+# tests of what an install or package puts in place).
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"
-ctest --preset asan -j "$jobs" -E '^(e2e|install)'
+ctest --preset asan -j "$jobs" -E '^(e2e|install)' -LE install
 
 # The core's threaded paths (loading, saving, relating, publishing) under ThreadSanitizer.
 cmake --preset tsan

@@ -5,20 +5,21 @@ set -eu
 cmake=$1 build=$2 check=$3 version=$4
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quillmere-install.XXXXXX")
-manifest=$build/install_manifest.txt
-# Installing rewrites the build's install_manifest.txt, which an uninstall of a
-# real installation reads: keep it as it was.
-had_manifest=false
-if [ -f "$manifest" ]; then
-    cp -p "$manifest" "$work/manifest.saved"
-    had_manifest=true
-fi
-restore() {
-    if $had_manifest; then
-        cp -p "$work/manifest.saved" "$manifest"
-    else
-        rm -f "$manifest"
+# Installing rewrites the build's install_manifest.txt and install_folders.txt,
+# which an uninstall of a real installation reads: keep them as they were.
+for list in install_manifest.txt install_folders.txt; do
+    if [ -f "$build/$list" ]; then
+        cp -p "$build/$list" "$work/$list.saved"
     fi
+done
+restore() {
+    for list in install_manifest.txt install_folders.txt; do
+        if [ -f "$work/$list.saved" ]; then
+            cp -p "$work/$list.saved" "$build/$list"
+        else
+            rm -f "$build/$list"
+        fi
+    done
     rm -rf "$work"
 }
 trap restore EXIT INT TERM
@@ -38,7 +39,10 @@ for file in bin/quillmere bin/quillmere-cli \
     share/quillmere/help/quillmere.html share/quillmere/sample.qmd \
     share/icons/hicolor/scalable/apps/quillmere.svg \
     share/icons/hicolor/scalable/mimetypes/application-x-quillmere.svg \
-    share/applications/quillmere.desktop share/mime/packages/quillmere.xml $metainfo $pages; do
+    share/applications/quillmere.desktop share/mime/packages/quillmere.xml $metainfo $pages \
+    share/bash-completion/completions/quillmere-cli share/bash-completion/completions/quillmere \
+    share/zsh/site-functions/_quillmere share/fish/vendor_completions.d/quillmere-cli.fish \
+    share/fish/vendor_completions.d/quillmere.fish; do
     [ -f "$prefix/$file" ] || fail "not installed: $file"
 done
 [ -x "$prefix/bin/quillmere" ] && [ -x "$prefix/bin/quillmere-cli" ] || fail "programs not executable"
@@ -69,6 +73,12 @@ for size in 16 24 32 48 64 128 256; do
 done
 
 # AppStream accepts the metadata, alone and with the desktop entry it names.
+# Without --no-net appstreamcli would fetch every address the metadata names;
+# it names none, so the check offline is the whole check, and the licences are
+# there.
+! grep -qE '(https?|ftp)://' "$prefix/$metainfo" || fail "$metainfo names a web address"
+grep -q '<project_license>MIT</project_license>' "$prefix/$metainfo" || fail "no project licence"
+grep -q '<developer id=' "$prefix/$metainfo" || fail "no developer"
 appstreamcli validate --no-net "$prefix/$metainfo" >"$work/appstream.log" 2>&1 ||
     { cat "$work/appstream.log" >&2; fail "appstreamcli validate refuses $metainfo"; }
 appstreamcli validate-tree --no-net "$prefix" >"$work/appstream.log" 2>&1 ||
@@ -152,4 +162,15 @@ if command -v xvfb-run >/dev/null && command -v xwininfo >/dev/null; then
         kill $pid' sh "$prefix/bin/quillmere" "$prefix/share/quillmere/sample.qmd" "$title" \
         >"$work/x.log" 2>&1 || { cat "$work/x.log" >&2; fail "no window titled: $title"; }
 fi
-echo "install_test: installed and checked under $prefix"
+# The uninstall removes every file and every folder the install made (the
+# prefix did not exist before), and leaves a folder that was there.
+"$cmake" -P "$build/uninstall.cmake" >"$work/uninstall.log" 2>&1 ||
+    { cat "$work/uninstall.log" >&2; fail "uninstall.cmake failed"; }
+[ ! -e "$prefix" ] || fail "left after uninstalling: $(find "$prefix" | head -n 5)"
+mkdir -p "$prefix/share/man/man1"
+"$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || fail "second install failed"
+"$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || fail "install again failed"
+"$cmake" -P "$build/uninstall.cmake" >"$work/uninstall.log" 2>&1 || fail "second uninstall failed"
+left=$(cd "$prefix" && find . | sort | tr '\n' ' ')
+[ "$left" = ". ./share ./share/man ./share/man/man1 " ] || fail "left after uninstalling: $left"
+echo "install_test: installed, checked and uninstalled under $prefix"
