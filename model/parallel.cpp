@@ -8,6 +8,10 @@
 #include <system_error>
 #include <utility>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace qm {
 
 namespace {
@@ -15,6 +19,14 @@ namespace {
 std::atomic<void (*)()> workerFault{nullptr};
 
 } // namespace
+
+void GrowHeapsInLargeSteps() {
+#if defined(__GLIBC__)
+    // A heap of a thread's arena is at most 64 MiB, so it is made whole at once.
+    constexpr int kTopPad = 64 << 20;
+    mallopt(M_TOP_PAD, kTopPad);
+#endif
+}
 
 void SetWorkerFaultForTesting(void (*fault)()) {
     workerFault = fault;

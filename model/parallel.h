@@ -20,6 +20,13 @@
 
 namespace qm {
 
+// Has malloc grow its heaps 64 MiB at a time; a program calls it once, first
+// thing. A load makes its terms on several threads, each in a heap of its own,
+// and glibc otherwise widens such a heap 128 KiB at a time, an mprotect under
+// the address-space lock each: most of a large load's time in a fresh process.
+// What it reserves ahead is address space only: no page is touched sooner.
+void GrowHeapsInLargeSteps();
+
 // The threads a large piece of work takes: the machine's, at most `most`
 // (tuning.h).
 unsigned MachineThreads(unsigned most = kMaxThreads);
