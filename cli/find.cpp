@@ -82,7 +82,9 @@ int RunFind(Invocation& call) {
     options.fields = ParseFields(args);
     options.limit = ParseLimit(args);
     const std::optional<SearchQuery> query = ParseQuery(args.operands[1]);
-    TTermList glossary;
+    // Left to the end of the process: freeing a million terms one by one
+    // takes about as long as the search.
+    TTermList& glossary = CommandGlossary();
     TStringList dropped;
     LoadGlossary(call, glossary, args.operands[0], &dropped);
     WarnDropped(call, dropped);
