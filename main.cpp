@@ -2,7 +2,6 @@
 // application, shows the main window with the glossary named by the first
 // argument, and runs until it closes.
 #include "generated/version.h"
-#include "model/parallel.h"
 #include "platform/catchpoint.h"
 #include "platform/icons.h"
 #include "platform/japanesefont.h"
@@ -37,7 +36,6 @@ int Answer(const qm::ProgramArguments& args) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    qm::GrowHeapsInLargeSteps();
     const qm::ProgramArguments args = qm::ParseProgramArguments(argc, argv);
     if (args.action != qm::ProgramArguments::Action::Run)
         return Answer(args);

@@ -3,6 +3,7 @@
 #include "cli/json.h"
 #include "model/glossaryfile.h"
 #include "model/indexcategory.h"
+#include "model/parallel.h"
 #include "model/searchindex.h"
 #include "model/sjis.h"
 #include "model/term.h"
@@ -93,6 +94,8 @@ int RunFind(Invocation& call) {
                   "」には Shift_JIS (CP932) で表せない文字があるため、一致する用語はありません");
         return kExitOk;
     }
+    // The index is made on threads, each in an arena of its own (parallel.h).
+    const LargeHeapSteps heapSteps;
     const SearchIndex index(glossary);
     const SearchResult result = index.Search(*query, options);
     const bool json = args.Has("--json");

@@ -5,7 +5,6 @@
 // usage, help and run function (see check.cpp), then declare it below and
 // add it to kCommands. The dispatcher does --help, usage errors and exit codes.
 #include "cli/command.h"
-#include "model/parallel.h"
 
 #include <clocale>
 #include <iostream>
@@ -37,7 +36,6 @@ const qm::cli::Command* const kCommands[] = {
 } // namespace
 
 int main(int argc, char** argv) {
-    qm::GrowHeapsInLargeSteps();
     // System error texts in the user's language and character set. Nothing of
     // the program's own depends on the C locale: numbers are written with
     // std::to_chars and the C++ global locale, which stays "C", the CSV and the

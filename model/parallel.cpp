@@ -20,11 +20,31 @@ std::atomic<void (*)()> workerFault{nullptr};
 
 } // namespace
 
-void GrowHeapsInLargeSteps() {
+namespace {
+
+std::mutex heapStepsMutex;
+size_t heapStepsHeld = 0;
+
+} // namespace
+
+LargeHeapSteps::LargeHeapSteps() {
+    const std::lock_guard lock(heapStepsMutex);
 #if defined(__GLIBC__)
     // A heap of a thread's arena is at most 64 MiB, so it is made whole at once.
     constexpr int kTopPad = 64 << 20;
-    mallopt(M_TOP_PAD, kTopPad);
+    if (heapStepsHeld == 0)
+        mallopt(M_TOP_PAD, kTopPad);
+#endif
+    ++heapStepsHeld;
+}
+
+LargeHeapSteps::~LargeHeapSteps() {
+    const std::lock_guard lock(heapStepsMutex);
+    --heapStepsHeld;
+#if defined(__GLIBC__)
+    constexpr int kDefaultTopPad = 128 << 10; // glibc's
+    if (heapStepsHeld == 0)
+        mallopt(M_TOP_PAD, kDefaultTopPad);
 #endif
 }
 

@@ -20,12 +20,20 @@
 
 namespace qm {
 
-// Has malloc grow its heaps 64 MiB at a time; a program calls it once, first
-// thing. A load makes its terms on several threads, each in a heap of its own,
-// and glibc otherwise widens such a heap 128 KiB at a time, an mprotect under
+// While one is held, on any thread, malloc grows its heaps 64 MiB at a time.
+// A load makes its terms on several threads, each in an arena of its own, and
+// glibc otherwise widens such a heap a few pages at a time, an mprotect under
 // the address-space lock each: most of a large load's time in a fresh process.
-// What it reserves ahead is address space only: no page is touched sooner.
-void GrowHeapsInLargeSteps();
+// What it reserves ahead is address space only. Held only while loading: the
+// same pad is what a heap keeps when memory is freed, which would hold freed
+// pages resident afterwards.
+class LargeHeapSteps {
+public:
+    LargeHeapSteps();
+    ~LargeHeapSteps();
+    LargeHeapSteps(const LargeHeapSteps&) = delete;
+    LargeHeapSteps& operator=(const LargeHeapSteps&) = delete;
+};
 
 // The threads a large piece of work takes: the machine's, at most `most`
 // (tuning.h).

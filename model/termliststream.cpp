@@ -175,6 +175,7 @@ void TTermList::ReadContent(BinaryReader& in, TStringList* dropped, const Thread
     if (static_cast<uint64_t>(count) > in.Remaining() / kMinRecordSize)
         throw FormatError("用語数 (" + std::to_string(count) + ") がファイルの残り (" +
                           std::to_string(in.Remaining()) + " バイト) に収まりません");
+    const LargeHeapSteps heapSteps;
     TBulkFiler filer(*this, tuning);
     filer.Reserve(static_cast<size_t>(count)); // bounded by the file's size, checked above
     // While the terms of one batch are being made, the next batch is read.

@@ -13,7 +13,7 @@ namespace {
 
 struct Sizes {
     size_t terms;
-    size_t names; // distinct names the terms draw from: fewer, more shared
+    size_t names;  // distinct names the terms draw from: fewer, more shared
     size_t before; // terms filed one by one before InsertAll
 };
 
@@ -37,16 +37,16 @@ std::vector<TTerm*> Found(const NameIndex& index, const std::string& name) {
 // the same terms, each once, before and after erasing some and adding more,
 // in tables small enough that probes run across the ranges all the time.
 TEST(NameIndex, InsertAllOnThreadsFindsWhatOneByOneFinds) {
-    const Sizes cases[] = {{0, 1, 0},         {1, 1, 0},        {2, 1, 0},     {3, 2, 1},
-                           {7, 3, 0},         {31, 1, 0},       {64, 64, 0},   {100, 10, 20},
-                           {1000, 1000, 0},   {1000, 5, 100},   {5000, 900, 0}, {20000, 20000, 3},
+    const Sizes cases[] = {{0, 1, 0},        {1, 1, 0},      {2, 1, 0},      {3, 2, 1},
+                           {7, 3, 0},        {31, 1, 0},     {64, 64, 0},    {100, 10, 20},
+                           {1000, 1000, 0},  {1000, 5, 100}, {5000, 900, 0}, {20000, 20000, 3},
                            {40000, 13000, 0}};
     for (const Sizes& size : cases)
         for (const unsigned threads : {2u, 3u, 8u})
             for (uint64_t seed = 1; seed <= 3; ++seed) {
-                SCOPED_TRACE(testing::Message() << size.terms << " terms, " << size.names
-                                                << " names, " << threads << " threads, seed "
-                                                << seed);
+                SCOPED_TRACE(testing::Message()
+                             << size.terms << " terms, " << size.names << " names, " << threads
+                             << " threads, seed " << seed);
                 uint64_t x = seed * 0x9E3779B97F4A7C15ull + size.terms;
                 std::vector<std::string> names;
                 for (size_t i = 0; i < size.names; ++i)
@@ -64,8 +64,7 @@ TEST(NameIndex, InsertAllOnThreadsFindsWhatOneByOneFinds) {
                 }
                 const size_t first = std::min(size.before, size.terms);
                 const std::vector<TTerm*> batch(all.begin() + static_cast<ptrdiff_t>(first),
-                                                all.begin() +
-                                                    static_cast<ptrdiff_t>(size.terms));
+                                                all.begin() + static_cast<ptrdiff_t>(size.terms));
                 for (TTerm* term : batch)
                     plain.Insert(term);
                 ranged.InsertAll(batch, threads);
