@@ -92,7 +92,7 @@ void NameIndex::InsertInRanges(const std::vector<TTerm*>& terms, unsigned thread
         for (size_t k = run * kHashRun; k < end; ++k)
             rangeOf[k] = static_cast<uint8_t>((Hash(terms[k]->Name) & mask) >> shift);
     });
-    RunInParallel(ranges, static_cast<unsigned>(ranges), [&](size_t range) {
+    const auto fill = [&](size_t range) {
         const size_t end = (range + 1) << shift;
         // As in InsertInOrder, each slot is fetched a few terms before it is filled.
         constexpr size_t kAhead = 16;
@@ -118,7 +118,20 @@ void NameIndex::InsertInRanges(const std::vector<TTerm*>& terms, unsigned thread
         }
         for (size_t j = taken > kAhead ? taken - kAhead : 0; j < taken; ++j)
             file(ring[j % kAhead]);
-    });
+    };
+    try {
+        RunInParallel(ranges, static_cast<unsigned>(ranges), fill);
+    } catch (...) {
+        // A thread that could not run its range (its copy of the work not
+        // made): the slots filled so far are emptied again, every thread
+        // having finished, so that the index is as it was.
+        for (const TTerm* term : terms) {
+            const size_t i = probe::Find(Policy{}, Slots(), term);
+            if (i != probe::kNoSlot)
+                probe::EraseAt(Policy{}, std::span<Slot>(slots_), i);
+        }
+        throw;
+    }
     for (size_t k = 0; k < terms.size(); ++k)
         if (rangeOf[k] == kLeftOver) {
             const size_t hash = Hash(terms[k]->Name);

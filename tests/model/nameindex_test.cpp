@@ -1,10 +1,12 @@
 #include "model/nameindex.h"
 #include "model/term.h"
+#include "testutil.h"
 
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,35 @@ TEST(NameIndex, InsertAllOnThreadsFindsWhatOneByOneFinds) {
                 ASSERT_EQ(plain.Size(), ranged.Size());
                 same();
             }
+}
+
+// A thread that fails while the slots are filled leaves the index as it was.
+TEST(NameIndex, InsertAllThatFailsOnAThreadChangesNothing) {
+    std::vector<std::unique_ptr<TTerm>> owned;
+    std::vector<TTerm*> before, batch;
+    for (int i = 0; i < 3000; ++i) {
+        owned.push_back(std::make_unique<TTerm>("n" + std::to_string(i % 700), "r"));
+        (i < 1000 ? before : batch).push_back(owned.back().get());
+    }
+    NameIndex index, plain;
+    for (TTerm* term : before) {
+        index.Insert(term);
+        plain.Insert(term);
+    }
+    {
+        // Fewer terms than one run of hashes: only the filling takes threads.
+        const test::WorkerFaultScope fault;
+        EXPECT_THROW(index.InsertAll(batch, 4), std::bad_alloc);
+    }
+    EXPECT_EQ(index.Size(), before.size());
+    for (int i = 0; i < 700; ++i)
+        ASSERT_EQ(Found(index, "n" + std::to_string(i)), Found(plain, "n" + std::to_string(i)));
+    index.InsertAll(batch, 4);
+    for (TTerm* term : batch)
+        plain.Insert(term);
+    EXPECT_EQ(index.Size(), plain.Size());
+    for (int i = 0; i < 700; ++i)
+        ASSERT_EQ(Found(index, "n" + std::to_string(i)), Found(plain, "n" + std::to_string(i)));
 }
 
 } // namespace
