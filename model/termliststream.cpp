@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 namespace qm {
 
@@ -28,11 +29,16 @@ struct RecordBatch {
 };
 
 void ReadBatch(BinaryReader& in, int32_t first, size_t n, RecordBatch& batch) {
+    // The labels measured once, not at every text.
+    static const std::array<std::string_view, 5> kLabels = {
+        kTermFieldLabels[0], kTermFieldLabels[1], kTermFieldLabels[2], kTermFieldLabels[3],
+        kTermFieldLabels[4]};
     batch.bytes.clear();
     batch.ends.clear();
+    batch.ends.reserve(n * kLabels.size());
     for (size_t r = 0; r < n; ++r) {
         try {
-            for (const char* label : kTermFieldLabels) {
+            for (const std::string_view label : kLabels) {
                 in.AppendText(batch.bytes, label);
                 batch.ends.push_back(batch.bytes.size());
             }
