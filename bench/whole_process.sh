@@ -21,12 +21,12 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
 names=(walk check find lint)
-command_of() { # NAME FILE
+command_of() { # NAME FILE: sets cmd
     case $1 in
-    walk) echo "$walk $2" ;;
-    check) echo "$cli check $2" ;;
-    find) echo "$cli find $2 アク" ;;
-    lint) echo "$cli lint $2" ;;
+    walk) cmd=("$walk" "$2") ;;
+    check) cmd=("$cli" check "$2") ;;
+    find) cmd=("$cli" find "$2" アク) ;;
+    lint) cmd=("$cli" lint "$2") ;;
     esac
 }
 
@@ -35,14 +35,13 @@ gnutime=
 
 # One run: prints "seconds peak_kb".
 run_once() {
-    local start end rss=0
+    local start end rss=0 cmd=()
+    command_of "$1" "$2"
     start=$(date +%s.%N)
     if [[ -n $gnutime ]]; then
-        # shellcheck disable=SC2046 # the command's words
-        rss=$($gnutime -f %M -o /dev/stderr $(command_of "$1" "$2") 2>&1 >/dev/null | tail -1)
+        rss=$($gnutime -f %M -o /dev/stderr "${cmd[@]}" 2>&1 >/dev/null | tail -1)
     else
-        # shellcheck disable=SC2046
-        $(command_of "$1" "$2") >/dev/null 2>&1
+        "${cmd[@]}" >/dev/null 2>&1
     fi
     end=$(date +%s.%N)
     awk -v a="$start" -v b="$end" -v r="$rss" 'BEGIN { printf "%.4f %s\n", b - a, r }'
