@@ -52,6 +52,7 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -721,6 +722,28 @@ void BM_OpenDamaged(benchmark::State& state) {
 
 // --- summary ---
 
+// The benchmarks that ran (those --benchmark_filter left), by the first two
+// parts of their names, which the summary's rows begin with.
+std::set<std::string>& RanBenchmarks() {
+    static std::set<std::string> ran;
+    return ran;
+}
+
+std::string FirstTwoParts(const std::string& name) {
+    const size_t first = name.find('/');
+    const size_t second = first == std::string::npos ? first : name.find('/', first + 1);
+    return name.substr(0, second);
+}
+
+class RunNoter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            RanBenchmarks().insert(FirstTwoParts(run.benchmark_name()));
+        benchmark::ConsoleReporter::ReportRuns(runs);
+    }
+};
+
 bool PrintSummary() {
     struct Row {
         const char* label;
@@ -765,8 +788,13 @@ bool PrintSummary() {
         {"... the event loop's longest gap (wall)", "Window/RelateAll/Stall/Gap", 0.15},
     };
     bool allMet = true;
+    size_t shown = 0;
     std::printf("\nSummary (window offscreen; median and slowest of the iterations)\n");
     for (const Row& row : rows) {
+        // A row whose benchmark --benchmark_filter left out is neither met nor missed.
+        if (RanBenchmarks().count(FirstTwoParts(row.name)) == 0)
+            continue;
+        ++shown;
         std::vector<double> v = Samples()[row.name];
         std::sort(v.begin(), v.end());
         const bool measured = !v.empty();
@@ -781,7 +809,9 @@ bool PrintSummary() {
                     : met     ? "met"
                               : "MISSED");
     }
-    std::printf("targets: %s\n", allMet ? "all met" : "MISSED (see above)");
+    std::printf("targets: %s\n", shown == 0 ? "none measured"
+                                 : allMet   ? "all met"
+                                            : "MISSED (see above)");
     return allMet;
 }
 
@@ -863,9 +893,13 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     qm::bench::Register();
-    return qm::bench::RunBenchmarks(argc, argv, [] {
-        const bool met = qm::bench::PrintSummary();
-        qm::bench::TheWindow().reset();
-        return met;
-    });
+    qm::bench::RunNoter reporter;
+    return qm::bench::RunBenchmarks(
+        argc, argv,
+        [] {
+            const bool met = qm::bench::PrintSummary();
+            qm::bench::TheWindow().reset();
+            return met;
+        },
+        &reporter);
 }

@@ -24,7 +24,7 @@ if ! grep -q '^benchmark_DIR:PATH=/' "$build/CMakeCache.txt"; then
     exit 1
 fi
 cmake --build "$build" -j "$(nproc)" --target qm_bench_glossary qm_bench_memory qm_bench_reading \
-    qm_bench_import quillmere-cli qm_floor_csv qm_floor_copy qm_floor_tree
+    qm_bench_import qm_walk_records quillmere-cli qm_floor_csv qm_floor_copy qm_floor_tree
 
 tmp=$(mktemp -d "${QM_BENCH_TMPDIR:-${TMPDIR:-/tmp}}/quillmere-bench.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
@@ -64,8 +64,13 @@ for terms in 100000 1000000; do
     fi
     printf 'whole-process load %s terms (median of 3): saved order %.2f s, random order %.2f s, ratio %s (target <= 1.5 at 1,000,000): %s\n' \
         "$terms" "$saved" "$shuffled" "$ratio" "$verdict" | tee -a "$tmp/memory.txt"
-    rm -f "$file" "$random"
+    rm -f "$random"
 done
+
+# quillmere-cli's commands as whole processes against the floor of a load.
+bench/whole_process.sh "$build" "$tmp/memory-100000.qmd" "$tmp/memory-1000000.qmd" |
+    tee "$tmp/process.txt" || status=3
+rm -f "$tmp/memory-100000.qmd" "$tmp/memory-1000000.qmd"
 
 # Reading suggestions for the 1,000,000 names (MeCab; skipped without its dictionary).
 "$build/bench/qm_bench_reading" 1000000 | tee "$tmp/reading.txt" || status=$?
@@ -87,6 +92,7 @@ echo
 echo "==== Summary ($(nproc) CPUs, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)) ===="
 sed -n '/^Summary/,$p' "$tmp/timings.txt"
 cat "$tmp/memory.txt"
+cat "$tmp/process.txt"
 grep -E '^(target|single|first)' "$tmp/reading.txt" || true
 sed -n '/^Summary/,$p' "$tmp/import.txt" | tail -n +2
 cat "$tmp/floors.txt"

@@ -3,6 +3,7 @@
 #include "cli/json.h"
 #include "model/glossaryfile.h"
 #include "model/indexcategory.h"
+#include "model/parallel.h"
 #include "model/searchindex.h"
 #include "model/sjis.h"
 #include "model/term.h"
@@ -82,7 +83,9 @@ int RunFind(Invocation& call) {
     options.fields = ParseFields(args);
     options.limit = ParseLimit(args);
     const std::optional<SearchQuery> query = ParseQuery(args.operands[1]);
-    TTermList glossary;
+    // Left to the end of the process: freeing a million terms one by one
+    // takes about as long as the search.
+    TTermList& glossary = CommandGlossary();
     TStringList dropped;
     LoadGlossary(call, glossary, args.operands[0], &dropped);
     WarnDropped(call, dropped);
@@ -91,6 +94,8 @@ int RunFind(Invocation& call) {
                   "」には Shift_JIS (CP932) で表せない文字があるため、一致する用語はありません");
         return kExitOk;
     }
+    // The index is made on threads, each in an arena of its own (parallel.h).
+    const LargeHeapSteps heapSteps;
     const SearchIndex index(glossary);
     const SearchResult result = index.Search(*query, options);
     const bool json = args.Has("--json");

@@ -46,7 +46,8 @@ int RunReading(Invocation& call) {
     const ReadingArguments args = ParseReadingArguments(call.args);
     reading::TGlossaryReadings known;
     if (args.glossary) {
-        TTermList glossary;
+        // Left to the end of the process, as the other commands leave theirs.
+        TTermList& glossary = CommandGlossary();
         LoadGlossary(call, glossary, *args.glossary);
         known = reading::TGlossaryReadings(glossary);
     }

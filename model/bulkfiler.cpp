@@ -61,13 +61,12 @@ void TBulkFiler::Finish() {
     std::sort(bins.begin(), bins.end(),
               [&](size_t a, size_t b) { return perBin_[a].size() > perBin_[b].size(); });
     std::array<TTermListBin::Plan, CategoryCount> plans;
-    RunInParallel(bins.size(),
-                  ThreadsFor(added_.size(), tuning_.FileTermsPerThread, tuning_.Threads),
-                  [&](size_t i) {
-                      const size_t c = bins[i];
-                      plans[c] = glossary_.Bin(static_cast<int>(c)).PlanFiling(perBin_[c]);
-                  });
-    glossary_.names_.InsertAll(added_); // only its room can fail, and that first
+    const unsigned threads = ThreadsFor(added_.size(), tuning_.FileTermsPerThread, tuning_.Threads);
+    RunInParallel(bins.size(), threads, [&](size_t i) {
+        const size_t c = bins[i];
+        plans[c] = glossary_.Bin(static_cast<int>(c)).PlanFiling(perBin_[c]);
+    });
+    glossary_.names_.InsertAll(added_, threads); // only its room can fail, and that first
     // From here nothing fails; what is no longer needed goes at once, so that
     // a large load holds as little at the same time as it can.
     for (auto& bin : perBin_)

@@ -1,8 +1,11 @@
 #include "model/nameindex.h"
 
+#include "model/parallel.h"
 #include "model/term.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <utility>
 
 namespace qm {
@@ -39,8 +42,16 @@ void NameIndex::Insert(TTerm* term) {
     ++size_;
 }
 
-void NameIndex::InsertAll(const std::vector<TTerm*>& terms) {
+void NameIndex::InsertAll(const std::vector<TTerm*>& terms, unsigned threads) {
     Reserve(size_ + terms.size());
+    if (threads > 1 && terms.size() > 1)
+        InsertInRanges(terms, threads);
+    else
+        InsertInOrder(terms);
+    size_ += terms.size();
+}
+
+void NameIndex::InsertInOrder(const std::vector<TTerm*>& terms) {
     // Each slot is fetched kAhead terms before it is filled; the hashes in
     // between wait in a ring.
     constexpr size_t kAhead = 16;
@@ -59,7 +70,73 @@ void NameIndex::InsertAll(const std::vector<TTerm*>& terms) {
             slots_[FreeSlot(hash)] = {hash, terms[k - kAhead]};
         }
     }
-    size_ += terms.size();
+}
+
+// The slots are cut into ranges, one per thread; each thread fills, in the
+// order given, the slots of the terms whose home lies in its range. A term
+// whose probe would run past its range's end is left to this thread, which
+// files those afterwards in the order given. The slots' layout may differ
+// from filing one by one (a term left over lands past the next range's), but
+// every layout linear probing allows serves look-ups and erasure alike.
+void NameIndex::InsertInRanges(const std::vector<TTerm*>& terms, unsigned threads) {
+    const size_t ranges = std::bit_floor(std::min<size_t>({threads, 64, slots_.size()}));
+    const int shift = std::countr_zero(slots_.size()) - std::countr_zero(ranges);
+    const size_t mask = slots_.size() - 1;
+    constexpr uint8_t kLeftOver = 0xFF;
+    // Each term's range, then kLeftOver for those left to this thread: made
+    // before the slots change, so that only it can fail.
+    std::vector<uint8_t> rangeOf(terms.size());
+    constexpr size_t kHashRun = 16384;
+    RunInParallel((terms.size() + kHashRun - 1) / kHashRun, threads, [&](size_t run) {
+        const size_t end = std::min(terms.size(), (run + 1) * kHashRun);
+        for (size_t k = run * kHashRun; k < end; ++k)
+            rangeOf[k] = static_cast<uint8_t>((Hash(terms[k]->Name) & mask) >> shift);
+    });
+    const auto fill = [&](size_t range) {
+        const size_t end = (range + 1) << shift;
+        // As in InsertInOrder, each slot is fetched a few terms before it is filled.
+        constexpr size_t kAhead = 16;
+        std::pair<size_t, size_t> ring[kAhead]; // (term, hash)
+        size_t taken = 0;
+        const auto file = [&](std::pair<size_t, size_t> entry) {
+            for (size_t i = entry.second & mask; i < end; ++i)
+                if (!slots_[i].term) {
+                    slots_[i] = {entry.second, terms[entry.first]};
+                    return;
+                }
+            rangeOf[entry.first] = kLeftOver;
+        };
+        for (size_t k = 0; k < terms.size(); ++k) {
+            if (rangeOf[k] != range)
+                continue;
+            if (taken >= kAhead)
+                file(ring[taken % kAhead]);
+            const size_t hash = Hash(terms[k]->Name);
+            __builtin_prefetch(&slots_[hash & mask]);
+            ring[taken % kAhead] = {k, hash};
+            ++taken;
+        }
+        for (size_t j = taken > kAhead ? taken - kAhead : 0; j < taken; ++j)
+            file(ring[j % kAhead]);
+    };
+    try {
+        RunInParallel(ranges, static_cast<unsigned>(ranges), fill);
+    } catch (...) {
+        // A thread that could not run its range (its copy of the work not
+        // made): the slots filled so far are emptied again, every thread
+        // having finished, so that the index is as it was.
+        for (const TTerm* term : terms) {
+            const size_t i = probe::Find(Policy{}, Slots(), term);
+            if (i != probe::kNoSlot)
+                probe::EraseAt(Policy{}, std::span<Slot>(slots_), i);
+        }
+        throw;
+    }
+    for (size_t k = 0; k < terms.size(); ++k)
+        if (rangeOf[k] == kLeftOver) {
+            const size_t hash = Hash(terms[k]->Name);
+            slots_[FreeSlot(hash)] = {hash, terms[k]};
+        }
 }
 
 void NameIndex::Erase(const TTerm* term) {

@@ -22,8 +22,11 @@ public:
     void Insert(TTerm* term);
     // Inserts many terms at once, far faster on a large index than one by one:
     // the slots' cache misses overlap instead of each waiting for the last.
-    // Makes its room first: the index is unchanged if that fails.
-    void InsertAll(const std::vector<TTerm*>& terms);
+    // Makes its room first: the index is unchanged if that fails. With more
+    // than one thread the slots are filled on that many (see nameindex.cpp);
+    // a look-up finds the same terms either way, perhaps in another order
+    // (the glossary picks among them by category and place, not by it).
+    void InsertAll(const std::vector<TTerm*>& terms, unsigned threads = 1);
     void Erase(const TTerm* term);
     void Clear();
     // Makes room for `count` terms at once, so filing them never rehashes.
@@ -58,6 +61,8 @@ private:
     };
     std::span<const Slot> Slots() const { return slots_; }
     void Rehash(size_t slotCount);
+    void InsertInOrder(const std::vector<TTerm*>& terms);
+    void InsertInRanges(const std::vector<TTerm*>& terms, unsigned threads);
     // The first free slot from `home` on.
     size_t FreeSlot(size_t home) const { return probe::FreeSlot(Policy{}, Slots(), home); }
 

@@ -8,6 +8,10 @@
 #include <system_error>
 #include <utility>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace qm {
 
 namespace {
@@ -15,6 +19,34 @@ namespace {
 std::atomic<void (*)()> workerFault{nullptr};
 
 } // namespace
+
+namespace {
+
+std::mutex heapStepsMutex;
+size_t heapStepsHeld = 0;
+
+} // namespace
+
+LargeHeapSteps::LargeHeapSteps() {
+    const std::lock_guard lock(heapStepsMutex);
+#if defined(__GLIBC__)
+    // A heap of a thread's arena is at most 64 MiB, so it is made whole at once.
+    constexpr int kTopPad = 64 << 20;
+    if (heapStepsHeld == 0)
+        mallopt(M_TOP_PAD, kTopPad);
+#endif
+    ++heapStepsHeld;
+}
+
+LargeHeapSteps::~LargeHeapSteps() {
+    const std::lock_guard lock(heapStepsMutex);
+    --heapStepsHeld;
+#if defined(__GLIBC__)
+    constexpr int kDefaultTopPad = 128 << 10; // glibc's
+    if (heapStepsHeld == 0)
+        mallopt(M_TOP_PAD, kDefaultTopPad);
+#endif
+}
 
 void SetWorkerFaultForTesting(void (*fault)()) {
     workerFault = fault;

@@ -20,6 +20,21 @@
 
 namespace qm {
 
+// While one is held, on any thread, malloc grows its heaps 64 MiB at a time.
+// A load makes its terms on several threads, each in an arena of its own, and
+// glibc otherwise widens such a heap a few pages at a time, an mprotect under
+// the address-space lock each: most of a large load's time in a fresh process.
+// What it reserves ahead is address space only. Held only while loading: the
+// same pad is what a heap keeps when memory is freed, which would hold freed
+// pages resident afterwards.
+class LargeHeapSteps {
+public:
+    LargeHeapSteps();
+    ~LargeHeapSteps();
+    LargeHeapSteps(const LargeHeapSteps&) = delete;
+    LargeHeapSteps& operator=(const LargeHeapSteps&) = delete;
+};
+
 // The threads a large piece of work takes: the machine's, at most `most`
 // (tuning.h).
 unsigned MachineThreads(unsigned most = kMaxThreads);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 namespace qm {
 
@@ -28,11 +29,16 @@ struct RecordBatch {
 };
 
 void ReadBatch(BinaryReader& in, int32_t first, size_t n, RecordBatch& batch) {
+    // The labels measured once, not at every text.
+    static const std::array<std::string_view, 5> kLabels = {
+        kTermFieldLabels[0], kTermFieldLabels[1], kTermFieldLabels[2], kTermFieldLabels[3],
+        kTermFieldLabels[4]};
     batch.bytes.clear();
     batch.ends.clear();
+    batch.ends.reserve(n * kLabels.size());
     for (size_t r = 0; r < n; ++r) {
         try {
-            for (const char* label : kTermFieldLabels) {
+            for (const std::string_view label : kLabels) {
                 in.AppendText(batch.bytes, label);
                 batch.ends.push_back(batch.bytes.size());
             }
@@ -175,6 +181,7 @@ void TTermList::ReadContent(BinaryReader& in, TStringList* dropped, const Thread
     if (static_cast<uint64_t>(count) > in.Remaining() / kMinRecordSize)
         throw FormatError("用語数 (" + std::to_string(count) + ") がファイルの残り (" +
                           std::to_string(in.Remaining()) + " バイト) に収まりません");
+    const LargeHeapSteps heapSteps;
     TBulkFiler filer(*this, tuning);
     filer.Reserve(static_cast<size_t>(count)); // bounded by the file's size, checked above
     // While the terms of one batch are being made, the next batch is read.
