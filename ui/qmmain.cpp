@@ -12,6 +12,7 @@
 #include "platform/textconv.h"
 #include "settings/inifile.h"
 #include "settings/settingspath.h"
+#include "ui/indexkeys.h"
 #include "ui/qmlink.h"
 #include "ui/qmsearch.h"
 #include "ui/windowplace.h"
@@ -181,6 +182,8 @@ void TQMMainForm::SetUpForm() {
     }
     connect(IndexButtonGroup, &QButtonGroup::idClicked, this,
             [this](int category) { RunCommand([this, category] { SelectCategory(category); }); });
+    indexKeys_ = new IndexButtonKeys(
+        std::vector<QAbstractButton*>(IndexButtons.begin(), IndexButtons.end()), this);
 
     QLabel* spell = ui_->SpellLabel;
     if (spell->sizeHint().width() > spell->width()) {
@@ -195,6 +198,18 @@ void TQMMainForm::SetUpForm() {
             [this] { Run(&TQMMainForm::TermNameListDblClick); });
     connect(ui_->RelatedListBox, &TListBox::UserSelected, this,
             [this] { Run(&TQMMainForm::RelatedListBoxClick); });
+    // Beyond the list of names, Tab reaches the explanation, the related
+    // names (where the arrow keys only choose and Enter jumps) and the index
+    // buttons, so that a keyboard alone reads every term.
+    ui_->ExplanationMemo->setFocusPolicy(Qt::StrongFocus);
+    ui_->ExplanationMemo->setTabChangesFocus(true);
+    ui_->ExplanationMemo->setTextInteractionFlags(Qt::TextSelectableByMouse |
+                                                  Qt::TextSelectableByKeyboard);
+    ui_->RelatedListBox->setFocusPolicy(Qt::StrongFocus);
+    ui_->RelatedListBox->SetKeysOnlyChoose(true);
+    setTabOrder(ui_->TermNameList, ui_->ExplanationMemo);
+    setTabOrder(ui_->ExplanationMemo, ui_->RelatedListBox);
+    setTabOrder(ui_->RelatedListBox, indexKeys_->TabStop());
     for (QWidget* w : std::initializer_list<QWidget*>{ui_->TermNameList, ui_->TermEdit,
                                                       ui_->ReadingEdit, ui_->SpellEdit,
                                                       ui_->ExplanationMemo, ui_->RelatedListBox}) {

@@ -59,6 +59,8 @@ class TQMMainForm;
 
 namespace qm {
 
+class IndexButtonKeys;
+
 class TOrphanJournal;
 class TQMLinkDlg;
 class TQMSearchDlg;
@@ -305,6 +307,7 @@ private:
     // Entry i is the button of index category i, named "SpeedButton" + (i + 1).
     std::array<QToolButton*, 37> IndexButtons{};
     QButtonGroup* IndexButtonGroup = nullptr;
+    IndexButtonKeys* indexKeys_ = nullptr;
     bool destroyed_ = false;
     // The position the settings file holds, kept where the platform cannot tell
     // the window's own (Wayland).
