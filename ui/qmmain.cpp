@@ -18,6 +18,7 @@
 #include "ui/windowplace.h"
 #include "ui_qmmain.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -29,6 +30,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QShortcut>
 #include <QStatusTipEvent>
 #include <QToolButton>
@@ -283,6 +285,11 @@ void TQMMainForm::FormCreate(const std::filesystem::path& argument) {
 }
 
 void TQMMainForm::FormDestroy() {
+    for (QWidget* tool : {static_cast<QWidget*>(searchDlg_), static_cast<QWidget*>(linkDlg_)}) {
+        if (tool && tool->isVisible())
+            RememberToolWindow(*tool);
+    }
+    toolPlaces_.clear();
     delete std::exchange(searchDlg_, nullptr); // their threads read the glossary
     delete std::exchange(linkDlg_, nullptr);
     EndRecovery();
@@ -337,6 +344,48 @@ void TQMMainForm::ApplyWindowPos(TWindowPos pos) {
     move(ClampedWindowPos(*this, QPoint(pos.Left, pos.Top)));
 }
 
+// --- Tool windows ---
+
+void TQMMainForm::AdoptToolWindow(QWidget& window,
+                                  std::optional<TToolWindowPlace> TWindowMemory::*place) {
+    // Undo after a repair, Back after a jump, and the other tool window, from
+    // where the author is working.
+    for (QAction* action : {ui_->UndoMenu, ui_->RedoMenu, ui_->BackMenu, ui_->ForwardMenu,
+                            ui_->SearchMenu, ui_->LinkCheckMenu})
+        window.addAction(action);
+    window.installEventFilter(this);
+    toolPlaces_.emplace_back(&window, place);
+    const std::optional<TToolWindowPlace>& saved = Memory.*place;
+    if (!saved)
+        return;
+    const QRect area = screen() ? screen()->availableGeometry() : QRect();
+    QSize size(saved->Width, saved->Height);
+    if (area.isValid())
+        size = size.boundedTo(area.size());
+    window.resize(size.expandedTo(window.minimumSize()));
+    if (PlatformReportsWindowPosition())
+        window.move(ClampedWindowPos(window, QPoint(saved->Left, saved->Top)));
+}
+
+void TQMMainForm::RememberToolWindow(const QWidget& window) {
+    for (const auto& [tool, place] : toolPlaces_) {
+        if (tool != &window)
+            continue;
+        auto note = [&, place = place](TWindowMemory& m) {
+            TToolWindowPlace now{window.x(), window.y(), window.width(), window.height()};
+            if (!PlatformReportsWindowPosition()) { // what the file holds stays
+                const std::optional<TToolWindowPlace>& before = m.*place;
+                now.Left = before ? before->Left : 0;
+                now.Top = before ? before->Top : 0;
+            }
+            m.*place = now;
+        };
+        if (!WithSettings(SettingsUse::Record,
+                          [&] { Memory = TWindowMemory::Update(SettingsFileName(), note); }))
+            note(Memory);
+    }
+}
+
 void TQMMainForm::ExitMenuClick() {
     close();
 }
@@ -388,6 +437,9 @@ bool TQMMainForm::event(QEvent* event) {
 // The menu's shortcuts win over the keys a focused field or list would take
 // for itself (Ctrl+A is Add here, not select-all), as in the forms.
 bool TQMMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Hide && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->isWindow())
+        RememberToolWindow(*static_cast<QWidget*>(watched));
     if (event->type() == QEvent::ShortcutOverride) {
         const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
         for (const QAction* action : findChildren<QAction*>()) {

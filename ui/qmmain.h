@@ -47,6 +47,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QButtonGroup;
@@ -302,6 +303,10 @@ private:
     void ShowSalvaged(std::unique_ptr<TTermList> salvaged);
     // A glossary chooser starts in folder, proposing the bare name it last had.
     static void StartChooserIn(TFileDialog& dialog, const std::filesystem::path& folder);
+    // A tool window at the place it had last run, its shortcuts the window's
+    // own; its place is noted when it hides.
+    void AdoptToolWindow(QWidget& window, std::optional<TToolWindowPlace> TWindowMemory::*place);
+    void RememberToolWindow(const QWidget& window);
 
     std::unique_ptr<Ui::TQMMainForm> ui_; // the form, ui/qmmain.ui
     // Entry i is the button of index category i, named "SpeedButton" + (i + 1).
@@ -317,6 +322,7 @@ private:
     std::filesystem::path untitledHtml5Folder_;
     TQMSearchDlg* searchDlg_ = nullptr; // made when first asked for
     TQMLinkDlg* linkDlg_ = nullptr;     // made when first asked for
+    std::vector<std::pair<QWidget*, std::optional<TToolWindowPlace> TWindowMemory::*>> toolPlaces_;
     int relateAllInline_ = RelateAllInlineTerms;
     bool settingsTold_ = false; // a failure of the settings file was told this run
 

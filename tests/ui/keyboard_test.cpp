@@ -13,8 +13,8 @@
 #include "ui/qmconfig.h"
 #include "ui/qmmain.h"
 
-#include <QApplication>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -72,10 +72,9 @@ private slots:
     void keysAloneReachACategoryJumpAndAddARelatedName() {
         WindowFixture f;
         const std::filesystem::path path = f.xdg.Root().toStdString() + "/keys.qmd";
-        WriteGlossary(path, {{"あめ", "あめ"},
-                             {"あお", "あお"},
-                             {"かさ", "かさ", "あめ\nあお"},
-                             {"くも", "くも"}});
+        WriteGlossary(
+            path,
+            {{"あめ", "あめ"}, {"あお", "あお"}, {"かさ", "かさ", "あめ\nあお"}, {"くも", "くも"}});
         auto form = WindowFixture::StartShown(path);
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
@@ -153,15 +152,16 @@ private slots:
             int to;
         };
         const Case cases[] = {
-            {0, Qt::Key_Right, 1},  {1, Qt::Key_Left, 0},  {0, Qt::Key_Left, 0},
-            {36, Qt::Key_Right, 36}, {1, Qt::Key_Down, 14}, {14, Qt::Key_Down, 27},
-            {27, Qt::Key_Up, 14},   {14, Qt::Key_Up, 1},   {0, Qt::Key_Down, 14},
-            {36, Qt::Key_Down, 36}, {20, Qt::Key_Home, 0}, {3, Qt::Key_End, 36},
-            {13, Qt::Key_Down, 26}, {26, Qt::Key_Down, 36},
+            {0, Qt::Key_Right, 1},   {1, Qt::Key_Left, 0},   {0, Qt::Key_Left, 0},
+            {36, Qt::Key_Right, 36}, {1, Qt::Key_Down, 14},  {14, Qt::Key_Down, 27},
+            {27, Qt::Key_Up, 14},    {14, Qt::Key_Up, 1},    {0, Qt::Key_Down, 14},
+            {36, Qt::Key_Down, 36},  {20, Qt::Key_Home, 0},  {3, Qt::Key_End, 36},
+            {13, Qt::Key_Down, 26},  {26, Qt::Key_Down, 36},
         };
         for (const Case& c : cases) {
             w.IndexButtons[static_cast<size_t>(c.from)]->setFocus(Qt::TabFocusReason);
-            QTest::keyClick(w.IndexButtons[static_cast<size_t>(c.from)], static_cast<Qt::Key>(c.key));
+            QTest::keyClick(w.IndexButtons[static_cast<size_t>(c.from)],
+                            static_cast<Qt::Key>(c.key));
             QVERIFY2(Focused() == w.IndexButtons[static_cast<size_t>(c.to)],
                      qPrintable(QStringLiteral("from %1 key %2").arg(c.from).arg(c.key)));
             QVERIFY(w.IndexButtons[static_cast<size_t>(0)]->isChecked());
@@ -185,8 +185,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         const MainWidgets w(*form);
         w.TermNameList->setFocus();
-        const QWidget* order[] = {w.ExplanationMemo, w.RelatedListBox, w.IndexButtons[static_cast<size_t>(0)],
-                                  w.TermNameList};
+        const QWidget* order[] = {w.ExplanationMemo, w.RelatedListBox,
+                                  w.IndexButtons[static_cast<size_t>(0)], w.TermNameList};
         for (const QWidget* next : order) {
             Press(Qt::Key_Tab);
             QCOMPARE(Focused(), next);
@@ -231,9 +231,8 @@ private slots:
         QVERIFY(d.isVisible());
         // The move buttons come after Help, in their order on the form.
         c.HelpBtn->setFocus();
-        for (QWidget* next : std::initializer_list<QWidget*>{c.IncludeBtn, c.IncAllBtn,
-                                                             c.ExcludeBtn, c.ExAllBtn,
-                                                             c.SpeedButton1}) {
+        for (QWidget* next : std::initializer_list<QWidget*>{
+                 c.IncludeBtn, c.IncAllBtn, c.ExcludeBtn, c.ExAllBtn, c.SpeedButton1}) {
             QTest::keyClick(Focused(), Qt::Key_Tab);
             QCOMPARE(Focused(), next);
         }
@@ -266,9 +265,8 @@ private slots:
                 const auto* radio = qobject_cast<QRadioButton*>(control);
                 if (!wanted || (radio && !radio->isChecked())) // one stop for a group
                     continue;
-                QVERIFY2(reached.contains(control) ||
-                             (qobject_cast<QAbstractSpinBox*>(control) &&
-                              reached.contains(control->focusProxy())),
+                QVERIFY2(reached.contains(control) || (qobject_cast<QAbstractSpinBox*>(control) &&
+                                                       reached.contains(control->focusProxy())),
                          qPrintable(control->objectName()));
             }
         }
