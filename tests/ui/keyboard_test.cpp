@@ -16,6 +16,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
@@ -88,6 +89,9 @@ private slots:
         QVERIFY(TabTo(a, 6));
         Press(Qt::Key_Right);
         QCOMPARE(Focused(), ka);
+        // The focus is seen: a frame of the highlight colour.
+        const QImage seen = ka->grab().toImage();
+        QCOMPARE(seen.pixelColor(seen.width() / 2, 1), ka->palette().color(QPalette::Highlight));
         QVERIFY(a->isChecked()); // moving the focus chooses nothing
         QCOMPARE(Shown(w), QStringLiteral("あお"));
         Press(Qt::Key_Space);
