@@ -350,9 +350,14 @@ void TQMMainForm::AdoptToolWindow(QWidget& window,
                                   std::optional<TToolWindowPlace> TWindowMemory::*place) {
     // Undo after a repair, Back after a jump, and the other tool window, from
     // where the author is working.
+    // A key the window has a shortcut of its own for stays its own.
+    const QList<QShortcut*> own = window.findChildren<QShortcut*>();
     for (QAction* action : {ui_->UndoMenu, ui_->RedoMenu, ui_->BackMenu, ui_->ForwardMenu,
-                            ui_->SearchMenu, ui_->LinkCheckMenu})
-        window.addAction(action);
+                            ui_->SearchMenu, ui_->LinkCheckMenu}) {
+        if (std::none_of(own.begin(), own.end(),
+                         [action](const QShortcut* s) { return s->key() == action->shortcut(); }))
+            window.addAction(action);
+    }
     window.installEventFilter(this);
     toolPlaces_.emplace_back(&window, place);
     const std::optional<TToolWindowPlace>& saved = Memory.*place;
