@@ -3,8 +3,9 @@
 #include "settings/inifile.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <charconv>
 #include <string>
+#include <system_error>
 
 namespace qm {
 namespace {
@@ -29,12 +30,14 @@ std::optional<TToolWindowPlace> ReadPlace(const IniDocument& ini, const char* ke
         const size_t end = i < 3 ? value.find(',', start) : value.size();
         if (end == std::string::npos)
             return std::nullopt;
-        const std::string field = value.substr(start, end - start);
-        char* stop = nullptr;
-        const long number = std::strtol(field.c_str(), &stop, 10);
-        if (field.empty() || *stop != '\0' || number < -100000 || number > 100000)
+        const char* first = value.data() + start;
+        const char* last = value.data() + end;
+        int number = 0;
+        const auto [stop, error] = std::from_chars(first, last, number);
+        if (first == last || error != std::errc() || stop != last || number < -100000 ||
+            number > 100000)
             return std::nullopt;
-        *fields[i] = static_cast<int>(number);
+        *fields[i] = number;
         start = end + 1;
     }
     if (place.Width <= 0 || place.Height <= 0)
