@@ -789,7 +789,7 @@ private slots:
         Window w;
         TQMLinkDlg& d = w.OpenLinks();
         d.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QTRY_COMPARE(QApplication::activeWindow(), &d); // itself, not its owner
         const std::string before = GlossaryFileBytes(*w.form->TermList);
         SelectFinding(d, QStringLiteral("HTML"), QStringLiteral("CSS3"));
         QTest::mouseClick(LinkWidgets(d).RemoveBtn, Qt::LeftButton);
@@ -814,9 +814,9 @@ private slots:
         QTest::keyClick(list, Qt::Key_K, Qt::ControlModifier);
         auto* search = w.form->findChild<TQMSearchDlg*>();
         QVERIFY(search && search->isVisible());
-        QVERIFY(QTest::qWaitForWindowActive(search));
+        QTRY_COMPARE(QApplication::activeWindow(), search);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_L, Qt::ControlModifier);
-        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QTRY_COMPARE(QApplication::activeWindow(), &d);
     }
 };
 
