@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTextBrowser>
@@ -15,6 +16,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
 
 namespace qm {
 namespace {
@@ -43,7 +45,32 @@ void KeepUsableAboveModal(THelpWindow* window) {
     handle->setTransientParent(modal ? modal->window()->windowHandle() : nullptr);
 }
 
+// A frame's title bar and borders, as most window managers draw them.
+constexpr QSize kFrame(16, 48);
+
+// The window made to fit the screen it is on, its frame inside the area.
+void FitToScreen(THelpWindow& window) {
+    const QScreen* screen = window.screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    window.resize(HelpWindowSize(area.size()));
+    const QRect frame = window.frameGeometry();
+    if (!area.contains(frame)) {
+        const QPoint at(std::clamp(frame.x(), area.left(),
+                                   std::max(area.left(), area.right() + 1 - frame.width())),
+                        std::clamp(frame.y(), area.top(),
+                                   std::max(area.top(), area.bottom() + 1 - frame.height())));
+        window.move(at);
+    }
+}
+
 } // namespace
+
+QSize HelpWindowSize(QSize available) {
+    const QSize room = (available - kFrame).expandedTo(QSize(200, 150));
+    return QSize(600, 520).boundedTo(room);
+}
 
 THelpWindow::THelpWindow() : QWidget(nullptr, Qt::Window) {
     setObjectName(QStringLiteral("HelpWindow"));
@@ -111,6 +138,7 @@ void ShowHelpPage(const QString& file, const QString& anchor) {
     if (!window) {
         window = new THelpWindow;
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, window, &QObject::deleteLater);
+        FitToScreen(*window);
     }
     window->show();
     KeepUsableAboveModal(window);

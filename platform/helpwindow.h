@@ -7,6 +7,7 @@
 // program running once the main window has closed.
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -28,6 +29,10 @@ public:
     QToolButton* BackBtn = nullptr;
     QToolButton* ForwardBtn = nullptr;
 };
+
+// The help window's size on a screen whose available area is available: 600
+// by 520, less where the screen is smaller, with room for the frame.
+QSize HelpWindowSize(QSize available);
 
 // The help window, or none when help has not been asked for yet.
 THelpWindow* HelpWindowInstance();

@@ -245,6 +245,15 @@ QItemSelectionModel::SelectionFlags TListBox::selectionCommand(const QModelIndex
 }
 
 void TListBox::keyPressEvent(QKeyEvent* event) {
+    if (keysOnlyChoose_) {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (enter && ItemIndex() >= 0) {
+            emit UserSelected(ItemIndex());
+            return;
+        }
+        QListView::keyPressEvent(event);
+        return;
+    }
     const int before = ItemIndex();
     QListView::keyPressEvent(event);
     const int after = ItemIndex();

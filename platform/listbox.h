@@ -51,6 +51,11 @@ public:
     // The width of the widest item in this list's font.
     int WidestItemWidth() const;
 
+    // A list whose choice acts at once (a jump) is read with the arrow keys
+    // first: with keysOnlyChoose they only move the selection, and Enter
+    // reports it as UserSelected. Clicks report at once either way.
+    void SetKeysOnlyChoose(bool keysOnlyChoose) { keysOnlyChoose_ = keysOnlyChoose; }
+
 signals:
     // The user selected a row, by a click or by the keyboard (not by SetItemIndex).
     void UserSelected(int row);
@@ -73,6 +78,7 @@ private:
     int itemHeight_;
     int extent_ = 0;
     int rowAtPress_ = -1;
+    bool keysOnlyChoose_ = false;
     struct WidthCache;
     mutable std::unique_ptr<WidthCache> widths_;
 };

@@ -6,7 +6,8 @@
 #   (none when that is missing), OUT to BUILD_DIR/screenshot.png; a region and
 #   a zoom factor give a magnified part of the screen instead of all of it.
 #        scripts/screenshot.sh --all OUTDIR [BUILD_DIR] [GLOSSARY.qmd]
-#   shoots every window and dialog (the greeting, the main window and its menus,
+#   shoots every window and dialog (the greeting, the main window, with the
+#   focus on the index buttons too, and its menus,
 #   both pages of the options and the properties, the term editor adding and
 #   editing, the related-terms chooser, the About box, the search window with
 #   answers, the link report window, the CSV import and its refused rows,

@@ -2,6 +2,9 @@
 // options, in sections of its own of the settings file, so that the seven
 // sections of the options stay as they are:
 //   [Quillmere]          LastFolder   the folder of the last glossary opened or saved
+//                        SearchWindow, LinkWindow  the tool windows' places,
+//                        "left,top,width,height" (the frame's top-left, the
+//                        inner size)
 //   [Quillmere Recent]   File1..File8 the last glossaries opened or saved, newest first
 // Paths are the file system's bytes, each value in quotes so that blanks at its
 // ends survive; a path holding a line break or a NUL is not remembered.
@@ -10,18 +13,30 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace qm {
 
 class IniDocument;
 
+// A tool window's place: the frame's top-left and the size inside the frame.
+struct TToolWindowPlace {
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+    bool operator==(const TToolWindowPlace&) const = default;
+};
+
 class TWindowMemory {
 public:
     static constexpr size_t MaxRecent = 8;
 
-    std::vector<std::filesystem::path> Recent; // newest first, at most MaxRecent
-    std::filesystem::path LastFolder;          // empty: none yet
+    std::vector<std::filesystem::path> Recent;    // newest first, at most MaxRecent
+    std::filesystem::path LastFolder;             // empty: none yet
+    std::optional<TToolWindowPlace> SearchWindow; // none: placed beside the main window
+    std::optional<TToolWindowPlace> LinkWindow;
 
     // Puts path first (once), drops the oldest beyond MaxRecent, and makes its
     // folder the last one.

@@ -6,9 +6,11 @@
 #include "platform/listbox.h"
 #include "platform/messagebox.h"
 #include "platform/textconv.h"
+#include "ui/indexkeys.h"
 #include "ui_duallist.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 #include <algorithm>
 #include <numeric>
@@ -63,6 +65,22 @@ TDualListDlg::TDualListDlg(QWidget* parent)
     // The help button has no action of its own; F1 asks for the chooser's topic.
     InstallHelpKey(this, HelpContext);
 
+    // From the keyboard: the move buttons are Tab stops after the others, Enter
+    // (on a chosen name) or Insert in the registered names adds, Delete in the related ones
+    // takes away, and a double-click moves a name across.
+    QWidget* last = ui_->HelpBtn;
+    for (QToolButton* button :
+         {ui_->IncludeBtn, ui_->IncAllBtn, ui_->ExcludeBtn, ui_->ExAllBtn, ui_->SpeedButton1}) {
+        button->setFocusPolicy(Qt::TabFocus);
+        MarkFocus(*button);
+        setTabOrder(last, button);
+        last = button;
+    }
+    for (QWidget* keyed : std::initializer_list<QWidget*>{ui_->SrcList, ui_->DstList, ui_->SrcEdit})
+        keyed->installEventFilter(this);
+    connect(ui_->SrcList, &TListBox::UserDoubleClicked, this, &TDualListDlg::IncludeBtnClick);
+    connect(ui_->DstList, &TListBox::UserDoubleClicked, this, &TDualListDlg::ExcludeBtnClick);
+
     CentreOnScreen(*this, parent);
 }
 
@@ -75,6 +93,33 @@ void TDualListDlg::showEvent(QShowEvent* event) {
         CentreOnScreen(*this, parentWidget());
     }
     FormShow();
+}
+
+bool TDualListDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    Qt::KeyboardModifiers modifiers = key->modifiers();
+    modifiers.setFlag(Qt::KeypadModifier, false);
+    if (modifiers != Qt::NoModifier)
+        return QDialog::eventFilter(watched, event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    // Enter with no name chosen stays the default button's.
+    const bool chosen = GetFirstSelection(*ui_->SrcList) >= 0;
+    if (watched == ui_->SrcList && ((enter && chosen) || key->key() == Qt::Key_Insert)) {
+        IncludeBtnClick();
+        return true;
+    }
+    if (watched == ui_->DstList && key->key() == Qt::Key_Delete) {
+        ExcludeBtnClick();
+        return true;
+    }
+    // A typed name is added rather than lost to the default button.
+    if (watched == ui_->SrcEdit && enter && !ui_->SrcEdit->text().isEmpty()) {
+        SpeedButton1Click();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TDualListDlg::FormShow() {

@@ -54,6 +54,8 @@ public:
     void GlossaryAboutToChange();
     // Shows the window raised, the findings list focused.
     void Present();
+    // The place is set already (the one remembered): Present keeps it.
+    void MarkPlaced() { placed_ = true; }
 
     // Whether a report is being made.
     bool Busy() const;

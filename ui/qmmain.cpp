@@ -12,11 +12,13 @@
 #include "platform/textconv.h"
 #include "settings/inifile.h"
 #include "settings/settingspath.h"
+#include "ui/indexkeys.h"
 #include "ui/qmlink.h"
 #include "ui/qmsearch.h"
 #include "ui/windowplace.h"
 #include "ui_qmmain.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -28,6 +30,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QShortcut>
 #include <QStatusTipEvent>
 #include <QToolButton>
@@ -183,6 +186,8 @@ void TQMMainForm::SetUpForm() {
     }
     connect(IndexButtonGroup, &QButtonGroup::idClicked, this,
             [this](int category) { RunCommand([this, category] { SelectCategory(category); }); });
+    indexKeys_ = new IndexButtonKeys(
+        std::vector<QAbstractButton*>(IndexButtons.begin(), IndexButtons.end()), this);
 
     QLabel* spell = ui_->SpellLabel;
     if (spell->sizeHint().width() > spell->width()) {
@@ -197,6 +202,18 @@ void TQMMainForm::SetUpForm() {
             [this] { Run(&TQMMainForm::TermNameListDblClick); });
     connect(ui_->RelatedListBox, &TListBox::UserSelected, this,
             [this] { Run(&TQMMainForm::RelatedListBoxClick); });
+    // Beyond the list of names, Tab reaches the explanation, the related
+    // names (where the arrow keys only choose and Enter jumps) and the index
+    // buttons, so that a keyboard alone reads every term.
+    ui_->ExplanationMemo->setFocusPolicy(Qt::StrongFocus);
+    ui_->ExplanationMemo->setTabChangesFocus(true);
+    ui_->ExplanationMemo->setTextInteractionFlags(Qt::TextSelectableByMouse |
+                                                  Qt::TextSelectableByKeyboard);
+    ui_->RelatedListBox->setFocusPolicy(Qt::StrongFocus);
+    ui_->RelatedListBox->SetKeysOnlyChoose(true);
+    setTabOrder(ui_->TermNameList, ui_->ExplanationMemo);
+    setTabOrder(ui_->ExplanationMemo, ui_->RelatedListBox);
+    setTabOrder(ui_->RelatedListBox, indexKeys_->TabStop());
     for (QWidget* w : std::initializer_list<QWidget*>{ui_->TermNameList, ui_->TermEdit,
                                                       ui_->ReadingEdit, ui_->SpellEdit,
                                                       ui_->ExplanationMemo, ui_->RelatedListBox}) {
@@ -270,6 +287,11 @@ void TQMMainForm::FormCreate(const std::filesystem::path& argument) {
 }
 
 void TQMMainForm::FormDestroy() {
+    for (QWidget* tool : {static_cast<QWidget*>(searchDlg_), static_cast<QWidget*>(linkDlg_)}) {
+        if (tool && tool->isVisible())
+            RememberToolWindow(*tool);
+    }
+    toolPlaces_.clear();
     delete std::exchange(searchDlg_, nullptr); // their threads read the glossary
     delete std::exchange(linkDlg_, nullptr);
     EndRecovery();
@@ -322,6 +344,53 @@ void TQMMainForm::ApplyWindowPos(TWindowPos pos) {
     if (QLayout* fixed = layout())
         fixed->activate();
     move(ClampedWindowPos(*this, QPoint(pos.Left, pos.Top)));
+}
+
+// --- Tool windows ---
+
+void TQMMainForm::AdoptToolWindow(QWidget& window,
+                                  std::optional<TToolWindowPlace> TWindowMemory::*place) {
+    // Undo after a repair, Back after a jump, and the other tool window, from
+    // where the author is working.
+    // A key the window has a shortcut of its own for stays its own.
+    const QList<QShortcut*> own = window.findChildren<QShortcut*>();
+    for (QAction* action : {ui_->UndoMenu, ui_->RedoMenu, ui_->BackMenu, ui_->ForwardMenu,
+                            ui_->SearchMenu, ui_->LinkCheckMenu}) {
+        if (std::none_of(own.begin(), own.end(),
+                         [action](const QShortcut* s) { return s->key() == action->shortcut(); }))
+            window.addAction(action);
+    }
+    window.installEventFilter(this);
+    toolPlaces_.emplace_back(&window, place);
+    const std::optional<TToolWindowPlace>& saved = Memory.*place;
+    if (!saved)
+        return;
+    const QRect area = screen() ? screen()->availableGeometry() : QRect();
+    QSize size(saved->Width, saved->Height);
+    if (area.isValid())
+        size = size.boundedTo(area.size());
+    window.resize(size.expandedTo(window.minimumSize()));
+    if (PlatformReportsWindowPosition())
+        window.move(ClampedWindowPos(window, QPoint(saved->Left, saved->Top)));
+}
+
+void TQMMainForm::RememberToolWindow(const QWidget& window) {
+    for (const auto& [tool, place] : toolPlaces_) {
+        if (tool != &window)
+            continue;
+        auto note = [&, place = place](TWindowMemory& m) {
+            TToolWindowPlace now{window.x(), window.y(), window.width(), window.height()};
+            if (!PlatformReportsWindowPosition()) { // what the file holds stays
+                const std::optional<TToolWindowPlace>& before = m.*place;
+                now.Left = before ? before->Left : 0;
+                now.Top = before ? before->Top : 0;
+            }
+            m.*place = now;
+        };
+        if (!WithSettings(SettingsUse::Record,
+                          [&] { Memory = TWindowMemory::Update(SettingsFileName(), note); }))
+            note(Memory);
+    }
 }
 
 void TQMMainForm::ExitMenuClick() {
@@ -383,6 +452,9 @@ bool TQMMainForm::event(QEvent* event) {
 // The menu's shortcuts win over the keys a focused field or list would take
 // for itself (Ctrl+A is Add here, not select-all), as in the forms.
 bool TQMMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Hide && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->isWindow())
+        RememberToolWindow(*static_cast<QWidget*>(watched));
     if (event->type() == QEvent::ShortcutOverride) {
         const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
         for (const QAction* action : findChildren<QAction*>()) {

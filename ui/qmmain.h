@@ -50,6 +50,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QButtonGroup;
@@ -61,6 +62,8 @@ class TQMMainForm;
 }
 
 namespace qm {
+
+class IndexButtonKeys;
 
 class TOrphanJournal;
 class TQMLinkDlg;
@@ -313,6 +316,10 @@ private:
     void ShowSalvaged(std::unique_ptr<TTermList> salvaged);
     // A glossary chooser starts in folder, proposing the bare name it last had.
     static void StartChooserIn(TFileDialog& dialog, const std::filesystem::path& folder);
+    // A tool window at the place it had last run, its shortcuts the window's
+    // own; its place is noted when it hides.
+    void AdoptToolWindow(QWidget& window, std::optional<TToolWindowPlace> TWindowMemory::*place);
+    void RememberToolWindow(const QWidget& window);
 
     std::unique_ptr<Ui::TQMMainForm> ui_; // the form, ui/qmmain.ui
     TFileDialog csvOpenDialog_;           // the CSV choosers, set up when first used
@@ -321,6 +328,7 @@ private:
     // Entry i is the button of index category i, named "SpeedButton" + (i + 1).
     std::array<QToolButton*, 37> IndexButtons{};
     QButtonGroup* IndexButtonGroup = nullptr;
+    IndexButtonKeys* indexKeys_ = nullptr;
     bool destroyed_ = false;
     // The position the settings file holds, kept where the platform cannot tell
     // the window's own (Wayland).
@@ -330,6 +338,7 @@ private:
     std::filesystem::path untitledHtml5Folder_;
     TQMSearchDlg* searchDlg_ = nullptr; // made when first asked for
     TQMLinkDlg* linkDlg_ = nullptr;     // made when first asked for
+    std::vector<std::pair<QWidget*, std::optional<TToolWindowPlace> TWindowMemory::*>> toolPlaces_;
     int relateAllInline_ = RelateAllInlineTerms;
     bool settingsTold_ = false; // a failure of the settings file was told this run
 

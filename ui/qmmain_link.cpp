@@ -31,6 +31,9 @@ void TQMMainForm::LinkCheckMenuClick() {
         connect(linkDlg_, &TQMLinkDlg::PropertiesChosen, this,
                 [this] { Run(&TQMMainForm::PropertyMenuClick); });
         linkDlg_->SetGlossary(TermList.get());
+        AdoptToolWindow(*linkDlg_, &TWindowMemory::LinkWindow);
+        if (Memory.LinkWindow)
+            linkDlg_->MarkPlaced();
     }
     linkDlg_->Present();
 }

@@ -16,6 +16,9 @@ void TQMMainForm::SearchMenuClick() {
         connect(searchDlg_, &TQMSearchDlg::TermChosen, this,
                 [this](const TTerm* term) { RunCommand([&] { ShowFoundTerm(term); }); });
         searchDlg_->SetGlossary(TermList.get());
+        AdoptToolWindow(*searchDlg_, &TWindowMemory::SearchWindow);
+        if (Memory.SearchWindow)
+            searchDlg_->MarkPlaced();
     }
     searchDlg_->Present();
 }

@@ -54,6 +54,8 @@ public:
     void GlossaryAboutToChange();
     // Shows the window raised, the query selected for typing over.
     void Present();
+    // The place is set already (the one remembered): Present keeps it.
+    void MarkPlaced() { placed_ = true; }
 
     // What is searched: the typed text with the input method's composition
     // in it (without a Latin tail still waiting to become kana).

@@ -19,19 +19,65 @@ int ClampedStart(int start, int length, int areaStart, int areaLength) {
 
 } // namespace
 
+namespace {
+
+constexpr int kGap = 8;
+
+long long Overlap(const QRect& a, const QRect& b) {
+    const QRect both = a.intersected(b);
+    return both.isEmpty() ? 0 : static_cast<long long>(both.width()) * both.height();
+}
+
+} // namespace
+
+QPoint ToolWindowPos(QRect owner, QSize size, QRect area, const std::vector<QRect>& others) {
+    // Beside the owner at its top edge, then under each other window there.
+    std::vector<QPoint> starts;
+    const auto column = [&](QPoint at) {
+        starts.push_back(at);
+        for (const QRect& other : others)
+            starts.emplace_back(at.x(), other.bottom() + 1 + kGap);
+    };
+    column({owner.right() + 1 + kGap, owner.top()});
+    column({owner.left() - kGap - size.width(), owner.top()});
+    const QPoint below(owner.left(), owner.bottom() + 1 + kGap);
+    starts.push_back(below);
+    for (const QRect& other : others)
+        starts.emplace_back(other.right() + 1 + kGap, below.y());
+
+    QPoint best = ClampedWindowPos(starts.front(), size, area);
+    long long bestCover = -1;
+    for (const QPoint start : starts) {
+        const QPoint at = ClampedWindowPos(start, size, area);
+        const QRect placed(at, size);
+        // The main window's fields matter more than another tool window.
+        long long cover = 2 * Overlap(placed, owner);
+        for (const QRect& other : others)
+            cover += Overlap(placed, other);
+        if (cover == 0 && area.contains(placed))
+            return at;
+        if (bestCover < 0 || cover < bestCover) {
+            bestCover = cover;
+            best = at;
+        }
+    }
+    return best;
+}
+
 void PlaceBesideOwner(QWidget& window) {
     QWidget* owner = window.parentWidget();
     QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
     if (!owner || !screen)
         return;
-    const QRect area = screen->availableGeometry();
-    const QRect frame = owner->frameGeometry();
-    QPoint at(frame.right() + 8, frame.top());
-    if (at.x() + window.width() > area.right())
-        at.setX(std::max(area.left(), area.right() - window.width()));
-    if (at.y() + window.height() > area.bottom())
-        at.setY(std::max(area.top(), area.bottom() - window.height()));
-    window.move(at);
+    std::vector<QRect> others;
+    for (QWidget* other : owner->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (other != &window && other->isWindow() && other->isVisible())
+            others.push_back(other->frameGeometry());
+    }
+    QSize size = window.frameGeometry().size();
+    if (!window.testAttribute(Qt::WA_WState_Created) || size.isEmpty())
+        size = window.size();
+    window.move(ToolWindowPos(owner->frameGeometry(), size, screen->availableGeometry(), others));
 }
 
 bool PlatformReportsWindowPosition() {

@@ -6,14 +6,23 @@
 #include <QRect>
 #include <QSize>
 #include <optional>
+#include <vector>
 
 class QWidget;
 
 namespace qm {
 
-// Beside its owner, so that the term the owner shows stays in view; over it
-// when the screen has no room.
+// Beside its owner, so that the term the owner shows stays in view, and clear
+// of the owner's other tool windows that are showing (see ToolWindowPos).
 void PlaceBesideOwner(QWidget& window);
+
+// Where a tool window of size (frame included) first goes, in area (the
+// screen's available area): right of owner (its frame), else left of it, else
+// below it, each first at the owner's edge and then clear of the windows in
+// others; the first place that covers neither the owner nor another lies
+// inside area. A screen with no such place gets the one that covers least, the owner
+// counting twice.
+QPoint ToolWindowPos(QRect owner, QSize size, QRect area, const std::vector<QRect>& others);
 
 // Whether the platform tells a program where its windows are. Wayland keeps
 // it from clients: a window there reads as lying off the screen by its own

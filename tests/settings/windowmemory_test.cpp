@@ -80,5 +80,25 @@ TEST(WindowMemory, UpdateMergesWithTheFileAndWritesOnlyAChange) {
     std::filesystem::remove(file);
 }
 
+TEST(WindowMemory, ToolWindowPlacesSurviveTheFileAndBadOnesAreNone) {
+    TWindowMemory memory;
+    memory.SearchWindow = TToolWindowPlace{-8, 30, 400, 300};
+    IniDocument ini;
+    memory.SaveTo(ini);
+    EXPECT_EQ(ini.ReadString("Quillmere", "SearchWindow", ""), "-8,30,400,300");
+    TWindowMemory back;
+    back.LoadFrom(IniDocument(ini.Serialize()));
+    EXPECT_EQ(back.SearchWindow, memory.SearchWindow);
+    EXPECT_FALSE(back.LinkWindow);
+    for (const char* bad : {"", "1,2,3", "1,2,3,4,5", "a,2,3,4", "1,2,0,4", "1,2,3,-4", "1, 2,3,4",
+                            "1,2,3,4x", "1,2,99999999999,4"}) {
+        IniDocument written;
+        written.WriteString("Quillmere", "LinkWindow", bad);
+        TWindowMemory read;
+        read.LoadFrom(written);
+        EXPECT_FALSE(read.LinkWindow) << bad;
+    }
+}
+
 } // namespace
 } // namespace qm

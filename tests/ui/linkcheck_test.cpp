@@ -19,8 +19,10 @@
 #include "ui/qmlink.h"
 #include "ui/qmmain.h"
 #include "ui/qmproperty.h"
+#include "ui/qmsearch.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -779,6 +781,42 @@ private slots:
                          QStringLiteral("、検査中に押された Delete キー %1 回分は何もしません"
                                         "でした。")
                              .arg(presses - removed));
+    }
+
+    // The main window's keys work in the tool windows: Undo and Redo after a
+    // repair, Back after a jump, and each tool window from the other.
+    void theMainWindowsKeysWorkInTheToolWindows() {
+        Window w;
+        TQMLinkDlg& d = w.OpenLinks();
+        d.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &d); // itself, not its owner
+        const std::string before = GlossaryFileBytes(*w.form->TermList);
+        SelectFinding(d, QStringLiteral("HTML"), QStringLiteral("CSS3"));
+        QTest::mouseClick(LinkWidgets(d).RemoveBtn, Qt::LeftButton);
+        const std::string after = GlossaryFileBytes(*w.form->TermList);
+        QVERIFY(after != before);
+        QWidget* list = LinkWidgets(d).FindingList;
+        QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(GlossaryFileBytes(*w.form->TermList) == before);
+        QTest::keyClick(list, Qt::Key_Y, Qt::ControlModifier);
+        QVERIFY(GlossaryFileBytes(*w.form->TermList) == after);
+
+        const QString start = w.Shown();
+        SelectFinding(d, QStringLiteral("プロトコル"), QStringLiteral("説明に"));
+        QTest::keyClick(list, Qt::Key_Return); // the jump
+        QCOMPARE(w.Shown(), QStringLiteral("プロトコル"));
+        QVERIFY(start != w.Shown());
+        QTest::keyClick(list, Qt::Key_B, Qt::ControlModifier);
+        QCOMPARE(w.Shown(), start);
+        QTest::keyClick(list, Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(w.Shown(), QStringLiteral("プロトコル"));
+
+        QTest::keyClick(list, Qt::Key_K, Qt::ControlModifier);
+        auto* search = w.form->findChild<TQMSearchDlg*>();
+        QVERIFY(search && search->isVisible());
+        QTRY_COMPARE(QApplication::activeWindow(), search);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_L, Qt::ControlModifier);
+        QTRY_COMPARE(QApplication::activeWindow(), &d);
     }
 };
 

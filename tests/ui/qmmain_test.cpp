@@ -564,16 +564,21 @@ private slots:
         QCOMPARE(MainWidgets(*form).RelatedListBox->Count(), 0);
     }
 
+    // The arrow keys read the related names; Enter jumps to the chosen one.
     void aRelatedNameFollowedByTheKeyboard() {
         Fixture f;
         auto form = f.StartShown(f.sample);
-        MainWidgets(*form)
-            .RelatedListBox->setFocus(); // the cursor goes to the first item, unselected
-        QTest::keyClick(MainWidgets(*form).RelatedListBox, Qt::Key_Down); // the second: かな
+        TListBox* related = MainWidgets(*form).RelatedListBox;
+        const QString before = Shown(*form);
+        related->setFocus();                    // the cursor goes to the first item, unselected
+        QTest::keyClick(related, Qt::Key_Down); // the second: かな
+        QCOMPARE(Shown(*form), before);
+        QCOMPARE(related->ItemIndex(), 1);
+        QTest::keyClick(related, Qt::Key_Return);
         QCOMPARE(form->CurrentCategory, kKaGyou);
         QCOMPARE(Shown(*form), QStringLiteral("かな"));
-        QCOMPARE(ListItems(MainWidgets(*form).RelatedListBox), QStringList{"Alpha"});
-        QCOMPARE(MainWidgets(*form).RelatedListBox->ItemIndex(), -1);
+        QCOMPARE(ListItems(related), QStringList{"Alpha"});
+        QCOMPARE(related->ItemIndex(), -1);
     }
 
     void nameVariantsAreNotFound_data() {

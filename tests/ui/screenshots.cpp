@@ -30,6 +30,7 @@
 #include <QTabWidget>
 #include <QTextStream>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <cstdio>
 #include <functional>
@@ -291,6 +292,19 @@ int main(int argc, char* argv[]) {
     form.move(8, 8);
     form.show();
     Shoot(&form, QStringLiteral("01-main"));
+    // The index buttons reached with Tab: the focus frame on the down one.
+    for (QToolButton* button : form.findChildren<QToolButton*>()) {
+        if (button->objectName().startsWith(QLatin1String("SpeedButton")) && button->isChecked()) {
+            QWidget* before = QApplication::focusWidget();
+            form.activateWindow(); // the focus is drawn in the active window only
+            button->setFocus(Qt::TabFocusReason);
+            for (int i = 0; i < 50 && !button->hasFocus(); ++i)
+                Settle();
+            Shoot(&form, QStringLiteral("01-main-index-focus"));
+            if (before)
+                before->setFocus(Qt::TabFocusReason);
+        }
+    }
 
     int n = 2;
     for (QMenu* menu : form.findChildren<QMenu*>()) {

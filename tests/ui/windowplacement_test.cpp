@@ -1,12 +1,17 @@
 // The main window's saved position: brought back onto the screen at start,
 // and left as the file holds it where the platform cannot tell where the
 // window is (Wayland).
+#include "platform/helpwindow.h"
 #include "settings/envopt.h"
 #include "settings/inifile.h"
+#include "settings/windowmemory.h"
 #include "tests/platform/guitest.h"
+#include "ui/qmlink.h"
 #include "ui/qmmain.h"
+#include "ui/qmsearch.h"
 #include "ui/windowplace.h"
 
+#include <QAction>
 #include <QFile>
 #include <QScreen>
 #include <QTest>
@@ -146,6 +151,103 @@ private slots:
         }
         const TWindowPos written = TEnvOpt::ReadWindowPos(ReadIniFile(xdg.SettingsFile()));
         QCOMPARE(written, (TWindowPos{200, 300}));
+    }
+
+    // --- The tool windows ---
+
+    void toolWindowPos_data() {
+        QTest::addColumn<QRect>("owner");
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QList<QRect>>("others");
+        QTest::addColumn<QPoint>("placed");
+        const QSize main(540, 420); // the tool window is 300 x 400
+        QTest::newRow("room on the right")
+            << QRect(QPoint(100, 100), main) << QRect(0, 0, 1280, 1024) << QList<QRect>{}
+            << QPoint(648, 100);
+        QTest::newRow("room on the left only")
+            << QRect(QPoint(700, 100), main) << QRect(0, 0, 1280, 1024) << QList<QRect>{}
+            << QPoint(392, 100);
+        QTest::newRow("only below") << QRect(QPoint(50, 50), main) << QRect(0, 0, 640, 1024)
+                                    << QList<QRect>{} << QPoint(50, 478);
+        QTest::newRow("below the other tool window")
+            << QRect(QPoint(100, 100), main) << QRect(0, 0, 1920, 1080)
+            << QList<QRect>{QRect(648, 100, 300, 400)} << QPoint(648, 508);
+        QTest::newRow("a small screen: what covers least")
+            << QRect(QPoint(0, 0), main) << QRect(0, 0, 800, 600) << QList<QRect>{}
+            << QPoint(500, 0);
+        QTest::newRow("a small screen with the other window")
+            << QRect(QPoint(0, 0), main) << QRect(0, 0, 800, 600)
+            << QList<QRect>{QRect(500, 0, 300, 400)} << QPoint(500, 200);
+    }
+    void toolWindowPos() {
+        QFETCH(QRect, owner);
+        QFETCH(QRect, area);
+        QFETCH(QList<QRect>, others);
+        QFETCH(QPoint, placed);
+        const std::vector<QRect> around(others.begin(), others.end());
+        QCOMPARE(ToolWindowPos(owner, QSize(300, 400), area, around), placed);
+    }
+
+    // The search window comes back where it was and as large, next run.
+    void aToolWindowKeepsItsPlaceBetweenRuns() {
+        FreshXdg xdg;
+        xdg.WriteDefaultSettings();
+        {
+            TQMMainForm form;
+            form.show();
+            Child<QAction>(form, "SearchMenu")->trigger();
+            auto* search = form.findChild<TQMSearchDlg*>();
+            QVERIFY(search && search->isVisible());
+            search->resize(410, 350);
+            search->move(333, 222);
+            search->close();
+        }
+        QCOMPARE(TWindowMemory::Load(xdg.SettingsFile()).SearchWindow,
+                 (std::optional<TToolWindowPlace>{{333, 222, 410, 350}}));
+        TQMMainForm form;
+        form.show();
+        Child<QAction>(form, "SearchMenu")->trigger();
+        auto* search = form.findChild<TQMSearchDlg*>();
+        QCOMPARE(search->pos(), QPoint(333, 222));
+        QCOMPARE(search->size(), QSize(410, 350));
+    }
+
+    // Without positions (Wayland) the size is kept, the place as the file has it.
+    void aToolWindowsPlaceIsKeptWhereThePlatformCannotTellIt() {
+        FreshXdg xdg;
+        xdg.WriteDefaultSettings();
+        TWindowMemory::Update(xdg.SettingsFile(), [](TWindowMemory& m) {
+            m.LinkWindow = TToolWindowPlace{10, 20, 400, 300};
+        });
+        NoPositions none;
+        QSize size;
+        {
+            TQMMainForm form;
+            form.show();
+            Child<QAction>(form, "LinkCheckMenu")->trigger();
+            auto* links = form.findChild<TQMLinkDlg*>();
+            QVERIFY(links && links->isVisible());
+            size = QSize(links->minimumWidth() + 20, links->minimumHeight() + 30);
+            links->resize(links->minimumWidth() + 20, links->minimumHeight() + 30);
+            links->move(300, 200);
+        } // still open at the end
+        const auto kept = TWindowMemory::Load(xdg.SettingsFile()).LinkWindow;
+        QVERIFY(kept);
+        QCOMPARE(QPoint(kept->Left, kept->Top), QPoint(10, 20));
+        QCOMPARE(QSize(kept->Width, kept->Height), size);
+    }
+
+    void helpWindowFitsTheScreen_data() {
+        QTest::addColumn<QSize>("available");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("a large screen") << QSize(1920, 1040) << QSize(600, 520);
+        QTest::newRow("a low screen") << QSize(1024, 540) << QSize(600, 492);
+        QTest::newRow("a small screen") << QSize(500, 400) << QSize(484, 352);
+    }
+    void helpWindowFitsTheScreen() {
+        QFETCH(QSize, available);
+        QFETCH(QSize, size);
+        QCOMPARE(HelpWindowSize(available), size);
     }
 };
 
