@@ -585,6 +585,49 @@ size_t ImportCsv(std::string csv, CsvEncoding encoding, TTermList& glossary,
         .Run(std::move(csv));
 }
 
+std::unique_ptr<TTerm> TermFromUtf8Fields(const std::array<std::string, kCsvColumnCount>& fields,
+                                          const CsvTextOptions& text,
+                                          std::vector<std::string>& problems) {
+    std::array<std::string, kCsvColumnCount> texts;
+    const size_t before = problems.size();
+    bool hintTold = false;
+    for (size_t c = 0; c < kCsvColumnCount; ++c) {
+        std::string problem;
+        bool unheld = false;
+        if (!FromCsv(fields[c], CsvEncoding::Utf8, static_cast<CsvColumn>(c), text, texts[c],
+                     problem, unheld)) {
+            std::string message = std::string(kColumnNames[c]) + " 欄: " + problem;
+            if (unheld && !text.charRefs && !hintTold) {
+                hintTold = true;
+                message += kCharRefsHint;
+            }
+            problems.push_back(std::move(message));
+        }
+    }
+    if (problems.size() > before)
+        return nullptr;
+    auto term = std::make_unique<TTerm>(
+        CrLfBreaks(std::move(texts[0])), CrLfBreaks(std::move(texts[1])),
+        CrLfBreaks(std::move(texts[2])), CrLfBreaks(std::move(texts[3])), WrittenNames(texts[4]));
+    const int category = term->IndexCategory();
+    if (category == NoCategory) {
+        problems.push_back(WhyNoCategory(*term));
+        return nullptr;
+    }
+    TTermListBin::SetKeyFor(*term, category);
+    return term;
+}
+
+std::string Utf8Field(std::string_view cp932) {
+    return Cp932ToUtf8(LfBreaks(cp932));
+}
+
+TStringList RelatedNames(const TTerm& term) {
+    TStringList names;
+    ForEachLine(term.Related, [&](std::string_view name) { names.push_back(Cp932ToUtf8(name)); });
+    return names;
+}
+
 std::vector<CsvProblem> ImportCsv(std::string csv, CsvEncoding encoding, TTermList& glossary,
                                   const CompleteTerm& complete, const CsvImportTuning& tuning,
                                   const CsvTextOptions& text) {
