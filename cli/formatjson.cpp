@@ -9,10 +9,9 @@
 #include "model/term.h"
 #include "model/termlist.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <array>
+#include <nlohmann/json.hpp>
 
 namespace qm::cli {
 
@@ -45,7 +44,8 @@ std::string TermJson(const TTerm& term) {
 
 int LineAt(std::string_view text, size_t byte) {
     byte = std::min(byte, text.size());
-    return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(byte), '\n'));
+    return 1 +
+           static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(byte), '\n'));
 }
 
 // Reads a JSON glossary, telling every problem; the properties and terms go
@@ -60,9 +60,9 @@ public:
         try {
             root = nlohmann::json::parse(json);
         } catch (const nlohmann::json::parse_error& e) {
-            Problem(LineAt(json, e.byte == 0 ? 0 : e.byte - 1),
-                    "JSON として読めません（" + std::to_string(e.byte) + " バイト目）: " +
-                        e.what());
+            Problem(LineAt(json, e.byte == 0 ? 0 : e.byte - 1), "JSON として読めません（" +
+                                                                    std::to_string(e.byte) +
+                                                                    " バイト目）: " + e.what());
             return problems_;
         }
         if (!root.is_object()) {
@@ -71,7 +71,8 @@ public:
         }
         for (const auto& [key, value] : root.items())
             if (key != "properties" && key != "terms")
-                Problem(0, "知らないメンバー \"" + key + "\" があります（properties と terms です）");
+                Problem(0,
+                        "知らないメンバー \"" + key + "\" があります（properties と terms です）");
         if (root.contains("properties"))
             ReadProperties(root["properties"], fresh);
         if (!root.contains("terms") || !root["terms"].is_array()) {

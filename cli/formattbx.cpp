@@ -22,7 +22,6 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlwriter.h>
-
 #include <memory>
 #include <stdexcept>
 #include <unordered_map>
@@ -33,8 +32,12 @@ namespace {
 
 constexpr const char* kTbxNamespace = "urn:iso:std:iso:30042:ed-2";
 
-const xmlChar* X(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
-const xmlChar* X(const std::string& text) { return X(text.c_str()); }
+const xmlChar* X(const char* text) {
+    return reinterpret_cast<const xmlChar*>(text);
+}
+const xmlChar* X(const std::string& text) {
+    return X(text.c_str());
+}
 
 // XML 1.0 holds no control character but tab, LF and CR, not even as a reference.
 void CheckXmlText(const std::string& utf8, const TTerm& term) {
@@ -42,8 +45,9 @@ void CheckXmlText(const std::string& utf8, const TTerm& term) {
     for (const char c : utf8) {
         const auto b = static_cast<unsigned char>(c);
         if (b < 0x20 && b != '\t' && b != '\n' && b != '\r')
-            throw std::runtime_error("用語「" + Utf8Field(term.Name) + "」に XML で表せない制御文字 U+00" +
-                                     kHex[b >> 4] + kHex[b & 15] + " があるため、TBX には書き出せません");
+            throw std::runtime_error("用語「" + Utf8Field(term.Name) +
+                                     "」に XML で表せない制御文字 U+00" + kHex[b >> 4] +
+                                     kHex[b & 15] + " があるため、TBX には書き出せません");
     }
 }
 
@@ -113,8 +117,7 @@ private:
     void Entry(const TTerm& term, const std::string& id,
                const std::unordered_map<std::string, std::string>& ids) {
         const std::string name = Utf8Field(term.Name), reading = Utf8Field(term.Reading),
-                          spell = Utf8Field(term.Spell),
-                          explanation = Utf8Field(term.Explanation);
+                          spell = Utf8Field(term.Spell), explanation = Utf8Field(term.Explanation);
         for (const auto* text : {&name, &reading, &spell, &explanation})
             CheckXmlText(*text, term);
         Start("conceptEntry");
@@ -185,8 +188,8 @@ std::string Lang(const xmlNode* node) {
 }
 
 bool IsLang(const std::string& lang, std::string_view code) {
-    return lang == code || (lang.starts_with(code) && lang.size() > code.size() &&
-                            lang[code.size()] == '-');
+    return lang == code ||
+           (lang.starts_with(code) && lang.size() > code.size() && lang[code.size()] == '-');
 }
 
 std::string Text(const xmlNode* node) {
@@ -319,7 +322,9 @@ private:
 
 } // namespace
 
-std::string ExportTbx(const TTermList& glossary) { return TbxWriter().Write(glossary); }
+std::string ExportTbx(const TTermList& glossary) {
+    return TbxWriter().Write(glossary);
+}
 
 size_t ImportTbx(std::string_view tbx, TTermList& glossary, const ImportProblemSink& onProblem,
                  const CsvTextOptions& text) {

@@ -1,0 +1,202 @@
+// The formats of other tools (cli/formats.h): export then import gives the
+// same glossary; import refuses what the CSV import refuses, saying where.
+#include "cli/formats.h"
+#include "model/binaryio.h"
+#include "model/properties.h"
+#include "model/sjis.h"
+#include "model/term.h"
+#include "model/termlist.h"
+#include "cli/fileio.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace qm::cli {
+namespace {
+
+using namespace std::string_literals;
+
+std::string S(std::string_view utf8) { return Sjis(utf8); }
+
+std::string FileBytes(TTermList& glossary) {
+    StringSink sink;
+    BinaryWriter writer(sink);
+    glossary.SaveToStream(writer);
+    return sink.bytes;
+}
+
+void Add(TTermList& glossary, std::string name, std::string reading = {}, std::string spell = {},
+         std::string explanation = {}, std::string related = {}) {
+    auto term = std::make_unique<TTerm>(std::move(name), std::move(reading), std::move(spell),
+                                        std::move(explanation), std::move(related));
+    ASSERT_TRUE(glossary.Add(term));
+}
+
+// Every hard case: CR LF and a lone CR, markup, kana, symbols, empty fields
+// and related names, bytes Unicode cannot carry, and every property.
+void FillHardGlossary(TTermList& g, bool controls) {
+    Add(g, S("用語"), S("ようご"), "term", S("一行目\r\n二行目、\"引用\"とコンマ,\r\n\r\n"),
+        S("HTML\r\nタグ\r\n"));
+    Add(g, "HTML", S("えいちてぃーえむえる"), "HyperText Markup Language",
+        "<B>bold</B> &amp; <a href=\"x_y.html\">*link*</a>", S("用語\r\n"));
+    Add(g, "apple", "", "", "", "");
+    Add(g, "APPLE", "", "", " padded ", "\r\n");
+    Add(g, "a,b<&>\"'", "", "\"q\" <i>", "x\ry", S("未登録\r\n\r\nB\r\n"));
+    Add(g, "b", "", "", "", "X\r\n\r\n");
+    Add(g, S("ヴァイオリン"), S("ヴぁいおりん"), "violin", S("弦楽器。\r\n  字下げ"), "");
+    Add(g, "\x87\x90", S("かく"), "\xB1\xB2", "\xED\x40\xEE\xEF\xFA\x40", "\xFA\x40\r\n");
+    Add(g, "\x82\xA0\x80\xA0\xFD\xFE\xFF", "\x82\xA0", "\xA0", "x\xFD", "\x82\r\n");
+    if (controls)
+        Add(g, "#1", "", "", "nul\0and\x1A\x7F"s, "");
+    TGlossaryProperties p;
+    p.Title = S("題 <&>");
+    p.HtmlFile = "/tmp/site/index.html";
+    p.ShowEditor = false;
+    p.Editor = S("編集者");
+    p.EMail = "a@example.org";
+    p.Summary = S("一行目\r\n二行目");
+    p.ReturnLink = false;
+    p.ReturnLabel = S("戻る");
+    p.ReturnURL = "http://example.org/";
+    p.ApplyTo(g);
+}
+
+struct FormatCase {
+    const char* name;
+    std::string (*write)(const TTermList&);
+    size_t (*read)(std::string_view, TTermList&, const ImportProblemSink&, const CsvTextOptions&);
+    bool allProperties; // else the title only
+    bool controls;      // holds control characters
+};
+
+const FormatCase kFormats[] = {
+    {"Json", ExportJson, ImportJson, true, true},
+    {"Tbx", ExportTbx, ImportTbx, false, false},
+};
+
+class FormatRoundTrip : public testing::TestWithParam<FormatCase> {};
+
+TEST_P(FormatRoundTrip, ExportThenImportGivesTheSameGlossary) {
+    const FormatCase& f = GetParam();
+    TTermList original;
+    FillHardGlossary(original, f.controls);
+    const std::string text = f.write(original);
+    TTermList imported;
+    std::string told;
+    const size_t problems = f.read(
+        text, imported, [&](const ImportProblem& p) { told += p.message + "\n"; }, {});
+    ASSERT_EQ(problems, 0u) << told;
+    EXPECT_EQ(imported.Count(), original.Count());
+    if (!f.allProperties) {
+        EXPECT_EQ(imported.Title, original.Title);
+        TGlossaryProperties::Of(original).ApplyTo(imported);
+    }
+    EXPECT_EQ(FileBytes(imported), FileBytes(original));
+    EXPECT_EQ(f.write(imported), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, FormatRoundTrip, testing::ValuesIn(kFormats),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Tbx, RefusesControlCharactersXmlCannotHold) {
+    TTermList g;
+    Add(g, "A", "", "", "a\x01"s, "");
+    EXPECT_THROW(ExportTbx(g), std::runtime_error);
+}
+
+TEST(Tbx, ValidatesAgainstTheSchemaOfWhatItWrites) {
+    if (std::system("command -v xmllint >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
+    TTermList g;
+    FillHardGlossary(g, false);
+    const auto dir = std::filesystem::path(testing::TempDir()) / "tbx";
+    std::filesystem::create_directories(dir);
+    ReplaceFile(dir / "g.tbx", ExportTbx(g));
+    const std::string command = "xmllint --noout --relaxng '" QM_TBX_SCHEMA "' '" +
+                                (dir / "g.tbx").string() + "' 2>'" + (dir / "err").string() + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << ReadWholeFile(dir / "err");
+}
+
+struct Refusal {
+    const char* name;
+    bool json;
+    std::string text;
+    int line;
+    std::string told; // a part of the message
+};
+
+const Refusal kRefusals[] = {
+    {"JsonSyntax", true, "{\"terms\":[\n{\"name\":}\n]}", 2, "JSON として読めません"},
+    {"JsonNoTerms", true, "{}", 0, "\"terms\""},
+    {"JsonUnknownMember", true, R"({"terms":[{"name":"A","reading":"","x":1}]})", 0,
+     "terms の 1 番目（「A」）: 知らないメンバー \"x\""},
+    {"JsonNoReading", true, R"({"terms":[{"name":"A"}]})", 0, "reading がありません"},
+    {"JsonNotCp932", true, R"({"terms":[{"name":"A","reading":"","spell":"ō"}]})", 0,
+     "spell 欄: "},
+    {"JsonNoCategory", true, R"({"terms":[{"name":"","reading":""}]})", 0, "用語名が空です"},
+    {"JsonBadProperty", true, R"({"properties":{"show-editor":"yes"},"terms":[]})", 0,
+     "properties の \"show-editor\": true か false"},
+    {"JsonRelatedNotArray", true, R"({"terms":[{"name":"A","reading":"","related":"B"}]})", 0,
+     "related が用語名"},
+    {"TbxSyntax", false, "<tbx>\n<text>\n</tbx>", 3, "XML として読めません"},
+    {"TbxNotTbx", false, "<martif/>", 1, "TBX ではありません"},
+    {"TbxNoJapaneseTerm", false,
+     "<tbx><text><body>\n<conceptEntry id=\"c1\"><langSec xml:lang=\"en\"><termSec><term>A"
+     "</term></termSec></langSec></conceptEntry></body></text></tbx>",
+     2, "conceptEntry 1: 日本語"},
+    {"TbxNotCp932", false,
+     "<tbx><text><body>\n\n<conceptEntry id=\"c1\"><langSec xml:lang=\"ja\"><termSec><term>\xC5\x8D"
+     "</term></termSec></langSec></conceptEntry></body></text></tbx>",
+     3, "name 欄: "},
+};
+
+class FormatRefusal : public testing::TestWithParam<Refusal> {};
+
+TEST_P(FormatRefusal, NamesThePlaceAndLeavesTheGlossaryAlone) {
+    const Refusal& r = GetParam();
+    TTermList g;
+    Add(g, "keep", "", "", "", "");
+    std::vector<ImportProblem> told;
+    const auto sink = [&](const ImportProblem& p) { told.push_back(p); };
+    const size_t problems = r.json ? ImportJson(r.text, g, sink) : ImportTbx(r.text, g, sink);
+    ASSERT_GE(problems, 1u);
+    ASSERT_EQ(told.size(), problems);
+    EXPECT_EQ(told[0].line, r.line) << told[0].message;
+    EXPECT_NE(told[0].message.find(r.told), std::string::npos) << told[0].message;
+    EXPECT_EQ(g.Count(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FormatRefusal, testing::ValuesIn(kRefusals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Json, TakesCharacterReferencesWhereAsked) {
+    TTermList g;
+    const std::string json = R"({"terms":[{"name":"A","reading":"","explanation":"ō"}]})";
+    ASSERT_EQ(ImportJson(json, g, [](const ImportProblem&) {}, {.charRefs = true}), 0u);
+    EXPECT_NE(ExportJson(g).find(R"("explanation":"&#333;")"), std::string::npos);
+}
+
+TEST(Markdown, EscapesTextKeepsMarkupAndLinksRelatedTerms) {
+    TTermList g;
+    Add(g, "A*b_", "", "[x]", "<a href=\"x_y.html\">1. *y*</a>\r\nline", "B\r\nnone\r\n");
+    Add(g, "B", "", "", "", "");
+    const std::string md = ExportMarkdown(g);
+    EXPECT_NE(md.find("[A\\*b\\_]{#t1}"), std::string::npos) << md;
+    EXPECT_NE(md.find("スペル: \\[x\\]"), std::string::npos) << md;
+    EXPECT_NE(md.find("<a href=\"x_y.html\">1\\. \\*y\\*</a>\\\n    line"), std::string::npos)
+        << md;
+    EXPECT_NE(md.find("関連: [B](#t2)、none"), std::string::npos) << md;
+}
+
+TEST(Formats, ChosenByNameOrExtension) {
+    EXPECT_EQ(FormatNamed("tbx"), GlossaryFormat::Tbx);
+    EXPECT_EQ(FormatNamed("xml"), std::nullopt);
+    EXPECT_EQ(FormatOfPath("a/b.JSON"), GlossaryFormat::Json);
+    EXPECT_EQ(FormatOfPath("a.b/c"), GlossaryFormat::Csv);
+    EXPECT_EQ(FormatOfPath("t.md"), GlossaryFormat::Markdown);
+}
+
+} // namespace
+} // namespace qm::cli
