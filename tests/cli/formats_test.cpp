@@ -1,16 +1,16 @@
 // The formats of other tools (cli/formats.h): export then import gives the
 // same glossary; import refuses what the CSV import refuses, saying where.
+#include "cli/fileio.h"
 #include "cli/formats.h"
 #include "model/binaryio.h"
 #include "model/properties.h"
 #include "model/sjis.h"
 #include "model/term.h"
 #include "model/termlist.h"
-#include "cli/fileio.h"
-
-#include <gtest/gtest.h>
+#include "runcli.h"
 
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace qm::cli {
@@ -18,7 +18,9 @@ namespace {
 
 using namespace std::string_literals;
 
-std::string S(std::string_view utf8) { return Sjis(utf8); }
+std::string S(std::string_view utf8) {
+    return Sjis(utf8);
+}
 
 std::string FileBytes(TTermList& glossary) {
     StringSink sink;
@@ -85,8 +87,8 @@ TEST_P(FormatRoundTrip, ExportThenImportGivesTheSameGlossary) {
     const std::string text = f.write(original);
     TTermList imported;
     std::string told;
-    const size_t problems = f.read(
-        text, imported, [&](const ImportProblem& p) { told += p.message + "\n"; }, {});
+    const size_t problems =
+        f.read(text, imported, [&](const ImportProblem& p) { told += p.message + "\n"; }, {});
     ASSERT_EQ(problems, 0u) << told;
     EXPECT_EQ(imported.Count(), original.Count());
     if (!f.allProperties) {
@@ -133,8 +135,7 @@ const Refusal kRefusals[] = {
     {"JsonUnknownMember", true, R"({"terms":[{"name":"A","reading":"","x":1}]})", 0,
      "terms の 1 番目（「A」）: 知らないメンバー \"x\""},
     {"JsonNoReading", true, R"({"terms":[{"name":"A"}]})", 0, "reading がありません"},
-    {"JsonNotCp932", true, R"({"terms":[{"name":"A","reading":"","spell":"ō"}]})", 0,
-     "spell 欄: "},
+    {"JsonNotCp932", true, R"({"terms":[{"name":"A","reading":"","spell":"ō"}]})", 0, "spell 欄: "},
     {"JsonNoCategory", true, R"({"terms":[{"name":"","reading":""}]})", 0, "用語名が空です"},
     {"JsonBadProperty", true, R"({"properties":{"show-editor":"yes"},"terms":[]})", 0,
      "properties の \"show-editor\": true か false"},
@@ -196,6 +197,81 @@ TEST(Formats, ChosenByNameOrExtension) {
     EXPECT_EQ(FormatOfPath("a/b.JSON"), GlossaryFormat::Json);
     EXPECT_EQ(FormatOfPath("a.b/c"), GlossaryFormat::Csv);
     EXPECT_EQ(FormatOfPath("t.md"), GlossaryFormat::Markdown);
+}
+
+} // namespace
+} // namespace qm::cli
+
+// Through the program: the format named or taken from the extension, the
+// file's properties under the options', and documents through pandoc.
+namespace qm::cli {
+namespace {
+
+class FormatCommands : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::path(testing::TempDir()) / "formats-cli";
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        TTermList g;
+        FillHardGlossary(g, false);
+        ReplaceFile(dir_ / "g.json", ExportJson(g));
+    }
+    test::Outcome Run(std::vector<std::string> args, std::vector<std::string> env = {}) {
+        return test::RunCli(std::move(args), dir_, std::move(env));
+    }
+    std::string P(const char* name) const { return (dir_ / name).string(); }
+    std::filesystem::path dir_;
+};
+
+TEST_F(FormatCommands, JsonThroughTbxAndBackKeepsTheTermsAndOptionsWin) {
+    ASSERT_EQ(Run({"import", P("g.json"), P("a.qmd"), "--editor", "X"}).status, 0);
+    auto o = Run({"export", P("a.qmd"), P("a.tbx")});
+    ASSERT_EQ(o.status, 0) << o.err;
+    o = Run({"import", "--format", "tbx", P("a.tbx"), P("b.qmd")});
+    ASSERT_EQ(o.status, 0) << o.err;
+    const auto terms = [](const std::string& json) { return json.substr(json.find("\"terms\"")); };
+    const std::string original = ReadWholeFile(dir_ / "g.json");
+    EXPECT_EQ(terms(Run({"export", "--format", "json", P("b.qmd"), "-"}).out), terms(original));
+    ASSERT_EQ(Run({"export", P("a.qmd"), P("a.json")}).status, 0);
+    const std::string a = ReadWholeFile(P("a.json"));
+    EXPECT_NE(a.find(R"("editor":"X")"), std::string::npos) << a;
+    EXPECT_NE(a.find(R"("return-url":"http://example.org/")"), std::string::npos) << a;
+}
+
+TEST_F(FormatCommands, RefusalsNameTheFileAndWriteNothing) {
+    ReplaceFile(dir_ / "bad.json", R"({"terms":[{"name":"A","reading":"","spell":"ō"}]})");
+    const auto o = Run({"import", P("bad.json"), P("bad.qmd")});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find(P("bad.json") + ": terms の 1 番目（「A」）: spell 欄: "),
+              std::string::npos)
+        << o.err;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "bad.qmd"));
+    EXPECT_EQ(Run({"import", "--format", "md", P("g.json"), P("x.qmd")}).status, 2);
+    EXPECT_EQ(Run({"export", P("g.json"), P("x.csv"), "--format", "xml"}).status, 2);
+}
+
+TEST_F(FormatCommands, PublishWithoutPandocNamesThePackage) {
+    ASSERT_EQ(Run({"import", P("g.json"), P("a.qmd")}).status, 0);
+    const auto o = Run({"publish", P("a.qmd"), "--format", "docx", "--to", P("a.docx")},
+                       {"PATH=" + dir_.string(), "HOME=" + dir_.string()});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("pandoc パッケージ"), std::string::npos) << o.err;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "a.docx"));
+}
+
+TEST_F(FormatCommands, PublishesDocumentsThroughPandoc) {
+    if (std::system("command -v pandoc >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "pandoc is not installed";
+    ASSERT_EQ(Run({"import", P("g.json"), P("a.qmd")}).status, 0);
+    for (const char* format : {"docx", "odt", "epub"}) {
+        const std::string to = P("a.") + format;
+        const auto o = Run({"publish", P("a.qmd"), "--format", format, "--to", to});
+        ASSERT_EQ(o.status, 0) << format << ": " << o.err;
+        const std::string bytes = ReadWholeFile(to);
+        EXPECT_TRUE(bytes.starts_with("PK")) << format; // a zip, as all three are
+        EXPECT_GT(bytes.size(), 2000u) << format;
+    }
 }
 
 } // namespace
