@@ -90,7 +90,8 @@ bool IsDocumentFormat(std::string_view format) {
 int PublishDocument(Invocation& call, const Arguments& args, const TTermList& glossary,
                     std::string_view format, const std::vector<fs::path>& inputs) {
     if (!args.Has("--to"))
-        throw UsageError("--format " + std::string(format) + " では --to で出力先を指定してください");
+        throw UsageError("--format " + std::string(format) +
+                         " では --to で出力先を指定してください");
     const fs::path to(args.Value("--to", ""));
     CheckOutput(inputs, to);
     NeedProgram("pandoc", "pandoc", "文書の形式（docx・epub・odt・pdf）");
@@ -100,9 +101,9 @@ int PublishDocument(Invocation& call, const Arguments& args, const TTermList& gl
     const fs::path markdown = temp.Path() / "glossary.md";
     const fs::path document = temp.Path() / ("glossary." + std::string(format));
     ReplaceFile(markdown, ExportMarkdown(glossary));
-    std::vector<std::string> command{"pandoc", "--from", "markdown", "--metadata", "lang=ja",
-                                     "--metadata", "toc-title=目次",
-                                     "--toc", "--quiet", "--output", document.string()};
+    std::vector<std::string> command{"pandoc",  "--from",     "markdown",       "--metadata",
+                                     "lang=ja", "--metadata", "toc-title=目次", "--toc",
+                                     "--quiet", "--output",   document.string()};
     if (format == "pdf")
         command.insert(command.end(), {"--to", "html5", "--pdf-engine", "weasyprint"});
     command.push_back(markdown.string());
