@@ -14,11 +14,12 @@ run_packages=(
     libglib2.0-bin libfile-mimeinfo-perl scdoc
     libgtest-dev libgmock-dev
     libmecab-dev unidic-mecab
+    nlohmann-json3-dev libxml2-dev
 )
 test_packages=(
     clang libclang-rt-14-dev clang-format clang-tidy libbenchmark-dev libgumbo-dev
     xvfb xauth x11-utils openbox xdotool weston locales chromium man-db appstream
-    edict jargon
+    edict jargon libxml2-utils pandoc weasyprint
 )
 
 packages=("${run_packages[@]}")
