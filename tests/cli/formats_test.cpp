@@ -113,7 +113,7 @@ TEST(Tbx, ValidatesAgainstTheSchemaOfWhatItWrites) {
         GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
     TTermList g;
     FillHardGlossary(g, false);
-    const auto dir = std::filesystem::path(testing::TempDir()) / "tbx";
+    const auto dir = std::filesystem::path(testing::TempDir()) / "formats-tbx-schema";
     std::filesystem::create_directories(dir);
     ReplaceFile(dir / "g.tbx", ExportTbx(g));
     const std::string command = "xmllint --noout --relaxng '" QM_TBX_SCHEMA "' '" +
@@ -210,7 +210,10 @@ namespace {
 class FormatCommands : public testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::path(testing::TempDir()) / "formats-cli";
+        // Each test its own folder: ctest runs them side by side.
+        dir_ = std::filesystem::path(testing::TempDir()) /
+               ("formats-cli-" +
+                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         TTermList g;
