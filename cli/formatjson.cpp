@@ -102,8 +102,9 @@ private:
         }
         auto values = TGlossaryProperties::Of(fresh);
         for (const auto& [key, value] : properties.items()) {
+            const std::string& name = key; // a lambda cannot take a binding in clang 14
             const auto* property = std::ranges::find_if(
-                kGlossaryProperties, [&](const GlossaryProperty& p) { return p.Key() == key; });
+                kGlossaryProperties, [&](const GlossaryProperty& p) { return p.Key() == name; });
             const std::string where = "properties の \"" + key + "\": ";
             if (property == kGlossaryProperties.end()) {
                 Problem(0, where + "知らないプロパティです");

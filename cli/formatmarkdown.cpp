@@ -63,13 +63,13 @@ void AppendExplanation(std::string& out, std::string_view utf8) {
     while (!lines.empty() && lines.back().empty())
         lines.pop_back();
     bool paragraphOpen = false;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].empty()) {
+    for (const std::string& line : lines) {
+        if (line.empty()) {
             paragraphOpen = false;
             continue;
         }
         out += paragraphOpen ? "\\\n    " : "\n\n    ";
-        out += lines[i];
+        out += line;
         paragraphOpen = true;
     }
 }

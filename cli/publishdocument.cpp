@@ -27,7 +27,7 @@ fs::path OnPath(std::string_view program) {
     std::string_view dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
     while (true) {
         const size_t colon = dirs.find(':');
-        const fs::path candidate = fs::path(dirs.substr(0, colon)) / program;
+        fs::path candidate = fs::path(dirs.substr(0, colon)) / program;
         if (!dirs.substr(0, colon).empty() && access(candidate.c_str(), X_OK) == 0)
             return candidate;
         if (colon == std::string_view::npos)
