@@ -71,10 +71,10 @@ extern const Command kExportCommand{
         "\n"
         "csv   書き出す CSV は import が読む形です（見出し行 "
         "name,reading,spell,explanation,related、\n"
-        "レコードの終わりは CR LF、説明の中の改行は LF、関連は 1 行に 1 つの用語名で、\n"
-        "最後の用語名の後には改行を付けません。最後の用語名が空のときだけ付けます）。\n"
-        "書き出した CSV を import すれば、用語は元と同じになります。\n"
-        "タイトルなどの用語集のプロパティは CSV には含まれません。\n"
+        "      レコードの終わりは CR LF、説明の中の改行は LF、関連は 1 行に 1 つの用語名で、\n"
+        "      最後の用語名の後には改行を付けません。最後の用語名が空のときだけ付けます）。\n"
+        "      書き出した CSV を import すれば、用語は元と同じになります。\n"
+        "      タイトルなどの用語集のプロパティは CSV には含まれません。\n"
         "json  一つのオブジェクト（UTF-8）: \"properties\" に info と同じ名前で 9 "
         "つのプロパティ、\n"
         "      \"terms\" に用語の配列（1 行に 1 語）。用語は name・reading・spell・explanation\n"
@@ -93,7 +93,7 @@ extern const Command kExportCommand{
         "\n"
         "オプション:\n"
         "  --format csv|json|tbx|md  書き出す形式\n"
-        "  --encoding utf-8|cp932  CSV の文字コード（既定は utf-8、BOM は付けません）\n",
+        "  --encoding utf-8|cp932    CSV の文字コード（既定は utf-8、BOM は付けません）\n",
     .run = RunExport,
 };
 
