@@ -20,7 +20,7 @@ GlossaryFormat FormatOption(const Arguments& args, const std::filesystem::path& 
     const std::string_view name = args.Value("--format", "csv");
     auto format = FormatNamed(name);
     if (!format)
-        throw UsageError("--format は csv・json・tbx・md のどれかです: " + std::string(name));
+        throw UsageError("--format は csv・tsv・json・tbx・md のどれかです: " + std::string(name));
     return *format;
 }
 
@@ -33,6 +33,8 @@ std::string Exported(const TTermList& glossary, GlossaryFormat format, CsvEncodi
         return ExportTbx(glossary);
     case GlossaryFormat::Markdown:
         return ExportMarkdown(glossary);
+    case GlossaryFormat::Tsv:
+        return ExportCsv(glossary, encoding, call.Step("TSV に書き出しています"), '\t');
     case GlossaryFormat::Csv:
         break;
     }
@@ -46,8 +48,9 @@ int RunExport(Invocation& call) {
     const std::filesystem::path input = args.operands[0];
     const std::filesystem::path output = args.operands[1];
     const GlossaryFormat format = FormatOption(args, output);
-    if (format != GlossaryFormat::Csv && args.Has(kEncodingOption.name))
-        throw UsageError("--encoding は CSV のときだけ使えます（ほかの形式は UTF-8 です）");
+    if (format != GlossaryFormat::Csv && format != GlossaryFormat::Tsv &&
+        args.Has(kEncodingOption.name))
+        throw UsageError("--encoding は CSV と TSV のときだけ使えます（ほかの形式は UTF-8 です）");
     CheckOutput({input}, output);
     TTermList& glossary = CommandGlossary();
     TStringList dropped;
@@ -63,10 +66,10 @@ int RunExport(Invocation& call) {
 
 extern const Command kExportCommand{
     .name = "export",
-    .operands = "FILE.qmd OUT [--format csv|json|tbx|md] [--encoding utf-8|cp932]",
-    .summary = "用語集ファイルの用語を CSV・JSON・TBX・Markdown のファイルに書き出します。",
+    .operands = "FILE.qmd OUT [--format csv|tsv|json|tbx|md] [--encoding utf-8|cp932]",
+    .summary = "用語集ファイルの用語を CSV・TSV・JSON・TBX・Markdown のファイルに書き出します。",
     .help =
-        "形式は --format で、なければ OUT の拡張子（.csv .json .tbx .md）で決まり、\n"
+        "形式は --format で、なければ OUT の拡張子（.csv .tsv .json .tbx .md）で決まり、\n"
         "どれでもなければ CSV です。\n"
         "\n"
         "csv   書き出す CSV は import が読む形です（見出し行 "
@@ -75,6 +78,7 @@ extern const Command kExportCommand{
         "      最後の用語名の後には改行を付けません。最後の用語名が空のときだけ付けます）。\n"
         "      書き出した CSV を import すれば、用語は元と同じになります。\n"
         "      タイトルなどの用語集のプロパティは CSV には含まれません。\n"
+        "tsv   CSV と同じ形で、欄の区切りがタブのもの（表計算ソフトの「タブ区切り」）。\n"
         "json  一つのオブジェクト（UTF-8）: \"properties\" に info と同じ名前で 9 "
         "つのプロパティ、\n"
         "      \"terms\" に用語の配列（1 行に 1 語）。用語は name・reading・spell・explanation\n"
@@ -92,8 +96,8 @@ extern const Command kExportCommand{
         "何も書かずに終了コード 1 で終わります。\n"
         "\n"
         "オプション:\n"
-        "  --format csv|json|tbx|md  書き出す形式\n"
-        "  --encoding utf-8|cp932    CSV の文字コード（既定は utf-8、BOM は付けません）\n",
+        "  --format csv|tsv|json|tbx|md  書き出す形式\n"
+        "  --encoding utf-8|cp932    CSV と TSV の文字コード（既定は utf-8、BOM は付けません）\n",
     .run = RunExport,
 };
 

@@ -7,8 +7,9 @@ namespace qm::cli {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, GlossaryFormat>, 4> kFormatNames{{
+constexpr std::array<std::pair<std::string_view, GlossaryFormat>, 5> kFormatNames{{
     {"csv", GlossaryFormat::Csv},
+    {"tsv", GlossaryFormat::Tsv},
     {"json", GlossaryFormat::Json},
     {"tbx", GlossaryFormat::Tbx},
     {"md", GlossaryFormat::Markdown},

@@ -18,11 +18,12 @@ class TTermList;
 
 namespace qm::cli {
 
-enum class GlossaryFormat { Csv, Json, Tbx, Markdown };
+// Tsv is the CSV with tabs between fields (the same header, quoting and encodings).
+enum class GlossaryFormat { Csv, Tsv, Json, Tbx, Markdown };
 
-// "csv", "json", "tbx", "md" (the names --format takes); nothing for others.
+// "csv", "tsv", "json", "tbx", "md" (the names --format takes); nothing for others.
 std::optional<GlossaryFormat> FormatNamed(std::string_view name);
-// The format a file's extension names (.csv, .json, .tbx, .md), else CSV.
+// The format a file's extension names (.csv, .tsv, .json, .tbx, .md), else CSV.
 GlossaryFormat FormatOfPath(std::string_view path);
 
 // A problem of a file being imported: its line (0 when not known) and what,

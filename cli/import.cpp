@@ -79,7 +79,7 @@ GlossaryFormat FormatOption(const Arguments& args, const std::filesystem::path& 
     const std::string_view name = args.Value("--format", "csv");
     auto format = FormatNamed(name);
     if (!format || *format == GlossaryFormat::Markdown)
-        throw UsageError("--format は csv・json・tbx のどれかです: " + std::string(name));
+        throw UsageError("--format は csv・tsv・json・tbx のどれかです: " + std::string(name));
     return *format;
 }
 
@@ -99,10 +99,12 @@ int RunImport(Invocation& call) {
     const CsvEncoding encoding = EncodingOption(args);
     const GlossaryFormat format = FormatOption(args, args.operands[0]);
     if (format == GlossaryFormat::Markdown)
-        throw UsageError("Markdown は読み込めません（csv・json・tbx のどれかです）");
-    if (format != GlossaryFormat::Csv &&
-        (args.Has(kEncodingOption.name) || args.Has("--guess-readings")))
-        throw UsageError("--encoding と --guess-readings は CSV のときだけ使えます");
+        throw UsageError("Markdown は読み込めません（csv・tsv・json・tbx のどれかです）");
+    const bool table = format == GlossaryFormat::Csv || format == GlossaryFormat::Tsv;
+    if (!table && args.Has(kEncodingOption.name))
+        throw UsageError("--encoding は CSV と TSV のときだけ使えます");
+    if (format != GlossaryFormat::Csv && args.Has("--guess-readings"))
+        throw UsageError("--guess-readings は CSV のときだけ使えます");
     // Checked before the CSV is read, so that a property CP932 cannot hold costs no wait.
     const std::vector<PropertyEdit> properties = ReadPropertyOptions(args);
     const std::filesystem::path input = args.operands[0];
@@ -112,8 +114,9 @@ int RunImport(Invocation& call) {
         RefuseTerminalOutput(); // before the work, not after it
     TTermList& glossary = CommandGlossary();
     std::string csv = ReadWholeFile(input);
-    const CsvTextOptions textOptions{.charRefs = args.Has("--char-refs")};
-    if (format != GlossaryFormat::Csv) {
+    const CsvTextOptions textOptions{.charRefs = args.Has("--char-refs"),
+                                     .separator = format == GlossaryFormat::Tsv ? '\t' : ','};
+    if (!table) {
         call.Step("読み込んでいます", ProgressUnit::None);
         const size_t problems =
             ImportOther(call, format, csv, InputName(input), glossary, textOptions);
@@ -151,8 +154,9 @@ int RunImport(Invocation& call) {
 
 std::string_view ImportHelp() {
     static const std::string help =
-        "形式は --format csv|json|tbx で、なければ FILE の拡張子（.csv .json .tbx）で決まり、\n"
-        "どれでもなければ CSV です。JSON と TBX は export --format json|tbx の書く形で\n"
+        "形式は --format csv|tsv|json|tbx で、なければ FILE の拡張子（.csv .tsv .json .tbx）で\n"
+        "決まり、どれでもなければ CSV です。TSV は CSV と同じ形で、欄の区切りがタブです。\n"
+        "JSON と TBX は export --format json|tbx の書く形で\n"
         "（UTF-8）、JSON はそのプロパティも読みます（省いたものは既定の値、オプションで\n"
         "指定したものはその値）。JSON の用語の spell・explanation・related は省けます。\n"
         "TBX は conceptEntry ごとに、日本語（ja）の最初の term を用語名、その termNote\n"
@@ -187,7 +191,7 @@ std::string_view ImportHelp() {
         "何も書かずに終了コード 1 で終わります。\n"
         "\n"
         "オプション:\n"
-        "  --format csv|json|tbx   読む形式\n"
+        "  --format csv|tsv|json|tbx  読む形式\n"
         "  --encoding utf-8|cp932  CSV の文字コード（既定は utf-8。先頭の BOM "
         "は読み飛ばします）。\n"
         "                          cp932 では、Shift_JIS として正しくないバイトのある行も誤りです\n"
@@ -216,13 +220,13 @@ std::string_view ImportHelp() {
 
 extern const Command kImportCommand{
     .name = "import",
-    .operands =
-        "FILE OUT.qmd [--format csv|json|tbx] [--encoding utf-8|cp932] [--char-refs] [--relate] "
-        "[--guess-readings] "
-        "[--title T] [--html-file PATH] [--editor NAME] [--email ADDR] "
-        "[--show-editor yes|no] [--summary TEXT] [--return-link yes|no] "
-        "[--return-label T] [--return-url URL]",
-    .summary = "CSV・JSON・TBX ファイルの用語から、新しい用語集ファイルを作ります。",
+    .operands = "FILE OUT.qmd [--format csv|tsv|json|tbx] [--encoding utf-8|cp932] [--char-refs] "
+                "[--relate] "
+                "[--guess-readings] "
+                "[--title T] [--html-file PATH] [--editor NAME] [--email ADDR] "
+                "[--show-editor yes|no] [--summary TEXT] [--return-link yes|no] "
+                "[--return-label T] [--return-url URL]",
+    .summary = "CSV・TSV・JSON・TBX ファイルの用語から、新しい用語集ファイルを作ります。",
     .help = ImportHelp(),
     .run = RunImport,
 };

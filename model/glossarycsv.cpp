@@ -296,7 +296,7 @@ public:
         std::string_view csv = text;
         if (encoding_ == CsvEncoding::Utf8 && csv.starts_with(kBom))
             csv.remove_prefix(kBom.size());
-        CsvReader header(csv);
+        CsvReader header(csv, 0, 1, text_.separator);
         TTermList fresh;
         if (ReadHeader(header))
             ReadTerms(csv, header, fresh, text);
@@ -396,7 +396,7 @@ private:
     }
 
     void ReadChunk(std::string_view csv, Chunk& chunk) const {
-        CsvReader reader(csv, chunk.start, chunk.line);
+        CsvReader reader(csv, chunk.start, chunk.line, text_.separator);
         size_t at = reader.Position();
         int line = reader.LineAtPosition();
         int rows = 0;
@@ -420,7 +420,7 @@ private:
     void ReportRefused(std::string_view csv, const Chunk& chunk, int rowsBefore) {
         const std::function<void(CsvProblem)> report = [this](const CsvProblem& p) { Problem(p); };
         for (const Refused& refused : chunk.refused) {
-            CsvReader reader(csv, refused.at, refused.line);
+            CsvReader reader(csv, refused.at, refused.line, text_.separator);
             reader.Next();
             RecordProblems problems(&report,
                                     rowsBefore + refused.rowsBefore + reader.RowsBefore() + 1);
@@ -507,10 +507,11 @@ std::optional<CsvEncoding> EncodingNamed(std::string_view name) {
     return std::nullopt;
 }
 
-std::string ExportCsv(const TTermList& glossary, CsvEncoding encoding, const Progress& progress) {
+std::string ExportCsv(const TTermList& glossary, CsvEncoding encoding, const Progress& progress,
+                      char separator) {
     std::string out;
     std::vector<std::string> fields(kColumnNames.begin(), kColumnNames.end());
-    AppendCsvRecord(out, fields);
+    AppendCsvRecord(out, fields, separator);
     const auto total = static_cast<uint64_t>(glossary.Count());
     uint64_t done = 0;
     ReportProgress(progress, 0, total);
@@ -521,7 +522,7 @@ std::string ExportCsv(const TTermList& glossary, CsvEncoding encoding, const Pro
             fields[2] = ToCsv(LfBreaks(t->Spell), encoding);
             fields[3] = ToCsv(LfBreaks(t->Explanation), encoding);
             fields[4] = ToCsv(RelatedField(t->Related), encoding);
-            AppendCsvRecord(out, fields);
+            AppendCsvRecord(out, fields, separator);
             if (++done % kTermsPerReport == 0)
                 ReportProgress(progress, done, total);
         }

@@ -42,8 +42,9 @@ std::optional<CsvEncoding> EncodingNamed(std::string_view name);
 
 // The header row and one record per term, bin 0 to 36, each bin in list
 // order; progress counts the terms.
+// separator: ',' for CSV, '\t' for TSV (the same quoting).
 std::string ExportCsv(const TTermList& glossary, CsvEncoding encoding,
-                      const Progress& progress = {});
+                      const Progress& progress = {}, char separator = ',');
 
 // The columns of a CSV, in the order export writes them.
 enum class CsvColumn { Name, Reading, Spell, Explanation, Related };
@@ -78,6 +79,8 @@ struct CsvTextOptions {
     // references (ō as "&#333;"), which the published pages show as the
     // character; in names, readings and related names they are refused.
     bool charRefs = false;
+    // Between fields: ',' for CSV, '\t' for TSV.
+    char separator = ',';
 };
 
 using CsvProblemSink = std::function<void(const CsvProblem&)>;

@@ -36,14 +36,14 @@ void Add(TTermList& glossary, std::string name, std::string reading = {}, std::s
     ASSERT_TRUE(glossary.Add(term));
 }
 
-// Every hard case: CR LF and a lone CR, markup, kana, symbols, empty fields
+// Every hard case: CR LF and a lone CR, tabs, markup, kana, symbols, empty fields
 // and related names, bytes Unicode cannot carry, and every property.
 void FillHardGlossary(TTermList& g, bool controls) {
     Add(g, S("用語"), S("ようご"), "term", S("一行目\r\n二行目、\"引用\"とコンマ,\r\n\r\n"),
         S("HTML\r\nタグ\r\n"));
     Add(g, "HTML", S("えいちてぃーえむえる"), "HyperText Markup Language",
         "<B>bold</B> &amp; <a href=\"x_y.html\">*link*</a>", S("用語\r\n"));
-    Add(g, "apple", "", "", "", "");
+    Add(g, "apple", "", "tab\there", "\tcell\t", "");
     Add(g, "APPLE", "", "", " padded ", "\r\n");
     Add(g, "a,b<&>\"'", "", "\"q\" <i>", "x\ry", S("未登録\r\n\r\nB\r\n"));
     Add(g, "b", "", "", "", "X\r\n\r\n");
@@ -69,13 +69,32 @@ struct FormatCase {
     const char* name;
     std::string (*write)(const TTermList&);
     size_t (*read)(std::string_view, TTermList&, const ImportProblemSink&, const CsvTextOptions&);
-    bool allProperties; // else the title only
-    bool controls;      // holds control characters
+    bool allProperties; // else the title only, or none
+    bool title;
+    bool controls; // holds control characters
 };
 
+std::string WriteTsv(const TTermList& g) {
+    return ExportCsv(g, CsvEncoding::Utf8, {}, '\t');
+}
+
+size_t ReadTsv(std::string_view tsv, TTermList& g, const ImportProblemSink& onProblem,
+               const CsvTextOptions& text) {
+    CsvTextOptions options = text;
+    options.separator = '\t';
+    return ImportCsv(
+        std::string(tsv), CsvEncoding::Utf8, g,
+        [&](const CsvProblem& p) {
+            onProblem({p.line, p.message});
+        },
+        {}, {}, {}, options);
+}
+
+// TSV, like the CSV, holds no properties.
 const FormatCase kFormats[] = {
-    {"Json", ExportJson, ImportJson, true, true},
-    {"Tbx", ExportTbx, ImportTbx, false, false},
+    {"Tsv", WriteTsv, ReadTsv, false, false, true},
+    {"Json", ExportJson, ImportJson, true, true, true},
+    {"Tbx", ExportTbx, ImportTbx, false, true, false},
 };
 
 class FormatRoundTrip : public testing::TestWithParam<FormatCase> {};
@@ -92,7 +111,9 @@ TEST_P(FormatRoundTrip, ExportThenImportGivesTheSameGlossary) {
     ASSERT_EQ(problems, 0u) << told;
     EXPECT_EQ(imported.Count(), original.Count());
     if (!f.allProperties) {
-        EXPECT_EQ(imported.Title, original.Title);
+        if (f.title) {
+            EXPECT_EQ(imported.Title, original.Title);
+        }
         TGlossaryProperties::Of(original).ApplyTo(imported);
     }
     EXPECT_EQ(FileBytes(imported), FileBytes(original));
@@ -197,6 +218,7 @@ TEST(Formats, ChosenByNameOrExtension) {
     EXPECT_EQ(FormatOfPath("a/b.JSON"), GlossaryFormat::Json);
     EXPECT_EQ(FormatOfPath("a.b/c"), GlossaryFormat::Csv);
     EXPECT_EQ(FormatOfPath("t.md"), GlossaryFormat::Markdown);
+    EXPECT_EQ(FormatOfPath("t.tsv"), GlossaryFormat::Tsv);
 }
 
 } // namespace
@@ -250,6 +272,11 @@ TEST_F(FormatCommands, RefusalsNameTheFileAndWriteNothing) {
               std::string::npos)
         << o.err;
     EXPECT_FALSE(std::filesystem::exists(dir_ / "bad.qmd"));
+    ReplaceFile(dir_ / "bad.tsv", "name\treading\nA\t\n\"B\tC\"\tx\ny\n");
+    const auto tsv = Run({"import", P("bad.tsv"), P("bad.qmd")});
+    EXPECT_EQ(tsv.status, 1);
+    EXPECT_NE(tsv.err.find(P("bad.tsv") + ":4: 表の 4 行目: 欄の数が 1 です"), std::string::npos)
+        << tsv.err;
     EXPECT_EQ(Run({"import", "--format", "md", P("g.json"), P("x.qmd")}).status, 2);
     EXPECT_EQ(Run({"export", P("g.json"), P("x.csv"), "--format", "xml"}).status, 2);
 }
