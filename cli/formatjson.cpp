@@ -64,6 +64,9 @@ public:
                                                                     std::to_string(e.byte) +
                                                                     " バイト目）: " + e.what());
             return problems_;
+        } catch (const nlohmann::json::exception& e) { // a number too large for a double
+            Problem(0, std::string("JSON として読めません: ") + e.what());
+            return problems_;
         }
         if (!root.is_object()) {
             Problem(0, "全体が JSON のオブジェクト {…} ではありません");

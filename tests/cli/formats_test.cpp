@@ -153,6 +153,7 @@ struct Refusal {
 const Refusal kRefusals[] = {
     {"JsonSyntax", true, "{\"terms\":[\n{\"name\":}\n]}", 2, "JSON として読めません"},
     {"JsonNoTerms", true, "{}", 0, "\"terms\""},
+    {"JsonNumberTooLarge", true, "{\"terms\":[],\"n\":1E555}", 0, "JSON として読めません"},
     {"JsonUnknownMember", true, R"({"terms":[{"name":"A","reading":"","x":1}]})", 0,
      "terms の 1 番目（「A」）: 知らないメンバー \"x\""},
     {"JsonNoReading", true, R"({"terms":[{"name":"A"}]})", 0, "reading がありません"},
