@@ -1,7 +1,8 @@
-// quillmere-cli import FILE.csv OUT.qmd: a new glossary from a CSV file.
+// quillmere-cli import FILE OUT.qmd: a new glossary from a CSV, JSON or TBX file (cli/formats.h).
 #include "cli/command.h"
 #include "cli/encodingoption.h"
 #include "cli/fileio.h"
+#include "cli/formats.h"
 #include "cli/propertyoptions.h"
 #include "model/glossarycsv.h"
 #include "model/glossaryfile.h"
@@ -52,17 +53,60 @@ void ReportGuesses(const Invocation& call, const std::filesystem::path& input,
                     " 件あります。確かめてください");
 }
 
+// The options' properties over the file's, --relate, and the save.
+int Finish(const Invocation& call, const Arguments& args,
+           const std::vector<PropertyEdit>& properties, TTermList& glossary,
+           const std::filesystem::path& output) {
+    ApplyPropertyEdits(properties, glossary);
+    if (args.Has("--relate")) {
+        call.Step("関連用語を相互にリンクしています", ProgressUnit::None);
+        glossary.RelateAll();
+        call.StepDone();
+    }
+    SaveGlossary(call, glossary, output);
+    return kExitOk;
+}
+
 std::vector<Option> ImportOptions() {
     std::vector<Option> options{
-        kEncodingOption, {"--relate"}, {"--guess-readings"}, {"--char-refs"}};
+        kEncodingOption, {"--format", true}, {"--relate"}, {"--guess-readings"}, {"--char-refs"}};
     const auto properties = PropertyOptions();
     options.insert(options.end(), properties.begin(), properties.end());
     return options;
 }
 
+GlossaryFormat FormatOption(const Arguments& args, const std::filesystem::path& input) {
+    if (!args.Has("--format"))
+        return FormatOfPath(input.string());
+    const std::string_view name = args.Value("--format", "csv");
+    auto format = FormatNamed(name);
+    if (!format || *format == GlossaryFormat::Markdown)
+        throw UsageError("--format は csv・tsv・json・tbx のどれかです: " + std::string(name));
+    return *format;
+}
+
+// A JSON or TBX file read into glossary; its problems told as "FILE:LINE: …".
+size_t ImportOther(const Invocation& call, GlossaryFormat format, const std::string& text,
+                   const std::string& file, TTermList& glossary, const CsvTextOptions& options) {
+    const auto report = [&](const ImportProblem& p) {
+        call.Report(file + (p.line > 0 ? ":" + std::to_string(p.line) : std::string()) + ": " +
+                    p.message);
+    };
+    return format == GlossaryFormat::Json ? ImportJson(text, glossary, report, options)
+                                          : ImportTbx(text, glossary, report, options);
+}
+
 int RunImport(Invocation& call) {
-    Arguments args = ParseArguments(call.args, ImportOptions(), {"FILE.csv", "OUT.qmd"});
+    Arguments args = ParseArguments(call.args, ImportOptions(), {"FILE", "OUT.qmd"});
     const CsvEncoding encoding = EncodingOption(args);
+    const GlossaryFormat format = FormatOption(args, args.operands[0]);
+    if (format == GlossaryFormat::Markdown)
+        throw UsageError("Markdown は読み込めません（csv・tsv・json・tbx のどれかです）");
+    const bool table = format == GlossaryFormat::Csv || format == GlossaryFormat::Tsv;
+    if (!table && args.Has(kEncodingOption.name))
+        throw UsageError("--encoding は CSV と TSV のときだけ使えます");
+    if (format != GlossaryFormat::Csv && args.Has("--guess-readings"))
+        throw UsageError("--guess-readings は CSV のときだけ使えます");
     // Checked before the CSV is read, so that a property CP932 cannot hold costs no wait.
     const std::vector<PropertyEdit> properties = ReadPropertyOptions(args);
     const std::filesystem::path input = args.operands[0];
@@ -72,6 +116,20 @@ int RunImport(Invocation& call) {
         RefuseTerminalOutput(); // before the work, not after it
     TTermList& glossary = CommandGlossary();
     std::string csv = ReadWholeFile(input);
+    const CsvTextOptions textOptions{.charRefs = args.Has("--char-refs"),
+                                     .separator = format == GlossaryFormat::Tsv ? '\t' : ','};
+    if (!table) {
+        call.Step("読み込んでいます", ProgressUnit::None);
+        const size_t problems =
+            ImportOther(call, format, csv, InputName(input), glossary, textOptions);
+        if (problems > 0) {
+            call.Report("誤りが " + std::to_string(problems) + " 件あるため、" +
+                        OutputName(output) + " は書き込みませんでした");
+            return kExitError;
+        }
+        call.StepDone();
+        return Finish(call, args, properties, glossary, output);
+    }
     std::optional<ReadingGuesser> guesser;
     if (args.Has("--guess-readings")) {
         guesser.emplace(csv, encoding, call.Step("読みの候補を探しています"));
@@ -83,8 +141,7 @@ int RunImport(Invocation& call) {
         [&](const CsvProblem& p) { call.Report(RowPlace(name, p.line, p.row) + p.message); },
         guesser ? CompleteTerm([&](int line, TTerm& term) { guesser->Complete(line, term); })
                 : CompleteTerm(),
-        {}, call.Step("CSV を読み込んでいます", ProgressUnit::Lines),
-        CsvTextOptions{.charRefs = args.Has("--char-refs")});
+        {}, call.Step("CSV を読み込んでいます", ProgressUnit::Lines), textOptions);
     if (problems == 0)
         call.StepDone();
     if (guesser)
@@ -94,18 +151,22 @@ int RunImport(Invocation& call) {
                     " は書き込みませんでした");
         return kExitError;
     }
-    ApplyPropertyEdits(properties, glossary);
-    if (args.Has("--relate")) {
-        call.Step("関連用語を相互にリンクしています", ProgressUnit::None);
-        glossary.RelateAll();
-        call.StepDone();
-    }
-    SaveGlossary(call, glossary, output);
-    return kExitOk;
+    return Finish(call, args, properties, glossary, output);
 }
 
 std::string_view ImportHelp() {
     static const std::string help =
+        "形式は --format csv|tsv|json|tbx で、なければ FILE の拡張子（.csv .tsv .json .tbx）で\n"
+        "決まり、どれでもなければ CSV です。TSV は CSV と同じ形で、欄の区切りがタブです。\n"
+        "JSON と TBX は export --format json|tbx の書く形で\n"
+        "（UTF-8）、JSON はそのプロパティも読みます（省いたものは既定の値、オプションで\n"
+        "指定したものはその値）。JSON の用語の spell・explanation・related は省けます。\n"
+        "TBX は conceptEntry ごとに、日本語（ja）の最初の term を用語名、その termNote\n"
+        "pronunciation を読み、descrip definition を説明、英語（en）の最初の term を\n"
+        "スペル、ref crossReference を関連として読み、ほかの要素は読み飛ばします。\n"
+        "入れられない用語は CSV と同じく、そのすべてを「FILE:行: 何番目の用語（用語名）: 理由」\n"
+        "の形で表示し、何も書き込まずに終了コード 1 で終わります。\n"
+        "\n"
         "CSV の最初の行は見出し行で、欄の名前 name,reading,spell,explanation,related を書きます。\n"
         "欄の順序は問いません。spell、explanation、related の欄は省けます（用語のその項目は\n"
         "空になります）。"
@@ -127,11 +188,12 @@ std::string_view ImportHelp() {
         "「FILE.csv:行: 表の N 行目: 理由」の形で表示し、何も書き込まずに終了コード 1 で\n"
         "終わります。行はファイルの中の行番号、N は表計算ソフトで開いたときの行番号\n"
         "（見出し行が 1 行目）で、欄の中に改行があると二つは違ってきます。\n"
-        "FILE.csv が - のときは標準入力から読み、OUT.qmd が - のときは標準出力に書きます\n"
-        "（端末には書きません）。OUT.qmd が FILE.csv と同じファイルのときは\n"
+        "FILE が - のときは標準入力から読み、OUT.qmd が - のときは標準出力に書きます\n"
+        "（端末には書きません）。OUT.qmd が FILE と同じファイルのときは\n"
         "何も書かずに終了コード 1 で終わります。\n"
         "\n"
         "オプション:\n"
+        "  --format csv|tsv|json|tbx  読む形式\n"
         "  --encoding utf-8|cp932  CSV の文字コード（既定は utf-8。先頭の BOM "
         "は読み飛ばします）。\n"
         "                          cp932 では、Shift_JIS として正しくないバイトのある行も誤りです\n"
@@ -160,12 +222,13 @@ std::string_view ImportHelp() {
 
 extern const Command kImportCommand{
     .name = "import",
-    .operands = "FILE.csv OUT.qmd [--encoding utf-8|cp932] [--char-refs] [--relate] "
+    .operands = "FILE OUT.qmd [--format csv|tsv|json|tbx] [--encoding utf-8|cp932] [--char-refs] "
+                "[--relate] "
                 "[--guess-readings] "
                 "[--title T] [--html-file PATH] [--editor NAME] [--email ADDR] "
                 "[--show-editor yes|no] [--summary TEXT] [--return-link yes|no] "
                 "[--return-label T] [--return-url URL]",
-    .summary = "CSV ファイルの用語から、新しい用語集ファイルを作ります。",
+    .summary = "CSV・TSV・JSON・TBX ファイルの用語から、新しい用語集ファイルを作ります。",
     .help = ImportHelp(),
     .run = RunImport,
 };

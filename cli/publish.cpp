@@ -1,7 +1,8 @@
-// quillmere-cli publish FILE.qmd [--format frames|html5] [--settings FILE.ini] [--to PATH]:
-// the window's HTML output without the window.
+// quillmere-cli publish FILE.qmd [--format F] [--settings FILE.ini] [--to PATH]: the window's
+// HTML output without the window, and documents made by pandoc (cli/publishdocument.h).
 #include "cli/command.h"
 #include "cli/fileio.h"
+#include "cli/publishdocument.h"
 #include "cli/publishhtml5.h"
 #include "html/sitewriter.h"
 #include "model/atomicfile.h"
@@ -63,13 +64,16 @@ int RunPublish(Invocation& call) {
     Arguments args = ParseArguments(
         call.args, {{"--settings", true}, {"--to", true}, {"--format", true}}, {"FILE.qmd"});
     const std::string_view format = args.Value("--format", "frames");
-    if (format != "frames" && format != "html5")
-        throw UsageError("--format は frames か html5 です: " + std::string(format));
+    if (format != "frames" && format != "html5" && !IsDocumentFormat(format))
+        throw UsageError("--format は frames・html5・docx・epub・odt・pdf のどれかです: " +
+                         std::string(format));
     const fs::path input = args.operands[0];
     TTermList& glossary = CommandGlossary();
     TStringList dropped;
     LoadGlossary(call, glossary, input, &dropped);
     WarnDropped(call, dropped);
+    if (IsDocumentFormat(format))
+        return PublishDocument(call, args, glossary, format, {input});
     const fs::path settings = SettingsPath(args);
     TEnvOpt opt;
     opt.LoadFromIni(settings);
@@ -125,12 +129,19 @@ const std::string kPublishHelp =
                 "本文のページが 10 MB を超えると、ページを書いたうえで、\n"
                 "ブラウザーで開くのに時間がかかることと --format html5 をすすめる\n"
                 "警告を表示します（終了コードは 0 のまま）。\n") +
-    std::string(kPublishFormatHelp);
+    std::string(kPublishFormatHelp) +
+    "\n"
+    "--format docx|epub|odt|pdf は、export --format md の Markdown から pandoc で文書を\n"
+    "作り、--to のパス（- なら標準出力）に書きます（目次付き、分類ごとの定義リスト）。\n"
+    "pandoc（Debian の pandoc パッケージ）が要り、PDF には HTML から PDF を作る\n"
+    "weasyprint（Debian の weasyprint パッケージ）も要ります。ないときはそう表示して\n"
+    "終了コード 1 で終わります。\n";
 
 extern const Command kPublishCommand{
     .name = "publish",
-    .operands = "FILE.qmd [--format frames|html5] [--settings FILE.ini] [--to PATH]",
-    .summary = "用語集を HTML に出力します（フレーム形式の Shift_JIS、または UTF-8 の HTML5）。",
+    .operands = "FILE.qmd [--format frames|html5|docx|epub|odt|pdf] [--settings FILE.ini] "
+                "[--to PATH]",
+    .summary = "用語集を HTML（フレーム形式の Shift_JIS、UTF-8 の HTML5）や文書に出力します。",
     .help = kPublishHelp,
     .run = RunPublish,
 };

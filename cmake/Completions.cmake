@@ -45,6 +45,11 @@ foreach(command IN LISTS commands)
     string(REGEX REPLACE "{[^}]*}(\\.\\.\\.)?" "" positionals "${operands}")
     string(REGEX MATCHALL "\\.(qmd|csv)" extensions "${positionals}")
     list(TRANSFORM extensions REPLACE "^\\." "")
+    # A plain FILE or OUT is any of the formats its --format names (import, export).
+    if(positionals MATCHES "(^| )(FILE|OUT)( |$)" AND operands MATCHES "{--format ([a-z0-9|]+)}")
+        string(REPLACE "|" ";" formats "${CMAKE_MATCH_1}")
+        list(APPEND extensions ${formats})
+    endif()
     list(REMOVE_DUPLICATES extensions)
     list(JOIN extensions " " exts)
 

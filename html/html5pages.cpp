@@ -228,10 +228,14 @@ Html5Site MakeHtml5Site(const TTermList& glossary, const TEnvOpt& opt, std::stri
 }
 
 void AppendHtml5Entry(std::string& out, const Html5Site& site, const TTerm& term,
-                      std::string_view id, std::string_view page, const Html5Resolve& resolve) {
+                      std::string_view id, std::string_view page, const Html5Resolve& resolve,
+                      int level) {
+    const char heading = static_cast<char>('0' + level);
     out += "<article class=\"term\" id=\"";
     AppendAttribute(out, id);
-    out += "\">\n<h2>";
+    out += "\">\n<h";
+    out += heading;
+    out += '>';
     if (ShowsReading(term, site.opt)) {
         out += "<ruby>";
         AppendWebTextEscaped(out, term.Name);
@@ -246,7 +250,9 @@ void AppendHtml5Entry(std::string& out, const Html5Site& site, const TTerm& term
         AppendWebTextEscaped(out, term.Spell);
         out += "</span>";
     }
-    out += "</h2>\n";
+    out += "</h";
+    out += heading;
+    out += ">\n";
     if (!term.Explanation.empty()) {
         out += "<div class=\"text\">";
         AppendWebLines(out, term.Explanation);
@@ -390,7 +396,28 @@ void AppendHtml5IndexPage(std::string& out, const Html5Site& site) {
     };
     group(0, FirstKanaCategory - 1, "英数字");
     group(FirstKanaCategory, CategoryCount - 1, "かな");
+    out += "<p class=\"all-link\"><a href=\"";
+    out += kHtml5AllPage;
+    out += "\">すべての用語を 1 ページで見る（印刷用）</a></p>\n";
     out += "</section>\n";
+    out += kLayoutEnd;
+    AppendFooter(out, site);
+}
+
+void AppendHtml5AllStart(std::string& out, const Html5Site& site) {
+    AppendHead(out, site, (site.titlePlain.empty() ? "用語集" : site.titlePlain) + "（全用語）");
+    AppendBanner(out, site, false);
+    AppendLayoutStart(out, site, -1);
+    out += "<h1 class=\"title\">";
+    out += site.titleHtml;
+    out += "</h1>\n";
+}
+
+void AppendHtml5AllCategory(std::string& out, int category) {
+    out += "<h2 class=\"all-category\">" + Html5CategoryTitle(category) + "</h2>\n";
+}
+
+void AppendHtml5AllEnd(std::string& out, const Html5Site& site) {
     out += kLayoutEnd;
     AppendFooter(out, site);
 }

@@ -28,6 +28,8 @@ std::string Html5PageName(int category, int number = 1);
 inline constexpr std::string_view kHtml5Stylesheet = "quillmere.css";
 inline constexpr std::string_view kHtml5SearchScript = "quillmere-search.js";
 inline constexpr std::string_view kHtml5SearchIndex = "quillmere-index.js";
+// The whole glossary on one page, for printing as one document.
+inline constexpr std::string_view kHtml5AllPage = "all.html";
 
 // What every page of one site shares.
 struct Html5Site {
@@ -58,9 +60,17 @@ using Html5Resolve = std::function<Html5Target(std::string_view relatedName)>;
 // One entry: <article id> with its heading (name, reading as ruby, spelling),
 // explanation and related line. page: the file the entry is written into.
 // Name, reading, spelling and related names are text (AppendWebTextEscaped);
-// only the explanation is the author's markup.
+// only the explanation is the author's markup. level: its heading's (h2, or
+// h3 under a category's heading on the page of the whole glossary).
 void AppendHtml5Entry(std::string& out, const Html5Site& site, const TTerm& term,
-                      std::string_view id, std::string_view page, const Html5Resolve& resolve);
+                      std::string_view id, std::string_view page, const Html5Resolve& resolve,
+                      int level = 2);
+
+// The page of the whole glossary: its start, a category's heading before the
+// category's first entry, and its end.
+void AppendHtml5AllStart(std::string& out, const Html5Site& site);
+void AppendHtml5AllCategory(std::string& out, int category);
+void AppendHtml5AllEnd(std::string& out, const Html5Site& site);
 
 // A category page up to its first entry, and from its last one. `number` is
 // 1-based; names() gives the names and ids of the page's terms for its list.

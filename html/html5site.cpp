@@ -42,7 +42,8 @@ bool EndsWithHtml(std::string name) {
 bool IsSitePageName(std::string name) {
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (name == kHtml5Stylesheet || name == kHtml5SearchScript || name == kHtml5SearchIndex)
+    if (name == kHtml5Stylesheet || name == kHtml5SearchScript || name == kHtml5SearchIndex ||
+        name == kHtml5AllPage)
         return true;
     if (!name.ends_with(".html"))
         return false;
@@ -220,6 +221,43 @@ void WritePage(const fs::path& folder, const Html5Site& site, const SiteTerms& t
     file.Commit();
 }
 
+// The page of the whole glossary, its parts made page by page on the threads
+// in waves, so that what waits to be written stays small.
+void WriteAllPage(const fs::path& folder, const Html5Site& site, const SiteTerms& terms,
+                  const Html5Tuning& tuning) {
+    PageFile file(folder / kHtml5AllPage);
+    AppendHtml5AllStart(file.Text(), site);
+    file.Spill();
+    const size_t wave = 4 * size_t{PageThreads(PageTuning{tuning.Threads, 1}, terms.Pages())};
+    std::vector<std::string> parts(std::min(wave, terms.Pages()));
+    const Html5Resolve resolve = [&](std::string_view related) {
+        const Html5Target target = terms.Resolve(related);
+        return target.page.empty() ? target : Html5Target{kHtml5AllPage, target.id};
+    };
+    for (size_t first = 0; first < terms.Pages(); first += wave) {
+        const size_t count = std::min(wave, terms.Pages() - first);
+        ParallelFor(count, tuning.Threads, [&](size_t i) {
+            const size_t page = first + i;
+            std::string& out = parts[i];
+            out.clear();
+            if (terms.Number(page) == 1)
+                AppendHtml5AllCategory(out, terms.Run(page).bin->Category());
+            const size_t start = terms.Start(page);
+            size_t k = 0;
+            ForEachNumberedInRun(terms.Run(page), false, [&](const TTerm& t, int) {
+                AppendHtml5Entry(out, site, t, terms.Id(start + k), kHtml5AllPage, resolve, 3);
+                ++k;
+            });
+        });
+        for (size_t i = 0; i < count; ++i) {
+            file.Text() += parts[i];
+            file.Spill();
+        }
+    }
+    AppendHtml5AllEnd(file.Text(), site);
+    file.Commit();
+}
+
 } // namespace
 
 void CheckHtml5Destination(const fs::path& indexPath) {
@@ -264,7 +302,7 @@ std::vector<fs::path> SaveAsHtml5(const TTermList& glossary, const TEnvOpt& opt,
     // Written into as they are, such files would stop the site halfway (a
     // folder) or keep it waiting (a FIFO): refused while nothing is written.
     std::vector<fs::path> files{folder / kHtml5Stylesheet, folder / kHtml5SearchScript,
-                                folder / kHtml5SearchIndex};
+                                folder / kHtml5SearchIndex, folder / kHtml5AllPage};
     for (size_t p = 0; p < terms.Pages(); ++p)
         files.push_back(folder / terms.PageName(p));
     for (const fs::path& file : files) {
@@ -312,6 +350,9 @@ std::vector<fs::path> SaveAsHtml5(const TTermList& glossary, const TEnvOpt& opt,
         file.Commit();
         written.push_back(folder / kHtml5SearchIndex);
     }
+
+    WriteAllPage(folder, site, terms, tuning);
+    written.push_back(folder / kHtml5AllPage);
 
     // Pages an earlier publish wrote beyond this one's: forwarded, not left stale.
     for (int c = 0; c < CategoryCount; ++c) {

@@ -12,18 +12,25 @@ constexpr std::string_view kUnclosed = "引用符 (\") が閉じられていま�
 constexpr std::string_view kTextAfterQuote =
     "閉じた引用符 (\") の後に、区切りのコンマも改行もなく文字が続いています";
 
-// The bytes at which an unquoted field may end.
-constexpr std::array<bool, 256> kStops = [] {
+// The bytes at which an unquoted field may end, with a comma or a tab between fields.
+constexpr std::array<bool, 256> StopsFor(char separator) {
     std::array<bool, 256> stops{};
-    stops[','] = stops['\n'] = stops['\r'] = true;
+    stops[static_cast<unsigned char>(separator)] = stops['\n'] = stops['\r'] = true;
     return stops;
-}();
+}
+constexpr std::array<bool, 256> kCommaStops = StopsFor(',');
+constexpr std::array<bool, 256> kTabStops = StopsFor('\t');
 
-bool NeedsQuotes(std::string_view field) {
-    return field.find_first_of(",\"\r\n") != std::string_view::npos;
+bool NeedsQuotes(std::string_view field, char separator) {
+    const char special[] = {separator, '"', '\r', '\n', '\0'};
+    return field.find_first_of(special) != std::string_view::npos;
 }
 
 } // namespace
+
+CsvReader::CsvReader(std::string_view text, size_t position, int line, char separator)
+    : text_(text), pos_(position), line_(line), separator_(separator),
+      stops_(separator == '\t' ? &kTabStops : &kCommaStops) {}
 
 bool CsvReader::AtLineEnd() const {
     return text_[pos_] == '\n' ||
@@ -39,7 +46,7 @@ bool CsvReader::SkipLineEnd() {
 }
 
 bool CsvReader::AtFieldEnd() const {
-    return pos_ >= text_.size() || text_[pos_] == ',' || AtLineEnd();
+    return pos_ >= text_.size() || text_[pos_] == separator_ || AtLineEnd();
 }
 
 bool CsvReader::Next(size_t limit) {
@@ -93,7 +100,7 @@ bool CsvReader::ReadRecord() {
         const size_t start = pos_;
         while (pos_ < n) {
             const auto c = static_cast<unsigned char>(text_[pos_]);
-            if (kStops[c] && (c != '\r' || (pos_ + 1 < n && text_[pos_ + 1] == '\n')))
+            if ((*stops_)[c] && (c != '\r' || (pos_ + 1 < n && text_[pos_ + 1] == '\n')))
                 break;
             ++pos_;
         }
@@ -108,7 +115,7 @@ bool CsvReader::ReadRecord() {
             copy.append(text_.substr(start, pos_ - start));
             pieces_.push_back({0, copiesUsed_++, true});
         }
-        if (pos_ < n && text_[pos_] == ',') {
+        if (pos_ < n && text_[pos_] == separator_) {
             ++pos_;
             continue;
         }
@@ -165,7 +172,7 @@ CsvTable ParseCsv(std::string_view text) {
     return table;
 }
 
-void AppendCsvRecord(std::string& out, std::span<const std::string> fields) {
+void AppendCsvRecord(std::string& out, std::span<const std::string> fields, char separator) {
     // A lone empty field would be an empty line, which the reader skips.
     if (fields.size() == 1 && fields[0].empty()) {
         out += "\"\"\r\n";
@@ -174,9 +181,9 @@ void AppendCsvRecord(std::string& out, std::span<const std::string> fields) {
     bool first = true;
     for (const auto& field : fields) {
         if (!first)
-            out += ',';
+            out += separator;
         first = false;
-        if (!NeedsQuotes(field)) {
+        if (!NeedsQuotes(field, separator)) {
             out += field;
             continue;
         }

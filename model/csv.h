@@ -13,6 +13,7 @@
 // its fields hold, and so is every empty line.
 #pragma once
 
+#include <array>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,8 +34,9 @@ struct CsvProblem {
 // which is 1 + the number of LF bytes before it.
 class CsvReader {
 public:
-    explicit CsvReader(std::string_view text, size_t position = 0, int line = 1)
-        : text_(text), pos_(position), line_(line) {}
+    // separator: ',' for CSV, '\t' for TSV (the same quoting, tabs between fields).
+    explicit CsvReader(std::string_view text, size_t position = 0, int line = 1,
+                       char separator = ',');
 
     // Reads the next record if one starts before limit; false when none does
     // or when an unclosed quote has ended the text.
@@ -71,6 +73,8 @@ private:
     std::string_view text_;
     size_t pos_;
     int line_;
+    char separator_;
+    const std::array<bool, 256>* stops_; // the bytes at which an unquoted field may end
     int recordLine_ = 0;
     int rows_ = 0;
     int recordRows_ = 0;
@@ -96,7 +100,7 @@ struct CsvTable {
 // The whole text at once.
 CsvTable ParseCsv(std::string_view text);
 
-// Appends one record ended by CR LF.
-void AppendCsvRecord(std::string& out, std::span<const std::string> fields);
+// Appends one record ended by CR LF, its fields between separators.
+void AppendCsvRecord(std::string& out, std::span<const std::string> fields, char separator = ',');
 
 } // namespace qm

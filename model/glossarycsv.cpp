@@ -107,18 +107,19 @@ std::string RelatedField(std::string_view related) {
 // One term's record (name, reading, spell, explanation, related), its five
 // fields made in `fields`.
 void AppendCsvTexts(std::string& out, std::vector<std::string>& fields,
-                    std::span<const std::string_view, 5> texts, CsvEncoding encoding) {
+                    std::span<const std::string_view, 5> texts, CsvEncoding encoding,
+                    char separator = ',') {
     for (size_t f = 0; f < 4; ++f)
         fields[f] = ToCsv(LfBreaks(texts[f]), encoding);
     fields[4] = ToCsv(RelatedField(texts[4]), encoding);
-    AppendCsvRecord(out, fields);
+    AppendCsvRecord(out, fields, separator);
 }
 
 void AppendCsvTerm(std::string& out, std::vector<std::string>& fields, const TTerm& t,
-                   CsvEncoding encoding) {
+                   CsvEncoding encoding, char separator = ',') {
     const std::array<std::string_view, 5> texts{t.Name, t.Reading, t.Spell, t.Explanation,
                                                 t.Related};
-    AppendCsvTexts(out, fields, texts, encoding);
+    AppendCsvTexts(out, fields, texts, encoding, separator);
 }
 
 void WriteCsvHeader(ByteSink& out) {
@@ -350,7 +351,7 @@ public:
         std::string_view csv = text;
         if (encoding_ == CsvEncoding::Utf8 && csv.starts_with(kBom))
             csv.remove_prefix(kBom.size());
-        CsvReader header(csv);
+        CsvReader header(csv, 0, 1, text_.separator);
         TTermList fresh;
         if (ReadHeader(header))
             ReadTerms(csv, header, fresh, text);
@@ -450,7 +451,7 @@ private:
     }
 
     void ReadChunk(std::string_view csv, Chunk& chunk) const {
-        CsvReader reader(csv, chunk.start, chunk.line);
+        CsvReader reader(csv, chunk.start, chunk.line, text_.separator);
         size_t at = reader.Position();
         int line = reader.LineAtPosition();
         int rows = 0;
@@ -474,7 +475,7 @@ private:
     void ReportRefused(std::string_view csv, const Chunk& chunk, int rowsBefore) {
         const std::function<void(CsvProblem)> report = [this](const CsvProblem& p) { Problem(p); };
         for (const Refused& refused : chunk.refused) {
-            CsvReader reader(csv, refused.at, refused.line);
+            CsvReader reader(csv, refused.at, refused.line, text_.separator);
             reader.Next();
             RecordProblems problems(&report,
                                     rowsBefore + refused.rowsBefore + reader.RowsBefore() + 1);
@@ -561,16 +562,17 @@ std::optional<CsvEncoding> EncodingNamed(std::string_view name) {
     return std::nullopt;
 }
 
-std::string ExportCsv(const TTermList& glossary, CsvEncoding encoding, const Progress& progress) {
+std::string ExportCsv(const TTermList& glossary, CsvEncoding encoding, const Progress& progress,
+                      char separator) {
     std::string out;
     std::vector<std::string> fields(kColumnNames.begin(), kColumnNames.end());
-    AppendCsvRecord(out, fields);
+    AppendCsvRecord(out, fields, separator);
     const auto total = static_cast<uint64_t>(glossary.Count());
     uint64_t done = 0;
     ReportProgress(progress, 0, total);
     for (int c = 0; c < glossary.BinCount(); ++c) {
         for (const TTerm* t = glossary.Bin(c).Head(); t; t = t->Next()) {
-            AppendCsvTerm(out, fields, *t, encoding);
+            AppendCsvTerm(out, fields, *t, encoding, separator);
             if (++done % kTermsPerReport == 0)
                 ReportProgress(progress, done, total);
         }
@@ -760,6 +762,49 @@ size_t ImportCsv(std::string csv, CsvEncoding encoding, TTermList& glossary,
                  const CsvTextOptions& text) {
     return Importer(encoding, glossary, onProblem, complete, tuning, progress, text)
         .Run(std::move(csv));
+}
+
+std::unique_ptr<TTerm> TermFromUtf8Fields(const std::array<std::string, kCsvColumnCount>& fields,
+                                          const CsvTextOptions& text,
+                                          std::vector<std::string>& problems) {
+    std::array<std::string, kCsvColumnCount> texts;
+    const size_t before = problems.size();
+    bool hintTold = false;
+    for (size_t c = 0; c < kCsvColumnCount; ++c) {
+        std::string problem;
+        bool unheld = false;
+        if (!FromCsv(fields[c], CsvEncoding::Utf8, static_cast<CsvColumn>(c), text, texts[c],
+                     problem, unheld)) {
+            std::string message = std::string(kColumnNames[c]) + " 欄: " + problem;
+            if (unheld && !text.charRefs && !hintTold) {
+                hintTold = true;
+                message += kCharRefsHint;
+            }
+            problems.push_back(std::move(message));
+        }
+    }
+    if (problems.size() > before)
+        return nullptr;
+    auto term = std::make_unique<TTerm>(
+        CrLfBreaks(std::move(texts[0])), CrLfBreaks(std::move(texts[1])),
+        CrLfBreaks(std::move(texts[2])), CrLfBreaks(std::move(texts[3])), WrittenNames(texts[4]));
+    const int category = term->IndexCategory();
+    if (category == NoCategory) {
+        problems.push_back(WhyNoCategory(*term));
+        return nullptr;
+    }
+    TTermListBin::SetKeyFor(*term, category);
+    return term;
+}
+
+std::string Utf8Field(std::string_view cp932) {
+    return Cp932ToUtf8(LfBreaks(cp932));
+}
+
+TStringList RelatedNames(const TTerm& term) {
+    TStringList names;
+    ForEachLine(term.Related, [&](std::string_view name) { names.push_back(Cp932ToUtf8(name)); });
+    return names;
 }
 
 std::vector<CsvProblem> ImportCsv(std::string csv, CsvEncoding encoding, TTermList& glossary,

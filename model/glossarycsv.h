@@ -16,9 +16,11 @@
 
 #include "model/csv.h"
 #include "model/progress.h"
+#include "model/stringlist.h"
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -41,8 +43,9 @@ std::optional<CsvEncoding> EncodingNamed(std::string_view name);
 
 // The header row and one record per term, bin 0 to 36, each bin in list
 // order; progress counts the terms.
+// separator: ',' for CSV, '\t' for TSV (the same quoting).
 std::string ExportCsv(const TTermList& glossary, CsvEncoding encoding,
-                      const Progress& progress = {});
+                      const Progress& progress = {}, char separator = ',');
 
 // How WriteCsv shares its work: runs of runTerms terms made on up to `threads`
 // threads (0: as many as the glossary deserves), written in order. Tests make
@@ -99,6 +102,8 @@ struct CsvTextOptions {
     // references (ō as "&#333;"), which the published pages show as the
     // character; in names, readings and related names they are refused.
     bool charRefs = false;
+    // Between fields: ',' for CSV, '\t' for TSV.
+    char separator = ',';
 };
 
 using CsvProblemSink = std::function<void(const CsvProblem&)>;
@@ -121,6 +126,19 @@ size_t ImportCsv(std::string csv, CsvEncoding encoding, TTermList& glossary,
                  const CsvProblemSink& onProblem, const CompleteTerm& complete = {},
                  const CsvImportTuning& tuning = {}, const Progress& progress = {},
                  const CsvTextOptions& text = {});
+
+// One record of another format (JSON, TBX) as import takes a UTF-8 CSV
+// record: its fields by CsvColumn, in UTF-8, with LF line breaks and the
+// related names one per line. A term ready to file (its key set), or nothing,
+// with each problem ("name 欄: …", the category) in problems.
+std::unique_ptr<TTerm> TermFromUtf8Fields(const std::array<std::string, kCsvColumnCount>& fields,
+                                          const CsvTextOptions& text,
+                                          std::vector<std::string>& problems);
+
+// The text of a term's field as export writes it, in UTF-8: LF line breaks,
+// the related names one per element.
+std::string Utf8Field(std::string_view cp932);
+TStringList RelatedNames(const TTerm& term);
 
 // The same, with the problems returned.
 std::vector<CsvProblem> ImportCsv(std::string csv, CsvEncoding encoding, TTermList& glossary,

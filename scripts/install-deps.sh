@@ -15,6 +15,7 @@ run_packages=(
     libgtest-dev libgmock-dev
     libmecab-dev unidic-mecab
     dpkg-dev
+    nlohmann-json3-dev libxml2-dev
 )
 test_packages=(
     clang libclang-rt-14-dev clang-format clang-tidy libbenchmark-dev libgumbo-dev time
@@ -22,6 +23,7 @@ test_packages=(
     edict jargon git
     python3-pyatspi at-spi2-core dbus fcitx5 fcitx5-frontend-qt6 fcitx5-anthy
     zsh fish bash-completion lintian
+    edict jargon libxml2-utils pandoc weasyprint
 )
 
 packages=("${run_packages[@]}")

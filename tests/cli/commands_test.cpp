@@ -309,9 +309,11 @@ TEST_F(Cli, RunningOutOfMemoryIsReportedAsSuch) {
     GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
 #endif
 #endif
-    Write("big.csv", Header() + "A,,," + std::string(16 << 20, 'x') + ",\r\n");
+    // The limit leaves room for the libraries' mappings (libxml2 brings ICU's 30 MB of data),
+    // and the field is too large for what is left.
+    Write("big.csv", Header() + "A,,," + std::string(32 << 20, 'x') + ",\r\n");
     Outcome o = test::RunCli({"import", Path("big.csv"), Path("big.qmd")}, dir_, {}, std::nullopt,
-                             {"/usr/bin/prlimit", "--as=" + std::to_string(32 << 20), "--"});
+                             {"/usr/bin/prlimit", "--as=" + std::to_string(64 << 20), "--"});
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.err, "quillmere-cli import: メモリが足りません\n");
     EXPECT_FALSE(fs::exists(Path("big.qmd")));

@@ -51,7 +51,7 @@ TEST_F(PublishHtml5, WritesTheSiteAndNamesItsFiles) {
     const std::string site = (dir_ / "site").string();
     EXPECT_EQ(o.out, site + "/a.html\n" + site + "/quillmere.css\n" + site +
                          "/quillmere-search.js\n" + site + "/quillmere-index.js\n" + site +
-                         "/index.html\n");
+                         "/all.html\n" + site + "/index.html\n");
     EXPECT_FALSE(fs::exists(dir_ / "frames")) << "the framed site is not touched";
     EXPECT_FALSE(fs::exists(dir_ / "config")) << "the command line remembers no folder";
 }
@@ -62,7 +62,9 @@ TEST_F(PublishHtml5, RefusesWhatItCannotDo) {
         int status;
         std::string err;
     } cases[] = {
-        {{"publish", qmd(), "--format", "pdf"}, 2, "--format は frames か html5 です: pdf"},
+        {{"publish", qmd(), "--format", "ps"},
+         2,
+         "--format は frames・html5・docx・epub・odt・pdf"},
         {{"publish", qmd(), "--format", "html5"}, 2, "--to で索引のページ"},
         {{"publish", qmd(), "--format=html5", "--to", ""}, 1, "出力先  にファイル名がありません"},
         {{"publish", qmd(), "--format", "html5", "--to", (dir_ / "site").string() + "/"},

@@ -193,7 +193,7 @@ for (const [label, viewport] of [['wide screen', { width: 1280, height: 800 }],
 describe('anchors after a term was added', () => {
   test('every old page#id still reaches the same term', async () => {
     const { page, errors } = await openPage({ width: 1280, height: 800 });
-    const pages = readdirSync(`${siteDir}/stable-before`).filter((f) => f.endsWith('.html') && f !== 'index.html');
+    const pages = readdirSync(`${siteDir}/stable-before`).filter((f) => f.endsWith('.html') && f !== 'index.html' && f !== 'all.html');
     assert.ok(pages.includes('sa-2.html'), 'the さ row runs over two pages');
     const idsOf = async (site, name) => {
       await page.goto(url(site, name));
@@ -282,6 +282,41 @@ describe('names, readings, spellings and related names are text', () => {
     await page.waitForURL(/\/num\.html#/);
     assert.equal(await targetName(page), '<img src=x onerror=window.pwned=3>');
     assert.equal(await page.evaluate(() => window.pwned), undefined);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+});
+
+describe('the whole glossary on one page', () => {
+  test('is linked from the index, links within itself, and prints as one document', async () => {
+    const { page, errors } = await openPage({ width: 1280, height: 800 });
+    await page.goto(url('stable', 'index.html'));
+    await page.locator('a[href="all.html"]').click();
+    await page.waitForURL(/\/all\.html$/);
+    const facts = await page.evaluate(() => ({
+      terms: document.querySelectorAll('article.term').length,
+      outside: [...document.querySelectorAll('article.term a[href]')]
+        .filter((a) => !a.getAttribute('href').startsWith('#')).length,
+      broken: [...document.querySelectorAll('article.term a[href^="#"]')]
+        .filter((a) => !document.getElementById(decodeURIComponent(a.hash.slice(1)))).length,
+    }));
+    const pages = readdirSync(`${siteDir}/stable`).filter((f) => /^[a-z]+(-\d+)?\.html$/.test(f) &&
+      f !== 'index.html' && f !== 'all.html');
+    let total = 0;
+    for (const name of pages) {
+      await page.goto(url('stable', name));
+      total += await page.locator('article.term').count();
+    }
+    assert.equal(facts.terms, total, 'every term of the category pages');
+    assert.equal(facts.outside, 0);
+    assert.equal(facts.broken, 0);
+    await page.goto(url('stable', 'all.html'));
+    await page.emulateMedia({ media: 'print' });
+    assert.equal(await page.locator('.search').isVisible(), false, 'no search box on paper');
+    const pdf = await page.pdf({ format: 'A4' });
+    assert.ok(pdf.subarray(0, 5).toString() === '%PDF-', 'prints');
+    const sheets = (pdf.toString('latin1').match(/\/Type\s*\/Page\b/g) || []).length;
+    assert.ok(sheets > 1, `${sheets} sheets`);
     assert.deepEqual(errors, []);
     await page.close();
   });

@@ -104,9 +104,10 @@ TEST(Html5Site, WritesTheFilesIndexLast) {
     AddTerm(g, "3D");
     TEnvOpt opt;
     const auto written = SaveAsHtml5(g, opt, dir / "index.html", FixedClock());
-    EXPECT_EQ(Names(written), (std::vector<std::string>{"num.html", "a.html", "ya.html",
-                                                        "quillmere.css", "quillmere-search.js",
-                                                        "quillmere-index.js", "index.html"}));
+    EXPECT_EQ(Names(written),
+              (std::vector<std::string>{"num.html", "a.html", "ya.html", "quillmere.css",
+                                        "quillmere-search.js", "quillmere-index.js", "all.html",
+                                        "index.html"}));
     const std::string index = FileBytes(dir / "index.html");
     EXPECT_TRUE(index.starts_with(
         "<!doctype html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"));
@@ -267,6 +268,28 @@ TEST(Html5Site, TheFieldsAroundTheExplanationAreText) {
         << "a reference is found by the character it stands for";
 }
 
+TEST(Html5Site, TheAllPageHoldsEveryTermInOrderWithItsLinksOnIt) {
+    TempDir dir;
+    TTermList g;
+    FillA(g, 1, 7);
+    AddTerm(g, "Zeta", "", "a007\r\nnone\r\n");
+    SaveAsHtml5(g, TEnvOpt(), dir / "index.html", FixedClock(), Html5Tuning{0, 3});
+    const std::string all = FileBytes(dir / "all.html");
+    std::vector<std::string> ids;
+    static const std::regex entry("<article class=\"term\" id=\"([^\"]*)\">\n<h3>");
+    for (auto it = std::sregex_iterator(all.begin(), all.end(), entry);
+         it != std::sregex_iterator(); ++it)
+        ids.push_back((*it)[1]);
+    EXPECT_EQ(ids, (std::vector<std::string>{"a001", "a002", "a003", "a004", "a005", "a006", "a007",
+                                             "Zeta"}));
+    EXPECT_NE(all.find("<a href=\"#a007\">a007</a>、none"), std::string::npos) << all;
+    EXPECT_EQ(all.find("<h2 class=\"all-category\">Ａ</h2>"),
+              all.rfind("<h2 class=\"all-category\">Ａ</h2>"))
+        << "one heading for a category of several pages";
+    EXPECT_NE(FileBytes(dir / "index.html").find("<a href=\"all.html\">"), std::string::npos);
+    EXPECT_THROW(SaveAsHtml5(g, TEnvOpt(), dir / "all.html", FixedClock()), std::runtime_error);
+}
+
 TEST(Html5Site, ThreadsWriteTheSameBytes) {
     TempDir one, many;
     TTermList g;
@@ -328,7 +351,7 @@ TEST(Html5Site, AFailedPageLeavesTheOldIndex) {
         EXPECT_NE(std::string(e.what()).find("b.html"), std::string::npos) << e.what();
     }
     EXPECT_EQ(FileBytes(dir / "index.html"), old);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 6)
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 7)
         << "no temporary file left behind";
 }
 

@@ -82,6 +82,8 @@ if command -v fish >/dev/null; then
     [[ $offered == "$(sorted $commands)" ]] || fail "fish offers the commands '$offered'"
     offered=$(HOME=$work fish --no-config -c "source '$dir/quillmere-cli.fish'; complete -C 'quillmere-cli publish x.qmd --format '" |
         cut -f1 | sort | tr '\n' ' ' | sed 's/ $//')
-    [[ $offered == "frames html5" ]] || fail "fish offers the formats '$offered'"
+    formats=$("$cli" publish --help | head -n 1 | sed -n 's/.*--format \([a-z0-9|]*\).*/\1/p' | tr '|' ' ')
+    # shellcheck disable=SC2086
+    [[ $offered == "$(sorted $formats)" ]] || fail "fish offers the formats '$offered'"
 fi
 echo "completion_test: the completions name every command and option"
