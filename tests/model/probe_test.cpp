@@ -86,6 +86,57 @@ void ExpectSame(const Policy& policy, std::span<Slot> slots,
     }
 }
 
+// One random operation on the table and on the reference: insert or
+// overwrite (choices 0 and 1), erase (2), find (3).
+void RandomStep(const Policy& policy, std::vector<Slot>& table,
+                std::unordered_map<uint64_t, uint32_t>& reference, uint64_t key, uint32_t op,
+                uint64_t choice, const std::string& where) {
+    const std::span<Slot> slots(table);
+    const size_t size = table.size();
+    const bool held = reference.contains(key);
+    const bool full = reference.size() == size;
+    switch (choice) {
+    case 0:
+    case 1: { // insert or overwrite
+        if (full && !held) {
+            EXPECT_THROW(probe::FindOrFree(policy, slots, key), std::logic_error);
+            break;
+        }
+        const size_t i = probe::FindOrFree(policy, slots, key);
+        ASSERT_EQ(slots[i].key, held ? key : 0) << where;
+        slots[i] = {key, op};
+        reference[key] = op;
+        break;
+    }
+    case 2: { // erase, while a slot is free
+        const size_t i = probe::Find<probe::Full::NotFound>(policy, slots, key);
+        ASSERT_EQ(i != probe::kNoSlot, held) << where;
+        if (!held)
+            break;
+        if (full) { // on a copy: the fault leaves the table disordered
+            std::vector<Slot> copy = table;
+            EXPECT_THROW(probe::EraseAt(policy, std::span(copy), i), std::logic_error);
+            break;
+        }
+        probe::EraseAt(policy, slots, i);
+        reference.erase(key);
+        break;
+    }
+    default: { // find
+        if (full && !held) {
+            EXPECT_THROW(probe::Find(policy, slots, key), std::logic_error);
+            EXPECT_EQ(probe::Find<probe::Full::NotFound>(policy, slots, key), probe::kNoSlot);
+            break;
+        }
+        const size_t i = probe::Find(policy, slots, key);
+        ASSERT_EQ(i != probe::kNoSlot, held) << where;
+        if (held) {
+            EXPECT_EQ(slots[i].value, reference[key]) << where;
+        }
+    }
+    }
+}
+
 // Inserts, finds and erases random keys, a table of each size filled up to
 // full and beyond, against std::unordered_map.
 TEST(Probe, KeysAsAnUnorderedMapHasThem) {
@@ -101,49 +152,9 @@ TEST(Probe, KeysAsAnUnorderedMapHasThem) {
                                       std::to_string(static_cast<int>(homes));
             for (uint32_t op = 0; op < size * 8 + 16; ++op) {
                 const uint64_t key = Next(seed) % keyRange + 1;
-                const bool held = reference.contains(key);
-                const bool full = reference.size() == size;
-                switch (Next(seed) % 4) {
-                case 0:
-                case 1: { // insert or overwrite
-                    if (full && !held) {
-                        EXPECT_THROW(probe::FindOrFree(policy, slots, key), std::logic_error);
-                        break;
-                    }
-                    const size_t i = probe::FindOrFree(policy, slots, key);
-                    ASSERT_EQ(slots[i].key, held ? key : 0) << where;
-                    slots[i] = {key, op};
-                    reference[key] = op;
-                    break;
-                }
-                case 2: { // erase, while a slot is free
-                    const size_t i = probe::Find<probe::Full::NotFound>(policy, slots, key);
-                    ASSERT_EQ(i != probe::kNoSlot, held) << where;
-                    if (!held)
-                        break;
-                    if (full) { // on a copy: the fault leaves the table disordered
-                        std::vector<Slot> copy = table;
-                        EXPECT_THROW(probe::EraseAt(policy, std::span(copy), i), std::logic_error);
-                        break;
-                    }
-                    probe::EraseAt(policy, slots, i);
-                    reference.erase(key);
-                    break;
-                }
-                default: { // find
-                    if (full && !held) {
-                        EXPECT_THROW(probe::Find(policy, slots, key), std::logic_error);
-                        EXPECT_EQ(probe::Find<probe::Full::NotFound>(policy, slots, key),
-                                  probe::kNoSlot);
-                        break;
-                    }
-                    const size_t i = probe::Find(policy, slots, key);
-                    ASSERT_EQ(i != probe::kNoSlot, held) << where;
-                    if (held) {
-                        EXPECT_EQ(slots[i].value, reference[key]) << where;
-                    }
-                }
-                }
+                RandomStep(policy, table, reference, key, op, Next(seed) % 4, where);
+                if (HasFatalFailure())
+                    return;
                 if (op % 16 == 0 || size <= 4)
                     ExpectSame(policy, slots, reference, where + " op " + std::to_string(op));
             }

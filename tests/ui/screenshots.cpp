@@ -258,6 +258,36 @@ QPalette AdwaitaDark() {
     return p;
 }
 
+// The index buttons reached with Tab: the focus frame on the down one.
+void ShootIndexFocus(qm::TQMMainForm& form) {
+    for (QToolButton* button : form.findChildren<QToolButton*>()) {
+        if (button->objectName().startsWith(QLatin1String("SpeedButton")) && button->isChecked()) {
+            QWidget* before = QApplication::focusWidget();
+            form.activateWindow(); // the focus is drawn in the active window only
+            button->setFocus(Qt::TabFocusReason);
+            for (int i = 0; i < 50 && !button->hasFocus(); ++i)
+                Settle();
+            Shoot(&form, QStringLiteral("01-main-index-focus"));
+            if (before)
+                before->setFocus(Qt::TabFocusReason);
+        }
+    }
+}
+
+// Every menu of the window, opened.
+void ShootMenus(qm::TQMMainForm& form) {
+    int n = 2;
+    for (QMenu* menu : form.findChildren<QMenu*>()) {
+        if (menu->objectName().isEmpty())
+            continue; // Qt's own, such as the menu bar's overflow
+        menu->popup(form.mapToGlobal(QPoint(0, 0)));
+        Shoot(
+            menu,
+            QStringLiteral("%1-menu-%2").arg(n++, 2, 10, QLatin1Char('0')).arg(menu->objectName()));
+        menu->hide();
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -292,30 +322,8 @@ int main(int argc, char* argv[]) {
     form.move(8, 8);
     form.show();
     Shoot(&form, QStringLiteral("01-main"));
-    // The index buttons reached with Tab: the focus frame on the down one.
-    for (QToolButton* button : form.findChildren<QToolButton*>()) {
-        if (button->objectName().startsWith(QLatin1String("SpeedButton")) && button->isChecked()) {
-            QWidget* before = QApplication::focusWidget();
-            form.activateWindow(); // the focus is drawn in the active window only
-            button->setFocus(Qt::TabFocusReason);
-            for (int i = 0; i < 50 && !button->hasFocus(); ++i)
-                Settle();
-            Shoot(&form, QStringLiteral("01-main-index-focus"));
-            if (before)
-                before->setFocus(Qt::TabFocusReason);
-        }
-    }
-
-    int n = 2;
-    for (QMenu* menu : form.findChildren<QMenu*>()) {
-        if (menu->objectName().isEmpty())
-            continue; // Qt's own, such as the menu bar's overflow
-        menu->popup(form.mapToGlobal(QPoint(0, 0)));
-        Shoot(
-            menu,
-            QStringLiteral("%1-menu-%2").arg(n++, 2, 10, QLatin1Char('0')).arg(menu->objectName()));
-        menu->hide();
-    }
+    ShootIndexFocus(form);
+    ShootMenus(form);
 
     WhenModal([](QWidget* d) {
         Shoot(d, QStringLiteral("10-options-colours"));
