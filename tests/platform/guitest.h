@@ -92,9 +92,10 @@ template <typename W> W* Child(const QObject& root, const char* name) {
 }
 
 // Runs act on the next modal widget of type W once it is shown (the
-// zero-time timer of a modal exec() fires inside its event loop).
+// zero-time timer of a modal exec() fires inside its event loop). The
+// application owns the timer, so one whose widget never comes is freed with it.
 template <typename W = QWidget> void WhenModalShown(std::function<void(W*)> act) {
-    auto* timer = new QTimer;
+    auto* timer = new QTimer(QCoreApplication::instance());
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, [timer, act] {
         if (auto* w = qobject_cast<W*>(QApplication::activeModalWidget()); w && w->isVisible()) {

@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTabWidget>
 #include <QTest>
@@ -51,8 +52,16 @@ void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
 }
 
-// Tab until target has the focus; false when it never gets it.
+// Tab until target has the focus; false when it never gets it. The keys
+// wait for the focus to reach target's window, which a slow start (under
+// the sanitizers) leaves a while in the window before it.
 bool TabTo(const QWidget* target, int most = 40) {
+    (void)QTest::qWaitFor(
+        [target] {
+            const QWidget* focused = Focused();
+            return focused && focused->window() == target->window();
+        },
+        5000);
     for (int i = 0; i < most && Focused() != target && KeyTarget(); ++i)
         QTest::keyClick(KeyTarget(), Qt::Key_Tab);
     return Focused() == target;
@@ -115,14 +124,24 @@ private slots:
         bool chooserSeen = false;
         WhenModalShown<TQMAddTermDlg>([&](TQMAddTermDlg* editor) {
             const EditorWidgets e(*editor);
+            const auto closeEditor = qScopeGuard([editor] {
+                if (editor->isVisible())
+                    editor->reject();
+            });
             QVERIFY(QTest::qWaitForWindowActive(editor));
             WhenModalShown<TDualListDlg>([&](TDualListDlg* chooser) {
                 chooserSeen = true;
                 const ChooserWidgets c(*chooser);
                 QVERIFY(QTest::qWaitForWindowActive(chooser));
+                // A failed check returns early: the chooser must not stay open.
+                const auto closeChooser = qScopeGuard([chooser] {
+                    if (chooser->isVisible())
+                        chooser->reject();
+                });
                 QVERIFY(TabTo(c.SrcList));
-                while (c.SrcList->ItemIndex() < 0 ||
-                       c.SrcList->Item(c.SrcList->ItemIndex()) != S("くも"))
+                for (int i = 0; i < 50 && (c.SrcList->ItemIndex() < 0 ||
+                                           c.SrcList->Item(c.SrcList->ItemIndex()) != S("くも"));
+                     ++i)
                     Press(Qt::Key_Down);
                 Press(Qt::Key_Insert);
                 QCOMPARE(c.DstList->Items(), TStringList{S("くも")});

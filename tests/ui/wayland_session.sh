@@ -19,5 +19,9 @@ for _ in $(seq 100); do
 done
 [[ -S $runtime/wayland-qm ]] || { echo "weston did not start:"; cat "$runtime/weston.log"; exit 1; }
 
+# libwayland-client keeps a few blocks to the end of the process, which the
+# leak checker of a sanitizer build would count against us; the window's own
+# leaks are the other GUI tests' to find.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 env -u DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=wayland-qm \
     "$test_program" underWayland
