@@ -81,8 +81,13 @@ std::string WrittenNames(std::string_view text) {
     return out;
 }
 
-std::string ToCsv(std::string_view cp932, CsvEncoding encoding) {
-    return encoding == CsvEncoding::Utf8 ? Cp932ToUtf8(cp932) : std::string(cp932);
+// Spreadsheets show plane 15's escapes as boxes, so in a CSV the NEC and IBM
+// duplicates go out as the characters they stand for; a TSV keeps its exact
+// round trip.
+std::string ToCsv(std::string_view cp932, CsvEncoding encoding, char separator) {
+    if (encoding == CsvEncoding::Cp932)
+        return std::string(cp932);
+    return separator == ',' ? Cp932ToShownUtf8(cp932) : Cp932ToUtf8(cp932);
 }
 
 // One name per line, so that a spreadsheet's cell does not end in an empty
@@ -110,8 +115,8 @@ void AppendCsvTexts(std::string& out, std::vector<std::string>& fields,
                     std::span<const std::string_view, 5> texts, CsvEncoding encoding,
                     char separator = ',') {
     for (size_t f = 0; f < 4; ++f)
-        fields[f] = ToCsv(LfBreaks(texts[f]), encoding);
-    fields[4] = ToCsv(RelatedField(texts[4]), encoding);
+        fields[f] = ToCsv(LfBreaks(texts[f]), encoding, separator);
+    fields[4] = ToCsv(RelatedField(texts[4]), encoding, separator);
     AppendCsvRecord(out, fields, separator);
 }
 

@@ -245,7 +245,11 @@ std::string Cp932ToUtf8(std::string_view sjis) {
     return out;
 }
 
-void AppendCp932AsUtf8(std::string& out, std::string_view sjis) {
+namespace {
+
+// Cp932ToUtf8, with the NEC and IBM duplicates escaped or, when shown, as the
+// character they stand for.
+template <bool Shown> void AppendCp932(std::string& out, std::string_view sjis) {
     const auto& tables = Cp932Tables::Get();
     out.reserve(out.size() + sjis.size() + sjis.size() / 2);
     size_t i = 0;
@@ -262,10 +266,24 @@ void AppendCp932AsUtf8(std::string& out, std::string_view sjis) {
             out += static_cast<char>(code);
         } else {
             char32_t cp = IsLeadByte(b) && length == 1 ? kNoChar : tables.Decode(code);
+            if (Shown && cp == kNoChar && length == 2)
+                cp = tables.Shown(code);
             AppendUtf8(out, cp == kNoChar ? kEscapeBase + code : cp);
         }
         i += length;
     }
+}
+
+} // namespace
+
+void AppendCp932AsUtf8(std::string& out, std::string_view sjis) {
+    AppendCp932<false>(out, sjis);
+}
+
+std::string Cp932ToShownUtf8(std::string_view sjis) {
+    std::string out;
+    AppendCp932<true>(out, sjis);
+    return out;
 }
 
 const ShownChar& ShownUtf8(unsigned code) {

@@ -85,6 +85,12 @@ std::string Cp932ToUtf8(std::string_view sjis);
 // The same, appended to out.
 void AppendCp932AsUtf8(std::string& out, std::string_view sjis);
 
+// Cp932ToUtf8 for text that other programs read (a UTF-8 CSV): the NEC and
+// IBM duplicates become the character a browser shows for them (0xED40 and
+// 0xFA5C both 纊, 0x8790 ≒), which Utf8ToCp932 gives back as the one code
+// CP932 encodes it to (0xFA5C, 0x81E0); only undecodable bytes are escaped.
+std::string Cp932ToShownUtf8(std::string_view sjis);
+
 // The UTF-8 a published page shows for one CP932 code (a single byte, or
 // lead << 8 | trail): what a browser shows for it in a Shift_JIS page. The NEC
 // and IBM duplicates show as the character they stand for; a byte CP932

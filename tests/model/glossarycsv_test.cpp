@@ -37,7 +37,9 @@ void Add(TTermList& glossary, std::string name, std::string reading = {}, std::s
 
 // Texts in the forms the program writes (CR LF line breaks, related names each
 // followed by CR LF), with bytes that Unicode cannot carry as they are.
-void FillAwkwardGlossary(TTermList& g) {
+// A UTF-8 CSV gives each NEC and IBM duplicate back as the code CP932
+// encodes its character to (canonical), a CP932 one as it is.
+void FillAwkwardGlossary(TTermList& g, bool canonical = false) {
     Add(g, S("用語"), S("ようご"), "term", S("一行目\r\n二行目、\"引用\"とコンマ,\r\n\r\n"),
         S("HTML\r\nタグ\r\n"));
     Add(g, "HTML", S("えいちてぃーえむえる"), "HyperText Markup Language", "<B>bold</B>",
@@ -48,7 +50,10 @@ void FillAwkwardGlossary(TTermList& g) {
     Add(g, "b", "", "", "", "X\r\n\r\n");                         // the last related name empty
     Add(g, "#1", "", "", "nul\0and\x1A\x7F"s, "");
     // NEC and IBM duplicates that decode to the same character as another code.
-    Add(g, "\x87\x90", S("かく"), "\xB1\xB2", "\xED\x40\xEE\xEF\xFA\x40", "\xFA\x40\r\n");
+    if (canonical)
+        Add(g, "\x81\xE0", S("かく"), "\xB1\xB2", "\xFA\x5C\xFA\x40\xFA\x40", "\xFA\x40\r\n");
+    else
+        Add(g, "\x87\x90", S("かく"), "\xB1\xB2", "\xED\x40\xEE\xEF\xFA\x40", "\xFA\x40\r\n");
     Add(g, S("漢字"), "a", "", "", "");
 }
 
@@ -61,11 +66,15 @@ void AddUndecodableBytes(TTermList& g) {
 class RoundTrip : public testing::TestWithParam<CsvEncoding> {};
 
 TEST_P(RoundTrip, ExportThenImportGivesTheSameFileByteForByte) {
-    TTermList original;
+    const bool utf8 = GetParam() == CsvEncoding::Utf8;
+    TTermList original, expected;
     FillAwkwardGlossary(original);
-    if (GetParam() == CsvEncoding::Utf8)
+    FillAwkwardGlossary(expected, utf8);
+    if (utf8) {
         AddUndecodableBytes(original);
-    const std::string before = FileBytes(original);
+        AddUndecodableBytes(expected);
+    }
+    const std::string before = FileBytes(expected);
     const std::string csv = ExportCsv(original, GetParam());
 
     TTermList imported;
@@ -96,6 +105,67 @@ TEST(ExportCsv, WritesTheHeaderQuotesLfBreaksAndNoBom) {
                 "用語,ようご,term,\"一行目\n二行目\",\"HTML\nタグ\"\r\n"));
 }
 
+// The NEC and IBM duplicates go out as the characters a browser shows and come
+// back as the code CP932 encodes that character to; other codes as they were.
+TEST(ExportCsv, Utf8WritesDuplicatesAsShownAndImportGivesTheirCanonicalCode) {
+    struct Case {
+        std::string cp932, utf8, back;
+    };
+    const Case cases[] = {
+        {"\xED\x40", "纊", "\xFA\x5C"},          // NEC-selected IBM extension → IBM extension
+        {"\xFA\x5C", "纊", "\xFA\x5C"},          // IBM extension, as it is
+        {"\xEE\xEF", "ⅰ", "\xFA\x40"},           // NEC-selected small roman numeral
+        {"\x87\x90", "≒", "\x81\xE0"},           // NEC special character → JIS X 0208
+        {"\x87\x54", "Ⅰ", "\x87\x54"},           // NEC special character, as it is
+        {"\xFA\x4A", "Ⅰ", "\x87\x54"},           // IBM extension → NEC special character
+        {"\xFA\x54", "￢", "\x81\xCA"},          // IBM extension → JIS X 0208
+        {"\xEE\xF9", "￢", "\x81\xCA"},          // NEC-selected IBM extension → JIS X 0208
+        {"\xFA\x5B", "∵", "\x81\xE6"},           // IBM extension → JIS X 0208
+        {"\x81\xCA", "￢", "\x81\xCA"},          // JIS X 0208, as it is
+        {S("用語"), "用語", S("用語")},          // ordinary text
+        {"\x81\x60", "～", "\x81\x60"},          // the wave dash CP932 writes as U+FF5E
+        {"\xB1", "ｱ", "\xB1"},                   // half-width katakana
+        {"x\x80", "x\xF3\xB0\x82\x80", "x\x80"}, // an undecodable byte stays an escape
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.cp932));
+        TTermList g;
+        Add(g, "t", "", "", c.cp932, c.cp932 + "\r\n");
+        const std::string csv = ExportCsv(g, CsvEncoding::Utf8);
+        EXPECT_EQ(csv, "name,reading,spell,explanation,related\r\nt,,," + c.utf8 + "," + c.utf8 +
+                           "\r\n");
+        TTermList back;
+        ASSERT_TRUE(ImportCsv(csv, CsvEncoding::Utf8, back).empty());
+        ASSERT_EQ(back.Count(), 1);
+        EXPECT_EQ(back.FindByName("t")->Explanation, c.back);
+        EXPECT_EQ(back.FindByName("t")->Related, c.back + "\r\n");
+    }
+}
+
+// Over every two-byte code: the UTF-8 a CSV holds is what a browser shows,
+// import keeps the character, and only the duplicates change their bytes.
+TEST(ExportCsv, Utf8KeepsEveryCodesCharacter) {
+    size_t changed = 0;
+    for (unsigned code = 0x8140; code <= 0xFCFC; ++code) {
+        const std::string cp932{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+        if (!IsLeadByte(cp932[0]) || FindInvalidCp932(cp932) != std::string_view::npos)
+            continue;
+        SCOPED_TRACE(code);
+        std::string shown;
+        AppendShownUtf8(shown, cp932);
+        ASSERT_EQ(Cp932ToShownUtf8(cp932), shown);
+        const std::string back = Utf8ToCp932(shown);
+        std::string backShown;
+        AppendShownUtf8(backShown, back);
+        EXPECT_EQ(backShown, shown);
+        if (back != cp932) {
+            EXPECT_NE(Cp932ToUtf8(cp932), shown); // a duplicate, escaped before
+            ++changed;
+        }
+    }
+    EXPECT_EQ(changed, 398u); // 9 NEC row 13, 374 NEC-selected, 15 IBM
+}
+
 TEST(ExportCsv, PropertiesStayBehindAndImportStartsFromDefaults) {
     TTermList g;
     g.Title = S("私の用語集");
@@ -121,7 +191,9 @@ TEST(WriteCsv, RunsOnThreadsGiveExportCsvsBytes) {
     static const std::string kNames[] = {"A", "b",     "Zed",    S("あ"), S("カ"), S("さくら"),
                                          "1", S("ヴ"), "x\r\ny", "\"q\"", "a,b"};
     static const std::string kTexts[] = {
-        "", "plain", "two\r\nlines", S("説明、\"引用\""), "lone\rcr", "Rel\r\n\r\n", "\x81\x40"};
+        "",         "plain",       "two\r\nlines", S("説明、\"引用\""),
+        "lone\rcr", "Rel\r\n\r\n", "\x81\x40",     "\xED\x40\x87\x90\xFA\x54",
+        "x\x80"};
     std::mt19937 random(77);
     std::uniform_int_distribution<size_t> name(0, std::size(kNames) - 1);
     std::uniform_int_distribution<size_t> text(0, std::size(kTexts) - 1);
@@ -193,8 +265,9 @@ void ExpectAsLoaded(const std::string& file, size_t& taken, size_t& refused) {
 TEST(WriteCsvFromFile, GivesWhatALoadAndExportCsvGive) {
     static const std::string kNames[] = {"A", "b",     "Zed",   S("あ"), S("カ"),  S("さくら"),
                                          "1", S("ヴ"), "\"q\"", "a,b",   S("漢字")};
-    static const std::string kTexts[] = {"",         S("あ"),       S("カタ"), "two\r\nlines",
-                                         "lone\rcr", "Rel\r\n\r\n", "\x81\x40"};
+    static const std::string kTexts[] = {
+        "",         S("あ"),       S("カタ"),  "two\r\nlines",
+        "lone\rcr", "Rel\r\n\r\n", "\x81\x40", "\xED\x40\x87\x90\xFA\x54"};
     auto word = [](size_t v) {
         return std::string{static_cast<char>(v), static_cast<char>(v >> 8),
                            static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
