@@ -218,7 +218,8 @@ Html5Site MakeHtml5Site(const TTermList& glossary, const TEnvOpt& opt, std::stri
     AppendEscaped(site.titlePlain, plain);
     if (opt.ShowLastModified) {
         const PublishDate date = clock.Today();
-        site.date = WebText(FormatPublishDate(date, clock.WeekdayName(date.Weekday)));
+        // Not the locale's weekday, unlike the framed site's header page.
+        site.date = WebText(FormatPublishDate(date, JapaneseWeekdayName(date.Weekday)));
         char iso[16];
         std::snprintf(iso, sizeof iso, "%04d-%02d-%02d", date.Year % 10000, date.Month % 100,
                       date.Day % 100);
