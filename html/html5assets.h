@@ -8,5 +8,6 @@ namespace qm {
 
 extern const std::string_view kAssetStylesheet;   // html/assets/quillmere.css
 extern const std::string_view kAssetSearchScript; // html/assets/quillmere-search.js
+extern const std::string_view kAssetFavicon;      // data/icons/quillmere.svg
 
 } // namespace qm

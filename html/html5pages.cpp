@@ -7,6 +7,7 @@
 #include "model/term.h"
 #include "model/termlist.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace qm {
@@ -59,11 +60,27 @@ void AppendHead(std::string& out, const Html5Site& site, std::string_view pageTi
         AppendAttribute(out, PlainText(WebText(site.glossary.Editor)));
         out += "\">\n";
     }
+    if (!site.glossary.Summary.empty()) {
+        // The summary is markup on the index page; here only what it reads, on one line.
+        std::string summary = PlainText(WebText(site.glossary.Summary));
+        std::replace_if(
+            summary.begin(), summary.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+        out += "<meta name=\"description\" content=\"";
+        for (const char c : summary) {
+            if (c == '"')
+                out += "&quot;";
+            else
+                AppendEscaped(out, std::string_view(&c, 1));
+        }
+        out += "\">\n";
+    }
     if (noIndex)
         out += "<meta name=\"robots\" content=\"noindex\">\n";
     out += "<title>";
     out += pageTitle;
-    out += "</title>\n<link rel=\"stylesheet\" href=\"";
+    out += "</title>\n<link rel=\"icon\" href=\"";
+    out += kHtml5Favicon;
+    out += "\" type=\"image/svg+xml\">\n<link rel=\"stylesheet\" href=\"";
     out += kHtml5Stylesheet;
     out += "\">\n<script src=\"";
     out += kHtml5SearchScript;
@@ -95,6 +112,7 @@ void AppendBanner(std::string& out, const Html5Site& site, bool onIndex) {
            "spellcheck=\"false\" placeholder=\"用語名・読み・スペル\" "
            "aria-describedby=\"qm-status\" aria-controls=\"qm-results\">\n"
            "<p id=\"qm-status\" class=\"search-status\" role=\"status\"></p>\n"
+           "<noscript><p class=\"search-status\">検索には JavaScript が必要です。</p></noscript>\n"
            "<ol id=\"qm-results\" class=\"results\" hidden></ol>\n"
            "</form>\n</div>\n</header>\n";
 }
@@ -218,7 +236,8 @@ Html5Site MakeHtml5Site(const TTermList& glossary, const TEnvOpt& opt, std::stri
     AppendEscaped(site.titlePlain, plain);
     if (opt.ShowLastModified) {
         const PublishDate date = clock.Today();
-        site.date = WebText(FormatPublishDate(date, clock.WeekdayName(date.Weekday)));
+        // Not the locale's weekday, unlike the framed site's header page.
+        site.date = WebText(FormatPublishDate(date, JapaneseWeekdayName(date.Weekday)));
         char iso[16];
         std::snprintf(iso, sizeof iso, "%04d-%02d-%02d", date.Year % 10000, date.Month % 100,
                       date.Day % 100);
@@ -435,6 +454,19 @@ std::string Html5Stylesheet(const TEnvOpt& opt) {
         css += prefix + "strong: " + ColorValue(c.Strong) + ";\n";
     }
     css += "}\n";
+    // The author's colours are for a light page; a reader who asks for a dark
+    // one on screen gets this scheme in their place, print keeps them.
+    css += "@media screen and (prefers-color-scheme: dark) {\n  :root {\n    color-scheme: dark;\n";
+    static constexpr std::string_view kDark[3] = {"#1d2026", "#22262d", "#181a1f"};
+    for (size_t f = 0; f < 3; ++f) {
+        const std::string prefix = "    --qm-" + std::string(kFrames[f]) + "-";
+        css += prefix + "bg: " + std::string(kDark[f]) + ";\n";
+        css += prefix + "text: #e4e6eb;\n";
+        css += prefix + "link: #8cb8ff;\n";
+        css += prefix + "visited: #c9a6ff;\n";
+        css += prefix + "strong: #ffb3a7;\n";
+    }
+    css += "  }\n}\n";
     css += kAssetStylesheet;
     return css;
 }

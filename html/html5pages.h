@@ -28,6 +28,8 @@ std::string Html5PageName(int category, int number = 1);
 inline constexpr std::string_view kHtml5Stylesheet = "quillmere.css";
 inline constexpr std::string_view kHtml5SearchScript = "quillmere-search.js";
 inline constexpr std::string_view kHtml5SearchIndex = "quillmere-index.js";
+// The program's icon, the pages' favicon.
+inline constexpr std::string_view kHtml5Favicon = "favicon.svg";
 // The whole glossary on one page, for printing as one document.
 inline constexpr std::string_view kHtml5AllPage = "all.html";
 
@@ -90,7 +92,8 @@ void AppendHtml5MovedPage(std::string& out, const Html5Site& site, int category,
 // The index page.
 void AppendHtml5IndexPage(std::string& out, const Html5Site& site);
 
-// The stylesheet: the three frame colour schemes as custom properties, then the layout.
+// The stylesheet: the three frame colour schemes as custom properties, a dark
+// scheme for readers who ask for one, then the layout.
 std::string Html5Stylesheet(const TEnvOpt& opt);
 
 // The ids the pages give their own elements; no term gets one of them.

@@ -21,7 +21,7 @@ namespace {
 // Whether the site with this index page writes a file of this name.
 bool IsSiteFileName(const std::string& name, const std::string& indexName) {
     if (name == indexName || name == kHtml5Stylesheet || name == kHtml5SearchScript ||
-        name == kHtml5SearchIndex)
+        name == kHtml5SearchIndex || name == kHtml5Favicon)
         return true;
     if (!name.ends_with(".html"))
         return false;

@@ -43,7 +43,7 @@ bool IsSitePageName(std::string name) {
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (name == kHtml5Stylesheet || name == kHtml5SearchScript || name == kHtml5SearchIndex ||
-        name == kHtml5AllPage)
+        name == kHtml5AllPage || name == kHtml5Favicon)
         return true;
     if (!name.ends_with(".html"))
         return false;
@@ -302,7 +302,8 @@ std::vector<fs::path> SaveAsHtml5(const TTermList& glossary, const TEnvOpt& opt,
     // Written into as they are, such files would stop the site halfway (a
     // folder) or keep it waiting (a FIFO): refused while nothing is written.
     std::vector<fs::path> files{folder / kHtml5Stylesheet, folder / kHtml5SearchScript,
-                                folder / kHtml5SearchIndex, folder / kHtml5AllPage};
+                                folder / kHtml5SearchIndex, folder / kHtml5AllPage,
+                                folder / kHtml5Favicon};
     for (size_t p = 0; p < terms.Pages(); ++p)
         files.push_back(folder / terms.PageName(p));
     for (const fs::path& file : files) {
@@ -341,6 +342,8 @@ std::vector<fs::path> SaveAsHtml5(const TTermList& glossary, const TEnvOpt& opt,
     written.push_back(folder / kHtml5Stylesheet);
     WriteWhole(folder / kHtml5SearchScript, Html5SearchScript());
     written.push_back(folder / kHtml5SearchScript);
+    WriteWhole(folder / kHtml5Favicon, kAssetFavicon);
+    written.push_back(folder / kHtml5Favicon);
     {
         AtomicFile file(folder / kHtml5SearchIndex);
         std::vector<std::string> captions;

@@ -9,6 +9,7 @@
 //   quillmere.css       the stylesheet, the frame colours as custom properties
 //   quillmere-search.js the search box, and the forwarding of old addresses
 //   quillmere-index.js  the search index (a script, so that it loads from file: too)
+//   favicon.svg         the program's icon
 //
 // A term is the element whose id is its name (see html5ids.h), so page#id
 // addresses outlive other terms' coming and going. A term that moves to the

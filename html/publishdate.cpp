@@ -91,6 +91,14 @@ std::string LocaleWeekdayName(int weekday) {
     }
 }
 
+std::string JapaneseWeekdayName(int weekday) {
+    static const std::string kNames[7] = {Sjis("日"), Sjis("月"), Sjis("火"), Sjis("水"),
+                                          Sjis("木"), Sjis("金"), Sjis("土")};
+    if (weekday < 0 || weekday > 6)
+        return {};
+    return kNames[weekday];
+}
+
 std::string FormatPublishDate(const PublishDate& date, std::string_view weekdayName) {
     static const std::string kYear = Sjis("年"), kMonth = Sjis("月"), kDay = Sjis("日");
     char year[16], month[16], day[16];

@@ -24,6 +24,10 @@ PublishDate TodayForPublishing();
 // Reads the environment each time and does not need setlocale.
 std::string LocaleWeekdayName(int weekday);
 
+// The Japanese abbreviated weekday name (0 Sunday), "日" … "土", in CP932,
+// whatever the locale: the modern site is the same page in every locale.
+std::string JapaneseWeekdayName(int weekday);
+
 // "2000年01月02日(日)", CP932; weekdayName is CP932.
 std::string FormatPublishDate(const PublishDate& date, std::string_view weekdayName);
 

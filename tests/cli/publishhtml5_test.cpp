@@ -50,8 +50,8 @@ TEST_F(PublishHtml5, WritesTheSiteAndNamesItsFiles) {
     EXPECT_EQ(o.status, 0) << o.err;
     const std::string site = (dir_ / "site").string();
     EXPECT_EQ(o.out, site + "/a.html\n" + site + "/quillmere.css\n" + site +
-                         "/quillmere-search.js\n" + site + "/quillmere-index.js\n" + site +
-                         "/all.html\n" + site + "/index.html\n");
+                         "/quillmere-search.js\n" + site + "/favicon.svg\n" + site +
+                         "/quillmere-index.js\n" + site + "/all.html\n" + site + "/index.html\n");
     EXPECT_FALSE(fs::exists(dir_ / "frames")) << "the framed site is not touched";
     EXPECT_FALSE(fs::exists(dir_ / "config")) << "the command line remembers no folder";
 }

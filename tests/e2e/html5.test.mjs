@@ -101,6 +101,23 @@ for (const [label, viewport] of [['wide screen', { width: 1280, height: 800 }],
       }
     });
 
+    test('a reader who asks for a dark scheme gets one, and axe finds it readable', async () => {
+      const background = () => s.page.evaluate(() => getComputedStyle(document.body).backgroundColor);
+      await s.page.goto(url('html5', 'ya.html'));
+      const light = await background();
+      await s.page.emulateMedia({ colorScheme: 'dark' });
+      try {
+        for (const name of ['index.html', 'ya.html']) {
+          await s.page.goto(url('html5', name));
+          assert.equal(await background(), 'rgb(24, 26, 31)', name);
+          assert.deepEqual(await axeViolations(s.page), [], `${name} in the dark scheme`);
+        }
+      } finally {
+        await s.page.emulateMedia({ colorScheme: null });
+      }
+      assert.notEqual(light, 'rgb(24, 26, 31)');
+    });
+
     test('the index shows the glossary and leads to a category', async () => {
       await s.page.goto(url('html5', 'index.html'));
       const text = await s.page.evaluate(() => document.body.innerText);

@@ -95,6 +95,35 @@ TEST(Html5Site, AnEntryAsTheAuthorWroteIt) {
     EXPECT_EQ(out, "<article class=\"term\" id=\"Apple\">\n<h2>Apple</h2>\n</article>\n");
 }
 
+TEST(Html5Site, DescriptionIsTheSummaryAsText) {
+    const struct {
+        const char* summary;
+        const char* content;
+    } cases[] = {
+        {"技術用語の<b>解説</b>", "技術用語の解説"},
+        {"\"引用\" & &lt;script&gt;", "&quot;引用&quot; &amp; &lt;script&gt;"},
+        {"一行目\r\n二行目", "一行目  二行目"},
+        {"", nullptr}, // no summary, no description
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        TTermList g;
+        g.Summary = S(c.summary);
+        AddTerm(g, "Apple");
+        SaveAsHtml5(g, TEnvOpt{}, dir / "index.html", FixedClock());
+        for (const char* page : {"index.html", "a.html"}) {
+            const std::string text = FileBytes(dir / page);
+            if (c.content)
+                EXPECT_NE(text.find(std::string("<meta name=\"description\" content=\"") +
+                                    c.content + "\">\n"),
+                          std::string::npos)
+                    << c.summary << " " << page;
+            else
+                EXPECT_EQ(text.find("<meta name=\"description\""), std::string::npos) << page;
+        }
+    }
+}
+
 TEST(Html5Site, WritesTheFilesIndexLast) {
     TempDir dir;
     TTermList g;
@@ -106,8 +135,8 @@ TEST(Html5Site, WritesTheFilesIndexLast) {
     const auto written = SaveAsHtml5(g, opt, dir / "index.html", FixedClock());
     EXPECT_EQ(Names(written),
               (std::vector<std::string>{"num.html", "a.html", "ya.html", "quillmere.css",
-                                        "quillmere-search.js", "quillmere-index.js", "all.html",
-                                        "index.html"}));
+                                        "quillmere-search.js", "favicon.svg", "quillmere-index.js",
+                                        "all.html", "index.html"}));
     const std::string index = FileBytes(dir / "index.html");
     EXPECT_TRUE(index.starts_with(
         "<!doctype html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"));
@@ -120,6 +149,25 @@ TEST(Html5Site, WritesTheFilesIndexLast) {
               std::string::npos);
     EXPECT_NE(FileBytes(dir / "ya.html").find("<a href=\"a.html#Apple\">Apple</a>"),
               std::string::npos);
+    // The program's icon is the favicon of every page; the search box says it needs a script.
+    EXPECT_TRUE(FileBytes(dir / "favicon.svg").starts_with("<svg "));
+    for (const char* page : {"index.html", "a.html", "all.html"}) {
+        const std::string text = FileBytes(dir / page);
+        EXPECT_NE(text.find("<link rel=\"icon\" href=\"favicon.svg\" type=\"image/svg+xml\">"),
+                  std::string::npos)
+            << page;
+        EXPECT_NE(text.find("<noscript><p class=\"search-status\">検索には JavaScript "
+                            "が必要です。</p></noscript>"),
+                  std::string::npos)
+            << page;
+    }
+    // A dark scheme for the screen stands beside the frame colours, before the layout.
+    const std::string css = FileBytes(dir / "quillmere.css");
+    const size_t dark = css.find("@media screen and (prefers-color-scheme: dark) {\n  :root {");
+    ASSERT_NE(dark, std::string::npos);
+    EXPECT_LT(css.find("--qm-body-bg: #"), dark);
+    EXPECT_NE(css.find("    --qm-body-bg: #", dark), std::string::npos);
+    EXPECT_LT(dark, css.find("/* Quillmere: the layout"));
     // The default Strong red is kept as the headings' colour, made large enough to read.
     EXPECT_NE(FileBytes(dir / "quillmere.css").find("--qm-body-strong: #FF0000;"),
               std::string::npos);
@@ -351,7 +399,7 @@ TEST(Html5Site, AFailedPageLeavesTheOldIndex) {
         EXPECT_NE(std::string(e.what()).find("b.html"), std::string::npos) << e.what();
     }
     EXPECT_EQ(FileBytes(dir / "index.html"), old);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 7)
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 8)
         << "no temporary file left behind";
 }
 
