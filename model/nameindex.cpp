@@ -82,10 +82,11 @@ void NameIndex::InsertInRanges(const std::vector<TTerm*>& terms, unsigned thread
     const size_t ranges = std::bit_floor(std::min<size_t>({threads, 64, slots_.size()}));
     const int shift = std::countr_zero(slots_.size()) - std::countr_zero(ranges);
     const size_t mask = slots_.size() - 1;
-    constexpr uint8_t kLeftOver = 0xFF;
-    // Each term's range, then kLeftOver for those left to this thread: made
-    // before the slots change, so that only it can fail.
+    // Each term's range, and whether it is left to this thread: made before
+    // the slots change, so that only they can fail. A thread marks only its
+    // own terms as left over, in a vector the others do not read.
     std::vector<uint8_t> rangeOf(terms.size());
+    std::vector<uint8_t> leftOver(terms.size());
     constexpr size_t kHashRun = 16384;
     RunInParallel((terms.size() + kHashRun - 1) / kHashRun, threads, [&](size_t run) {
         const size_t end = std::min(terms.size(), (run + 1) * kHashRun);
@@ -104,7 +105,7 @@ void NameIndex::InsertInRanges(const std::vector<TTerm*>& terms, unsigned thread
                     slots_[i] = {entry.second, terms[entry.first]};
                     return;
                 }
-            rangeOf[entry.first] = kLeftOver;
+            leftOver[entry.first] = 1;
         };
         for (size_t k = 0; k < terms.size(); ++k) {
             if (rangeOf[k] != range)
@@ -133,7 +134,7 @@ void NameIndex::InsertInRanges(const std::vector<TTerm*>& terms, unsigned thread
         throw;
     }
     for (size_t k = 0; k < terms.size(); ++k)
-        if (rangeOf[k] == kLeftOver) {
+        if (leftOver[k]) {
             const size_t hash = Hash(terms[k]->Name);
             slots_[FreeSlot(hash)] = {hash, terms[k]};
         }
