@@ -17,7 +17,7 @@ trap 'rm -rf "$out"' EXIT
 mkdir -p "$out/home/config/quillmere" && : >"$out/home/config/quillmere/quillmere.ini"
 export HOME=$out/home XDG_CONFIG_HOME=$out/home/config XDG_DATA_HOME=$out/home/data
 export XDG_RUNTIME_DIR=$out/home/runtime
-mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 run_once() { # ARGUMENT: prints seconds
     local start end
