@@ -24,7 +24,7 @@ namespace {
 // it (a main window covered by its children is not painted itself): the
 // zero timer runs once that paint is done and flushed.
 class FirstPaint : public QObject {
-  public:
+public:
     explicit FirstPaint(const QWidget* window) : window_(window) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -36,7 +36,7 @@ class FirstPaint : public QObject {
         return QObject::eventFilter(watched, event);
     }
 
-  private:
+private:
     const QWidget* window_;
     bool seen_ = false;
 };
