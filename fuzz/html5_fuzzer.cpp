@@ -207,7 +207,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const std::exception& e) {
         Fail(std::string("publishing failed: ") + e.what());
     }
+    // The category pages hold every term once, and so does the one page of
+    // the whole glossary (all.html), whose headings are counted apart.
     int articles = 0;
+    int onOnePage = -1;
     for (const fs::path& path : written) {
         if (path.extension() != ".html")
             continue;
@@ -219,6 +222,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Fail(name + ": the page does not end with its footer");
         if (!facts.eventAttribute.empty())
             Fail(name + ": an attribute " + facts.eventAttribute);
+        if (name == "all.html") {
+            onOnePage = static_cast<int>(facts.headings.size());
+            continue;
+        }
         articles += static_cast<int>(facts.headings.size());
         for (const std::string& heading : facts.headings) {
             auto it = expected.find(Trimmed(heading));
@@ -228,6 +235,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (articles != terms)
         Fail(std::to_string(terms) + " terms in " + std::to_string(articles) + " articles");
+    if (onOnePage != -1 && onOnePage != terms)
+        Fail(std::to_string(terms) + " terms in " + std::to_string(onOnePage) +
+             " articles of all.html");
     if (!expected.empty())
         Fail("no heading shows the name \"" + *expected.begin() + "\"");
     return 0;
