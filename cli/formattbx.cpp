@@ -235,8 +235,8 @@ public:
             ReadTitle(title, fresh);
         TBulkFiler filer(fresh);
         size_t index = 0;
-        for (const xmlNode* e = Child(Child(root, "text"), "body"); e; e = nullptr)
-            for (const xmlNode* c = e->children; c; c = c->next)
+        if (const xmlNode* body = Child(Child(root, "text"), "body"))
+            for (const xmlNode* c = body->children; c; c = c->next)
                 if (Named(c, "conceptEntry"))
                     ReadEntry(c, ++index, filer);
         if (problems_ == 0)

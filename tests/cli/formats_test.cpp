@@ -2,7 +2,7 @@
 // same glossary; import refuses what the CSV import refuses, saying where.
 #include "cli/fileio.h"
 #include "cli/formats.h"
-#include "model/binaryio.h"
+#include "model/glossaryfile.h"
 #include "model/properties.h"
 #include "model/sjis.h"
 #include "model/term.h"
@@ -20,13 +20,6 @@ using namespace std::string_literals;
 
 std::string S(std::string_view utf8) {
     return Sjis(utf8);
-}
-
-std::string FileBytes(TTermList& glossary) {
-    StringSink sink;
-    BinaryWriter writer(sink);
-    glossary.SaveToStream(writer);
-    return sink.bytes;
 }
 
 void Add(TTermList& glossary, std::string name, std::string reading = {}, std::string spell = {},
@@ -116,7 +109,7 @@ TEST_P(FormatRoundTrip, ExportThenImportGivesTheSameGlossary) {
         }
         TGlossaryProperties::Of(original).ApplyTo(imported);
     }
-    EXPECT_EQ(FileBytes(imported), FileBytes(original));
+    EXPECT_EQ(GlossaryFileBytes(imported), GlossaryFileBytes(original));
     EXPECT_EQ(f.write(imported), text);
 }
 

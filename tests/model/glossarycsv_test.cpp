@@ -21,13 +21,6 @@ std::string S(std::string_view utf8) {
     return Sjis(utf8);
 }
 
-std::string FileBytes(TTermList& glossary) {
-    StringSink sink;
-    BinaryWriter writer(sink);
-    glossary.SaveToStream(writer);
-    return sink.bytes;
-}
-
 void Add(TTermList& glossary, std::string name, std::string reading = {}, std::string spell = {},
          std::string explanation = {}, std::string related = {}) {
     auto term = std::make_unique<TTerm>(std::move(name), std::move(reading), std::move(spell),
@@ -74,14 +67,14 @@ TEST_P(RoundTrip, ExportThenImportGivesTheSameFileByteForByte) {
         AddUndecodableBytes(original);
         AddUndecodableBytes(expected);
     }
-    const std::string before = FileBytes(expected);
+    const std::string before = GlossaryFileBytes(expected);
     const std::string csv = ExportCsv(original, GetParam());
 
     TTermList imported;
     auto problems = ImportCsv(csv, GetParam(), imported);
     ASSERT_TRUE(problems.empty()) << problems.front().line << ": " << problems.front().message;
     EXPECT_EQ(imported.Count(), original.Count());
-    EXPECT_EQ(FileBytes(imported), before);
+    EXPECT_EQ(GlossaryFileBytes(imported), before);
     EXPECT_EQ(ExportCsv(imported, GetParam()), csv);
 }
 
@@ -182,7 +175,7 @@ TEST(ExportCsv, PropertiesStayBehindAndImportStartsFromDefaults) {
     EXPECT_EQ(back.Summary, TTermList::DefaultSummary());
     EXPECT_TRUE(back.ShowEditor);
     EXPECT_TRUE(back.ReturnLink);
-    EXPECT_EQ(FileBytes(back), FileBytes(fresh));
+    EXPECT_EQ(GlossaryFileBytes(back), GlossaryFileBytes(fresh));
 }
 
 // WriteCsv's runs on threads against ExportCsv's one walk, on random
@@ -427,7 +420,7 @@ TEST(ImportCsv, TakesColumnsInAnyOrderAndSkipsBlankRows) {
                 ImportCsv(encoding == CsvEncoding::Utf8 ? c.csv : S(c.csv), encoding, g);
             ASSERT_TRUE(problems.empty())
                 << problems.front().line << ": " << problems.front().message;
-            EXPECT_EQ(FileBytes(g), FileBytes(expected));
+            EXPECT_EQ(GlossaryFileBytes(g), GlossaryFileBytes(expected));
         }
     }
 }
@@ -722,7 +715,7 @@ TEST(ImportCsv, ChunksOnThreadsGiveWhatOneReadGives) {
                     EXPECT_EQ(problems[i].row, expected[i].row);
                     EXPECT_EQ(problems[i].message, expected[i].message);
                 }
-                EXPECT_EQ(FileBytes(chunked), FileBytes(whole));
+                EXPECT_EQ(GlossaryFileBytes(chunked), GlossaryFileBytes(whole));
             }
         }
     }
