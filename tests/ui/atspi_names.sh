@@ -20,14 +20,9 @@ settings=$XDG_CONFIG_HOME/quillmere/quillmere.ini
 mkdir -p "${settings%/*}"
 printf '[Action Config]\r\nSaveWinPos=0\r\n' >"$settings"
 
-for display in $(seq 141 190); do
-    [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]] || break
-done
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; wait 2>/dev/null' EXIT
-export DISPLAY=:$display
-for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$display ]] && break; sleep 0.1; done
+# shellcheck source=tests/ui/xvfb.sh
+source "$here/xvfb.sh"
+start_xvfb 141 190
 
 cp "$glossary" "$HOME/sample.qmd"
 dbus-run-session -- "$python" "$here/atspi_names.py" "$program" "$HOME/sample.qmd"

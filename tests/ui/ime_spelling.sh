@@ -22,14 +22,9 @@ if [[ ${1:-} != --inside ]]; then
         >"$XDG_CONFIG_HOME/fcitx5/profile"
     printf '[Behavior]\nActiveByDefault=True\nShareInputState=No\n' >"$XDG_CONFIG_HOME/fcitx5/config"
 
-    for display in $(seq 191 240); do
-        [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]] || break
-    done
-    Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb=$!
-    trap 'kill $xvfb 2>/dev/null; wait 2>/dev/null' EXIT
-    export DISPLAY=:$display
-    for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$display ]] && break; sleep 0.1; done
+    # shellcheck source=tests/ui/xvfb.sh
+    source "${0%/*}/xvfb.sh"
+    start_xvfb 191 240
     dbus-run-session -- "$0" --inside "$driver" 2> >(grep -v '^dbus-daemon' >&2)
     exit $?
 fi
